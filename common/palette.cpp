@@ -1,0 +1,13 @@
+#include "common/palette.h"
+
+#include "common/stdio_file.h"
+
+int32_t read_palette_rgb(unsigned char* palette, const char* fname, uint32_t nColors)
+{
+    StdioFile file = open_stdio_file(fname, "rb");
+    if (!file)
+        return 1;
+    const size_t wanted = size_t{nColors} * 3;
+    const size_t got = fread(palette, 1, wanted, file.get());
+    return got < wanted ? 2 : 0;
+}

@@ -1,0 +1,33 @@
+// Owner of a C stdio stream. The file formats are read through stdio on
+// purpose: the 4bpp walk depends on its end-of-file indicator, which is set
+// only when a read finds no more data.
+#ifndef COMMON_STDIO_FILE_H
+#define COMMON_STDIO_FILE_H
+
+#include <cstdio>
+#include <memory>
+
+struct StdioCloser {
+    void operator()(FILE* fp) const { fclose(fp); }
+};
+using StdioFile = std::unique_ptr<FILE, StdioCloser>;
+
+// Opens `name` with the fopen `mode` ("rb", "wb"); null when it cannot.
+inline StdioFile open_stdio_file(const char* name, const char* mode)
+{
+    return StdioFile(fopen(name, mode));
+}
+
+// Closes the stream now and reports whether everything reached the file:
+// 0 when all writes and the close succeeded, non-zero otherwise.
+inline int close_stdio_file(StdioFile& file)
+{
+    FILE* fp = file.release();
+    if (fp == nullptr)
+        return 0;
+    const int had_error = ferror(fp);
+    const int close_result = fclose(fp);
+    return (had_error != 0 || close_result != 0) ? 1 : 0;
+}
+
+#endif

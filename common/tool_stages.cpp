@@ -1,0 +1,53 @@
+#include "common/tool_stages.h"
+
+#include <cstdio>
+
+#include "common/palette.h"
+
+void print_banner(const char* title)
+{
+    printf("\n%s", title);
+    printf("\n-------------------------------\n");
+}
+
+void print_usage(const char* program, const char* arguments)
+{
+    printf("Not enought parameters.\n");
+    printf("Usage:\n");
+    printf("  %s %s\n", program, arguments);
+    printf("Output: pic????.bmp\n");
+}
+
+std::string input_file_name(const char* base, const char* extension)
+{
+    return std::string(base) + extension;
+}
+
+std::string picture_file_name(int32_t picnum)
+{
+    char name[24];
+    snprintf(name, sizeof name, "pic%0*d.bmp", 4, static_cast<int>(picnum));
+    return name;
+}
+
+int load_palette_stage(unsigned char* palette, const char* base)
+{
+    constexpr uint32_t kColours = 256;
+    printf("Loading palette ...");
+    const std::string fname = input_file_name(base, ".pal");
+    const int32_t result = read_palette_rgb(palette, fname.c_str(), kColours);
+    if (result == 1) {
+        printf("\nError - Cannot open PAL file: %s\n", fname.c_str());
+        return 11;
+    }
+    if (result == 2) {
+        printf("\nError - Cannot read %d colors from PAL file: %s\n", static_cast<int>(kColours), fname.c_str());
+        return 12;
+    }
+    if (result != 0) {
+        printf("\nError - Loading palette file %s returned fail code %d\n", fname.c_str(), static_cast<int>(result));
+        return 19;
+    }
+    printf("Done.\n");
+    return 0;
+}

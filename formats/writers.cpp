@@ -1,0 +1,238 @@
+#include "formats/writers.h"
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace pixfmt {
+
+Picture picture_from_rows(std::initializer_list<const char*> rows)
+{
+    const uint32_t height = uint32_t(rows.size());
+    const uint32_t width = height == 0 ? 0 : uint32_t(strlen(*rows.begin()));
+    Picture picture(width, height);
+    uint32_t y = 0;
+    for (const char* row : rows) {
+        if (strlen(row) != width)
+            throw std::invalid_argument("rows of different lengths");
+        for (uint32_t x = 0; x < width; ++x) {
+            const char c = row[x];
+            if (c == '.')
+                continue;
+            const int value = (c >= '0' && c <= '9') ? c - '0' : c - 'a' + 10;
+            picture.set(x, y, static_cast<unsigned char>(value));
+        }
+        ++y;
+    }
+    return picture;
+}
+
+Bytes encode_8bpp(const Picture& picture)
+{
+    Bytes out;
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        const size_t row = size_t(y) * picture.width;
+        uint32_t x = 0;
+        while (x < picture.width) {
+            uint32_t end = x;
+            const bool opaque = picture.opaque[row + x] != 0;
+            while (end < picture.width && (picture.opaque[row + end] != 0) == opaque)
+                ++end;
+            if (!opaque) {
+                if (end == picture.width)
+                    break;  // the end of row leaves the rest transparent
+                for (uint32_t left = end - x; left > 0;) {
+                    const uint32_t n = left < 128 ? left : 128;
+                    out.push_back(static_cast<unsigned char>(256 - n));
+                    left -= n;
+                }
+            } else {
+                for (uint32_t at = x; at < end;) {
+                    const uint32_t n = end - at < 127 ? end - at : 127;
+                    out.push_back(static_cast<unsigned char>(n));
+                    out.insert(out.end(), picture.index.begin() + long(row + at),
+                               picture.index.begin() + long(row + at + n));
+                    at += n;
+                }
+            }
+            x = end;
+        }
+        out.push_back(0);
+    }
+    return out;
+}
+
+Rle8& Rle8::pixels(std::initializer_list<unsigned char> indices)
+{
+    return pixels(Bytes(indices));
+}
+
+Rle8& Rle8::pixels(const Bytes& indices)
+{
+    if (indices.empty() || indices.size() > 127)
+        throw std::invalid_argument("a run holds 1 to 127 pixels");
+    bytes_.push_back(static_cast<unsigned char>(indices.size()));
+    bytes_.insert(bytes_.end(), indices.begin(), indices.end());
+    return *this;
+}
+
+Rle8& Rle8::skip(unsigned columns)
+{
+    if (columns < 1 || columns > 128)
+        throw std::invalid_argument("a skip covers 1 to 128 columns");
+    bytes_.push_back(static_cast<unsigned char>(256 - columns));
+    return *this;
+}
+
+Rle8& Rle8::end_row()
+{
+    bytes_.push_back(0);
+    return *this;
+}
+
+Rle8& Rle8::raw(std::initializer_list<unsigned char> bytes)
+{
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+
+Bytes chunk_4bpp(unsigned char mask, unsigned char plane0, unsigned char plane1, unsigned char plane2,
+                 unsigned char plane3)
+{
+    return Bytes{mask, plane0, plane1, plane2, plane3};
+}
+
+Bytes encode_4bpp(const Picture& picture, bool transparent_noise)
+{
+    if (picture.width % 8 != 0)
+        throw std::invalid_argument("4bpp widths are multiples of 8");
+    Bytes out;
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        for (uint32_t x = 0; x < picture.width; x += 8) {
+            unsigned char chunk[5] = {0, 0, 0, 0, 0};
+            for (uint32_t k = 0; k < 8; ++k) {
+                const size_t at = size_t(y) * picture.width + x + k;
+                const unsigned char bit = static_cast<unsigned char>(0x80 >> k);
+                const unsigned value = picture.opaque[at] ? picture.index[at] : (transparent_noise ? 0xF : 0);
+                if (!picture.opaque[at])
+                    chunk[0] |= bit;
+                if (value > 15)
+                    throw std::invalid_argument("4bpp indices are 0 to 15");
+                for (int plane = 0; plane < 4; ++plane)
+                    if (value & (1u << plane))
+                        chunk[1 + plane] |= bit;
+            }
+            out.insert(out.end(), chunk, chunk + 5);
+        }
+    }
+    return out;
+}
+
+PixelFile::PixelFile(uint16_t word) : bytes_(le16(word)) {}
+
+uint32_t PixelFile::append(const Bytes& encoded)
+{
+    const uint32_t offset = size();
+    bytes_.insert(bytes_.end(), encoded.begin(), encoded.end());
+    return offset;
+}
+
+void PixelFile::append_raw(const Bytes& bytes)
+{
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+}
+
+void put_tab_entry(Bytes& out, const IndexEntry& entry)
+{
+    const Bytes offset = le32(entry.offset);
+    out.insert(out.end(), offset.begin(), offset.end());
+    out.push_back(static_cast<unsigned char>(entry.width));
+    out.push_back(static_cast<unsigned char>(entry.height));
+}
+
+Bytes tab_file(const std::vector<IndexEntry>& entries, const Bytes& leading_entry)
+{
+    Bytes out = leading_entry;
+    for (const IndexEntry& entry : entries)
+        put_tab_entry(out, entry);
+    return out;
+}
+
+Bytes jty_tab_file(const std::vector<IndexEntry>& entries, unsigned char filler)
+{
+    Bytes out;
+    unsigned char n = 0;
+    for (const IndexEntry& entry : entries) {
+        put_tab_entry(out, entry);
+        for (int i = 6; i < 16; ++i)
+            out.push_back(static_cast<unsigned char>(filler + n + i));
+        ++n;
+    }
+    return out;
+}
+
+Bytes inf_file(const std::vector<uint32_t>& group_starts)
+{
+    Bytes out;
+    for (uint32_t start : group_starts) {
+        const Bytes v = le32(start);
+        out.insert(out.end(), v.begin(), v.end());
+    }
+    return out;
+}
+
+Bytes sample_palette()
+{
+    Bytes out(768);
+    for (int i = 0; i < 256; ++i) {
+        out[3 * i + 0] = static_cast<unsigned char>(i % 64);         // red
+        out[3 * i + 1] = static_cast<unsigned char>((i / 4) % 64);   // green
+        out[3 * i + 2] = static_cast<unsigned char>(63 - i % 64);    // blue
+    }
+    return out;
+}
+
+Bytes le32(uint32_t v)
+{
+    return Bytes{static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                 static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+}
+
+Bytes le16(uint16_t v)
+{
+    return Bytes{static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+}
+
+Bytes concat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+void write_file(const std::string& path, const Bytes& bytes)
+{
+    FILE* fp = fopen(path.c_str(), "wb");
+    if (fp == nullptr)
+        throw std::runtime_error("cannot create " + path);
+    const size_t put = bytes.empty() ? 0 : fwrite(bytes.data(), 1, bytes.size(), fp);
+    if (fclose(fp) != 0 || put != bytes.size())
+        throw std::runtime_error("cannot write " + path);
+}
+
+Bytes read_file(const std::string& path)
+{
+    FILE* fp = fopen(path.c_str(), "rb");
+    if (fp == nullptr)
+        throw std::runtime_error("cannot open " + path);
+    Bytes out;
+    unsigned char block[65536];
+    size_t got = 0;
+    while ((got = fread(block, 1, sizeof block, fp)) > 0)
+        out.insert(out.end(), block, block + got);
+    fclose(fp);
+    return out;
+}
+
+}  // namespace pixfmt

@@ -1,0 +1,109 @@
+// Writers of the formats the tools read, for the tests, the sample data, the
+// fuzz seeds and the benchmarks. Each well-formed encoder is the exact
+// inverse of the tool's decoder; the raw builders make damaged data on purpose.
+#ifndef FORMATS_WRITERS_H
+#define FORMATS_WRITERS_H
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace pixfmt {
+
+using Bytes = std::vector<unsigned char>;
+
+// A picture as the decoders produce it: top row first, one palette index and
+// one opacity flag per pixel.
+struct Picture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<unsigned char> index;   // palette index; 0 under transparent pixels
+    std::vector<unsigned char> opaque;  // 1 drawn, 0 transparent
+
+    Picture() = default;
+    Picture(uint32_t w, uint32_t h) : width(w), height(h), index(size_t(w) * h, 0), opaque(size_t(w) * h, 0) {}
+    void set(uint32_t x, uint32_t y, unsigned char colour)
+    {
+        index[size_t(y) * width + x] = colour;
+        opaque[size_t(y) * width + x] = 1;
+    }
+};
+
+// Builds a picture from rows of text, one character a pixel: '.' transparent,
+// '0'-'9' and 'a'-'z' palette indices 0-35.
+Picture picture_from_rows(std::initializer_list<const char*> rows);
+
+// The 8bpp run-length encoding: skips for inner transparent spans (at most 128
+// a byte), runs of at most 127 pixels, 0x00 after every row; trailing
+// transparent pixels of a row are left to the end of row.
+Bytes encode_8bpp(const Picture& picture);
+
+// Control bytes written one by one, for pictures damaged on purpose.
+class Rle8 {
+public:
+    Rle8& pixels(std::initializer_list<unsigned char> indices);
+    Rle8& pixels(const Bytes& indices);
+    Rle8& skip(unsigned columns);  // one control byte: 1 to 128 columns
+    Rle8& end_row();
+    Rle8& raw(std::initializer_list<unsigned char> bytes);
+    const Bytes& bytes() const { return bytes_; }
+    operator const Bytes&() const { return bytes_; }
+
+private:
+    Bytes bytes_;
+};
+
+// The 4bpp planar encoding: 5-byte chunks of 8 pixels (mask, planes 0-3),
+// most significant bit leftmost. Width must be a multiple of 8, indices 0-15.
+// `transparent_noise` sets plane bits under transparent pixels, which the
+// decoder must ignore.
+Bytes encode_4bpp(const Picture& picture, bool transparent_noise = false);
+Bytes chunk_4bpp(unsigned char mask, unsigned char plane0, unsigned char plane1, unsigned char plane2,
+                 unsigned char plane3);
+
+// A DAT or JTY file: the 16-bit word W (W - 1 pictures declared, 0 for 4bpp
+// content), then pictures appended where the caller asks.
+class PixelFile {
+public:
+    explicit PixelFile(uint16_t word);
+    uint32_t append(const Bytes& encoded);  // returns the picture's offset
+    void append_raw(const Bytes& bytes);
+    const Bytes& bytes() const { return bytes_; }
+    uint32_t size() const { return uint32_t(bytes_.size()); }
+
+private:
+    Bytes bytes_;
+};
+
+struct IndexEntry {
+    uint32_t offset = 0;
+    uint32_t width = 0;   // stored as one byte
+    uint32_t height = 0;  // stored as one byte
+};
+
+// A TAB index of 6-byte entries after a leading entry that readers ignore.
+Bytes tab_file(const std::vector<IndexEntry>& entries, const Bytes& leading_entry = Bytes(6, 0));
+void put_tab_entry(Bytes& out, const IndexEntry& entry);
+
+// A JTY TAB index: 16-byte entries, no leading entry; bytes 6 to 15 of each
+// entry are filled with `filler` + the entry number, which readers ignore.
+Bytes jty_tab_file(const std::vector<IndexEntry>& entries, unsigned char filler = 0);
+
+// An INF group table: the first picture of groups 1, 2, ... as 32-bit values.
+Bytes inf_file(const std::vector<uint32_t>& group_starts);
+
+// A PAL file of 256 entries, red, green, blue, each component 6-bit: a
+// gradient in which red and blue differ at every entry.
+Bytes sample_palette();
+
+Bytes le32(uint32_t v);
+Bytes le16(uint16_t v);
+Bytes concat(std::initializer_list<Bytes> parts);
+
+void write_file(const std::string& path, const Bytes& bytes);
+Bytes read_file(const std::string& path);
+
+}  // namespace pixfmt
+
+#endif

@@ -1,0 +1,9 @@
+// pixdump8: every picture of an 8bpp TAB/DAT pair as a BMP file.
+#include "picpair8/pair_tool.h"
+
+int main(int argc, char** argv)
+{
+    const PAIR_TOOL tool = {"Zephrin Engine DAT/TAB Pair Extractor for 8bpp graphic", "pixdump8", ".dat",
+                            create_images_dattab_idx};
+    return run_pair_tool(argc, argv, tool);
+}
