@@ -1,0 +1,210 @@
+// The byte-order functions, bit tests, RNC test, names and palette loading.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "common/bits.h"
+#include "common/byteorder.h"
+#include "common/files.h"
+#include "common/palette.h"
+#include "common/rnc.h"
+#include "common/stdio_file.h"
+#include "common/tool_stages.h"
+#include "tests/support/tool_run.h"
+
+using pixfmt::Bytes;
+using testing_support::TempDir;
+
+TEST(ByteOrder, BufferReaders)
+{
+    struct Case {
+        Bytes bytes;
+        uint32_t short_le;
+        int32_t long_le;
+        int32_t long_be;
+    };
+    const Case cases[] = {
+        {{0x34, 0x12, 0x00, 0x00}, 0x1234, 0x1234, 0x34120000},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, 65535, -1, -1},
+        {{0x01, 0x00, 0x00, 0x00}, 1, 1, 1 << 24},
+        {{0x00, 0x00, 0x00, 0x01}, 0, 1 << 24, 1},
+        {{0x00, 0x00, 0x00, 0x80}, 0, INT32_MIN, 128},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(read_short_le_buf(c.bytes.data()), c.short_le);
+        EXPECT_EQ(read_long_le_buf(c.bytes.data()), c.long_le);
+        EXPECT_EQ(read_long_be_buf(c.bytes.data()), c.long_be);
+    }
+}
+
+TEST(ByteOrder, BufferWritersKeepTheLowBits)
+{
+    unsigned char b[4] = {};
+    write_short_le_buf(b, -1);
+    EXPECT_EQ(Bytes(b, b + 2), (Bytes{0xFF, 0xFF}));
+    write_short_le_buf(b, 0x51234);
+    EXPECT_EQ(Bytes(b, b + 2), (Bytes{0x34, 0x12}));
+    write_short_be_buf(b, 0x1234);
+    EXPECT_EQ(Bytes(b, b + 2), (Bytes{0x12, 0x34}));
+    write_long_le_buf(b, 0x12345678);
+    EXPECT_EQ(Bytes(b, b + 4), (Bytes{0x78, 0x56, 0x34, 0x12}));
+    write_long_be_buf(b, 0x12345678);
+    EXPECT_EQ(Bytes(b, b + 4), (Bytes{0x12, 0x34, 0x56, 0x78}));
+}
+
+TEST(ByteOrder, FileWritersAndReadersRoundTrip)
+{
+    TempDir dir;
+    {
+        StdioFile out = open_stdio_file(dir.file("w").c_str(), "wb");
+        write_short_le_file(out.get(), 0x71234);
+        write_long_le_file(out.get(), 0xCAFEBABE);
+    }
+    EXPECT_EQ(dir.read("w"), (Bytes{0x34, 0x12, 0xBE, 0xBA, 0xFE, 0xCA}));
+    StdioFile in = open_stdio_file(dir.file("w").c_str(), "rb");
+    EXPECT_EQ(read_short_le_file(in.get()), 0x1234);
+    EXPECT_EQ(read_long_le_file(in.get()), int32_t(0xCAFEBABE));
+    EXPECT_EQ(ftell(in.get()), 6);
+}
+
+// A missing byte counts as -1 in the sum.
+TEST(ByteOrder, FileReadersAtTheEndOfTheStream)
+{
+    struct Case {
+        Bytes file;
+        int32_t long_le;
+        uint32_t short_le;
+    };
+    const Case cases[] = {
+        {{}, -16843009, 65279},
+        {{0x41}, 0x41 - 0x01010100, 0xFF41},
+        {{0x01, 0x02}, 0x0201 - 0x01010000, 0x0201},
+        {{0x01, 0x02, 0x03}, 0x030201 - 0x01000000, 0x0201},
+        {{0x01, 0x02, 0x03, 0x04}, 0x04030201, 0x0201},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        dir.write("f", c.file);
+        StdioFile a = open_stdio_file(dir.file("f").c_str(), "rb");
+        EXPECT_EQ(read_long_le_file(a.get()), c.long_le) << "file of " << c.file.size() << " bytes";
+        if (c.file.size() < 4) {
+            EXPECT_LT(c.long_le, 0);
+        }
+        StdioFile b = open_stdio_file(dir.file("f").c_str(), "rb");
+        EXPECT_EQ(read_short_le_file(b.get()), c.short_le) << "file of " << c.file.size() << " bytes";
+    }
+}
+
+TEST(Bits, NthBit)
+{
+    EXPECT_EQ(nth_bit(0x80, 7), 1);
+    EXPECT_EQ(nth_bit(0x80, 6), 0);
+    EXPECT_EQ(nth_bit(0x80, 8), 0);
+    EXPECT_EQ(nth_bit(0x80, -1), 0);
+    EXPECT_EQ(nth_bit(0x100, 0), 0);
+    EXPECT_EQ(nth_bit(0x101, 0), 1);
+    const unsigned char four[4] = {0x80, 0x00, 0x00, 0x01};
+    EXPECT_EQ(nth_bit_fourbytes(four, 0), 1);
+    EXPECT_EQ(nth_bit_fourbytes(four, 31), 1);
+    EXPECT_EQ(nth_bit_fourbytes(four, 24), 0);
+    EXPECT_EQ(nth_bit_fourbytes(four, 32), 0);
+    EXPECT_EQ(nth_bit_fourbytes(four, -1), 0);
+}
+
+TEST(Rnc, Signature)
+{
+    const unsigned char m1[4] = {'R', 'N', 'C', 1}, m2[4] = {'R', 'N', 'C', 2}, m0[4] = {'R', 'N', 'C', 0},
+                        lower[4] = {'r', 'n', 'c', 1};
+    EXPECT_EQ(rnc_compressed_buf(m1), 1);
+    EXPECT_EQ(rnc_compressed_buf(m2), 2);
+    EXPECT_EQ(rnc_compressed_buf(m0), 255);
+    EXPECT_EQ(rnc_compressed_buf(lower), 0);
+}
+
+TEST(Rnc, FileTestIsAtThePositionAndRestoresIt)
+{
+    TempDir dir;
+    dir.write("short", Bytes{'R', 'N', 'C'});
+    StdioFile s = open_stdio_file(dir.file("short").c_str(), "rb");
+    EXPECT_EQ(rnc_compressed_file(s.get()), 0);
+    EXPECT_EQ(ftell(s.get()), 0);
+    EXPECT_EQ(feof(s.get()), 0);
+
+    Bytes at10(20, 'x');
+    memcpy(at10.data() + 10, "RNC\x01", 4);
+    dir.write("at10", at10);
+    StdioFile f = open_stdio_file(dir.file("at10").c_str(), "rb");
+    EXPECT_EQ(rnc_compressed_file(f.get()), 0);
+    fseek(f.get(), 10, SEEK_SET);
+    EXPECT_EQ(rnc_compressed_file(f.get()), 1);
+    EXPECT_EQ(ftell(f.get()), 10);
+}
+
+TEST(Files, Lengths)
+{
+    TempDir dir;
+    Bytes hundred(100);
+    hundred[10] = 0x5A;
+    dir.write("f", hundred);
+    EXPECT_EQ(file_length(dir.file("f").c_str()), 100);
+    EXPECT_EQ(file_length(dir.file("missing").c_str()), -1);
+    EXPECT_EQ(file_length_opened(nullptr), -1);
+    StdioFile f = open_stdio_file(dir.file("f").c_str(), "rb");
+    fseek(f.get(), 10, SEEK_SET);
+    EXPECT_EQ(file_length_opened(f.get()), 100);
+    EXPECT_EQ(fgetc(f.get()), 0x5A);
+}
+
+TEST(Files, FilenameFromPath)
+{
+    struct Case {
+        const char* path;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"a/b/c.dat", "c.dat"}, {"a\\b\\c.dat", "c.dat"}, {"c.dat", "c.dat"},   {"a/b/", ""},
+        {"a\\b\\", ""},         {"x/y\\z.dat", "y\\z.dat"}, {"x\\y/z.dat", "z.dat"}, {"", ""},
+    };
+    for (const Case& c : cases) {
+        const char* got = filename_from_path(c.path);
+        EXPECT_STREQ(got, c.name) << c.path;
+        EXPECT_TRUE(got >= c.path && got <= c.path + strlen(c.path)) << "a pointer into the path";
+    }
+    EXPECT_EQ(filename_from_path(nullptr), nullptr);
+}
+
+TEST(Palette, FileSizes)
+{
+    TempDir dir;
+    struct Case {
+        size_t size;
+        int32_t result;
+    };
+    for (const Case& c : {Case{767, 2}, Case{768, 0}, Case{1000, 0}, Case{0, 2}}) {
+        Bytes file(c.size);
+        for (size_t i = 0; i < c.size; ++i)
+            file[i] = static_cast<unsigned char>(i * 7);
+        dir.write("p.pal", file);
+        unsigned char palette[768 + 1];
+        memset(palette, 0xEE, sizeof palette);
+        EXPECT_EQ(read_palette_rgb(palette, dir.file("p.pal").c_str(), 256), c.result) << c.size << " bytes";
+        const size_t used = c.size < 768 ? c.size : 768;
+        EXPECT_EQ(Bytes(palette, palette + used), Bytes(file.begin(), file.begin() + long(used)));
+        EXPECT_EQ(palette[768], 0xEE) << "nothing past 768 bytes";
+    }
+    unsigned char untouched[768];
+    memset(untouched, 0xEE, sizeof untouched);
+    EXPECT_EQ(read_palette_rgb(untouched, dir.file("missing.pal").c_str(), 256), 1);
+    EXPECT_EQ(untouched[0], 0xEE);
+}
+
+TEST(ToolStages, Names)
+{
+    EXPECT_EQ(picture_file_name(0), "pic0000.bmp");
+    EXPECT_EQ(picture_file_name(412), "pic0412.bmp");
+    EXPECT_EQ(picture_file_name(9999), "pic9999.bmp");
+    EXPECT_EQ(picture_file_name(10000), "pic10000.bmp");
+    EXPECT_EQ(input_file_name("dir/base", ".tab"), "dir/base.tab");
+    const std::string long_base(600, 'n');
+    EXPECT_EQ(input_file_name(long_base.c_str(), ".dat"), long_base + ".dat");
+}

@@ -1,0 +1,27 @@
+#include "tests/support/tool_case.h"
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+void expect_tool_case(const std::string& exe, const ToolCase& c, const std::function<void(const TempDir&)>& check)
+{
+    TempDir dir;
+    for (const auto& [name, bytes] : c.inputs)
+        dir.write(name, bytes);
+    if (c.prepare)
+        c.prepare(dir);
+    const ToolRun run = run_tool(exe, c.args, dir.path());
+    EXPECT_EQ(run.out, c.out) << c.what;
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.what;
+    std::set<std::string> expected = c.written;
+    for (const auto& [name, bytes] : c.inputs) {
+        expected.insert(name);
+        EXPECT_EQ(dir.read(name), bytes) << c.what << ": input " << name << " changed";
+    }
+    EXPECT_EQ(dir.files(), expected) << c.what;
+    if (check)
+        check(dir);
+}
+
+}  // namespace testing_support

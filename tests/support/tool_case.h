@@ -1,0 +1,34 @@
+// One run of a program on a fixture folder, checked whole: every byte of
+// standard output, the exit code, the exact set of files afterwards, and
+// input files unchanged.
+#ifndef TESTS_SUPPORT_TOOL_CASE_H
+#define TESTS_SUPPORT_TOOL_CASE_H
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/tool_run.h"
+
+namespace testing_support {
+
+struct ToolCase {
+    std::string what;
+    std::vector<std::string> args;
+    std::map<std::string, pixfmt::Bytes> inputs;
+    std::string out;
+    int exit_code = 0;
+    std::set<std::string> written;                // files the run leaves besides the inputs
+    std::function<void(const TempDir&)> prepare;  // links or folders made before the run
+};
+
+// Runs the case in a fresh folder; returns the folder's path contents via
+// `check`, called before the folder is removed, for further comparisons.
+void expect_tool_case(const std::string& exe, const ToolCase& c,
+                      const std::function<void(const TempDir&)>& check = nullptr);
+
+}  // namespace testing_support
+
+#endif

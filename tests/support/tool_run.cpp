@@ -1,0 +1,139 @@
+#include "tests/support/tool_run.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace testing_support {
+
+ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd)
+{
+    int pipefd[2];
+    if (pipe(pipefd) != 0)
+        throw std::runtime_error("pipe");
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork");
+    if (pid == 0) {
+        dup2(pipefd[1], STDOUT_FILENO);
+        close(pipefd[0]);
+        close(pipefd[1]);
+        const int devnull = open("/dev/null", O_RDONLY);
+        if (devnull >= 0)
+            dup2(devnull, STDIN_FILENO);
+        if (chdir(cwd.c_str()) != 0)
+            _exit(127);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(exe.c_str()));
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    close(pipefd[1]);
+    ToolRun run;
+    char block[65536];
+    ssize_t got = 0;
+    while ((got = read(pipefd[0], block, sizeof block)) > 0)
+        run.out.append(block, size_t(got));
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TempDir::TempDir()
+{
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/pixdump-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+}
+
+namespace {
+void remove_tree(const std::string& path)
+{
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            const std::string full = path + "/" + name;
+            struct stat st;
+            if (lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                chmod(full.c_str(), 0700);
+                remove_tree(full);
+            } else {
+                unlink(full.c_str());
+            }
+        }
+        closedir(dir);
+    }
+    rmdir(path.c_str());
+}
+}  // namespace
+
+TempDir::~TempDir()
+{
+    chmod(path_.c_str(), 0700);
+    remove_tree(path_);
+}
+
+namespace {
+void list_files(const std::string& root, const std::string& prefix, std::set<std::string>& names)
+{
+    if (DIR* dir = opendir((root + "/" + prefix).c_str())) {
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            const std::string relative = prefix.empty() ? name : prefix + "/" + name;
+            struct stat st;
+            if (lstat((root + "/" + relative).c_str(), &st) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode))
+                list_files(root, relative, names);
+            else
+                names.insert(relative);
+        }
+        closedir(dir);
+    }
+}
+}  // namespace
+
+std::set<std::string> TempDir::files() const
+{
+    std::set<std::string> names;
+    list_files(path_, "", names);
+    return names;
+}
+
+void TempDir::write(const std::string& name, const pixfmt::Bytes& bytes) const
+{
+    // Parent folders of a name such as "dir/pair.tab" are made as needed.
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+        mkdir(file(name.substr(0, slash)).c_str(), 0700);
+    pixfmt::write_file(file(name), bytes);
+}
+
+std::set<std::string> bmp_names(std::initializer_list<int> numbers)
+{
+    std::set<std::string> names;
+    for (int n : numbers) {
+        char name[32];
+        snprintf(name, sizeof name, "pic%04d.bmp", n);
+        names.insert(name);
+    }
+    return names;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,45 @@
+// Running a built program as a user would: in a folder of its own, with its
+// whole standard output captured as bytes.
+#ifndef TESTS_SUPPORT_TOOL_RUN_H
+#define TESTS_SUPPORT_TOOL_RUN_H
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "formats/writers.h"
+
+namespace testing_support {
+
+struct ToolRun {
+    int exit_code = -1;  // -1 when the program did not end by exiting
+    std::string out;     // all of standard output
+};
+
+// Runs `exe` with `args`, the current directory `cwd`, standard input closed.
+ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd);
+
+// A fresh folder under the system's temporary folder, removed with all it holds.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const pixfmt::Bytes& bytes) const;
+    pixfmt::Bytes read(const std::string& name) const { return pixfmt::read_file(file(name)); }
+    // Names of the files and links in the folder and its subfolders, relative to it.
+    std::set<std::string> files() const;
+
+private:
+    std::string path_;
+};
+
+// The names pic0000.bmp ... for the given picture numbers.
+std::set<std::string> bmp_names(std::initializer_list<int> numbers);
+
+}  // namespace testing_support
+
+#endif
