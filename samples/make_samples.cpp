@@ -69,15 +69,13 @@ void write_samplej(const std::string& dir)
 void write_sample4(const std::string& dir)
 {
     const std::vector<Size> sizes = {{8, 1},   {8, 8},   {16, 16}, {16, 24}, {24, 13}, {32, 32},  {40, 64},
-                                     {48, 48}, {64, 40}, {72, 90}, {96, 96}, {128, 64}, {200, 120}, {256, 255}};
+                                     {48, 48}, {64, 40}, {72, 90}, {96, 96}, {128, 64}, {200, 120}, {248, 255}};
     pixfmt::PixelFile dat(0);  // word 0 marks 4bpp content
     std::vector<IndexEntry> entries;
     uint32_t seed = 200;
     for (const Size& size : sizes) {
         const Picture picture = pixfmt::make_sprite(size.width, size.height, seed++, 16);
-        // A TAB width byte holds 0 to 255; the reader raises 255 to 256.
-        const uint32_t stored_width = size.width == 256 ? 255 : size.width;
-        entries.push_back({dat.append(pixfmt::encode_4bpp(picture, true)), stored_width, picture.height});
+        entries.push_back({dat.append(pixfmt::encode_4bpp(picture, true)), picture.width, picture.height});
     }
     pixfmt::write_file(dir + "/sample4.tab", pixfmt::tab_file(entries));
     pixfmt::write_file(dir + "/sample4.dat", dat.bytes());

@@ -1,0 +1,18 @@
+// 4bpp planar pictures: rows of 5-byte chunks, each 8 pixels wide. Byte 0 is
+// the transparency mask (a set bit is transparent), bytes 1 to 4 are the
+// bit-planes of colour index bits 0 to 3; the most significant bit of every
+// byte is the leftmost pixel.
+#ifndef PIXDUMP4_DECODE4_H
+#define PIXDUMP4_DECODE4_H
+
+#include <cstdint>
+#include <cstdio>
+
+// Decodes the picture at `off` of the DAT stream into `buffer` (width x
+// height bytes, top row first). Opaque pixels are written, transparent ones
+// keep what the caller stored. Bytes beyond the end of the file count as 0.
+// Returns the number of bytes really read. A width that is no multiple of 8
+// reads its last chunk whole and writes only the pixels inside the width.
+int32_t read_dat_image_4bpp_chunk5(unsigned char* buffer, FILE* fp, int32_t off, int32_t width, int32_t height);
+
+#endif

@@ -1,0 +1,98 @@
+// pixdump4: every picture of a 4bpp TAB/DAT pair as a BMP file, read entry
+// by entry from the open TAB and DAT streams.
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "common/bmp.h"
+#include "common/byteorder.h"
+#include "common/files.h"
+#include "common/rnc.h"
+#include "common/stdio_file.h"
+#include "common/tool_stages.h"
+#include "tools/pixdump4/walk4.h"
+
+namespace {
+
+void warn_if_compressed(FILE* fp, const char* kind)
+{
+    if (rnc_compressed_file(fp)) {
+        printf("WARNING: %s file seems to be RNC-compressed!\n", kind);
+        printf("         Decompress it first with DESQUISH!\n");
+    }
+}
+
+void write_picture(void* palette, const char* name, int32_t width, int32_t height, const unsigned char* pixels)
+{
+    write_bmp_idx(name, width, height, static_cast<const unsigned char*>(palette), pixels, 0, 1, 2, 4);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    print_banner("Zephrin Engine DAT/TAB Pair Extractor for 4bpp graphic");
+    if (argc < 3) {
+        print_usage("pixdump4", "<datafile> <palfile>");
+        return 1;
+    }
+
+    const std::string tabfname = input_file_name(argv[1], ".tab");
+    StdioFile tab = open_stdio_file(tabfname.c_str(), "rb");
+    if (!tab) {
+        printf("Can't open TAB file %s.\n", tabfname.c_str());
+        return 1;
+    }
+    warn_if_compressed(tab.get(), "TAB");
+    const int32_t tablength = file_length_opened(tab.get());
+    const int32_t declared = tablength / 6 - 1;
+    printf("The TAB file informs of %d pictures.\n", static_cast<int>(declared));
+    if (int64_t{declared} * 6 + 6 != tablength)
+        printf("Warning - the TAB file contains incomplete entry at end.\n");
+
+    const std::string datfname = input_file_name(argv[1], ".dat");
+    StdioFile dat = open_stdio_file(datfname.c_str(), "rb");
+    if (!dat) {
+        printf("Can't open DAT file %s.\n", datfname.c_str());
+        return 1;
+    }
+    warn_if_compressed(dat.get(), "DAT");
+    // An empty file reads its word as 65279 (two missing bytes).
+    const int32_t datcount = static_cast<int32_t>(read_short_le_file(dat.get())) - 1;
+    const int32_t datlength = file_length_opened(dat.get());
+    if (datcount == -1) {
+        printf("The DAT file informs of 4bpp content.\n");
+    } else {
+        printf("The DAT file informs of %d pictures with 8bpp.\n", static_cast<int>(datcount));
+        printf("Warning - this is 4bpp extractor!\n");
+    }
+
+    const std::string palfname = input_file_name(argv[2], ".pal");
+    // A palette file shorter than 768 bytes leaves the missing entries 0.
+    std::array<unsigned char, 768> palette{};
+    {
+        StdioFile pal = open_stdio_file(palfname.c_str(), "rb");
+        if (!pal) {
+            printf("Can't open palette file %s.\n", palfname.c_str());
+            return 1;
+        }
+        warn_if_compressed(pal.get(), "PAL");
+        if (fread(palette.data(), 1, palette.size(), pal.get()) < palette.size()) {
+        }
+    }
+
+    uint32_t total = 0;
+    const int end = walk_tab_4bpp(tab.get(), dat.get(), datlength, write_picture, palette.data(), &total);
+
+    // The 2 stands for the DAT file's leading word.
+    printf("\nExtraction complete.\n");
+    printf("Processed %d of %d bytes of DAT file.\n", static_cast<int>(static_cast<int32_t>(total + 2)),
+           static_cast<int>(datlength));
+    const int32_t rest = static_cast<int32_t>(static_cast<uint32_t>(datlength) - total - 2);
+    if (rest >= 0)
+        printf("Bytes skipped: %d\n", static_cast<int>(rest));
+    else
+        printf("Bytes overlapping: %lld\n", -static_cast<long long>(rest));
+    // Running out of memory loses pictures: that run did not succeed.
+    return end == WALK4_NO_MEMORY ? 1 : 0;
+}
