@@ -1,0 +1,40 @@
+// The 4bpp decoder over arbitrary data, offsets and sizes: the same pixels
+// and count as one read per chunk, nothing written outside the buffer,
+// transparent pixels keep the fill, opaque ones hold 0 to 15.
+#include "fuzz/fuzz_support.h"
+#include "fuzz/reference_decoders.h"
+#include "tools/pixdump4/decode4.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
+{
+    fuzzsup::Input in(raw, size);
+    const int32_t width = int32_t(in.u16() % 300);  // multiples of 8 and not
+    const int32_t height = int32_t(in.u8());
+    const fuzzsup::Bytes dat = in.rest();
+    const int32_t off = dat.empty() ? 0 : int32_t(in.u16() % dat.size());
+    FILE* fast_fp = fuzzsup::open_memory_stream(dat);
+    FILE* ref_fp = fuzzsup::open_memory_stream(dat);
+
+    constexpr size_t kGuard = 16;
+    const size_t area = size_t(width) * size_t(height);
+    fuzzsup::Bytes fast(area + kGuard, 255), ref(area, 255);
+    const int32_t count = read_dat_image_4bpp_chunk5(fast.data(), fast_fp, off, width, height);
+    const int32_t ref_count = fuzzsup::reference_decode4(ref.data(), ref_fp, off, width, height);
+    FUZZ_CHECK(count == ref_count);
+    FUZZ_CHECK(count >= 0 && count <= 5 * ((width + 7) / 8) * height);
+    FUZZ_CHECK(ftell(fast_fp) == ftell(ref_fp));
+    for (size_t i = 0; i < area; ++i) {
+        FUZZ_CHECK(fast[i] == ref[i]);
+        FUZZ_CHECK(fast[i] <= 15 || fast[i] == 255);
+    }
+    for (size_t i = area; i < area + kGuard; ++i)
+        FUZZ_CHECK(fast[i] == 255);
+    fclose(fast_fp);
+    fclose(ref_fp);
+    return 0;
+}

@@ -1,0 +1,41 @@
+// The 8bpp decoder over arbitrary data, offsets and sizes: the same pixels,
+// mask, consumed size and result as the step-by-step decoder; buffers of
+// exactly width x height; mask bytes 0 or 255 with data 0 under 255.
+#include "fuzz/fuzz_support.h"
+#include "fuzz/reference_decoders.h"
+#include "picpair8/picpair8.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
+{
+    fuzzsup::Input in(raw, size);
+    const uint32_t width = in.u8() + (in.u8() & 1 ? 256 : 0);  // a few past the TAB's byte range
+    const uint32_t height = in.u8();
+    const uint32_t off = in.u16();
+    DATFILE datf;
+    datf.data = in.rest();
+    datf.filelength = uint32_t(datf.data.size());
+
+    IMAGEITEM item;
+    uint32_t consumed = 0;
+    const int result = read_dat_image_idx(&item, &consumed, &datf, off, width, height);
+    FUZZ_CHECK(result == 0 || result == 2 || result == 4 || result == 6);
+    FUZZ_CHECK(item.width == width && item.height == height);
+    FUZZ_CHECK(item.data.size() == size_t(width) * height && item.alpha.size() == item.data.size());
+    for (size_t i = 0; i < item.data.size(); ++i) {
+        FUZZ_CHECK(item.alpha[i] == 0 || item.alpha[i] == 255);
+        FUZZ_CHECK(item.alpha[i] == 0 || item.data[i] == 0);
+    }
+    const fuzzsup::Reference8 ref = fuzzsup::reference_decode8(datf.data, off, width, height);
+    FUZZ_CHECK(result == ref.result);
+    FUZZ_CHECK(consumed == ref.consumed);
+    FUZZ_CHECK(item.data == ref.data);
+    FUZZ_CHECK(item.alpha == ref.alpha);
+    // Past the end of the data every control byte ends a row, so decoding ends.
+    FUZZ_CHECK(height == 0 || consumed >= 1);
+    return 0;
+}

@@ -1,0 +1,42 @@
+// The JTY/TAB driver over arbitrary TAB and JTY files: one item per 16-byte
+// entry, each skipped or of exactly its entry's size.
+#include "fuzz/fuzz_support.h"
+#include "tools/pixdumpj/pixdumpj.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzsup::silence_stdout();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
+{
+    fuzzsup::Input in(raw, size);
+    const fuzzsup::Bytes tab = in.take(in.u16() % 1024);
+    const fuzzsup::Bytes jty = in.rest();
+    const std::string tabname = fuzzsup::write_work_file("f.tab", tab);
+    const std::string jtyname = fuzzsup::write_work_file("f.jty", jty);
+
+    JTYTABFILE index;
+    FUZZ_CHECK(read_jtytabfile_data(&index, tabname.c_str()) == 0);
+    FUZZ_CHECK(index.count == int32_t(tab.size() / 16) && index.items.size() == tab.size() / 16);
+    free_jtytabfile_data(&index);
+
+    IMAGELIST images;
+    FUZZ_CHECK(create_images_jtytab_idx(&images, jtyname.c_str(), tabname.c_str(), in.u8() & 1) == 0);
+    FUZZ_CHECK(images.count == tab.size() / 16 && images.items.size() == images.count);
+    for (uint32_t k = 0; k < images.count; ++k) {
+        const IMAGEITEM& item = images.items[k];
+        const unsigned char* entry = &tab[16 * size_t(k)];
+        const uint32_t offset = entry[0] | (entry[1] << 8) | (entry[2] << 16) | (uint32_t(entry[3]) << 24);
+        if (offset >= jty.size() || entry[4] == 0 || entry[5] == 0) {
+            FUZZ_CHECK(item.width == 0 && item.data.empty());
+            continue;
+        }
+        FUZZ_CHECK(item.width == entry[4] && item.height == entry[5]);
+        FUZZ_CHECK(item.data.size() == size_t(item.width) * item.height && item.alpha.size() == item.data.size());
+        for (size_t i = 0; i < item.data.size(); ++i)
+            FUZZ_CHECK(item.alpha[i] == 0 || (item.alpha[i] == 255 && item.data[i] == 0));
+    }
+    return 0;
+}

@@ -1,0 +1,51 @@
+// The 8bpp pair driver and list builder over arbitrary TAB and DAT files:
+// results only from the specified set; on success one item per TAB entry,
+// each skipped (0 x 0, no buffers) or holding exactly width x height bytes;
+// reports switched off change nothing.
+#include "fuzz/fuzz_support.h"
+#include "picpair8/picpair8.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzsup::silence_stdout();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
+{
+    fuzzsup::Input in(raw, size);
+    const fuzzsup::Bytes tab = in.take(in.u16() % 512);
+    const fuzzsup::Bytes dat = in.rest();
+    const std::string tabname = fuzzsup::write_work_file("f.tab", tab);
+    const std::string datname = fuzzsup::write_work_file("f.dat", dat);
+
+    IMAGELIST reported, silent;
+    const int result = create_images_dattab_idx(&reported, datname.c_str(), tabname.c_str(), 1);
+    const int silent_result = create_images_dattab_idx(&silent, datname.c_str(), tabname.c_str(), 0);
+    FUZZ_CHECK(result == silent_result);
+    FUZZ_CHECK(result == 0 || result == 19);  // both files exist; a short TAB fails with 19
+    FUZZ_CHECK((result == 19) == (tab.size() < 6));
+    if (result != 0) {
+        FUZZ_CHECK(reported.count == 0 && reported.items.empty());
+        return 0;
+    }
+    FUZZ_CHECK(reported.count == tab.size() / 6 - 1);
+    FUZZ_CHECK(reported.items.size() == reported.count);
+    for (uint32_t k = 0; k < reported.count; ++k) {
+        const IMAGEITEM& item = reported.items[k];
+        const unsigned char* entry = &tab[6 + 6 * size_t(k)];
+        const uint32_t offset = entry[0] | (entry[1] << 8) | (entry[2] << 16) | (uint32_t(entry[3]) << 24);
+        const bool skipped = offset >= dat.size() || entry[4] == 0 || entry[5] == 0;
+        if (skipped) {
+            FUZZ_CHECK(item.width == 0 && item.height == 0 && item.data.empty() && item.alpha.empty());
+        } else {
+            FUZZ_CHECK(item.width == entry[4] && item.height == entry[5]);
+            FUZZ_CHECK(item.data.size() == size_t(item.width) * item.height);
+            FUZZ_CHECK(item.alpha.size() == item.data.size());
+        }
+        FUZZ_CHECK(item.data == silent.items[k].data && item.alpha == silent.items[k].alpha);
+    }
+    free_dattab_images(&reported);
+    FUZZ_CHECK(reported.count == 0 && reported.items.empty());
+    return 0;
+}

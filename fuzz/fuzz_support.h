@@ -1,0 +1,61 @@
+// Helpers shared by the fuzz targets: splitting the input, files to hand to
+// the loaders, and the invariant check that aborts with a message.
+#ifndef FUZZ_FUZZ_SUPPORT_H
+#define FUZZ_FUZZ_SUPPORT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace fuzzsup {
+
+using Bytes = std::vector<unsigned char>;
+
+// Aborts, so the fuzzer records the input, when an invariant does not hold.
+#define FUZZ_CHECK(cond)                                                                   \
+    do {                                                                                   \
+        if (!(cond)) {                                                                     \
+            fprintf(stderr, "invariant failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
+            abort();                                                                       \
+        }                                                                                  \
+    } while (0)
+
+// Reads the input front to back; missing bytes read as 0.
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint32_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
+    uint32_t u16() { return u8() | (u8() << 8); }
+    uint32_t u32() { return u16() | (u16() << 16); }
+    // The next `n` bytes, or what is left.
+    Bytes take(size_t n)
+    {
+        const size_t k = n < size_ - pos_ ? n : size_ - pos_;
+        Bytes out(data_ + pos_, data_ + pos_ + k);
+        pos_ += k;
+        return out;
+    }
+    Bytes rest() { return take(size_ - pos_); }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+// A folder of its own for the files of one fuzzing process.
+std::string work_dir();
+std::string write_work_file(const std::string& name, const Bytes& bytes);
+
+// Standard output goes to /dev/null: the reports are exercised, not shown.
+void silence_stdout();
+
+// An in-memory stream over `bytes`, with the end-of-file behaviour of a file.
+FILE* open_memory_stream(const Bytes& bytes);
+
+}  // namespace fuzzsup
+
+#endif

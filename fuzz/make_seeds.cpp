@@ -1,0 +1,123 @@
+// Writes a seed corpus for every fuzz target, built with the format writers,
+// into <folder>/<target>/.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "formats/sprites.h"
+#include "formats/writers.h"
+
+namespace {
+
+using pixfmt::Bytes;
+
+struct Seeds {
+    std::string dir;
+    int n = 0;
+    void add(const Bytes& bytes) { pixfmt::write_file(dir + "/seed" + std::to_string(n++), bytes); }
+};
+
+Seeds folder(const std::string& root, const std::string& target)
+{
+    mkdir((root + "/" + target).c_str(), 0755);
+    return Seeds{root + "/" + target};
+}
+
+// Two files in one input: a 16-bit length, the first file, then the second.
+Bytes two_files(const Bytes& first, const Bytes& second)
+{
+    return pixfmt::concat({pixfmt::le16(static_cast<uint16_t>(first.size())), first, second});
+}
+
+struct Pair8 {
+    Bytes tab, dat;
+    std::vector<pixfmt::IndexEntry> entries;
+};
+
+Pair8 pair8(uint32_t seed, int pictures)
+{
+    pixfmt::PixelFile dat(static_cast<uint16_t>(pictures + 1));
+    Pair8 p;
+    for (int i = 0; i < pictures; ++i) {
+        const pixfmt::Picture picture = pixfmt::make_sprite(3 + i * 7 % 40, 2 + i * 5 % 30, seed + i);
+        p.entries.push_back({dat.append(pixfmt::encode_8bpp(picture)), picture.width, picture.height});
+    }
+    p.dat = dat.bytes();
+    p.tab = pixfmt::tab_file(p.entries);
+    return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        printf("Usage: make_seeds <folder>\n");
+        return 1;
+    }
+    const std::string root = argv[1];
+    try {
+        mkdir(root.c_str(), 0755);
+        Seeds d8 = folder(root, "decode8");
+        for (uint32_t s = 0; s < 6; ++s) {
+            const pixfmt::Picture picture = pixfmt::make_sprite(5 + 20 * s, 3 + 9 * s, s);
+            const Bytes encoded = pixfmt::encode_8bpp(picture);
+            d8.add(pixfmt::concat({Bytes{static_cast<unsigned char>(picture.width), 0,
+                                         static_cast<unsigned char>(picture.height)},
+                                   pixfmt::le16(2), Bytes{0, 0}, encoded}));
+        }
+        d8.add(pixfmt::concat({Bytes{3, 0, 2}, pixfmt::le16(0), pixfmt::Rle8().skip(5).raw({3, 7, 8}).end_row()}));
+        d8.add(pixfmt::concat({Bytes{3, 0, 2}, pixfmt::le16(0), Bytes{0x05, 1, 2, 3, 0, 0}}));
+
+        Seeds p8 = folder(root, "pair8");
+        Seeds jt = folder(root, "jtytab");
+        for (uint32_t s = 0; s < 4; ++s) {
+            const Pair8 p = pair8(10 * s, 2 + int(s) * 3);
+            p8.add(two_files(p.tab, p.dat));
+            jt.add(two_files(pixfmt::jty_tab_file(p.entries, 0x20), p.dat));
+        }
+        p8.add(two_files(pixfmt::concat({pixfmt::tab_file({{2, 1, 1}, {99, 3, 3}}), Bytes{1, 2, 3}}), Bytes{0, 0, 1, 5, 0}));
+        jt.add(two_files(Bytes(15, 0), Bytes{}));
+
+        Seeds lv = folder(root, "levsprites");
+        std::vector<uint32_t> starts;
+        for (uint32_t g = 1; g < 40; ++g)
+            starts.push_back(g * 40);
+        for (float angle : {0.0f, 3.14159274f, -1.5707964f, 6.2831855f, 100.0f}) {
+            uint32_t bits;
+            memcpy(&bits, &angle, sizeof bits);
+            for (unsigned char type : {9, 6, 8}) {  // kinds 7, 4, 6 after the offset of 2
+                lv.add(pixfmt::concat({Bytes{type, 3}, pixfmt::le32(bits), pixfmt::le32(7), pixfmt::inf_file(starts)}));
+            }
+        }
+
+        Seeds d4 = folder(root, "decode4");
+        Seeds w4 = folder(root, "walk4");
+        pixfmt::PixelFile dat4(0);
+        std::vector<pixfmt::IndexEntry> entries4;
+        for (uint32_t s = 0; s < 5; ++s) {
+            const pixfmt::Picture picture = pixfmt::make_sprite(8 + 16 * s, 1 + 7 * s, 50 + s, 16);
+            const Bytes encoded = pixfmt::encode_4bpp(picture, true);
+            d4.add(pixfmt::concat({pixfmt::le16(static_cast<uint16_t>(picture.width)),
+                                   Bytes{static_cast<unsigned char>(picture.height)}, Bytes{0, 0}, encoded,
+                                   pixfmt::le16(2)}));
+            entries4.push_back({dat4.append(encoded), picture.width, picture.height});
+        }
+        w4.add(two_files(pixfmt::tab_file(entries4), dat4.bytes()));
+        w4.add(two_files(pixfmt::concat({pixfmt::tab_file(entries4), pixfmt::le32(2), Bytes{20}}), dat4.bytes()));
+        w4.add(two_files(pixfmt::tab_file({{2, 20, 3}, {0xFFFFFFF0, 8, 8}}), dat4.bytes()));
+
+        Seeds pal = folder(root, "palette");
+        pal.add(pixfmt::sample_palette());
+        pal.add(Bytes(767, 9));
+        pal.add(Bytes(1000, 63));
+    } catch (const std::exception& e) {
+        printf("make_seeds: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
