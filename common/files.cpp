@@ -6,7 +6,7 @@
 
 int32_t file_length(const char* path)
 {
-    StdioFile file = open_stdio_file(path, "rb");
+    StdioFile file = open_input_file(path);
     if (!file)
         return -1;
     return file_length_opened(file.get());

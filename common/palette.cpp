@@ -4,7 +4,7 @@
 
 int32_t read_palette_rgb(unsigned char* palette, const char* fname, uint32_t nColors)
 {
-    StdioFile file = open_stdio_file(fname, "rb");
+    StdioFile file = open_input_file(fname);
     if (!file)
         return 1;
     const size_t wanted = size_t{nColors} * 3;

@@ -18,6 +18,24 @@ inline StdioFile open_stdio_file(const char* name, const char* mode)
     return StdioFile(fopen(name, mode));
 }
 
+// Opens an input file for reading as raw bytes; null when it cannot be
+// opened or read at all. Some systems open a folder for reading and fail
+// only at the first read, and report a meaningless length for it: such a
+// stream is refused here, so that it is reported as a file that cannot be
+// opened instead of being measured and loaded.
+inline StdioFile open_input_file(const char* name)
+{
+    StdioFile file = open_stdio_file(name, "rb");
+    if (!file)
+        return file;
+    if (fgetc(file.get()) == EOF && ferror(file.get()))
+        return StdioFile();
+    // Back to the start, end-of-file indicator clear, nothing consumed.
+    if (fseek(file.get(), 0, SEEK_SET) != 0)
+        return StdioFile();
+    return file;
+}
+
 // Closes the stream now and reports whether everything reached the file:
 // 0 when all writes and the close succeeded, non-zero otherwise.
 inline int close_stdio_file(StdioFile& file)

@@ -7,7 +7,7 @@
 
 int read_datfile_data(DATFILE* datf, const char* srcfname)
 {
-    StdioFile file = open_stdio_file(srcfname, "rb");
+    StdioFile file = open_input_file(srcfname);
     if (!file)
         return 1;
     // An empty file reads its word as 65279 (two missing bytes), so it declares 65278 pictures.

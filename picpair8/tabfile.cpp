@@ -11,7 +11,7 @@ constexpr size_t kEntrySize = 6;
 
 int read_tabfile_data(TABFILE* tabf, const char* srcfname)
 {
-    StdioFile file = open_stdio_file(srcfname, "rb");
+    StdioFile file = open_input_file(srcfname);
     if (!file)
         return 1;
     tabf->filelength = static_cast<uint32_t>(file_length_opened(file.get()));

@@ -22,6 +22,7 @@ struct ToolCase {
     int exit_code = 0;
     std::set<std::string> written;                // files the run leaves besides the inputs
     std::function<void(const TempDir&)> prepare;  // links or folders made before the run
+    bool unprivileged = false;                    // run as a user whom permissions bind
 };
 
 // Runs the case in a fresh folder; returns the folder's path contents via

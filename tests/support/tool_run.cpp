@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +13,8 @@
 
 namespace testing_support {
 
-ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd)
+ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                 bool unprivileged)
 {
     int pipefd[2];
     if (pipe(pipefd) != 0)
@@ -27,6 +29,11 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
         const int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0)
             dup2(devnull, STDIN_FILENO);
+        if (unprivileged && geteuid() == 0) {
+            const gid_t nobody = 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+                _exit(126);
+        }
         if (chdir(cwd.c_str()) != 0)
             _exit(127);
         std::vector<char*> argv;

@@ -17,7 +17,10 @@ struct ToolRun {
 };
 
 // Runs `exe` with `args`, the current directory `cwd`, standard input closed.
-ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd);
+// `unprivileged` runs it as the user nobody when the tests run as root, so
+// that file permissions hold for it as they do for a user.
+ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                 bool unprivileged = false);
 
 // A fresh folder under the system's temporary folder, removed with all it holds.
 class TempDir {

@@ -12,7 +12,7 @@ int read_levsprites_inf(LEVSPRITESINF* levsprinf, const char* fname)
 {
     if (levsprinf == nullptr)
         return 3;
-    StdioFile file = open_stdio_file(fname, "rb");
+    StdioFile file = open_input_file(fname);
     if (!file)
         return 1;
     const uint32_t length = static_cast<uint32_t>(file_length_opened(file.get()));

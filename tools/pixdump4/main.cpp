@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     }
 
     const std::string tabfname = input_file_name(argv[1], ".tab");
-    StdioFile tab = open_stdio_file(tabfname.c_str(), "rb");
+    StdioFile tab = open_input_file(tabfname.c_str());
     if (!tab) {
         printf("Can't open TAB file %s.\n", tabfname.c_str());
         return 1;
@@ -51,7 +51,7 @@ int main(int argc, char** argv)
         printf("Warning - the TAB file contains incomplete entry at end.\n");
 
     const std::string datfname = input_file_name(argv[1], ".dat");
-    StdioFile dat = open_stdio_file(datfname.c_str(), "rb");
+    StdioFile dat = open_input_file(datfname.c_str());
     if (!dat) {
         printf("Can't open DAT file %s.\n", datfname.c_str());
         return 1;
@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     // A palette file shorter than 768 bytes leaves the missing entries 0.
     std::array<unsigned char, 768> palette{};
     {
-        StdioFile pal = open_stdio_file(palfname.c_str(), "rb");
+        StdioFile pal = open_input_file(palfname.c_str());
         if (!pal) {
             printf("Can't open palette file %s.\n", palfname.c_str());
             return 1;

@@ -22,7 +22,7 @@ const PAIR_FORMAT<JTYTABFILE> kJtyTabFormat = {
 
 int read_jtytabfile_data(JTYTABFILE* jtabf, const char* srcfname)
 {
-    StdioFile file = open_stdio_file(srcfname, "rb");
+    StdioFile file = open_input_file(srcfname);
     if (!file)
         return 1;
     jtabf->filelength = static_cast<uint32_t>(file_length_opened(file.get()));
