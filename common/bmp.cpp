@@ -53,18 +53,37 @@ void put_headers(unsigned char* p, int32_t width, int32_t height, uint32_t file_
     memset(p + 30, 0, kHeadersSize - 30);
 }
 
-// The bottom row of the top-down buffer goes first.
+// Copies a row in 16-byte blocks: the last block may read and write up to 15
+// bytes past the row, so the caller allows it only where both have room.
+inline void copy_row_in_blocks(unsigned char* dst, const unsigned char* src, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; i += 16)
+        memcpy(dst + i, src + i, 16);
+}
+
+// The bottom row of the top-down buffer goes first. A block that overruns
+// its row writes into this row's padding or into rows written after it, and
+// reads from rows further down the buffer; so a row is copied in blocks only
+// when both the file image and the pixel buffer extend past the last block.
 void put_rows(unsigned char* p, const unsigned char* data, int32_t height, uint32_t row_bytes, uint32_t padded_row)
 {
+    const uint32_t padding = padded_row - row_bytes;
+    const uint32_t blocks = (row_bytes + 15) / 16 * 16;
+    const unsigned char* const image_end = p + size_t(height) * padded_row;
+    const unsigned char* const data_end = data + size_t(height) * row_bytes;
     for (int32_t k = 1; k <= height; ++k) {
-        if (row_bytes != 0)
-            memcpy(p, data + size_t(height - k) * row_bytes, row_bytes);
-        memset(p + row_bytes, 0, padded_row - row_bytes);
+        const unsigned char* row = data + size_t(height - k) * row_bytes;
+        if (blocks <= 256 && p + blocks <= image_end && row + blocks <= data_end)
+            copy_row_in_blocks(p, row, row_bytes);
+        else
+            memcpy(p, row, row_bytes);
+        for (uint32_t i = 0; i < padding; ++i)
+            p[row_bytes + i] = 0;
         p += padded_row;
     }
 }
 
-int save_image(const char* fname, const std::vector<unsigned char>& image)
+int save_image(const char* fname, const ByteBuffer& image)
 {
     StdioFile file = open_stdio_file(fname, "wb");
     if (!file)
@@ -90,73 +109,95 @@ void end_program_on_failure(const char* fname, int result)
     exit(1);
 }
 
-}  // namespace
-
-int build_bmp_idx(std::vector<unsigned char>& out, int32_t width, int32_t height, const unsigned char* pal,
-                  const unsigned char* data, int red, int green, int blue, int mult)
+bool size_image(ByteBuffer& image, uint32_t file_size)
 {
-    const uint32_t pixel_offset = kHeadersSize + kColourTableSize;
-    uint32_t row_bytes = 0, padded_row = 0, file_size = 0;
-    if (!layout(width, height, 1, pixel_offset, &row_bytes, &padded_row, &file_size))
-        return BMP_BAD_SIZE;
-    out.resize(file_size);
-    unsigned char* p = out.data();
-    put_headers(p, width, height, file_size, pixel_offset, 8);
-    unsigned char* table = p + kHeadersSize;
-    // Only the low 8 bits of each product are kept: with mult 4 a 6-bit
-    // component of 63 gives 252, and a stored 64 wraps to 0.
+    try {
+        image.resize(file_size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// Only the low 8 bits of each product are kept: with mult 4 a 6-bit
+// component of 63 gives 252, and a stored 64 wraps to 0.
+void make_colour_table(BMP_BUFFER& buffer, const unsigned char* pal, int red, int green, int blue, int mult)
+{
+    const int args[4] = {red, green, blue, mult};
+    if (buffer.has_table && memcmp(buffer.table_args, args, sizeof args) == 0 &&
+        memcmp(buffer.table_palette.data(), pal, buffer.table_palette.size()) == 0)
+        return;
+    unsigned char* table = buffer.table.data();
     for (int i = 0; i < 256; ++i) {
         table[4 * i + 0] = static_cast<unsigned char>(pal[3 * i + blue] * mult);
         table[4 * i + 1] = static_cast<unsigned char>(pal[3 * i + green] * mult);
         table[4 * i + 2] = static_cast<unsigned char>(pal[3 * i + red] * mult);
         table[4 * i + 3] = 0;
     }
+    memcpy(buffer.table_palette.data(), pal, buffer.table_palette.size());
+    memcpy(buffer.table_args, args, sizeof args);
+    buffer.has_table = true;
+}
+
+}  // namespace
+
+int build_bmp_idx(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* pal,
+                  const unsigned char* data, int red, int green, int blue, int mult)
+{
+    const uint32_t pixel_offset = kHeadersSize + kColourTableSize;
+    uint32_t row_bytes = 0, padded_row = 0, file_size = 0;
+    if (!layout(width, height, 1, pixel_offset, &row_bytes, &padded_row, &file_size) ||
+        !size_image(buffer.image, file_size))
+        return BMP_BAD_SIZE;
+    make_colour_table(buffer, pal, red, green, blue, mult);
+    unsigned char* p = buffer.image.data();
+    put_headers(p, width, height, file_size, pixel_offset, 8);
+    memcpy(p + kHeadersSize, buffer.table.data(), kColourTableSize);
     put_rows(p + pixel_offset, data, height, row_bytes, padded_row);
     return BMP_OK;
 }
 
-int build_bmp_24b(std::vector<unsigned char>& out, int32_t width, int32_t height, const unsigned char* data)
+int build_bmp_24b(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* data)
 {
     const uint32_t pixel_offset = kHeadersSize;
     uint32_t row_bytes = 0, padded_row = 0, file_size = 0;
-    if (!layout(width, height, 3, pixel_offset, &row_bytes, &padded_row, &file_size))
+    if (!layout(width, height, 3, pixel_offset, &row_bytes, &padded_row, &file_size) ||
+        !size_image(buffer.image, file_size))
         return BMP_BAD_SIZE;
-    out.resize(file_size);
-    put_headers(out.data(), width, height, file_size, pixel_offset, 24);
-    put_rows(out.data() + pixel_offset, data, height, row_bytes, padded_row);
+    put_headers(buffer.image.data(), width, height, file_size, pixel_offset, 24);
+    put_rows(buffer.image.data() + pixel_offset, data, height, row_bytes, padded_row);
     return BMP_OK;
 }
 
-int save_bmp_idx(const char* fname, int32_t width, int32_t height, const unsigned char* pal,
+int save_bmp_idx(BMP_BUFFER& buffer, const char* fname, int32_t width, int32_t height, const unsigned char* pal,
                  const unsigned char* data, int red, int green, int blue, int mult)
 {
-    try {
-        std::vector<unsigned char> image;
-        const int built = build_bmp_idx(image, width, height, pal, data, red, green, blue, mult);
-        return built != BMP_OK ? built : save_image(fname, image);
-    } catch (const std::bad_alloc&) {
-        return BMP_BAD_SIZE;
-    }
+    const int built = build_bmp_idx(buffer, width, height, pal, data, red, green, blue, mult);
+    return built != BMP_OK ? built : save_image(fname, buffer.image);
 }
 
-int save_bmp_24b(const char* fname, int32_t width, int32_t height, const unsigned char* data)
+int save_bmp_24b(BMP_BUFFER& buffer, const char* fname, int32_t width, int32_t height, const unsigned char* data)
 {
-    try {
-        std::vector<unsigned char> image;
-        const int built = build_bmp_24b(image, width, height, data);
-        return built != BMP_OK ? built : save_image(fname, image);
-    } catch (const std::bad_alloc&) {
-        return BMP_BAD_SIZE;
-    }
+    const int built = build_bmp_24b(buffer, width, height, data);
+    return built != BMP_OK ? built : save_image(fname, buffer.image);
+}
+
+void write_bmp_idx_buffered(BMP_BUFFER& buffer, const char* fname, int32_t width, int32_t height,
+                            const unsigned char* pal, const unsigned char* data, int red, int green, int blue,
+                            int mult)
+{
+    end_program_on_failure(fname, save_bmp_idx(buffer, fname, width, height, pal, data, red, green, blue, mult));
 }
 
 void write_bmp_idx(const char* fname, int32_t width, int32_t height, const unsigned char* pal,
                    const unsigned char* data, int red, int green, int blue, int mult)
 {
-    end_program_on_failure(fname, save_bmp_idx(fname, width, height, pal, data, red, green, blue, mult));
+    BMP_BUFFER buffer;
+    write_bmp_idx_buffered(buffer, fname, width, height, pal, data, red, green, blue, mult);
 }
 
 void write_bmp_24b(const char* fname, int32_t width, int32_t height, const unsigned char* data)
 {
-    end_program_on_failure(fname, save_bmp_24b(fname, width, height, data));
+    BMP_BUFFER buffer;
+    end_program_on_failure(fname, save_bmp_24b(buffer, fname, width, height, data));
 }

@@ -4,10 +4,12 @@
 #ifndef COMMON_BMP_H
 #define COMMON_BMP_H
 
+#include <array>
 #include <cstdint>
-#include <vector>
 
-// Result codes of the BMP savers.
+#include "common/byte_buffer.h"
+
+// Result codes of the BMP builders and savers.
 enum BmpResult : int {
     BMP_OK = 0,
     BMP_CANNOT_CREATE = 1,  // the file could not be created; nothing was written
@@ -15,16 +17,27 @@ enum BmpResult : int {
     BMP_BAD_SIZE = 3,       // a size below 0, or a file of 4 GiB or more; nothing created
 };
 
-// Whole file images, built in memory so that each file is written at once.
-//   0  `out` holds the file;  BMP_BAD_SIZE  the sizes cannot make a BMP file
-int build_bmp_idx(std::vector<unsigned char>& out, int32_t width, int32_t height, const unsigned char* pal,
-                  const unsigned char* data, int red, int green, int blue, int mult);
-int build_bmp_24b(std::vector<unsigned char>& out, int32_t width, int32_t height, const unsigned char* data);
+// Where a file is built before it is written at once. Kept across the files
+// of a run, it is neither cleared nor reallocated for each, and the colour
+// table is made again only when the palette or its arguments change.
+struct BMP_BUFFER {
+    ByteBuffer image;  // the last file built, whole
+    bool has_table = false;
+    std::array<unsigned char, 768> table_palette{};  // the palette the table was made from
+    int table_args[4] = {0, 0, 0, 0};                // red, green, blue, mult
+    std::array<unsigned char, 1024> table{};
+};
 
-// Builds and saves; returns a BmpResult and prints nothing.
-int save_bmp_idx(const char* fname, int32_t width, int32_t height, const unsigned char* pal,
+// Build the whole file in buffer.image.
+//   BMP_OK, or BMP_BAD_SIZE when the sizes cannot make a BMP file (or memory fails)
+int build_bmp_idx(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* pal,
+                  const unsigned char* data, int red, int green, int blue, int mult);
+int build_bmp_24b(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* data);
+
+// Build and save; return a BmpResult and print nothing.
+int save_bmp_idx(BMP_BUFFER& buffer, const char* fname, int32_t width, int32_t height, const unsigned char* pal,
                  const unsigned char* data, int red, int green, int blue, int mult);
-int save_bmp_24b(const char* fname, int32_t width, int32_t height, const unsigned char* data);
+int save_bmp_24b(BMP_BUFFER& buffer, const char* fname, int32_t width, int32_t height, const unsigned char* data);
 
 // The programs' writers. When the file cannot be created they print
 // "\nCan't open file %s. Aborting.\n"; when it cannot be written whole they
@@ -33,5 +46,10 @@ int save_bmp_24b(const char* fname, int32_t width, int32_t height, const unsigne
 void write_bmp_idx(const char* fname, int32_t width, int32_t height, const unsigned char* pal,
                    const unsigned char* data, int red, int green, int blue, int mult);
 void write_bmp_24b(const char* fname, int32_t width, int32_t height, const unsigned char* data);
+
+// write_bmp_idx through a buffer kept by the caller across many files.
+void write_bmp_idx_buffered(BMP_BUFFER& buffer, const char* fname, int32_t width, int32_t height,
+                            const unsigned char* pal, const unsigned char* data, int red, int green, int blue,
+                            int mult);
 
 #endif

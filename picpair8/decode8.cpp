@@ -5,6 +5,62 @@
 #include "common/checked_size.h"
 #include "picpair8/picpair8.h"
 
+namespace {
+
+// Short spans are written as one 16-byte block: the bytes past the span are
+// not yet written and will be overwritten later, so writing them now is
+// harmless as long as the block stays inside the buffer.
+constexpr size_t kBlock = 16;
+
+inline void fill_block(unsigned char* p, unsigned char value)
+{
+    unsigned char block[kBlock];
+    memset(block, value, kBlock);
+    memcpy(p, block, kBlock);
+}
+
+// The picture is written in increasing pixel order, so the pixels between
+// the last one drawn and the next are made transparent just before it: every
+// byte of data and alpha is written once (short spans a little more).
+struct PictureWriter {
+    unsigned char* data;
+    unsigned char* alpha;
+    size_t size;
+    size_t filled = 0;  // bytes below this position hold their final value
+
+    void transparent_to(size_t end)
+    {
+        if (end <= filled)
+            return;
+        const size_t n = end - filled;
+        if (n <= kBlock && filled + kBlock <= size) {
+            fill_block(data + filled, 0);
+            fill_block(alpha + filled, 255);
+        } else {
+            memset(data + filled, 0, n);
+            memset(alpha + filled, 255, n);
+        }
+        filled = end;
+    }
+    // `readable`: bytes that may be read from `pixels`, at least n.
+    void draw(size_t at, const unsigned char* pixels, size_t n, uint64_t readable)
+    {
+        transparent_to(at);
+        // Only at the write front may the block run past the span; a column
+        // that wrapped round (more than 2^32 skipped) writes exactly.
+        if (n <= kBlock && at == filled && at + kBlock <= size && readable >= kBlock) {
+            memcpy(data + at, pixels, kBlock);
+            fill_block(alpha + at, 0);
+        } else {
+            memcpy(data + at, pixels, n);
+            memset(alpha + at, 0, n);
+        }
+        filled = std::max(filled, at + n);
+    }
+};
+
+}  // namespace
+
 int read_dat_image_idx(IMAGEITEM* image, uint32_t* readedsize, const DATFILE* datf, uint32_t off, uint32_t width,
                        uint32_t height)
 {
@@ -12,27 +68,26 @@ int read_dat_image_idx(IMAGEITEM* image, uint32_t* readedsize, const DATFILE* da
     image->height = height;
     uint64_t imgsize = 0;
     // A size that does not fit the address space cannot be allocated either.
-    if (!checked_mul(width, height, &imgsize, SIZE_MAX)) {
-        *readedsize = 0;
-        return DECODE_NO_MEMORY;
-    }
+    bool obtained = checked_mul(width, height, &imgsize, SIZE_MAX);
     try {
-        image->data.assign(size_t(imgsize), 0);
+        if (obtained) {
+            image->data.resize(size_t(imgsize));
+            image->alpha.resize(size_t(imgsize));
+        }
     } catch (const std::bad_alloc&) {
+        obtained = false;
     }
-    try {
-        image->alpha.assign(size_t(imgsize), 255);
-    } catch (const std::bad_alloc&) {
-    }
-    if (image->data.size() != imgsize || image->alpha.size() != imgsize) {
+    if (!obtained) {
+        // Neither buffer is kept: an unfilled one must not reach a BMP file.
+        image->data = ByteBuffer();
+        image->alpha = ByteBuffer();
         *readedsize = 0;
         return DECODE_NO_MEMORY;
     }
 
     const unsigned char* src = datf->data.data();
     const uint64_t length = std::min<uint64_t>(datf->filelength, datf->data.size());
-    unsigned char* dst = image->data.data();
-    unsigned char* mask = image->alpha.data();
+    PictureWriter out{image->data.data(), image->alpha.data(), size_t(imgsize)};
     int errorcode = 0;
     uint64_t endoff = off;  // may run past the data: positions beyond the end are counted too
     uint32_t row = 0;
@@ -77,17 +132,15 @@ int read_dat_image_idx(IMAGEITEM* image, uint32_t* readedsize, const DATFILE* da
         if (drawn != 0) {
             const uint64_t avail = endoff < length ? length - endoff : 0;
             const uint32_t copied = uint32_t(std::min<uint64_t>(drawn, avail));
-            const size_t at = size_t(row) * width + col;
-            if (copied != 0) {
-                memcpy(dst + at, src + endoff, copied);
-                memset(mask + at, 0, copied);
-            }
+            if (copied != 0)
+                out.draw(size_t(row) * width + col, src + endoff, copied, avail);
             if (copied < drawn)
                 errorcode |= DECODE_TRUNCATED;  // the missing pixels stay transparent
             endoff += drawn;
             col += drawn;
         }
     }
+    out.transparent_to(size_t(imgsize));
 
     *readedsize = static_cast<uint32_t>(endoff - off);
     return errorcode;

@@ -4,23 +4,24 @@
 #include <cstdio>
 #include <string>
 
-#include "common/bmp.h"
 #include "common/tool_stages.h"
 
-void write_listed_picture(const IMAGELIST* images, uint32_t picnum, const unsigned char* palette)
+void write_listed_picture(BMP_BUFFER& buffer, const IMAGELIST* images, uint32_t picnum, const unsigned char* palette)
 {
     const IMAGEITEM& item = images->items[picnum];
     if (uint64_t{item.width} * item.height == 0 || item.data.empty())
         return;
     // The PAL order is red, green, blue; 4 turns 6-bit components into 8-bit ones.
-    write_bmp_idx(picture_file_name(static_cast<int32_t>(picnum)).c_str(), static_cast<int32_t>(item.width),
-                  static_cast<int32_t>(item.height), palette, item.data.data(), 0, 1, 2, 4);
+    write_bmp_idx_buffered(buffer, picture_file_name(static_cast<int32_t>(picnum)).c_str(),
+                           static_cast<int32_t>(item.width), static_cast<int32_t>(item.height), palette,
+                           item.data.data(), 0, 1, 2, 4);
 }
 
 void write_image_list(const IMAGELIST* images, const unsigned char* palette)
 {
+    BMP_BUFFER buffer;
     for (uint32_t picnum = 0; picnum < images->count; ++picnum)
-        write_listed_picture(images, picnum, palette);
+        write_listed_picture(buffer, images, picnum, palette);
 }
 
 int run_pair_tool(int argc, char** argv, const PAIR_TOOL& tool)

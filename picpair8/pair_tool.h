@@ -3,6 +3,7 @@
 #ifndef PICPAIR8_PAIR_TOOL_H
 #define PICPAIR8_PAIR_TOOL_H
 
+#include "common/bmp.h"
 #include "picpair8/picpair8.h"
 
 struct PAIR_TOOL {
@@ -22,6 +23,6 @@ int run_pair_tool(int argc, char** argv, const PAIR_TOOL& tool);
 void write_image_list(const IMAGELIST* images, const unsigned char* palette);
 
 // Writes item picnum of the list when it has pixels.
-void write_listed_picture(const IMAGELIST* images, uint32_t picnum, const unsigned char* palette);
+void write_listed_picture(BMP_BUFFER& buffer, const IMAGELIST* images, uint32_t picnum, const unsigned char* palette);
 
 #endif

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/byte_buffer.h"
+
 struct TABFILE_ITEM {
     uint32_t offset = 0;  // start of the picture in the DAT file
     uint32_t width = 0;   // one byte in the file
@@ -33,8 +35,8 @@ struct DATFILE {
 struct IMAGEITEM {
     uint32_t width = 0;
     uint32_t height = 0;
-    std::vector<unsigned char> data;   // palette indices, top row first; 0 where nothing was drawn
-    std::vector<unsigned char> alpha;  // 0 where a pixel was drawn, 255 where transparent
+    ByteBuffer data;   // palette indices, top row first; 0 where nothing was drawn
+    ByteBuffer alpha;  // 0 where a pixel was drawn, 255 where transparent
 };
 
 struct IMAGELIST {
@@ -75,7 +77,8 @@ void free_dattab_images(IMAGELIST* images);
 
 // Decodes the picture at `off`. Returns 0 for a clean picture, a combination
 // of DECODE_LEAK and DECODE_TRUNCATED for a damaged one (all that could be
-// decoded is kept), or DECODE_NO_MEMORY alone with *readedsize 0.
+// decoded is kept), or DECODE_NO_MEMORY alone with *readedsize 0 and the
+// item without buffers (its width and height set).
 int read_dat_image_idx(IMAGEITEM* image, uint32_t* readedsize, const DATFILE* datf, uint32_t off, uint32_t width,
                        uint32_t height);
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "common/bmp.h"
 #include "formats/writers.h"
+#include "tests/support/expected_bmp.h"
 #include "tests/support/tool_case.h"
 
 using pixfmt::Bytes;
@@ -173,10 +173,6 @@ TEST(Actordump, TheWrittenPicture)
                       kHead34 + driver_output() + "Extracting images from group 32 into bitmaps (3...4)...completed.\n",
                       0, bmp_names({3}), nullptr},
                      [](const TempDir& dir) {
-                         const Bytes pal = pixfmt::sample_palette();
-                         const unsigned char colour = 13;
-                         std::vector<unsigned char> expected;
-                         build_bmp_idx(expected, 1, 1, pal.data(), &colour, 0, 1, 2, 4);
-                         EXPECT_EQ(dir.read("pic0003.bmp"), expected);
+                         EXPECT_EQ(dir.read("pic0003.bmp"), testing_support::expected_bmp(1, 1, {13}));
                      });
 }

@@ -81,6 +81,29 @@ TEST(BmpIdx, WholeFilesRowsBottomUpAndPadded)
     }
 }
 
+// Rows are copied in blocks where the buffers have room: every width and
+// height around the block size must still give exactly its rows.
+TEST(BmpIdx, RowsOfManySizes)
+{
+    const Bytes pal = test_palette();
+    BMP_BUFFER buffer;  // kept across the sizes, as the programs keep it
+    for (int32_t width : {1, 2, 3, 5, 15, 16, 17, 31, 33, 64, 100, 255}) {
+        for (int32_t height : {1, 2, 3, 17, 40}) {
+            Bytes data(size_t(width) * height);
+            for (size_t i = 0; i < data.size(); ++i)
+                data[i] = static_cast<unsigned char>(i * 7 + i / 251);
+            const uint32_t padded = (uint32_t(width) + 3) / 4 * 4;
+            Bytes rows;
+            for (int32_t row = height - 1; row >= 0; --row) {
+                rows.insert(rows.end(), data.begin() + row * width, data.begin() + (row + 1) * width);
+                rows.insert(rows.end(), padded - uint32_t(width), 0);
+            }
+            ASSERT_EQ(build_bmp_idx(buffer, width, height, pal.data(), data.data(), 0, 1, 2, 4), BMP_OK);
+            EXPECT_EQ(Bytes(buffer.image.begin() + 1078, buffer.image.end()), rows) << width << "x" << height;
+        }
+    }
+}
+
 TEST(BmpIdx, ComponentPositionsAndFactorAreTheCallers)
 {
     Bytes pal(768, 0);
@@ -88,10 +111,17 @@ TEST(BmpIdx, ComponentPositionsAndFactorAreTheCallers)
     pal[1] = 2;  // green
     pal[2] = 3;  // blue
     const unsigned char pixel = 0;
-    std::vector<unsigned char> image;
-    ASSERT_EQ(build_bmp_idx(image, 1, 1, pal.data(), &pixel, 2, 1, 0, 1), BMP_OK);
+    BMP_BUFFER buffer;
+    ASSERT_EQ(build_bmp_idx(buffer, 1, 1, pal.data(), &pixel, 2, 1, 0, 1), BMP_OK);
     // blue slot takes pal[0], green pal[1], red pal[2]
-    EXPECT_EQ(Bytes(image.begin() + 54, image.begin() + 58), (Bytes{1, 2, 3, 0}));
+    EXPECT_EQ(Bytes(buffer.image.begin() + 54, buffer.image.begin() + 58), (Bytes{1, 2, 3, 0}));
+    // A buffer kept across files makes its colour table again for another palette or arguments.
+    ASSERT_EQ(build_bmp_idx(buffer, 1, 1, pal.data(), &pixel, 0, 1, 2, 1), BMP_OK);
+    EXPECT_EQ(Bytes(buffer.image.begin() + 54, buffer.image.begin() + 58), (Bytes{3, 2, 1, 0}));
+    Bytes other = pal;
+    other[1] = 9;
+    ASSERT_EQ(build_bmp_idx(buffer, 1, 1, other.data(), &pixel, 0, 1, 2, 1), BMP_OK);
+    EXPECT_EQ(Bytes(buffer.image.begin() + 54, buffer.image.begin() + 58), (Bytes{3, 9, 1, 0}));
 }
 
 TEST(BmpIdx, EmptyPictureIsHeadersAndColourTableOnly)
@@ -125,24 +155,26 @@ TEST(Bmp24, WholeFiles)
 
 TEST(BmpFailures, SizesThatMakeNoFile)
 {
+    BMP_BUFFER buffer;
     const Bytes pal(768);
     TempDir dir;
-    EXPECT_EQ(save_bmp_idx(dir.file("neg.bmp").c_str(), -1, 1, pal.data(), nullptr, 0, 1, 2, 4), BMP_BAD_SIZE);
-    EXPECT_EQ(save_bmp_24b(dir.file("neg.bmp").c_str(), 1, -2, nullptr), BMP_BAD_SIZE);
+    EXPECT_EQ(save_bmp_idx(buffer, dir.file("neg.bmp").c_str(), -1, 1, pal.data(), nullptr, 0, 1, 2, 4), BMP_BAD_SIZE);
+    EXPECT_EQ(save_bmp_24b(buffer, dir.file("neg.bmp").c_str(), 1, -2, nullptr), BMP_BAD_SIZE);
     // 65536 x 65536 bytes cannot be described by the 32-bit size field.
-    EXPECT_EQ(save_bmp_idx(dir.file("big.bmp").c_str(), 65536, 65536, pal.data(), nullptr, 0, 1, 2, 4),
+    EXPECT_EQ(save_bmp_idx(buffer, dir.file("big.bmp").c_str(), 65536, 65536, pal.data(), nullptr, 0, 1, 2, 4),
               BMP_BAD_SIZE);
     EXPECT_TRUE(dir.files().empty());
 }
 
 TEST(BmpFailures, AFullDiskRemovesTheFileAndEndsTheProgram)
 {
+    BMP_BUFFER buffer;
     const Bytes pal(768);
     const Bytes data(16 * 16, 7);
     TempDir dir;
     const std::string name = dir.file("full.bmp");
     ASSERT_EQ(symlink("/dev/full", name.c_str()), 0);
-    EXPECT_EQ(save_bmp_idx(name.c_str(), 16, 16, pal.data(), data.data(), 0, 1, 2, 4), BMP_CANNOT_WRITE);
+    EXPECT_EQ(save_bmp_idx(buffer, name.c_str(), 16, 16, pal.data(), data.data(), 0, 1, 2, 4), BMP_CANNOT_WRITE);
     EXPECT_TRUE(dir.files().empty());
 
     ASSERT_EQ(symlink("/dev/full", name.c_str()), 0);
@@ -152,11 +184,12 @@ TEST(BmpFailures, AFullDiskRemovesTheFileAndEndsTheProgram)
 
 TEST(BmpFailures, AFileThatCannotBeCreatedEndsTheProgram)
 {
+    BMP_BUFFER buffer;
     const Bytes pal(768);
     TempDir dir;
     // A folder of that name cannot be opened for writing, even by root.
     ASSERT_EQ(mkdir(dir.file("taken.bmp").c_str(), 0700), 0);
-    EXPECT_EQ(save_bmp_idx(dir.file("taken.bmp").c_str(), 1, 1, pal.data(), pal.data(), 0, 1, 2, 4),
+    EXPECT_EQ(save_bmp_idx(buffer, dir.file("taken.bmp").c_str(), 1, 1, pal.data(), pal.data(), 0, 1, 2, 4),
               BMP_CANNOT_CREATE);
     EXPECT_EXIT(write_bmp_idx(dir.file("taken.bmp").c_str(), 1, 1, pal.data(), pal.data(), 0, 1, 2, 4),
                 testing::ExitedWithCode(1), "");

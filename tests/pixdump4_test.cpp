@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/bmp.h"
 #include "formats/sprites.h"
 #include "formats/writers.h"
+#include "tests/support/expected_bmp.h"
 #include "tests/support/tool_case.h"
 
 using pixfmt::Bytes;
@@ -14,6 +14,7 @@ using pixfmt::chunk_4bpp;
 using pixfmt::concat;
 using testing_support::bmp_names;
 using testing_support::expect_tool_case;
+using testing_support::expected_bmp;
 using testing_support::TempDir;
 using testing_support::ToolCase;
 
@@ -54,13 +55,6 @@ std::string report(int processed, int length)
            " bytes of DAT file.\n" +
            (rest >= 0 ? "Bytes skipped: " + std::to_string(rest) : "Bytes overlapping: " + std::to_string(-rest)) +
            "\n";
-}
-
-Bytes expected_bmp(int32_t width, int32_t height, const Bytes& pixels, const Bytes& pal = pixfmt::sample_palette())
-{
-    std::vector<unsigned char> image;
-    build_bmp_idx(image, width, height, pal.data(), pixels.data(), 0, 1, 2, 4);
-    return image;
 }
 
 }  // namespace

@@ -3,14 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/bmp.h"
 #include "formats/writers.h"
+#include "tests/support/expected_bmp.h"
 #include "tests/support/tool_case.h"
 
 using pixfmt::Bytes;
 using pixfmt::Rle8;
 using testing_support::bmp_names;
 using testing_support::expect_tool_case;
+using testing_support::expected_bmp;
 using testing_support::TempDir;
 using testing_support::ToolCase;
 
@@ -56,14 +57,6 @@ std::map<std::string, Bytes> with_palette(std::map<std::string, Bytes> files)
 {
     files["p.pal"] = pixfmt::sample_palette();
     return files;
-}
-
-Bytes expected_bmp(int32_t width, int32_t height, const Bytes& pixels)
-{
-    const Bytes pal = pixfmt::sample_palette();
-    std::vector<unsigned char> image;
-    build_bmp_idx(image, width, height, pal.data(), pixels.data(), 0, 1, 2, 4);
-    return image;
 }
 
 }  // namespace

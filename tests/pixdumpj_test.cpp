@@ -1,8 +1,8 @@
 // pixdumpj as a user runs it: whole standard output, exit codes and files.
 #include <gtest/gtest.h>
 
-#include "common/bmp.h"
 #include "formats/writers.h"
+#include "tests/support/expected_bmp.h"
 #include "tests/support/tool_case.h"
 
 using pixfmt::Bytes;
@@ -116,12 +116,8 @@ TEST(Pixdumpj, UnusedEntryBytesAndWrittenPictures)
             dir.write(name, bytes);
         const testing_support::ToolRun run = testing_support::run_tool(kExe, {"s", "c"}, dir.path());
         ASSERT_EQ(run.exit_code, 0);
-        const Bytes pal = pixfmt::sample_palette();
-        std::vector<unsigned char> a, b;
-        build_bmp_idx(a, 2, 2, pal.data(), Bytes{1, 0, 2, 3}.data(), 0, 1, 2, 4);
-        build_bmp_idx(b, 3, 1, pal.data(), Bytes{4, 5, 6}.data(), 0, 1, 2, 4);
-        EXPECT_EQ(dir.read("pic0000.bmp"), a);
-        EXPECT_EQ(dir.read("pic0001.bmp"), b);
+        EXPECT_EQ(dir.read("pic0000.bmp"), testing_support::expected_bmp(2, 2, {1, 0, 2, 3}));
+        EXPECT_EQ(dir.read("pic0001.bmp"), testing_support::expected_bmp(3, 1, {4, 5, 6}));
         outputs.push_back(Bytes(run.out.begin(), run.out.end()));
     }
     EXPECT_EQ(outputs[0], outputs[1]);

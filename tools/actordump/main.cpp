@@ -83,7 +83,8 @@ int main(int argc, char** argv)
     get_levsprite(&sprite, &levsprinf, LEVSPR_HIGHPRIEST, 3.14159274f, LSSTA_WALKING, LSFL_CARRY_GUN, 0);
     const uint32_t picnum = sprite.main_num;
     if (picnum < images.count) {
-        write_listed_picture(&images, picnum, palette.data());
+        BMP_BUFFER buffer;
+        write_listed_picture(buffer, &images, picnum, palette.data());
     } else {
         printf("\nPicture %lu is not in the pair of %lu pictures; no file written.\n",
                static_cast<unsigned long>(picnum), static_cast<unsigned long>(images.count));

@@ -5,31 +5,39 @@
 
 namespace {
 
-// spread[b][k] is bit 7 - k of b: the byte's bits laid out as 8 pixels.
-struct SpreadTable {
-    unsigned char spread[256][8];
-    constexpr SpreadTable() : spread()
+// For each byte value, its 8 bits laid out as 8 pixels (leftmost pixel from
+// the top bit): planes[k][b] puts plane k's bit at bit k of each pixel byte,
+// opaque[m] is 0xFF for each pixel whose mask bit is clear.
+struct ChunkTables {
+    unsigned char planes[4][256][8];
+    unsigned char opaque[256][8];
+    constexpr ChunkTables() : planes(), opaque()
     {
-        for (int b = 0; b < 256; ++b)
-            for (int k = 0; k < 8; ++k)
-                spread[b][k] = static_cast<unsigned char>((b >> (7 - k)) & 1);
+        for (int b = 0; b < 256; ++b) {
+            for (int i = 0; i < 8; ++i) {
+                const int bit = (b >> (7 - i)) & 1;
+                for (int k = 0; k < 4; ++k)
+                    planes[k][b][i] = static_cast<unsigned char>(bit << k);
+                opaque[b][i] = bit ? 0 : 0xFF;
+            }
+        }
     }
 };
-constexpr SpreadTable kTable;
+constexpr ChunkTables kTables;
 
-inline uint64_t lanes(unsigned char b)
+inline uint64_t eight(const unsigned char (&pixels)[8])
 {
     uint64_t v;
-    memcpy(&v, kTable.spread[b], sizeof v);
+    memcpy(&v, pixels, sizeof v);
     return v;
 }
 
-// Merges the 8 pixels of one chunk into `out`: each lane holds 0 or 1 per
-// plane, so shifting a plane by its bit number stays inside its byte.
+// Merges the 8 pixels of one chunk into `out`, keeping the transparent ones.
 inline void decode_chunk(const unsigned char* chunk, unsigned char* out)
 {
-    const uint64_t colour = lanes(chunk[1]) | (lanes(chunk[2]) << 1) | (lanes(chunk[3]) << 2) | (lanes(chunk[4]) << 3);
-    const uint64_t opaque = lanes(static_cast<unsigned char>(~chunk[0])) * 0xFF;
+    const uint64_t colour = eight(kTables.planes[0][chunk[1]]) | eight(kTables.planes[1][chunk[2]]) |
+                            eight(kTables.planes[2][chunk[3]]) | eight(kTables.planes[3][chunk[4]]);
+    const uint64_t opaque = eight(kTables.opaque[chunk[0]]);
     uint64_t kept;
     memcpy(&kept, out, sizeof kept);
     kept = (kept & ~opaque) | (colour & opaque);
@@ -58,18 +66,19 @@ int32_t read_dat_image_4bpp_chunk5(unsigned char* buffer, FILE* fp, int32_t off,
             // exactly as one read per chunk would.
             const size_t got = fread(block, 1, wanted, fp);
             count += static_cast<int32_t>(got);
-            memset(block + got, 0, wanted - got);
-            for (int32_t i = 0; i < n; ++i) {
-                const int32_t x = (first + i) * 8;
-                const int32_t inside = std::min(8, width - x);
-                if (inside == 8) {
-                    decode_chunk(block + 5 * i, row + x);
-                } else {
-                    unsigned char pixels[8];
-                    memcpy(pixels, row + x, size_t(inside));
-                    decode_chunk(block + 5 * i, pixels);
-                    memcpy(row + x, pixels, size_t(inside));
-                }
+            if (got < wanted)
+                memset(block + got, 0, wanted - got);
+            unsigned char* out = row + size_t(first) * 8;
+            // Chunks that lie wholly inside the width, then at most one that does not.
+            const int32_t whole = std::min(n, (width - first * 8) / 8);
+            for (int32_t i = 0; i < whole; ++i)
+                decode_chunk(block + 5 * i, out + 8 * i);
+            if (whole < n) {
+                const size_t inside = size_t(width - (first + whole) * 8);
+                unsigned char pixels[8];
+                memcpy(pixels, out + 8 * whole, inside);
+                decode_chunk(block + 5 * whole, pixels);
+                memcpy(out + 8 * whole, pixels, inside);
             }
         }
     }

@@ -22,9 +22,15 @@ void warn_if_compressed(FILE* fp, const char* kind)
     }
 }
 
-void write_picture(void* palette, const char* name, int32_t width, int32_t height, const unsigned char* pixels)
+struct Output {
+    std::array<unsigned char, 768> palette{};
+    BMP_BUFFER buffer;  // kept across the pictures of the walk
+};
+
+void write_picture(void* context, const char* name, int32_t width, int32_t height, const unsigned char* pixels)
 {
-    write_bmp_idx(name, width, height, static_cast<const unsigned char*>(palette), pixels, 0, 1, 2, 4);
+    Output* out = static_cast<Output*>(context);
+    write_bmp_idx_buffered(out->buffer, name, width, height, out->palette.data(), pixels, 0, 1, 2, 4);
 }
 
 }  // namespace
@@ -69,7 +75,8 @@ int main(int argc, char** argv)
 
     const std::string palfname = input_file_name(argv[2], ".pal");
     // A palette file shorter than 768 bytes leaves the missing entries 0.
-    std::array<unsigned char, 768> palette{};
+    Output out;
+    std::array<unsigned char, 768>& palette = out.palette;
     {
         StdioFile pal = open_input_file(palfname.c_str());
         if (!pal) {
@@ -82,7 +89,7 @@ int main(int argc, char** argv)
     }
 
     uint32_t total = 0;
-    const int end = walk_tab_4bpp(tab.get(), dat.get(), datlength, write_picture, palette.data(), &total);
+    const int end = walk_tab_4bpp(tab.get(), dat.get(), datlength, write_picture, &out, &total);
 
     // The 2 stands for the DAT file's leading word.
     printf("\nExtraction complete.\n");

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Runs each tool and its I/O floor, interleaved, on a large synthetic pair
+# into an empty folder, and reports wall time, pictures per second, output
+# MB/s, peak memory and the ratio tool / floor (medians); then counts, under
+# callgrind on a smaller pair, the instructions of tool and floor per output
+# pixel.
+#   bench/run_bench.sh <build folder> <work folder> [pictures] [runs] [callgrind pictures]
+set -euo pipefail
+build=$(cd "$1" && pwd)
+mkdir -p "$2"
+work=$(cd "$2" && pwd)
+count=${3:-20000}
+runs=${4:-5}
+small=${5:-2000}
+TIME=/usr/bin/time
+[ -x "$TIME" ] || { echo "GNU time is needed: sudo apt-get install time"; exit 1; }
+
+tool_path() { echo "$build/tools/$1/$1"; }
+declare -A floor_kind=([pixdump8]=8 [pixdumpj]=j [pixdump4]=4)
+declare -A base=([pixdump8]=bench8 [pixdumpj]=benchj [pixdump4]=bench4)
+
+echo "Generating $count pictures per format in $work/data ..."
+rm -rf "$work/data" "$work/small"
+mkdir -p "$work/data" "$work/small"
+"$build/bench/make_bench_data" "$work/data" "$count"
+"$build/bench/make_bench_data" "$work/small" "$small"
+
+# Sum of width x height over the BMP files of a folder.
+pixels_in() {
+  python3 - "$1" <<'PY'
+import glob, os, struct, sys
+total = 0
+for p in glob.glob(os.path.join(sys.argv[1], "*.bmp")):
+    with open(p, "rb") as f:
+        head = f.read(26)
+    w, h = struct.unpack("<ii", head[18:26])
+    total += w * h
+print(total)
+PY
+}
+
+# One timed run in an empty folder: prints "seconds peak_kib".
+timed_run() {
+  local dir=$1; shift
+  rm -rf "$dir" && mkdir -p "$dir"
+  (cd "$dir" && "$TIME" -f "%e %M" -o "$work/time.txt" "$@" > /dev/null)
+  cat "$work/time.txt"
+}
+
+median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+
+printf '\n%-10s %9s %9s %7s %10s %9s %10s\n' tool "tool s" "floor s" ratio "pictures/s" "MB/s" "peak MiB"
+for tool in pixdump8 pixdumpj pixdump4; do
+  exe=$(tool_path "$tool")
+  [ -x "$exe" ] || continue
+  : > "$work/tool.times"; : > "$work/floor.times"; : > "$work/tool.mem"
+  for ((i = 0; i < runs; i++)); do
+    read -r t m < <(timed_run "$work/out" "$exe" "$work/data/${base[$tool]}" "$work/data/bench")
+    echo "$t" >> "$work/tool.times"; echo "$m" >> "$work/tool.mem"
+    read -r t m < <(timed_run "$work/floor" "$build/bench/io_floor" "${floor_kind[$tool]}" "$work/data/${base[$tool]}")
+    echo "$t" >> "$work/floor.times"
+  done
+  pictures=$(find "$work/out" -name '*.bmp' | wc -l)
+  bytes=$(du -sb "$work/out" | awk '{print $1}')
+  tt=$(median < "$work/tool.times"); ft=$(median < "$work/floor.times"); mem=$(median < "$work/tool.mem")
+  awk -v tool="$tool" -v tt="$tt" -v ft="$ft" -v n="$pictures" -v b="$bytes" -v m="$mem" 'BEGIN {
+    printf "%-10s %9.3f %9.3f %7.3f %10.0f %9.1f %10.1f\n", tool, tt, ft, (ft > 0 ? tt / ft : 0),
+           (tt > 0 ? n / tt : 0), (tt > 0 ? b / tt / 1e6 : 0), m / 1024 }'
+done
+
+if command -v valgrind > /dev/null; then
+  printf '\nInstructions under callgrind, %s pictures per format:\n' "$small"
+  printf '%-10s %14s %14s %12s %12s\n' tool "tool Ir" "floor Ir" "out pixels" "Ir / pixel"
+  count_ir() {
+    local dir=$1; shift
+    rm -rf "$dir" && mkdir -p "$dir"
+    (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 > /dev/null |
+       sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+  }
+  for tool in pixdump8 pixdumpj pixdump4; do
+    exe=$(tool_path "$tool")
+    [ -x "$exe" ] || continue
+    tir=$(count_ir "$work/out" "$exe" "$work/small/${base[$tool]}" "$work/small/bench")
+    fir=$(count_ir "$work/floor" "$build/bench/io_floor" "${floor_kind[$tool]}" "$work/small/${base[$tool]}")
+    px=$(pixels_in "$work/out")
+    awk -v tool="$tool" -v t="$tir" -v f="$fir" -v p="$px" 'BEGIN {
+      printf "%-10s %14d %14d %12d %12.3f\n", tool, t, f, p, (t - f) / p }'
+  done
+fi

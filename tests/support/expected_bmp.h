@@ -1,0 +1,21 @@
+// The 8-bit BMP file that the tools must write for a picture, built by the
+// library's BMP writer (whose own bytes are checked field by field).
+#ifndef TESTS_SUPPORT_EXPECTED_BMP_H
+#define TESTS_SUPPORT_EXPECTED_BMP_H
+
+#include "common/bmp.h"
+#include "formats/writers.h"
+
+namespace testing_support {
+
+inline pixfmt::Bytes expected_bmp(int32_t width, int32_t height, const pixfmt::Bytes& pixels,
+                                  const pixfmt::Bytes& pal = pixfmt::sample_palette())
+{
+    BMP_BUFFER buffer;
+    build_bmp_idx(buffer, width, height, pal.data(), pixels.data(), 0, 1, 2, 4);
+    return pixfmt::Bytes(buffer.image.begin(), buffer.image.end());
+}
+
+}  // namespace testing_support
+
+#endif
