@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_buffer.h"
+
 namespace {
 
 uint32_t le32(const unsigned char* p)
@@ -18,9 +20,9 @@ uint32_t le32(const unsigned char* p)
     return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
 }
 
-std::vector<unsigned char> read_whole(const std::string& name)
+ByteBuffer read_whole(const std::string& name)
 {
-    std::vector<unsigned char> bytes;
+    ByteBuffer bytes;
     FILE* fp = fopen(name.c_str(), "rb");
     if (fp == nullptr)
         return bytes;
@@ -49,8 +51,8 @@ void write_sized(int picnum, uint32_t width, uint32_t height, std::vector<unsign
 
 int floor_8bpp(const std::string& base, bool jty)
 {
-    const std::vector<unsigned char> tab = read_whole(base + ".tab");
-    const std::vector<unsigned char> dat = read_whole(base + (jty ? ".jty" : ".dat"));
+    const ByteBuffer tab = read_whole(base + ".tab");
+    const ByteBuffer dat = read_whole(base + (jty ? ".jty" : ".dat"));
     const size_t entry = jty ? 16 : 6;
     const size_t first = jty ? 0 : 6;
     std::vector<unsigned char> image;

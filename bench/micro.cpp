@@ -34,7 +34,7 @@ void Decode8(benchmark::State& state)
     pixfmt::PixelFile file(2);
     const uint32_t off = file.append(pixfmt::encode_8bpp(picture));
     DATFILE datf;
-    datf.data = file.bytes();
+    datf.data.assign(file.bytes().begin(), file.bytes().end());
     datf.filelength = file.size();
     for (auto _ : state) {
         IMAGEITEM item;

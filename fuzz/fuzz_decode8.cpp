@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     const uint32_t height = in.u8();
     const uint32_t off = in.u16();
     DATFILE datf;
-    datf.data = in.rest();
-    datf.filelength = uint32_t(datf.data.size());
+    const fuzzsup::Bytes file = in.rest();
+    datf.data.assign(file.begin(), file.end());
+    datf.filelength = uint32_t(file.size());
 
     IMAGEITEM item;
     uint32_t consumed = 0;
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
         FUZZ_CHECK(item.alpha[i] == 0 || item.alpha[i] == 255);
         FUZZ_CHECK(item.alpha[i] == 0 || item.data[i] == 0);
     }
-    const fuzzsup::Reference8 ref = fuzzsup::reference_decode8(datf.data, off, width, height);
+    const fuzzsup::Reference8 ref = fuzzsup::reference_decode8(file, off, width, height);
     FUZZ_CHECK(result == ref.result);
     FUZZ_CHECK(consumed == ref.consumed);
     FUZZ_CHECK(std::equal(item.data.begin(), item.data.end(), ref.data.begin()));

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <new>
 
 #include "common/byteorder.h"
@@ -17,12 +18,18 @@ int read_datfile_data(DATFILE* datf, const char* srcfname)
     try {
         datf->data.resize(datf->filelength);
     } catch (const std::bad_alloc&) {
-        datf->data = std::vector<unsigned char>();
+        datf->data = ByteBuffer();
         return 2;
     }
+    // The buffer is not cleared first: the read fills it, and what a short
+    // read leaves is cleared after it.
     fseek(file.get(), 0, SEEK_SET);
     const size_t got = fread(datf->data.data(), 1, datf->filelength, file.get());
-    return got < datf->filelength ? 3 : 0;
+    if (got < datf->filelength) {
+        std::fill(datf->data.begin() + long(got), datf->data.end(), 0);
+        return 3;
+    }
+    return 0;
 }
 
 void free_datfile_data(DATFILE* datf)

@@ -29,7 +29,7 @@ struct TABFILE {
 struct DATFILE {
     int32_t count = 0;  // first word - 1; -1 (word 0) marks 4bpp content
     uint32_t filelength = 0;
-    std::vector<unsigned char> data;  // the whole file, header word included
+    ByteBuffer data;  // the whole file, header word included
 };
 
 struct IMAGEITEM {

@@ -17,7 +17,7 @@ namespace {
 DATFILE dat_of(const Bytes& bytes)
 {
     DATFILE datf;
-    datf.data = bytes;
+    datf.data.assign(bytes.begin(), bytes.end());
     datf.filelength = uint32_t(bytes.size());
     return datf;
 }

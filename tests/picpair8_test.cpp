@@ -76,7 +76,7 @@ TEST(DatLoader, HeaderWordAndLength)
         ASSERT_EQ(read_datfile_data(&datf, dir.file("d.dat").c_str()), 0);
         EXPECT_EQ(datf.count, c.count) << c.file.size() << " bytes";
         EXPECT_EQ(datf.filelength, c.file.size());
-        EXPECT_EQ(datf.data, c.file);
+        EXPECT_EQ(Bytes(datf.data.begin(), datf.data.end()), c.file);
         free_datfile_data(&datf);
         EXPECT_TRUE(datf.data.empty());
     }
@@ -91,7 +91,7 @@ TEST(ImageList, SilentBuildEqualsReportedBuild)
     const uint32_t a = dat.append(pixfmt::encode_8bpp(pixfmt::picture_from_rows({"1.2", "345"})));
     const uint32_t b = dat.append(Bytes{0x05, 1, 2});  // runs off the end
     DATFILE datf;
-    datf.data = dat.bytes();
+    datf.data.assign(dat.bytes().begin(), dat.bytes().end());
     datf.filelength = dat.size();
     TABFILE tabf;
     tabf.items = {{a, 3, 2}, {datf.filelength, 1, 1}, {a, 0, 4}, {b, 2, 2}, {a, 3, 2}};
