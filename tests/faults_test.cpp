@@ -11,6 +11,7 @@
 using pixfmt::Bytes;
 using testing_support::bmp_names;
 using testing_support::expect_tool_case;
+using testing_support::posix_only;
 using testing_support::TempDir;
 using testing_support::ToolCase;
 
@@ -107,9 +108,9 @@ TEST(Faults, Pixdumpj)
         {"a folder where the JTY file should be", {"x", "c"}, {{"x.tab", {}}, {"c.pal", pixfmt::sample_palette()}},
          palette_done + "Reading TAB file ...Done.\nReading JTY file ...\nError - Cannot open JTY file: x.jty\n", 21,
          {}, folder("x.jty")},
-        {"a full disk", {"a", "c"}, inputs,
+        posix_only({"a full disk", {"a", "c"}, inputs,
          palette_done + kPairJOut + "Extracting images into bitmaps...\nCan't write file pic0000.bmp. Aborting.\n", 1,
-         {}, full_disk("pic0000.bmp")},
+         {}, full_disk("pic0000.bmp")}),
         unprivileged({"an unreadable TAB file", {"a", "c"}, inputs,
                       palette_done + "Reading TAB file ...\nError - Cannot open TAB file: a.tab\n", 11, {},
                       unreadable("a.tab")}),
@@ -130,9 +131,9 @@ TEST(Faults, Actordump)
         {"a folder where the INF file should be", {"x", "c", "0"}, {{"c.pal", pixfmt::sample_palette()}},
          kBannerA + "Loading palette ...Done.\nLoading INF ...\nError - Cannot open INF file: x.inf\n", 31, {},
          folder("x.inf")},
-        {"a full disk", {"a", "c", "0"}, inputs8(),
+        posix_only({"a full disk", {"a", "c", "0"}, inputs8(),
          inf_done + kPair8Out + extracting + "\nCan't write file pic0000.bmp. Aborting.\n", 1, {},
-         full_disk("pic0000.bmp")},
+         full_disk("pic0000.bmp")}),
         unprivileged({"an unreadable INF file", {"a", "c", "0"}, inputs8(),
                       kBannerA + "Loading palette ...Done.\nLoading INF ...\nError - Cannot open INF file: a.inf\n", 31,
                       {}, unreadable("a.inf")}),

@@ -14,6 +14,7 @@ using pixfmt::chunk_4bpp;
 using pixfmt::concat;
 using testing_support::bmp_names;
 using testing_support::expect_tool_case;
+using testing_support::posix_only;
 using testing_support::expected_bmp;
 using testing_support::TempDir;
 using testing_support::ToolCase;
@@ -150,9 +151,9 @@ TEST(Pixdump4, EndingsOfTheWalk)
                    "\rExtracting: picture number    1 (  0 x  3, 4bpp)" +
              end3 + report(17, 22),
          0, bmp_names({0, 1}), nullptr},
-        {"a full disk ends the run with exit code 1", {"p", "c"}, pair(kTabAB),
+        posix_only({"a full disk ends the run with exit code 1", {"p", "c"}, pair(kTabAB),
          head(2) + kPicturesAB + "\nCan't write file pic0001.bmp. Aborting.\n", 1, bmp_names({0}),
-         [](const TempDir& d) { ASSERT_EQ(symlink("/dev/full", d.file("pic0001.bmp").c_str()), 0); }},
+         [](const TempDir& d) { ASSERT_EQ(symlink("/dev/full", d.file("pic0001.bmp").c_str()), 0); }}),
         {"a file that cannot be created ends the run with exit code 1", {"p", "c"}, pair(kTabAB),
          head(2) + kPictureA + "\nCan't open file pic0000.bmp. Aborting.\n", 1, {},
          [](const TempDir& d) { mkdir(d.file("pic0000.bmp").c_str(), 0700); }},

@@ -11,6 +11,7 @@ using pixfmt::Bytes;
 using pixfmt::Rle8;
 using testing_support::bmp_names;
 using testing_support::expect_tool_case;
+using testing_support::posix_only;
 using testing_support::expected_bmp;
 using testing_support::TempDir;
 using testing_support::ToolCase;
@@ -114,10 +115,10 @@ TEST(Pixdump8, StagesAndTheirExitCodes)
          with_palette({{"pair.tab", m.tab}, {"pair.dat", m.dat}}),
          kMixedOut + "Extracting images into bitmaps...\nCan't open file pic0003.bmp. Aborting.\n", 1, bmp_names({0}),
          [](const TempDir& d) { mkdir(d.file("pic0003.bmp").c_str(), 0700); }},
-        {"a full disk: the partial file is removed, those before stay", {"pair", "p"},
+        posix_only({"a full disk: the partial file is removed, those before stay", {"pair", "p"},
          with_palette({{"pair.tab", m.tab}, {"pair.dat", m.dat}}),
          kMixedOut + "Extracting images into bitmaps...\nCan't write file pic0003.bmp. Aborting.\n", 1,
-         bmp_names({0}), [](const TempDir& d) { ASSERT_EQ(symlink("/dev/full", d.file("pic0003.bmp").c_str()), 0); }},
+         bmp_names({0}), [](const TempDir& d) { ASSERT_EQ(symlink("/dev/full", d.file("pic0003.bmp").c_str()), 0); }}),
     };
     for (const ToolCase& c : cases)
         expect_tool_case(kExe, c);

@@ -6,6 +6,9 @@ namespace testing_support {
 
 void expect_tool_case(const std::string& exe, const ToolCase& c, const std::function<void(const TempDir&)>& check)
 {
+    // Permissions are a POSIX user's; the Windows tools run under Wine as root.
+    if ((c.unprivileged || c.posix_only) && running_windows_tools())
+        return;
     TempDir dir;
     for (const auto& [name, bytes] : c.inputs)
         dir.write(name, bytes);

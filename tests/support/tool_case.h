@@ -23,7 +23,16 @@ struct ToolCase {
     std::set<std::string> written;                // files the run leaves besides the inputs
     std::function<void(const TempDir&)> prepare;  // links or folders made before the run
     bool unprivileged = false;                    // run as a user whom permissions bind
+    bool posix_only = false;                      // its fault can be made only on POSIX (/dev/full)
 };
+
+// The case with its fault made by POSIX means: under Wine a link to
+// /dev/full is a device that cannot be removed, unlike a file on a full disk.
+inline ToolCase posix_only(ToolCase c)
+{
+    c.posix_only = true;
+    return c;
+}
 
 // Runs the case in a fresh folder; returns the folder's path contents via
 // `check`, called before the folder is removed, for further comparisons.

@@ -13,9 +13,45 @@
 
 namespace testing_support {
 
+namespace {
+
+const char* windows_build()
+{
+    const char* dir = getenv("PIXDUMP_TEST_WINDOWS_BUILD");
+    return dir != nullptr && *dir != '\0' ? dir : nullptr;
+}
+
+// The Windows build keeps tool T at tools/T/T.exe.
+std::string windows_exe(const std::string& exe)
+{
+    const std::string name = exe.substr(exe.find_last_of('/') + 1);
+    return std::string(windows_build()) + "/tools/" + name + "/" + name + ".exe";
+}
+
+std::string with_unix_newlines(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+bool running_windows_tools()
+{
+    return windows_build() != nullptr;
+}
+
 ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                  bool unprivileged)
 {
+    const bool wine = running_windows_tools();
+    const std::string program = wine ? windows_exe(exe) : exe;
     int pipefd[2];
     if (pipe(pipefd) != 0)
         throw std::runtime_error("pipe");
@@ -37,11 +73,17 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
         if (chdir(cwd.c_str()) != 0)
             _exit(127);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(exe.c_str()));
+        static char wine_name[] = "wine";
+        if (wine)
+            argv.push_back(wine_name);
+        argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
+        if (wine)
+            execvp("wine", argv.data());
+        else
+            execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(pipefd[1]);
@@ -54,6 +96,8 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
     int status = 0;
     waitpid(pid, &status, 0);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (wine)
+        run.out = with_unix_newlines(run.out);
     return run;
 }
 

@@ -22,6 +22,11 @@ struct ToolRun {
 ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                  bool unprivileged = false);
 
+// When PIXDUMP_TEST_WINDOWS_BUILD names the folder of a Windows build, every
+// tool runs as its .exe from there under Wine, and its console output, text
+// with the platform's newlines, is compared with "\r\n" read as "\n".
+bool running_windows_tools();
+
 // A fresh folder under the system's temporary folder, removed with all it holds.
 class TempDir {
 public:

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Runs each Windows tool under Wine and its native build on the sample data
+# and compares them: BMP files byte for byte, exit codes exactly, console
+# output with the Windows newlines read as "\n". Also checks that each .exe
+# needs no DLL beyond those every Windows has.
+#   tests/wine/compare_samples.sh <native build> <windows build> <work folder>
+set -euo pipefail
+native=$(cd "$1" && pwd)
+windows=$(cd "$2" && pwd)
+mkdir -p "$3"
+work=$(cd "$3" && pwd)
+export WINEDEBUG=${WINEDEBUG:--all}
+
+status=0
+for exe in "$windows"/tools/*/*.exe; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
+  for dll in $dlls; do
+    case "$dll" in
+      kernel32.dll|msvcrt.dll|api-ms-win-*|ucrtbase.dll|advapi32.dll|user32.dll) ;;
+      *) echo "$(basename "$exe") needs $dll, which Windows does not have"; status=1 ;;
+    esac
+  done
+done
+
+rm -rf "$work/data" && mkdir -p "$work/data"
+"$native/samples/make_samples" "$work/data"
+run_both() {
+  local tool=$1; shift
+  for side in native windows; do
+    rm -rf "$work/$side/$tool" && mkdir -p "$work/$side/$tool"
+    if [ "$side" = native ]; then
+      cmd=("$native/tools/$tool/$tool")
+    else
+      cmd=(wine "$windows/tools/$tool/$tool.exe")
+    fi
+    set +e
+    (cd "$work/$side/$tool" && "${cmd[@]}" "$@" > "../$tool.out" < /dev/null)
+    echo $? > "$work/$side/$tool.rc"
+    set -e
+  done
+  sed -i 's/\r$//' "$work/windows/$tool.out"
+  local same=yes
+  cmp -s "$work/native/$tool.rc" "$work/windows/$tool.rc" || { echo "$tool: exit codes differ"; same=no; }
+  cmp -s "$work/native/$tool.out" "$work/windows/$tool.out" || { echo "$tool: console output differs"; same=no; }
+  diff -r "$work/native/$tool" "$work/windows/$tool" > /dev/null || { echo "$tool: BMP files differ"; same=no; }
+  local count
+  count=$(find "$work/native/$tool" -name '*.bmp' | wc -l)
+  if [ $same = yes ]; then
+    echo "$tool: same output, exit code $(cat "$work/native/$tool.rc") and $count BMP files under Wine"
+  else
+    status=1
+  fi
+}
+run_both pixdump8 ../../data/sample8 ../../data/sample
+run_both pixdumpj ../../data/samplej ../../data/sample
+run_both pixdump4 ../../data/sample4 ../../data/sample
+run_both actordump ../../data/actors ../../data/sample 32
+run_both actordump ../../data/actors ../../data/sample 40
+exit $status
