@@ -18,6 +18,16 @@ void print_usage(const char* program, const char* arguments)
     printf("Output: pic????.bmp\n");
 }
 
+int begin_tool(int argc, const char* title, const char* program, const char* arguments, int needed)
+{
+    print_banner(title);
+    if (argc - 1 < needed) {
+        print_usage(program, arguments);
+        return 1;
+    }
+    return 0;
+}
+
 std::string input_file_name(const char* base, const char* extension)
 {
     return std::string(base) + extension;

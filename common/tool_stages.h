@@ -12,6 +12,11 @@ void print_banner(const char* title);
 // The usage text; `arguments` follows the program name, e.g. "<datafile> <palfile>".
 void print_usage(const char* program, const char* arguments);
 
+// The start of every program: the banner, then the usage text when fewer
+// than `needed` arguments follow the program name.
+//   0 go on   1 too few arguments (the exit code)
+int begin_tool(int argc, const char* title, const char* program, const char* arguments, int needed);
+
 // The base name exactly as typed with `extension` (".tab") appended; any length.
 std::string input_file_name(const char* base, const char* extension);
 

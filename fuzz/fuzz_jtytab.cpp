@@ -11,9 +11,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
 {
-    fuzzsup::Input in(raw, size);
-    const fuzzsup::Bytes tab = in.take(in.u16() % 1024);
-    const fuzzsup::Bytes jty = in.rest();
+    const fuzzsup::TwoFiles files = fuzzsup::split_two_files(raw, size, 1023);
+    const fuzzsup::Bytes& tab = files.first;
+    const fuzzsup::Bytes& jty = files.second;
     const std::string tabname = fuzzsup::write_work_file("f.tab", tab);
     const std::string jtyname = fuzzsup::write_work_file("f.jty", jty);
 
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     free_jtytabfile_data(&index);
 
     IMAGELIST images;
-    FUZZ_CHECK(create_images_jtytab_idx(&images, jtyname.c_str(), tabname.c_str(), in.u8() & 1) == 0);
+    FUZZ_CHECK(create_images_jtytab_idx(&images, jtyname.c_str(), tabname.c_str(), int(jty.size() & 1)) == 0);
     FUZZ_CHECK(images.count == tab.size() / 16 && images.items.size() == images.count);
     for (uint32_t k = 0; k < images.count; ++k) {
         const IMAGEITEM& item = images.items[k];

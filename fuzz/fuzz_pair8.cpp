@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
 {
-    fuzzsup::Input in(raw, size);
-    const fuzzsup::Bytes tab = in.take(in.u16() % 512);
-    const fuzzsup::Bytes dat = in.rest();
+    const fuzzsup::TwoFiles files = fuzzsup::split_two_files(raw, size, 511);
+    const fuzzsup::Bytes& tab = files.first;
+    const fuzzsup::Bytes& dat = files.second;
     const std::string tabname = fuzzsup::write_work_file("f.tab", tab);
     const std::string datname = fuzzsup::write_work_file("f.dat", dat);
 

@@ -46,6 +46,20 @@ private:
     size_t pos_ = 0;
 };
 
+// Two files from one input: a 16-bit length (taken modulo `max_first` + 1),
+// that many bytes for the first file, the rest for the second.
+struct TwoFiles {
+    Bytes first, second;
+};
+inline TwoFiles split_two_files(const uint8_t* data, size_t size, size_t max_first)
+{
+    Input in(data, size);
+    TwoFiles files;
+    files.first = in.take(in.u16() % (max_first + 1));
+    files.second = in.rest();
+    return files;
+}
+
 // A folder of its own for the files of one fuzzing process.
 std::string work_dir();
 std::string write_work_file(const std::string& name, const Bytes& bytes);

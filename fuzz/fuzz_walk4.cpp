@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
 {
-    fuzzsup::Input in(raw, size);
-    const fuzzsup::Bytes tab = in.take(in.u16() % 512);
-    const fuzzsup::Bytes dat = in.rest();
+    const fuzzsup::TwoFiles files = fuzzsup::split_two_files(raw, size, 511);
+    const fuzzsup::Bytes& tab = files.first;
+    const fuzzsup::Bytes& dat = files.second;
     FILE* tabfp = fuzzsup::open_memory_stream(tab);
     FILE* datfp = fuzzsup::open_memory_stream(dat);
     Seen seen;

@@ -26,11 +26,8 @@ void write_image_list(const IMAGELIST* images, const unsigned char* palette)
 
 int run_pair_tool(int argc, char** argv, const PAIR_TOOL& tool)
 {
-    print_banner(tool.banner);
-    if (argc < 3) {
-        print_usage(tool.program, "<datafile> <palfile>");
-        return 1;
-    }
+    if (const int failed = begin_tool(argc, tool.banner, tool.program, "<datafile> <palfile>", 2))
+        return failed;
     std::array<unsigned char, 768> palette{};
     if (const int failed = load_palette_stage(palette.data(), argv[2]))
         return failed;

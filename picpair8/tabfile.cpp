@@ -1,8 +1,8 @@
 #include <new>
 
-#include "common/byteorder.h"
 #include "common/files.h"
 #include "common/stdio_file.h"
+#include "picpair8/index_entries.h"
 #include "picpair8/picpair8.h"
 
 namespace {
@@ -25,17 +25,11 @@ int read_tabfile_data(TABFILE* tabf, const char* srcfname)
     } catch (const std::bad_alloc&) {
         return 2;
     }
+    // The first entry is read and ignored.
     unsigned char tabitm[kEntrySize];
     if (fread(tabitm, 1, kEntrySize, file.get()) < kEntrySize)
         return 3;
-    for (TABFILE_ITEM& item : tabf->items) {
-        if (fread(tabitm, 1, kEntrySize, file.get()) < kEntrySize)
-            return 3;
-        item.offset = static_cast<uint32_t>(read_long_le_buf(tabitm));
-        item.width = tabitm[4];
-        item.height = tabitm[5];
-    }
-    return 0;
+    return read_index_entries(file.get(), tabf->items, kEntrySize);
 }
 
 void free_tabfile_data(TABFILE* tabf)

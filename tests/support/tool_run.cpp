@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -51,7 +52,19 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
                  bool unprivileged)
 {
     const bool wine = running_windows_tools();
-    const std::string program = wine ? windows_exe(exe) : exe;
+    std::string program = wine ? windows_exe(exe) : exe;
+    // The user nobody may not reach the build folder: it runs a copy of the
+    // program from a folder of its own that everyone may read.
+    const bool drop_root = unprivileged && geteuid() == 0;
+    std::unique_ptr<TempDir> copy_dir;
+    if (drop_root) {
+        copy_dir = std::make_unique<TempDir>();
+        chmod(copy_dir->path().c_str(), 0755);
+        const std::string copy = copy_dir->file(program.substr(program.find_last_of('/') + 1));
+        copy_dir->write(copy.substr(copy.find_last_of('/') + 1), pixfmt::read_file(program));
+        chmod(copy.c_str(), 0755);
+        program = copy;
+    }
     int pipefd[2];
     if (pipe(pipefd) != 0)
         throw std::runtime_error("pipe");
@@ -65,7 +78,7 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
         const int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0)
             dup2(devnull, STDIN_FILENO);
-        if (unprivileged && geteuid() == 0) {
+        if (drop_root) {
             const gid_t nobody = 65534;
             if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
                 _exit(126);

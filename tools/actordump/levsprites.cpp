@@ -26,8 +26,8 @@ int read_levsprites_inf(LEVSPRITESINF* levsprinf, const char* fname)
         return 2;
     }
     // Values the read does not deliver stay 0.
-    if (fread(values.data(), 1, values.size(), file.get()) < values.size()) {
-    }
+    const size_t got = fread(values.data(), 1, values.size(), file.get());
+    static_cast<void>(got);
     for (uint32_t num = 1; num < levsprinf->count; ++num)
         levsprinf->groups[num] = static_cast<uint32_t>(read_long_le_buf(&values[size_t{num - 1} * 4]));
     levsprinf->groups[levsprinf->count] = 0xFFFF;

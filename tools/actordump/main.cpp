@@ -32,11 +32,9 @@ int32_t parse_group_number(const char* text)
 
 int main(int argc, char** argv)
 {
-    print_banner("Zephrin Vantorix Level Sprites extractor");
-    if (argc < 4) {
-        print_usage("actordump", "<datafile> <palfile> <section>");
-        return 1;
-    }
+    if (const int failed = begin_tool(argc, "Zephrin Vantorix Level Sprites extractor", "actordump",
+                                      "<datafile> <palfile> <section>", 3))
+        return failed;
     std::array<unsigned char, 768> palette{};
     if (const int failed = load_palette_stage(palette.data(), argv[2]))
         return failed;

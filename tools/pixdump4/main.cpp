@@ -14,12 +14,20 @@
 
 namespace {
 
-void warn_if_compressed(FILE* fp, const char* kind)
+// Opens an input of the run, or says "Can't open <what> file <name>.";
+// warns when it begins with the RNC signature (`kind` names it there).
+StdioFile open_stage_file(const std::string& name, const char* what, const char* kind)
 {
-    if (rnc_compressed_file(fp)) {
+    StdioFile file = open_input_file(name.c_str());
+    if (!file) {
+        printf("Can't open %s file %s.\n", what, name.c_str());
+        return file;
+    }
+    if (rnc_compressed_file(file.get())) {
         printf("WARNING: %s file seems to be RNC-compressed!\n", kind);
         printf("         Decompress it first with DESQUISH!\n");
     }
+    return file;
 }
 
 struct Output {
@@ -37,32 +45,22 @@ void write_picture(void* context, const char* name, int32_t width, int32_t heigh
 
 int main(int argc, char** argv)
 {
-    print_banner("Zephrin Engine DAT/TAB Pair Extractor for 4bpp graphic");
-    if (argc < 3) {
-        print_usage("pixdump4", "<datafile> <palfile>");
-        return 1;
-    }
+    if (const int failed = begin_tool(argc, "Zephrin Engine DAT/TAB Pair Extractor for 4bpp graphic", "pixdump4",
+                                      "<datafile> <palfile>", 2))
+        return failed;
 
-    const std::string tabfname = input_file_name(argv[1], ".tab");
-    StdioFile tab = open_input_file(tabfname.c_str());
-    if (!tab) {
-        printf("Can't open TAB file %s.\n", tabfname.c_str());
+    StdioFile tab = open_stage_file(input_file_name(argv[1], ".tab"), "TAB", "TAB");
+    if (!tab)
         return 1;
-    }
-    warn_if_compressed(tab.get(), "TAB");
     const int32_t tablength = file_length_opened(tab.get());
     const int32_t declared = tablength / 6 - 1;
     printf("The TAB file informs of %d pictures.\n", static_cast<int>(declared));
     if (int64_t{declared} * 6 + 6 != tablength)
         printf("Warning - the TAB file contains incomplete entry at end.\n");
 
-    const std::string datfname = input_file_name(argv[1], ".dat");
-    StdioFile dat = open_input_file(datfname.c_str());
-    if (!dat) {
-        printf("Can't open DAT file %s.\n", datfname.c_str());
+    StdioFile dat = open_stage_file(input_file_name(argv[1], ".dat"), "DAT", "DAT");
+    if (!dat)
         return 1;
-    }
-    warn_if_compressed(dat.get(), "DAT");
     // An empty file reads its word as 65279 (two missing bytes).
     const int32_t datcount = static_cast<int32_t>(read_short_le_file(dat.get())) - 1;
     const int32_t datlength = file_length_opened(dat.get());
@@ -73,19 +71,14 @@ int main(int argc, char** argv)
         printf("Warning - this is 4bpp extractor!\n");
     }
 
-    const std::string palfname = input_file_name(argv[2], ".pal");
-    // A palette file shorter than 768 bytes leaves the missing entries 0.
     Output out;
-    std::array<unsigned char, 768>& palette = out.palette;
     {
-        StdioFile pal = open_input_file(palfname.c_str());
-        if (!pal) {
-            printf("Can't open palette file %s.\n", palfname.c_str());
+        StdioFile pal = open_stage_file(input_file_name(argv[2], ".pal"), "palette", "PAL");
+        if (!pal)
             return 1;
-        }
-        warn_if_compressed(pal.get(), "PAL");
-        if (fread(palette.data(), 1, palette.size(), pal.get()) < palette.size()) {
-        }
+        // A palette file shorter than 768 bytes leaves the missing entries 0.
+        const size_t got = fread(out.palette.data(), 1, out.palette.size(), pal.get());
+        static_cast<void>(got);
     }
 
     uint32_t total = 0;

@@ -14,8 +14,8 @@ int walk_tab_4bpp(FILE* tab, FILE* dat, int32_t datlength, Picture4Sink sink, vo
 {
     unsigned char leading[6];
     // The leading entry is ignored; a file shorter than it sets end-of-file here.
-    if (fread(leading, 1, sizeof leading, tab) < sizeof leading) {
-    }
+    const size_t got = fread(leading, 1, sizeof leading, tab);
+    static_cast<void>(got);
     ConsoleProgress progress = console_progress_start(stdout);
     std::vector<unsigned char> pixels;  // one picture at a time, reused
     int32_t picnum = 0;

@@ -1,8 +1,8 @@
 #include <new>
 
-#include "common/byteorder.h"
 #include "common/files.h"
 #include "common/stdio_file.h"
+#include "picpair8/index_entries.h"
 #include "picpair8/pair_driver.h"
 #include "tools/pixdumpj/pixdumpj.h"
 
@@ -33,16 +33,8 @@ int read_jtytabfile_data(JTYTABFILE* jtabf, const char* srcfname)
     } catch (const std::bad_alloc&) {
         return 2;
     }
-    unsigned char entry[kEntrySize];
-    for (JTYTAB_ITEM& item : jtabf->items) {
-        if (fread(entry, 1, kEntrySize, file.get()) < kEntrySize)
-            return 3;
-        // Bytes 6 to 15 are not used.
-        item.offset = static_cast<uint32_t>(read_long_le_buf(entry));
-        item.width = entry[4];
-        item.height = entry[5];
-    }
-    return 0;
+    // No leading entry; bytes 6 to 15 of each entry are not used.
+    return read_index_entries(file.get(), jtabf->items, kEntrySize);
 }
 
 void free_jtytabfile_data(JTYTABFILE* jtabf)
