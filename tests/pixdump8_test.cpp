@@ -150,3 +150,23 @@ TEST(Pixdump8, PictureTenThousandGetsFiveDigits)
     EXPECT_EQ(dir.files(), (std::set<std::string>{"p.pal", "big.tab", "big.dat", "pic10000.bmp"}));
     EXPECT_EQ(dir.read("pic10000.bmp"), expected_bmp(1, 1, {9}));
 }
+
+// On a terminal the progress lines are flushed as they change; the bytes are
+// those written into a pipe (the terminal turns each "\n" into "\r\n").
+TEST(Pixdump8, TheSameBytesOnATerminal)
+{
+    if (testing_support::running_windows_tools() || access("/usr/bin/script", X_OK) != 0)
+        GTEST_SKIP() << "needs script(1) from util-linux and the native tools";
+    const Mixed m = mixed_pair();
+    TempDir dir;
+    for (const auto& [name, bytes] : with_palette({{"pair.tab", m.tab}, {"pair.dat", m.dat}}))
+        dir.write(name, bytes);
+    const testing_support::ToolRun run =
+        testing_support::run_tool("/usr/bin/script", {"-qec", kExe + " pair p", "/dev/null"}, dir.path());
+    std::string out;
+    for (size_t i = 0; i < run.out.size(); ++i)
+        if (!(run.out[i] == '\r' && i + 1 < run.out.size() && run.out[i + 1] == '\n'))
+            out += run.out[i];
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(out, kMixedOut + "Extracting images into bitmaps...completed.\n");
+}
