@@ -1,5 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
+#include "formats/writers.h"
+
 #include <unistd.h>
 
 namespace fuzzsup {
@@ -19,12 +21,7 @@ std::string work_dir()
 std::string write_work_file(const std::string& name, const Bytes& bytes)
 {
     const std::string path = work_dir() + "/" + name;
-    FILE* fp = fopen(path.c_str(), "wb");
-    if (fp == nullptr)
-        abort();
-    if (!bytes.empty() && fwrite(bytes.data(), 1, bytes.size(), fp) != bytes.size())
-        abort();
-    fclose(fp);
+    pixfmt::write_file(path, bytes);  // a failure throws, which ends the fuzzer
     return path;
 }
 

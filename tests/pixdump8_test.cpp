@@ -163,10 +163,6 @@ TEST(Pixdump8, TheSameBytesOnATerminal)
         dir.write(name, bytes);
     const testing_support::ToolRun run =
         testing_support::run_tool("/usr/bin/script", {"-qec", kExe + " pair p", "/dev/null"}, dir.path());
-    std::string out;
-    for (size_t i = 0; i < run.out.size(); ++i)
-        if (!(run.out[i] == '\r' && i + 1 < run.out.size() && run.out[i + 1] == '\n'))
-            out += run.out[i];
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(out, kMixedOut + "Extracting images into bitmaps...completed.\n");
+    EXPECT_EQ(testing_support::with_unix_newlines(run.out), kMixedOut + "Extracting images into bitmaps...completed.\n");
 }

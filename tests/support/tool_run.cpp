@@ -29,6 +29,8 @@ std::string windows_exe(const std::string& exe)
     return std::string(windows_build()) + "/tools/" + name + "/" + name + ".exe";
 }
 
+}  // namespace
+
 std::string with_unix_newlines(const std::string& text)
 {
     std::string out;
@@ -40,8 +42,6 @@ std::string with_unix_newlines(const std::string& text)
     }
     return out;
 }
-
-}  // namespace
 
 bool running_windows_tools()
 {

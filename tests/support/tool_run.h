@@ -27,6 +27,9 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
 // with the platform's newlines, is compared with "\r\n" read as "\n".
 bool running_windows_tools();
 
+// The text with every "\r\n" read as "\n"; a lone "\r" (a progress line) stays.
+std::string with_unix_newlines(const std::string& text);
+
 // A fresh folder under the system's temporary folder, removed with all it holds.
 class TempDir {
 public:
