@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
 
     LEVSPRITE_GETDATA sprite;
     const int result = get_levsprite(&sprite, &table, type, angle, state, 0, framenum);
-    FUZZ_CHECK(result == 0 || result == 2 || result == 3 || result == 4 || result == 9);
+    FUZZ_CHECK(result == 0 || result == 2 || result == 3 || result == 9);
     if (result != 0) {
         FUZZ_CHECK(sprite.main_num == 0);
     } else {
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
         FUZZ_CHECK(sprite.main_num - table.groups[group] < 36);  // the 36 pictures a group can name
     }
     float normalized = -1;
-    if (levsprite_angle_normalized(angle, &normalized) == 0) {
+    if (levsprite_angle_normalized(angle, &normalized)) {
         FUZZ_CHECK(normalized >= 0 && normalized <= 2);
         const int32_t ang_num = levsprite_direction(normalized);
         FUZZ_CHECK(ang_num >= -4 && ang_num <= 4);

@@ -90,7 +90,7 @@ TEST(LevspriteAngle, NormalisationAndDirection)
     };
     for (const Case& c : cases) {
         float normalized = -1;
-        ASSERT_EQ(levsprite_angle_normalized(c.angle, &normalized), 0) << c.what;
+        ASSERT_TRUE(levsprite_angle_normalized(c.angle, &normalized)) << c.what;
         EXPECT_FLOAT_EQ(normalized, c.normalized) << c.what;
         EXPECT_EQ(levsprite_direction(normalized), c.ang_num) << c.what;
     }
@@ -131,11 +131,13 @@ TEST(Levsprite, ResultCodesAndWhatTheyLeave)
         {"zealot dropping", &t, LEVSPR_ZEALOT, 0, LSSTA_DROP_ITM, LEVSPRITE_NO_PICTURES},
         {"too few groups for the high priest", &small, LEVSPR_HIGHPRIEST, 0, LSSTA_WALKING, LEVSPRITE_NO_GROUP},
         {"too few groups for the zealot", &small, LEVSPR_ZEALOT, 0, LSSTA_WALKING, LEVSPRITE_NO_GROUP},
-        {"not a number", &t, LEVSPR_HIGHPRIEST, std::nanf(""), LSSTA_WALKING, LEVSPRITE_BAD_ANGLE},
-        {"infinite", &t, LEVSPR_HIGHPRIEST, inf, LSSTA_WALKING, LEVSPRITE_BAD_ANGLE},
-        {"minus infinite", &t, LEVSPR_HIGHPRIEST, -inf, LSSTA_WALKING, LEVSPRITE_BAD_ANGLE},
-        {"quotient above 32 bits", &t, LEVSPR_HIGHPRIEST, 1e10f, LSSTA_WALKING, LEVSPRITE_BAD_ANGLE},
-        {"quotient below 32 bits", &t, LEVSPR_HIGHPRIEST, -1e10f, LSSTA_WALKING, LEVSPRITE_BAD_ANGLE},
+        {"not a number", &t, LEVSPR_HIGHPRIEST, std::nanf(""), LSSTA_WALKING, LEVSPRITE_OUTSIDE_GROUP},
+        {"infinite", &t, LEVSPR_HIGHPRIEST, inf, LSSTA_WALKING, LEVSPRITE_OUTSIDE_GROUP},
+        {"minus infinite", &t, LEVSPR_HIGHPRIEST, -inf, LSSTA_WALKING, LEVSPRITE_OUTSIDE_GROUP},
+        {"1e30", &t, LEVSPR_HIGHPRIEST, 1e30f, LSSTA_WALKING, LEVSPRITE_OUTSIDE_GROUP},
+        {"-1e30", &t, LEVSPR_HIGHPRIEST, -1e30f, LSSTA_WALKING, LEVSPRITE_OUTSIDE_GROUP},
+        {"quotient above 32 bits", &t, LEVSPR_HIGHPRIEST, 1e10f, LSSTA_WALKING, LEVSPRITE_OUTSIDE_GROUP},
+        {"quotient below 32 bits", &t, LEVSPR_HIGHPRIEST, -1e10f, LSSTA_WALKING, LEVSPRITE_OUTSIDE_GROUP},
         {"high priest walking", &t, LEVSPR_HIGHPRIEST, 0, LSSTA_WALKING, LEVSPRITE_FOUND},
     };
     for (const Case& c : cases) {

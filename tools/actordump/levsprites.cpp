@@ -40,14 +40,14 @@ void free_levsprites_inf(LEVSPRITESINF* levsprinf)
         *levsprinf = LEVSPRITESINF{};
 }
 
-int levsprite_angle_normalized(float angle, float* angle_normalized)
+bool levsprite_angle_normalized(float angle, float* angle_normalized)
 {
     constexpr double kPi = 3.141592653589793;
     // Every step is worked in double precision and stored back in single.
     float an = static_cast<float>(double{angle} / kPi);
     // The truncation to 32 bits must be defined.
     if (!std::isfinite(an) || an < -2147483648.0f || an >= 2147483648.0f)
-        return LEVSPRITE_BAD_ANGLE;
+        return false;
     if (an < 0) {
         const int64_t k = std::llabs(static_cast<int64_t>(static_cast<int32_t>(an))) / 2;
         an = static_cast<float>(double{an} + 2.0 * double(k + 1));
@@ -57,7 +57,7 @@ int levsprite_angle_normalized(float angle, float* angle_normalized)
         an = static_cast<float>(double{an} - 2.0 * double(k));
     }
     *angle_normalized = an;
-    return 0;
+    return true;
 }
 
 int32_t levsprite_direction(float angle_normalized)
@@ -110,8 +110,9 @@ int get_levsprite(LEVSPRITE_GETDATA* sprite, const LEVSPRITESINF* levsprinf, int
     if (levsprinf == nullptr)
         return LEVSPRITE_NO_TABLE;
     float angle_normalized = 0;
-    if (levsprite_angle_normalized(angle, &angle_normalized) != 0)
-        return LEVSPRITE_BAD_ANGLE;
+    // No direction, so no picture can be computed.
+    if (!levsprite_angle_normalized(angle, &angle_normalized))
+        return LEVSPRITE_OUTSIDE_GROUP;
     const int32_t ang_num = levsprite_direction(angle_normalized);
 
     using Picker = int (*)(LEVSPRITE_GETDATA*, uint32_t, uint32_t, int32_t, int32_t, uint32_t);

@@ -65,14 +65,16 @@ enum LevSpriteFlags : int32_t {
     LSFL_HAIR_RED = 5,
 };
 
-// Result codes of the lookup and its pickers.
+// Result codes of the lookup and its pickers: the four of the lookup, and
+// LEVSPRITE_NO_GROUP, the one code it adds to them.
 enum : int {
     LEVSPRITE_FOUND = 0,
     LEVSPRITE_NO_TABLE = 1,       // no table given
     LEVSPRITE_NO_PICTURES = 2,    // the kind and state have no pictures
     LEVSPRITE_NO_GROUP = 3,       // the table has too few groups for the kind and state
-    LEVSPRITE_BAD_ANGLE = 4,      // not finite, or its quotient by pi is outside 32 bits
-    LEVSPRITE_OUTSIDE_GROUP = 9,  // the computed picture is not below the group's end
+    LEVSPRITE_OUTSIDE_GROUP = 9,  // the computed picture is not below the group's end, or no
+                                  // picture can be computed (the angle is not finite, or its
+                                  // quotient by pi is outside 32 bits)
 };
 
 //   0 loaded   1 cannot open (record untouched)   2 cannot allocate (count set)
@@ -81,7 +83,12 @@ int read_levsprites_inf(LEVSPRITESINF* levsprinf, const char* fname);
 void free_levsprites_inf(LEVSPRITESINF* levsprinf);
 
 // Sets sprite->main_num to 0 first, whatever the result; then selects a
-// picture. Returns one of the LEVSPRITE_ codes above.
+// picture. Returns one of the LEVSPRITE_ codes above:
+//   0 found   1 no table   2 the kind and state have no pictures
+//   3 the table has too few groups for them
+//   9 the picture lies outside its group; also for an angle that gives no
+//     direction, and then only main_num is written
+// Only codes 0 and 9 from a picker write the other fields.
 int get_levsprite(LEVSPRITE_GETDATA* sprite, const LEVSPRITESINF* levsprinf, int32_t type, float angle,
                   int32_t state, int32_t flags, uint32_t framenum);
 
@@ -93,8 +100,9 @@ int get_levsprite_simple_dropping(LEVSPRITE_GETDATA* sprite, uint32_t start_spnu
                                   int32_t ang_num, int32_t flags, uint32_t framenum);
 
 // The facing angle in units of pi, brought into 0..2, and its direction
-// number -4..4. 0 on success, LEVSPRITE_BAD_ANGLE when it cannot be formed.
-int levsprite_angle_normalized(float angle, float* angle_normalized);
+// number -4..4. False, *angle_normalized untouched, when the angle is not
+// finite or its quotient by pi is outside 32 bits.
+bool levsprite_angle_normalized(float angle, float* angle_normalized);
 int32_t levsprite_direction(float angle_normalized);
 
 #endif
