@@ -1,6 +1,9 @@
 #include "common/files.h"
 
 #include <cstring>
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
 
 #include "common/stdio_file.h"
 
@@ -22,6 +25,26 @@ int32_t file_length_opened(FILE* fp)
     fseek(fp, pos, SEEK_SET);
     // The length is a 32-bit quantity throughout the file formats.
     return static_cast<int32_t>(static_cast<uint32_t>(length));
+}
+
+int64_t file_length_opened64(FILE* fp)
+{
+    if (fp == nullptr)
+        return -1;
+#ifdef _WIN32
+    const int64_t pos = _ftelli64(fp);
+    if (pos < 0 || _fseeki64(fp, 0, SEEK_END) != 0)
+        return -1;
+    const int64_t length = _ftelli64(fp);
+    _fseeki64(fp, pos, SEEK_SET);
+#else
+    const off_t pos = ftello(fp);
+    if (pos < 0 || fseeko(fp, 0, SEEK_END) != 0)
+        return -1;
+    const int64_t length = ftello(fp);
+    fseeko(fp, pos, SEEK_SET);
+#endif
+    return length;
 }
 
 const char* filename_from_path(const char* pathname)

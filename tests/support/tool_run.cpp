@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace testing_support {
 
@@ -49,13 +51,13 @@ bool running_windows_tools()
 }
 
 ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
-                 bool unprivileged)
+                 const RunOptions& options)
 {
     const bool wine = running_windows_tools();
     std::string program = wine ? windows_exe(exe) : exe;
     // The user nobody may not reach the build folder: it runs a copy of the
     // program from a folder of its own that everyone may read.
-    const bool drop_root = unprivileged && geteuid() == 0;
+    const bool drop_root = options.unprivileged && geteuid() == 0;
     std::unique_ptr<TempDir> copy_dir;
     if (drop_root) {
         copy_dir = std::make_unique<TempDir>();
@@ -66,18 +68,37 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
         program = copy;
     }
     int pipefd[2];
-    if (pipe(pipefd) != 0)
+    int inputfd[2] = {-1, -1};
+    if (pipe(pipefd) != 0 || (options.standard_input && pipe(inputfd) != 0))
         throw std::runtime_error("pipe");
+    if (options.output_closed)
+        close(pipefd[0]);
+    // A program that does not read all its input closes the pipe: writing
+    // the rest must fail here, not end the tests.
+    if (options.standard_input)
+        signal(SIGPIPE, SIG_IGN);
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork");
     if (pid == 0) {
+        // The program starts with the signals as a shell would give them.
+        signal(SIGPIPE, SIG_DFL);
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigprocmask(SIG_SETMASK, &signals, nullptr);
         dup2(pipefd[1], STDOUT_FILENO);
-        close(pipefd[0]);
+        if (!options.output_closed)
+            close(pipefd[0]);
         close(pipefd[1]);
-        const int devnull = open("/dev/null", O_RDONLY);
-        if (devnull >= 0)
-            dup2(devnull, STDIN_FILENO);
+        if (options.standard_input) {
+            dup2(inputfd[0], STDIN_FILENO);
+            close(inputfd[0]);
+            close(inputfd[1]);
+        } else {
+            const int devnull = open("/dev/null", O_RDONLY);
+            if (devnull >= 0)
+                dup2(devnull, STDIN_FILENO);
+        }
         if (drop_root) {
             const gid_t nobody = 65534;
             if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
@@ -100,15 +121,35 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
         _exit(127);
     }
     close(pipefd[1]);
+    // The input is written beside the reading of the output, so that
+    // neither pipe can fill while the other waits.
+    std::thread feeder;
+    if (options.standard_input) {
+        close(inputfd[0]);
+        feeder = std::thread([fd = inputfd[1], &bytes = *options.standard_input] {
+            for (size_t done = 0; done < bytes.size();) {
+                const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+                if (put <= 0)
+                    break;
+                done += size_t(put);
+            }
+            close(fd);
+        });
+    }
     ToolRun run;
-    char block[65536];
-    ssize_t got = 0;
-    while ((got = read(pipefd[0], block, sizeof block)) > 0)
-        run.out.append(block, size_t(got));
-    close(pipefd[0]);
+    if (!options.output_closed) {
+        char block[65536];
+        ssize_t got = 0;
+        while ((got = read(pipefd[0], block, sizeof block)) > 0)
+            run.out.append(block, size_t(got));
+        close(pipefd[0]);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
+    if (feeder.joinable())
+        feeder.join();
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (wine)
         run.out = with_unix_newlines(run.out);
     return run;
