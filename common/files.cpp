@@ -1,8 +1,13 @@
 #include "common/files.h"
 
 #include <cstring>
-#ifndef _WIN32
+#ifdef _WIN32
+#define PIXDUMP_FTELL64 _ftelli64
+#define PIXDUMP_FSEEK64 _fseeki64
+#else
 #include <sys/types.h>
+#define PIXDUMP_FTELL64 ftello
+#define PIXDUMP_FSEEK64 fseeko
 #endif
 
 #include "common/stdio_file.h"
@@ -31,19 +36,11 @@ int64_t file_length_opened64(FILE* fp)
 {
     if (fp == nullptr)
         return -1;
-#ifdef _WIN32
-    const int64_t pos = _ftelli64(fp);
-    if (pos < 0 || _fseeki64(fp, 0, SEEK_END) != 0)
+    const int64_t pos = PIXDUMP_FTELL64(fp);
+    if (pos < 0 || PIXDUMP_FSEEK64(fp, 0, SEEK_END) != 0)
         return -1;
-    const int64_t length = _ftelli64(fp);
-    _fseeki64(fp, pos, SEEK_SET);
-#else
-    const off_t pos = ftello(fp);
-    if (pos < 0 || fseeko(fp, 0, SEEK_END) != 0)
-        return -1;
-    const int64_t length = ftello(fp);
-    fseeko(fp, pos, SEEK_SET);
-#endif
+    const int64_t length = PIXDUMP_FTELL64(fp);
+    PIXDUMP_FSEEK64(fp, pos, SEEK_SET);
     return length;
 }
 

@@ -6,9 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <functional>
 #include <thread>
 
@@ -111,16 +109,6 @@ std::string upper_extension(const std::string& name)
     return name.substr(0, name.rfind('.')) + in_capitals(name.substr(name.rfind('.')));
 }
 
-// A run that must be, byte for byte, the run on the names as built: the
-// same standard output and exit code, and the same BMP files.
-struct SameRun {
-    std::string what;
-    std::vector<std::string> args;
-    std::map<std::string, Bytes> files;
-    std::function<void(const TempDir&)> prepare = nullptr;
-    std::optional<Bytes> standard_input = std::nullopt;
-};
-
 std::map<std::string, Bytes> bmp_files(const TempDir& dir)
 {
     std::map<std::string, Bytes> out;
@@ -131,8 +119,10 @@ std::map<std::string, Bytes> bmp_files(const TempDir& dir)
     return out;
 }
 
-void expect_same_runs(const Tool& tool, const std::map<std::string, Bytes>& built,
-                      const std::vector<SameRun>& runs)
+// Runs that must be, byte for byte, the run on the names as built: the same
+// standard output and exit code, and the same BMP files. Each case gives
+// what differs; its `written` names what its `prepare` makes.
+void expect_same_runs(const Tool& tool, const std::map<std::string, Bytes>& built, const std::vector<ToolCase>& runs)
 {
     TempDir reference;
     for (const auto& [name, bytes] : built)
@@ -141,20 +131,13 @@ void expect_same_runs(const Tool& tool, const std::map<std::string, Bytes>& buil
     ASSERT_EQ(expected.exit_code, 0) << expected.out;
     const std::map<std::string, Bytes> expected_bmps = bmp_files(reference);
     ASSERT_FALSE(expected_bmps.empty());
-    for (const SameRun& r : runs) {
-        TempDir dir;
-        for (const auto& [name, bytes] : r.files)
-            dir.write(name, bytes);
-        if (r.prepare)
-            r.prepare(dir);
-        RunOptions options;
-        options.standard_input = r.standard_input;
-        const ToolRun run = testing_support::run_tool(tool.exe, r.args, dir.path(), options);
-        EXPECT_EQ(run.out, expected.out) << r.what;
-        EXPECT_EQ(run.exit_code, 0) << r.what;
-        EXPECT_EQ(bmp_files(dir), expected_bmps) << r.what;
-        for (const auto& [name, bytes] : r.files)
-            EXPECT_EQ(dir.read(name), bytes) << r.what << ": input " << name << " changed";
+    for (ToolCase c : runs) {
+        c.out = expected.out;
+        c.exit_code = 0;
+        for (const auto& [name, bytes] : expected_bmps)
+            c.written.insert(name);
+        expect_tool_case(tool.exe, c,
+                         [&](const TempDir& dir) { EXPECT_EQ(bmp_files(dir), expected_bmps) << c.what; });
     }
 }
 
@@ -173,27 +156,30 @@ TEST(UserFiles, NamesInCapitalsAndNamesWithTheirExtension)
     for (const Tool& tool : {kPixdump8, kPixdumpj, kActordump, kPixdump4}) {
         const std::map<std::string, Bytes> built = inputs(tool);
         const auto on_disc = [](const std::string& name) { return "DISC/" + in_capitals(name); };
-        std::vector<SameRun> runs = {
-            {"capitals in a folder", args(tool, "DISC/A", "DISC/C"), renamed(built, on_disc)},
-            {"capitals, typed with the extension", args(tool, "DISC/A.TAB", "DISC/C.PAL"), renamed(built, on_disc)},
-            {"the extension in capitals", args(tool, "a" + tool.pixel_ext, "c.pal"), renamed(built, upper_extension)},
-            {"typed with the extension", args(tool, "a" + tool.pixel_ext, "c.pal"), built},
+        std::vector<ToolCase> runs = {
+            {"capitals in a folder", args(tool, "DISC/A", "DISC/C"), renamed(built, on_disc), "", 0, {}, nullptr},
+            {"capitals, typed with the extension", args(tool, "DISC/A.TAB", "DISC/C.PAL"), renamed(built, on_disc), "",
+             0, {}, nullptr},
+            {"the extension in capitals", args(tool, "a" + tool.pixel_ext, "c.pal"), renamed(built, upper_extension),
+             "", 0, {}, nullptr},
+            {"typed with the extension", args(tool, "a" + tool.pixel_ext, "c.pal"), built, "", 0, {}, nullptr},
             {"names that exist as typed are taken as typed", args(tool, "a.tab", "c.pal"), [&] {
-                 // a.tab.tab, c.pal.pal ... beside a.tab, c.pal ... that are no inputs at all.
+                 // a.tab.tab, c.pal.pal ... are the inputs; a.tab, c.pal ... are decoys.
                  std::map<std::string, Bytes> files;
                  for (const auto& [name, bytes] : built) {
                      files[name.substr(0, 1) + (name[0] == 'a' ? ".tab" : ".pal") + name.substr(1)] = bytes;
                      files[name] = Bytes(5, 0x33);
                  }
                  return files;
-             }()},
+             }(),
+             "", 0, {}, nullptr},
         };
         // The palette is read as a stream in the 8bpp tools; pixdump4 measures it.
-        if (tool.exe != kPixdump4.exe && !testing_support::running_windows_tools()) {
+        if (tool.exe != kPixdump4.exe) {
             std::map<std::string, Bytes> without_palette = built;
             without_palette.erase("c.pal");
-            runs.push_back({"a palette from a pipe", args(tool, "a", "in"), without_palette, link_to_stdin("in.pal"),
-                            pixfmt::sample_palette()});
+            runs.push_back(posix_only({"a palette from a pipe", args(tool, "a", "in"), without_palette, "", 0, {"in.pal"},
+                                       link_to_stdin("in.pal"), false, false, pixfmt::sample_palette()}));
         }
         SCOPED_TRACE(tool.exe);
         expect_same_runs(tool, built, runs);
@@ -201,7 +187,8 @@ TEST(UserFiles, NamesInCapitalsAndNamesWithTheirExtension)
 }
 
 // Where a name built from the arguments is not found, or matches two files
-// ignoring case, the run fails as it does today, naming the file it built.
+// ignoring case, the run fails as for a missing file; every message names
+// the file as the program built it.
 TEST(UserFiles, MessagesNameTheFileAsBuilt)
 {
     const std::string banner8 = kPixdump8.banner + kRule;
@@ -303,7 +290,7 @@ TEST(UserFiles, APaletteFromANamedPipe)
                 close(fd);
             });
         };
-        expect_same_runs(tool, inputs(tool), {{"a named pipe", args(tool, "a", "p"), files, fifo}});
+        expect_same_runs(tool, inputs(tool), {{"a named pipe", args(tool, "a", "p"), files, "", 0, {"p.pal"}, fifo}});
         if (writer.joinable())
             writer.join();
     }
@@ -313,8 +300,6 @@ TEST(UserFiles, APaletteFromANamedPipe)
 // line: every picture is still written and the exit code is the run's own.
 TEST(UserFiles, AClosedPipeLosesNoPicture)
 {
-    if (testing_support::running_windows_tools())
-        GTEST_SKIP() << "a closed pipe ends a POSIX program by its signal; Wine's console is another matter";
     // Enough pictures that their progress lines fill the output buffer many times.
     for (const Tool& tool : {kPixdump8, kPixdumpj, kActordump, kPixdump4}) {
         SCOPED_TRACE(tool.exe);
