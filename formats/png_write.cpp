@@ -70,6 +70,26 @@ int encode(spng_ctx* ctx, std::vector<unsigned char>& png, const unsigned char* 
     return result;
 }
 
+// An encoder with the picture's header set; null, with *result set, when
+// it cannot be made.
+SpngContext new_encoder(uint32_t width, uint32_t height, uint8_t bit_depth, uint8_t colour_type, int* result)
+{
+    SpngContext ctx = new_spng_context(SPNG_CTX_ENCODER);
+    if (!ctx) {
+        *result = PNG_WRITE_NO_MEMORY;
+        return ctx;
+    }
+    spng_ihdr ihdr{};
+    ihdr.width = width;
+    ihdr.height = height;
+    ihdr.bit_depth = bit_depth;
+    ihdr.color_type = colour_type;
+    *result = encode_result(spng_set_ihdr(ctx.get(), &ihdr));
+    if (*result != PNG_WRITE_OK)
+        ctx.reset();
+    return ctx;
+}
+
 bool valid_size(uint32_t width, uint32_t height)
 {
     return width != 0 && height != 0 && width <= kMaxSide && height <= kMaxSide;
@@ -94,22 +114,15 @@ int write_indexed_png(std::vector<unsigned char>& png, uint32_t width, uint32_t 
     if (index == nullptr || transparent_index < kNoTransparentIndex || transparent_index > 255 ||
         !valid_compression(compression))
         return PNG_WRITE_BAD_ARGUMENT;
-    SpngContext ctx = new_spng_context(SPNG_CTX_ENCODER);
+    int result = PNG_WRITE_OK;
+    SpngContext ctx = new_encoder(width, height, 8, SPNG_COLOR_TYPE_INDEXED, &result);
     if (!ctx)
-        return PNG_WRITE_NO_MEMORY;
-
-    spng_ihdr ihdr{};
-    ihdr.width = width;
-    ihdr.height = height;
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
+        return result;
     spng_plte plte{};
     plte.n_entries = 256;
     for (unsigned i = 0; i < 256; ++i)
         plte.entries[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 255};
-    int error = spng_set_ihdr(ctx.get(), &ihdr);
-    if (error == 0)
-        error = spng_set_plte(ctx.get(), &plte);
+    int error = spng_set_plte(ctx.get(), &plte);
     if (error == 0 && transparent_index != kNoTransparentIndex) {
         // Entries past the end of tRNS are opaque, so it stops at the transparent one.
         spng_trns trns{};
@@ -152,17 +165,10 @@ int write_mask_png(std::vector<unsigned char>& png, uint32_t width, uint32_t hei
             if (in[x] != 0)
                 out[x / 8] |= static_cast<unsigned char>(0x80u >> (x % 8));
     }
-    SpngContext ctx = new_spng_context(SPNG_CTX_ENCODER);
+    int result = PNG_WRITE_OK;
+    SpngContext ctx = new_encoder(width, height, 1, SPNG_COLOR_TYPE_GRAYSCALE, &result);
     if (!ctx)
-        return PNG_WRITE_NO_MEMORY;
-    spng_ihdr ihdr{};
-    ihdr.width = width;
-    ihdr.height = height;
-    ihdr.bit_depth = 1;
-    ihdr.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
-    const int error = spng_set_ihdr(ctx.get(), &ihdr);
-    if (error != 0)
-        return encode_result(error);
+        return result;
     return encode(ctx.get(), png, rows.data(), rows.size(), compression);
 }
 
