@@ -1,6 +1,9 @@
 #include "common/files.h"
 
+#include <cerrno>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "common/stdio_file.h"
 
@@ -34,4 +37,48 @@ const char* filename_from_path(const char* pathname)
     if (const char* backslash = strrchr(pathname, '\\'))
         return backslash + 1;
     return pathname;
+}
+
+int read_whole_file(const char* path, std::vector<unsigned char>* out, int* error)
+{
+    int ignored = 0;
+    int& err = error != nullptr ? *error : ignored;
+    out->clear();
+    errno = 0;
+    StdioFile file = open_input_file(path);
+    if (!file) {
+        err = errno != 0 ? errno : ENOENT;
+        return 1;
+    }
+    // Read in blocks to the end: the length a stream reports may be wrong
+    // (a pipe, a file that grows).
+    size_t got = 0;
+    try {
+        size_t block = 1 << 16;
+        for (;;) {
+            out->resize(got + block);
+            const size_t n = fread(out->data() + got, 1, block, file.get());
+            got += n;
+            if (n < block)
+                break;
+            if (block < (size_t{1} << 26))
+                block *= 2;
+        }
+    } catch (const std::bad_alloc&) {
+        *out = std::vector<unsigned char>();
+        err = ENOMEM;
+        return 2;
+    } catch (const std::length_error&) {
+        *out = std::vector<unsigned char>();
+        err = ENOMEM;
+        return 2;
+    }
+    out->resize(got);
+    if (ferror(file.get())) {
+        err = errno != 0 ? errno : EIO;
+        out->clear();
+        return 3;
+    }
+    err = 0;
+    return 0;
 }
