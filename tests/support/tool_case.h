@@ -24,6 +24,7 @@ struct ToolCase {
     std::function<void(const TempDir&)> prepare;  // links or folders made before the run
     bool unprivileged = false;                    // run as a user whom permissions bind
     bool posix_only = false;                      // its fault can be made only on POSIX (/dev/full)
+    std::string err = std::string();              // all of standard error
 };
 
 // The case with its fault made by POSIX means: under Wine a link to

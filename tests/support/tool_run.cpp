@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,7 +52,7 @@ bool running_windows_tools()
 }
 
 ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
-                 bool unprivileged)
+                 bool unprivileged, unsigned long file_size_limit)
 {
     const bool wine = running_windows_tools();
     std::string program = wine ? windows_exe(exe) : exe;
@@ -65,16 +68,26 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
         chmod(copy.c_str(), 0755);
         program = copy;
     }
-    int pipefd[2];
+    int pipefd[2], errfd[2];
     if (pipe(pipefd) != 0)
+        throw std::runtime_error("pipe");
+    if (pipe(errfd) != 0)
         throw std::runtime_error("pipe");
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork");
     if (pid == 0) {
         dup2(pipefd[1], STDOUT_FILENO);
+        dup2(errfd[1], STDERR_FILENO);
         close(pipefd[0]);
         close(pipefd[1]);
+        close(errfd[0]);
+        close(errfd[1]);
+        if (file_size_limit != 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit = {file_size_limit, file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         const int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0)
             dup2(devnull, STDIN_FILENO);
@@ -100,17 +113,37 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
         _exit(127);
     }
     close(pipefd[1]);
+    close(errfd[1]);
     ToolRun run;
+    // Both pipes at once, so that a program that fills one is never stuck.
+    pollfd fds[2] = {{pipefd[0], POLLIN, 0}, {errfd[0], POLLIN, 0}};
+    std::string* sinks[2] = {&run.out, &run.err};
+    int open_pipes = 2;
     char block[65536];
-    ssize_t got = 0;
-    while ((got = read(pipefd[0], block, sizeof block)) > 0)
-        run.out.append(block, size_t(got));
-    close(pipefd[0]);
+    while (open_pipes > 0) {
+        if (poll(fds, 2, -1) < 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            const ssize_t got = read(fds[i].fd, block, sizeof block);
+            if (got > 0) {
+                sinks[i]->append(block, size_t(got));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_pipes;
+            }
+        }
+    }
     int status = 0;
     waitpid(pid, &status, 0);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (wine)
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (wine) {
         run.out = with_unix_newlines(run.out);
+        run.err = with_unix_newlines(run.err);
+    }
     return run;
 }
 

@@ -13,14 +13,18 @@ namespace testing_support {
 
 struct ToolRun {
     int exit_code = -1;  // -1 when the program did not end by exiting
+    int signal = 0;      // the signal that ended it, else 0
     std::string out;     // all of standard output
+    std::string err;     // all of standard error
 };
 
 // Runs `exe` with `args`, the current directory `cwd`, standard input closed.
 // `unprivileged` runs it as the user nobody when the tests run as root, so
-// that file permissions hold for it as they do for a user.
+// that file permissions hold for it as they do for a user. A non-zero
+// `file_size_limit` lets no file of the run grow past that many bytes, as on
+// a disk that fills (a write past it fails with EFBIG).
 ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
-                 bool unprivileged = false);
+                 bool unprivileged = false, unsigned long file_size_limit = 0);
 
 // When PIXDUMP_TEST_WINDOWS_BUILD names the folder of a Windows build, every
 // tool runs as its .exe from there under Wine, and its console output, text
