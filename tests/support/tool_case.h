@@ -20,8 +20,8 @@ struct ToolCase {
     std::map<std::string, pixfmt::Bytes> inputs;
     std::string out;
     int exit_code = 0;
-    std::set<std::string> written;                // files the run leaves besides the inputs
-    std::function<void(const TempDir&)> prepare;  // links or folders made before the run
+    std::set<std::string> written = {};           // files the run leaves besides the inputs
+    std::function<void(const TempDir&)> prepare = nullptr;  // links or folders made before the run
     bool unprivileged = false;                    // run as a user whom permissions bind
     bool posix_only = false;                      // its fault can be made only on POSIX (/dev/full)
     std::string err = std::string();              // all of standard error
