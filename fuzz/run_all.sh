@@ -10,7 +10,7 @@ work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$work"
 "$build/fuzz/make_seeds" "$work/seeds" || exit 1
-targets="decode8 pair8 jtytab levsprites decode4 walk4 palette"
+targets="decode8 pair8 jtytab levsprites decode4 walk4 palette rnc"
 for t in $targets; do
   mkdir -p "$work/$t/corpus"
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
