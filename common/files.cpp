@@ -54,7 +54,9 @@ int read_whole_file(const char* path, std::vector<unsigned char>* out, int* erro
     // (a pipe, a file that grows).
     size_t got = 0;
     try {
-        size_t block = 1 << 16;
+        // The length the stream reports, plus one byte to see the end at once.
+        const int32_t length = file_length_opened(file.get());
+        size_t block = length > 0 ? static_cast<size_t>(length) + 1 : size_t{1} << 16;
         for (;;) {
             out->resize(got + block);
             const size_t n = fread(out->data() + got, 1, block, file.get());

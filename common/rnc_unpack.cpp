@@ -4,6 +4,13 @@
 
 #include "common/rnc_codec.h"
 
+// The decoding loop's helpers are inlined where the compiler allows it.
+#if defined(__GNUC__)
+#define RNC_HOT inline __attribute__((always_inline))
+#else
+#define RNC_HOT inline
+#endif
+
 namespace {
 
 // The output and where the next byte goes. Every run and match is bounded
@@ -55,6 +62,23 @@ struct WordBits {
 
     void refill()
     {
+        if (count > 48)
+            return;
+        if (pos <= end && end - pos >= 8) {
+            // As many whole words as fit, from one 8-byte load.
+            uint64_t ahead;
+            memcpy(&ahead, data + pos, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            ahead = __builtin_bswap64(ahead);
+#endif
+            const unsigned words = (64 - count) / 16;
+            if (words < 4)
+                ahead &= (uint64_t{1} << (16 * words)) - 1;
+            buf |= ahead << count;
+            count += 16 * words;
+            pos += 2 * words;
+            return;
+        }
         while (count <= 48) {
             uint64_t word = 0;
             if (pos + 2 <= end)
@@ -164,7 +188,7 @@ int read_table(WordBits& bits, Table& t)
 }
 
 // The symbol of the next code; the buffer holds at least 15 bits.
-int decode_symbol(WordBits& bits, const Table& t, unsigned* symbol)
+RNC_HOT int decode_symbol(WordBits& bits, const Table& t, unsigned* symbol)
 {
     const unsigned e = t.fast[bits.peek(kFastBits)];
     if (e != 0) {
@@ -190,7 +214,7 @@ int decode_symbol(WordBits& bits, const Table& t, unsigned* symbol)
 }
 
 // Symbol s stands for 0, 1, or 2^(s-1) plus s-1 more bits.
-int decode_value(WordBits& bits, const Table& t, uint32_t* value)
+RNC_HOT int decode_value(WordBits& bits, const Table& t, uint32_t* value)
 {
     bits.refill();
     unsigned s = 0;
