@@ -67,7 +67,7 @@ size_t RncMatchFinder::extend(size_t pos, size_t candidate, size_t limit) const
 RncMatch RncMatchFinder::find(size_t pos) const
 {
     RncMatch best;
-    const size_t limit = size_ - pos < max_length_ ? size_ - pos : max_length_;
+    const size_t limit = limit_at(pos);
     if (limit < 2)
         return best;
     if (limit >= 3) {
@@ -100,7 +100,7 @@ RncMatch RncMatchFinder::find(size_t pos) const
 RncMatch RncMatchFinder::find_pair(size_t pos) const
 {
     RncMatch m;
-    const size_t limit = size_ - pos < max_length_ ? size_ - pos : max_length_;
+    const size_t limit = limit_at(pos);
     if (limit < 2)
         return m;
     const int32_t cand = head2_[pair_of(data_ + pos)];

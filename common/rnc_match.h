@@ -31,6 +31,8 @@ public:
     RncMatch find_pair(size_t pos) const;
 
 private:
+    // The longest match the method and the input's end allow at `pos`.
+    size_t limit_at(size_t pos) const { return size_ - pos < max_length_ ? size_ - pos : max_length_; }
     size_t extend(size_t pos, size_t candidate, size_t limit) const;
 
     const unsigned char* data_;

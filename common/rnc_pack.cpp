@@ -40,6 +40,17 @@ struct Leeway {
     }
 };
 
+// What both packers keep: the input, the file being written (header first),
+// the leeway seen so far and the chunks written.
+struct PackState {
+    PackState(const unsigned char* d, size_t n, Bytes& o) : data(d), size(n), out(o) {}
+    const unsigned char* data;
+    size_t size;
+    Bytes& out;
+    Leeway leeway;
+    unsigned chunks = 0;
+};
+
 // ---- Method 1 -------------------------------------------------------------
 
 // Writes bits into 16-bit little-endian words, first bit lowest. A word is
@@ -191,14 +202,9 @@ constexpr size_t kMaxOffset1 = 32768;
 constexpr size_t kMaxLength1 = 32769;
 constexpr size_t kMaxPairs = 65535;
 
-struct Packer1 {
-    Packer1(const unsigned char* d, size_t n, Bytes& o) : data(d), size(n), out(o) {}
-    const unsigned char* data;
-    size_t size;
-    Bytes& out;
+struct Packer1 : PackState {
+    using PackState::PackState;
     WordWriter bits{out};
-    Leeway leeway;
-    unsigned chunks = 0;
 
     void put_chunk(const std::vector<Pair>& pairs)
     {
@@ -329,14 +335,9 @@ constexpr size_t kMaxOffset2 = 4096;
 constexpr size_t kMaxLength2 = 263;
 constexpr size_t kShortOffset2 = 256;  // the farthest a 2-byte match reaches
 
-struct Packer2 {
-    Packer2(const unsigned char* d, size_t n, Bytes& o) : data(d), size(n), out(o) {}
-    const unsigned char* data;
-    size_t size;
-    Bytes& out;
+struct Packer2 : PackState {
+    using PackState::PackState;
     ByteWriter w{out};
-    Leeway leeway;
-    unsigned chunks = 0;
 
     void put_offset(size_t offset)
     {
@@ -495,19 +496,15 @@ int rnc_pack(const unsigned char* data, size_t size, int method, std::vector<uns
     try {
         out->reserve(RNC_HEADER_SIZE + size + size / 8 + 64);
         out->assign(RNC_HEADER_SIZE, 0);
-        unsigned leeway = 0, chunks = 0;
-        if (method == 1) {
-            Packer1 p(data, size, *out);
-            p.pack();
-            leeway = p.leeway.value(size, out->size() - RNC_HEADER_SIZE);
-            chunks = p.chunks;
-        } else {
-            Packer2 p(data, size, *out);
-            p.pack();
-            leeway = p.leeway.value(size, out->size() - RNC_HEADER_SIZE);
-            chunks = p.chunks;
-        }
-        put_header(*out, method, size, rnc_crc16(data, size), leeway, chunks);
+        const auto pack_with = [&](auto&& packer) {
+            packer.pack();
+            put_header(*out, method, size, rnc_crc16(data, size),
+                       packer.leeway.value(size, out->size() - RNC_HEADER_SIZE), packer.chunks);
+        };
+        if (method == 1)
+            pack_with(Packer1(data, size, *out));
+        else
+            pack_with(Packer2(data, size, *out));
     } catch (const std::bad_alloc&) {
         out->clear();
         return RNC_NO_MEMORY;

@@ -22,6 +22,19 @@ struct Output {
 
     size_t room() const { return size - pos; }
 
+    // `run` literal bytes from the packed stream at *at, which ends at `end`.
+    int copy_literals(const unsigned char* packed, size_t end, size_t* at, size_t run)
+    {
+        if (run > end - *at)
+            return RNC_STREAM_ENDED;
+        if (run > room())
+            return RNC_OUTPUT_OVERRUN;
+        memcpy(data + pos, packed + *at, run);
+        pos += run;
+        *at += run;
+        return RNC_OK;
+    }
+
     // A match of `length` bytes from `offset` back; the caller has checked
     // both bounds. Overlapping matches repeat their start (offset < length).
     void copy_match(size_t offset, size_t length)
@@ -248,13 +261,8 @@ int unpack_method1(const unsigned char* packed, size_t packed_size, Output& out)
                 return RNC_STREAM_ENDED;
             if (run > 0) {
                 bits.to_byte_pos();
-                if (run > bits.end - bits.pos)
-                    return RNC_STREAM_ENDED;
-                if (run > out.room())
-                    return RNC_OUTPUT_OVERRUN;
-                memcpy(out.data + out.pos, packed + bits.pos, run);
-                out.pos += run;
-                bits.pos += run;
+                if (const int r = out.copy_literals(packed, bits.end, &bits.pos, run))
+                    return r;
             }
             if (i + 1 == pairs)
                 break;
@@ -362,13 +370,8 @@ int unpack_method2(const unsigned char* packed, size_t packed_size, unsigned chu
                     const size_t run = (in.bits(4) + 3) * 4;
                     if (in.ended)
                         return RNC_STREAM_ENDED;
-                    if (run > in.end - in.pos)
-                        return RNC_STREAM_ENDED;
-                    if (run > out.room())
-                        return RNC_OUTPUT_OVERRUN;
-                    memcpy(out.data + out.pos, packed + in.pos, run);
-                    out.pos += run;
-                    in.pos += run;
+                    if (const int r = out.copy_literals(packed, in.end, &in.pos, run))
+                        return r;
                     continue;
                 }
                 length = 6 + 2 * x + y;

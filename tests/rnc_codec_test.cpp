@@ -14,7 +14,6 @@
 #include "tests/support/tool_run.h"
 
 using pixfmt::Bytes;
-using rnc_streams::Header;
 using rnc_streams::Stream1;
 using rnc_streams::Stream2;
 using testing_support::TempDir;
@@ -190,21 +189,21 @@ std::vector<StreamCase> stream_cases()
          RNC_UNKNOWN_METHOD, false},
         {"unpacked length 0",
          [](Bytes* u) {
-             Header h = rnc_streams::header_for(1, kAbc);
+             RncHeader h = rnc_streams::header_for(1, kAbc);
              h.unpacked_length = 0;
              return keep(u, Bytes(), rnc_streams::file(h, m1_abc(kFour, kFour, kFour)));
          },
          RNC_EMPTY, false},
         {"unpacked length above 1 GiB",
          [](Bytes* u) {
-             Header h = rnc_streams::header_for(1, kAbc);
+             RncHeader h = rnc_streams::header_for(1, kAbc);
              h.unpacked_length = RNC_MAX_UNPACKED + 1;
              return keep(u, kAbc, rnc_streams::file(h, Bytes(1u << 17, 0)));
          },
          RNC_TOO_LARGE, false},
         {"unpacked length more than 16,384 per packed byte",
          [](Bytes* u) {
-             Header h = rnc_streams::header_for(1, kAbc);
+             RncHeader h = rnc_streams::header_for(1, kAbc);
              h.unpacked_length = 16 * RNC_MAX_RATIO + 1;
              return keep(u, kAbc, rnc_streams::file(h, Bytes(16, 0)));
          },
@@ -238,7 +237,7 @@ std::vector<StreamCase> stream_cases()
          RNC_OK, true},
         {"leeway and method 1 chunk count are not used",
          [](Bytes* u) {
-             Header h = rnc_streams::header_for(1, kAbc, 0);
+             RncHeader h = rnc_streams::header_for(1, kAbc, 0);
              h.leeway = 255;
              return keep(u, kAbc, rnc_streams::file(h, m1_abc(kFour, kFour, kFour)));
          },

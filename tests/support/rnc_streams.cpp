@@ -1,6 +1,7 @@
 #include "tests/support/rnc_streams.h"
 
-#include "common/rnc_codec.h"
+#include <algorithm>
+
 
 namespace rnc_streams {
 
@@ -92,35 +93,32 @@ Stream2& Stream2::literals(const Bytes& bytes)
     return *this;
 }
 
-Bytes file(const Header& h, const Bytes& packed)
+Bytes file(const RncHeader& h, const Bytes& packed)
 {
     const uint16_t packed_crc = rnc_crc16(packed.data(), packed.size());
     const uint32_t n = static_cast<uint32_t>(packed.size());
-    Bytes out = {'R',
-                 'N',
-                 'C',
-                 static_cast<unsigned char>(h.method),
-                 static_cast<unsigned char>(h.unpacked_length >> 24),
-                 static_cast<unsigned char>(h.unpacked_length >> 16),
-                 static_cast<unsigned char>(h.unpacked_length >> 8),
-                 static_cast<unsigned char>(h.unpacked_length),
-                 static_cast<unsigned char>(n >> 24),
-                 static_cast<unsigned char>(n >> 16),
-                 static_cast<unsigned char>(n >> 8),
-                 static_cast<unsigned char>(n),
-                 static_cast<unsigned char>(h.unpacked_crc >> 8),
-                 static_cast<unsigned char>(h.unpacked_crc),
-                 static_cast<unsigned char>(packed_crc >> 8),
-                 static_cast<unsigned char>(packed_crc),
-                 static_cast<unsigned char>(h.leeway),
-                 static_cast<unsigned char>(h.chunks)};
-    out.insert(out.end(), packed.begin(), packed.end());
+    Bytes out(RNC_HEADER_SIZE + packed.size());
+    const auto put = [&out](size_t at, uint32_t value, unsigned bytes) {
+        for (unsigned i = 0; i < bytes; ++i)  // big-endian
+            out[at + i] = static_cast<unsigned char>(value >> (8 * (bytes - 1 - i)));
+    };
+    out[0] = 'R';
+    out[1] = 'N';
+    out[2] = 'C';
+    put(3, static_cast<uint32_t>(h.method), 1);
+    put(4, h.unpacked_length, 4);
+    put(8, n, 4);
+    put(12, h.unpacked_crc, 2);
+    put(14, packed_crc, 2);
+    put(16, h.leeway, 1);
+    put(17, h.chunks, 1);
+    std::copy(packed.begin(), packed.end(), out.begin() + RNC_HEADER_SIZE);
     return out;
 }
 
-Header header_for(int method, const Bytes& unpacked, unsigned chunks)
+RncHeader header_for(int method, const Bytes& unpacked, unsigned chunks)
 {
-    Header h;
+    RncHeader h;
     h.method = method;
     h.unpacked_length = static_cast<uint32_t>(unpacked.size());
     h.unpacked_crc = rnc_crc16(unpacked.data(), unpacked.size());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/rnc_codec.h"
 #include "formats/writers.h"
 
 namespace rnc_streams {
@@ -47,19 +48,12 @@ private:
     unsigned used_ = 8;
 };
 
-struct Header {
-    int method = 1;
-    uint32_t unpacked_length = 0;
-    uint16_t unpacked_crc = 0;
-    unsigned leeway = 0;
-    unsigned chunks = 1;
-};
-
-// The file: header (packed length and packed CRC from `packed`), then `packed`.
-Bytes file(const Header& header, const Bytes& packed);
+// The file: the header's method, unpacked length and CRC, leeway and chunk
+// count, the packed length and CRC of `packed`; then `packed`.
+Bytes file(const RncHeader& header, const Bytes& packed);
 
 // A header for `unpacked` with its length and CRC.
-Header header_for(int method, const Bytes& unpacked, unsigned chunks = 1);
+RncHeader header_for(int method, const Bytes& unpacked, unsigned chunks = 1);
 
 }  // namespace rnc_streams
 
