@@ -412,16 +412,12 @@ int unpack_method2(const unsigned char* packed, size_t packed_size, unsigned chu
 
 }  // namespace
 
-int rnc_unpack_to(const unsigned char* data, size_t size, unsigned char* out, size_t out_size)
+namespace {
+
+// The stream after a header that has been read and bounded.
+int unpack_checked(const unsigned char* data, const RncHeader& h, unsigned char* out)
 {
-    RncHeader h;
-    if (const int r = rnc_read_header(data, size, &h))
-        return r;
-    if (out_size < h.unpacked_length)
-        return RNC_BUFFER_TOO_SMALL;
     const unsigned char* packed = data + RNC_HEADER_SIZE;
-    if (rnc_crc16(packed, h.packed_length) != h.packed_crc)
-        return RNC_PACKED_CRC;
     Output o{out, h.unpacked_length};
     const int r = h.method == 1 ? unpack_method1(packed, h.packed_length, o)
                                 : unpack_method2(packed, h.packed_length, h.chunks, o);
@@ -430,12 +426,34 @@ int rnc_unpack_to(const unsigned char* data, size_t size, unsigned char* out, si
     return rnc_crc16(out, h.unpacked_length) == h.unpacked_crc ? RNC_OK : RNC_UNPACKED_CRC;
 }
 
+bool packed_crc_holds(const unsigned char* data, const RncHeader& h)
+{
+    return rnc_crc16(data + RNC_HEADER_SIZE, h.packed_length) == h.packed_crc;
+}
+
+}  // namespace
+
+int rnc_unpack_to(const unsigned char* data, size_t size, unsigned char* out, size_t out_size)
+{
+    RncHeader h;
+    if (const int r = rnc_read_header(data, size, &h))
+        return r;
+    if (out_size < h.unpacked_length)
+        return RNC_BUFFER_TOO_SMALL;
+    if (!packed_crc_holds(data, h))
+        return RNC_PACKED_CRC;
+    return unpack_checked(data, h, out);
+}
+
 int rnc_unpack(const unsigned char* data, size_t size, std::vector<unsigned char>* out)
 {
     out->clear();
     RncHeader h;
     if (const int r = rnc_read_header(data, size, &h))
         return r;
+    // A file whose packed bytes are not what its header says takes no memory.
+    if (!packed_crc_holds(data, h))
+        return RNC_PACKED_CRC;
     try {
         out->resize(h.unpacked_length);
     } catch (const std::bad_alloc&) {
@@ -443,7 +461,7 @@ int rnc_unpack(const unsigned char* data, size_t size, std::vector<unsigned char
     } catch (const std::length_error&) {
         return RNC_NO_MEMORY;
     }
-    const int r = rnc_unpack_to(data, size, out->data(), out->size());
+    const int r = unpack_checked(data, h, out->data());
     if (r != RNC_OK) {
         out->clear();
         out->shrink_to_fit();

@@ -319,6 +319,15 @@ std::vector<StreamCase> stream_cases()
         {"method 2, fewer chunks than the header's count",
          [](Bytes* u) { Stream2 s = m2_abc(); return keep(u, kAbc, m2_file(end_chunk(s, 0).bytes(), kAbc, 2)); },
          RNC_CHUNK_COUNT, false},
+        {"method 2, more chunks than the header's count",
+         [](Bytes* u) {
+             Stream2 s;
+             s.bits(0, 2).bits(0, 1).byte('a');
+             end_chunk(s, 1).bits(0, 1).byte('b');
+             const Bytes ab = text_bytes("ab");
+             return keep(u, ab, m2_file(end_chunk(s, 0).bytes(), ab, 1));
+         },
+         RNC_CHUNK_COUNT, false},
         {"method 2, a chunk count of 0",
          [](Bytes* u) { Stream2 s = m2_abc(); return keep(u, kAbc, m2_file(end_chunk(s, 0).bytes(), kAbc, 0)); },
          RNC_CHUNK_COUNT, false},
