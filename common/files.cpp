@@ -4,6 +4,14 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#ifdef _WIN32
+#define PIXDUMP_FTELL64 _ftelli64
+#define PIXDUMP_FSEEK64 _fseeki64
+#else
+#include <sys/types.h>
+#define PIXDUMP_FTELL64 ftello
+#define PIXDUMP_FSEEK64 fseeko
+#endif
 
 #include "common/stdio_file.h"
 
@@ -25,6 +33,18 @@ int32_t file_length_opened(FILE* fp)
     fseek(fp, pos, SEEK_SET);
     // The length is a 32-bit quantity throughout the file formats.
     return static_cast<int32_t>(static_cast<uint32_t>(length));
+}
+
+int64_t file_length_opened64(FILE* fp)
+{
+    if (fp == nullptr)
+        return -1;
+    const int64_t pos = PIXDUMP_FTELL64(fp);
+    if (pos < 0 || PIXDUMP_FSEEK64(fp, 0, SEEK_END) != 0)
+        return -1;
+    const int64_t length = PIXDUMP_FTELL64(fp);
+    PIXDUMP_FSEEK64(fp, pos, SEEK_SET);
+    return length;
 }
 
 const char* filename_from_path(const char* pathname)
@@ -55,8 +75,9 @@ int read_whole_file(const char* path, std::vector<unsigned char>* out, int* erro
     size_t got = 0;
     try {
         // The length the stream reports, plus one byte to see the end at once.
-        const int32_t length = file_length_opened(file.get());
-        size_t block = length > 0 ? static_cast<size_t>(length) + 1 : size_t{1} << 16;
+        const int64_t length = file_length_opened64(file.get());
+        size_t block = length > 0 && uint64_t(length) < (uint64_t{1} << 40) ? static_cast<size_t>(length) + 1
+                                                                           : size_t{1} << 16;
         for (;;) {
             out->resize(got + block);
             const size_t n = fread(out->data() + got, 1, block, file.get());

@@ -13,6 +13,11 @@ int32_t file_length(const char* path);
 // the start) and so its end-of-file indicator cleared; -1 for a null stream.
 int32_t file_length_opened(FILE* fp);
 
+// The whole length of an open stream in bytes, however large, its position
+// restored as file_length_opened restores it; -1 for a null stream or one
+// whose length cannot be taken.
+int64_t file_length_opened64(FILE* fp);
+
 // Pointer just after the last '/' in pathname, else just after the last '\',
 // else pathname itself; null for null. No copy is made.
 const char* filename_from_path(const char* pathname);

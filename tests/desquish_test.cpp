@@ -176,7 +176,7 @@ TEST(Desquish, UnpackAndPack)
         {failing("a missing input", {"none", "out"}, {}, "desquish: none: cannot read: No such file or directory\n"),
          {}},
         {{"an input that is a folder", {"d", "out"}, {}, "", 1, {},
-          [](const TempDir& dir) { mkdir(dir.file("d").c_str(), 0755); }, false, false,
+          [](const TempDir& dir) { mkdir(dir.file("d").c_str(), 0755); }, false, false, std::nullopt,
           "desquish: d: cannot read: Is a directory\n"},
          {}},
         {{"an input that may not be read", {"in.rnc", "out"}, {{"in.rnc", kPacked1}}, "", 1, {},
@@ -184,10 +184,10 @@ TEST(Desquish, UnpackAndPack)
               chmod(dir.path().c_str(), 0755);
               chmod(dir.file("in.rnc").c_str(), 0);
           },
-          true, false, "desquish: in.rnc: cannot read: Permission denied\n"},
+          true, false, std::nullopt, "desquish: in.rnc: cannot read: Permission denied\n"},
          {}},
         {{"an output folder that may not be written", {"in.rnc", "out"}, {{"in.rnc", kPacked1}}, "", 1, {},
-          [](const TempDir& dir) { chmod(dir.path().c_str(), 0555); }, true, false,
+          [](const TempDir& dir) { chmod(dir.path().c_str(), 0555); }, true, false, std::nullopt,
           "desquish: out: cannot create: Permission denied\n"},
          {}},
         {failing("an output in a folder that does not exist", {"in.rnc", "no/out"}, {{"in.rnc", kPacked1}},
@@ -249,8 +249,9 @@ TEST(Desquish, AFailedWriteLeavesNothingPartial)
         dir.write("in.rnc", kPacked1);
         if (existing)
             dir.write("out", kPlain);
-        const testing_support::ToolRun run = testing_support::run_tool(kExe, {"in.rnc", "out"}, dir.path(), false,
-                                                                       kData.size() / 2);
+        testing_support::RunOptions options;
+        options.file_size_limit = kData.size() / 2;
+        const testing_support::ToolRun run = testing_support::run_tool(kExe, {"in.rnc", "out"}, dir.path(), options);
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "desquish: out: cannot write: File too large\n");

@@ -4,16 +4,17 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace testing_support {
 
@@ -52,13 +53,13 @@ bool running_windows_tools()
 }
 
 ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
-                 bool unprivileged, unsigned long file_size_limit)
+                 const RunOptions& options)
 {
     const bool wine = running_windows_tools();
     std::string program = wine ? windows_exe(exe) : exe;
     // The user nobody may not reach the build folder: it runs a copy of the
     // program from a folder of its own that everyone may read.
-    const bool drop_root = unprivileged && geteuid() == 0;
+    const bool drop_root = options.unprivileged && geteuid() == 0;
     std::unique_ptr<TempDir> copy_dir;
     if (drop_root) {
         copy_dir = std::make_unique<TempDir>();
@@ -68,29 +69,47 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
         chmod(copy.c_str(), 0755);
         program = copy;
     }
-    int pipefd[2], errfd[2];
-    if (pipe(pipefd) != 0)
+    int pipefd[2];
+    int errfd[2];
+    int inputfd[2] = {-1, -1};
+    if (pipe(pipefd) != 0 || pipe(errfd) != 0 || (options.standard_input && pipe(inputfd) != 0))
         throw std::runtime_error("pipe");
-    if (pipe(errfd) != 0)
-        throw std::runtime_error("pipe");
+    if (options.output_closed)
+        close(pipefd[0]);
+    // A program that does not read all its input closes the pipe: writing
+    // the rest must fail here, not end the tests.
+    if (options.standard_input)
+        signal(SIGPIPE, SIG_IGN);
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork");
     if (pid == 0) {
+        // The program starts with the signals as a shell would give them.
+        signal(SIGPIPE, SIG_DFL);
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigprocmask(SIG_SETMASK, &signals, nullptr);
         dup2(pipefd[1], STDOUT_FILENO);
-        dup2(errfd[1], STDERR_FILENO);
-        close(pipefd[0]);
+        if (!options.output_closed)
+            close(pipefd[0]);
         close(pipefd[1]);
+        dup2(errfd[1], STDERR_FILENO);
         close(errfd[0]);
         close(errfd[1]);
-        if (file_size_limit != 0) {
+        if (options.file_size_limit != 0) {
             signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit = {file_size_limit, file_size_limit};
+            const rlimit limit = {options.file_size_limit, options.file_size_limit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        const int devnull = open("/dev/null", O_RDONLY);
-        if (devnull >= 0)
-            dup2(devnull, STDIN_FILENO);
+        if (options.standard_input) {
+            dup2(inputfd[0], STDIN_FILENO);
+            close(inputfd[0]);
+            close(inputfd[1]);
+        } else {
+            const int devnull = open("/dev/null", O_RDONLY);
+            if (devnull >= 0)
+                dup2(devnull, STDIN_FILENO);
+        }
         if (drop_root) {
             const gid_t nobody = 65534;
             if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
@@ -114,11 +133,26 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
     }
     close(pipefd[1]);
     close(errfd[1]);
+    // The input is written beside the reading of the output, so that
+    // neither pipe can fill while the other waits.
+    std::thread feeder;
+    if (options.standard_input) {
+        close(inputfd[0]);
+        feeder = std::thread([fd = inputfd[1], &bytes = *options.standard_input] {
+            for (size_t done = 0; done < bytes.size();) {
+                const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+                if (put <= 0)
+                    break;
+                done += size_t(put);
+            }
+            close(fd);
+        });
+    }
     ToolRun run;
-    // Both pipes at once, so that a program that fills one is never stuck.
-    pollfd fds[2] = {{pipefd[0], POLLIN, 0}, {errfd[0], POLLIN, 0}};
+    // Both output pipes at once, so that a program that fills one is never stuck.
+    pollfd fds[2] = {{options.output_closed ? -1 : pipefd[0], POLLIN, 0}, {errfd[0], POLLIN, 0}};
     std::string* sinks[2] = {&run.out, &run.err};
-    int open_pipes = 2;
+    int open_pipes = options.output_closed ? 1 : 2;
     char block[65536];
     while (open_pipes > 0) {
         if (poll(fds, 2, -1) < 0)
@@ -138,6 +172,8 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    if (feeder.joinable())
+        feeder.join();
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (wine) {

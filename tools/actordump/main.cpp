@@ -40,7 +40,8 @@ int main(int argc, char** argv)
         return failed;
 
     printf("Loading INF ...");
-    const std::string inffname = input_file_name(argv[1], ".inf");
+    const std::string base = input_base_name(argv[1], {".inf", ".tab", ".dat"});
+    const std::string inffname = input_file_name(base.c_str(), ".inf");
     LEVSPRITESINF levsprinf;
     const int infresult = read_levsprites_inf(&levsprinf, inffname.c_str());
     if (infresult == 1) {
@@ -57,8 +58,8 @@ int main(int argc, char** argv)
     const int32_t extr_group = parse_group_number(argv[3]);
 
     // The whole pair is loaded and decoded before the group number is tested.
-    const std::string tabfname = input_file_name(argv[1], ".tab");
-    const std::string datfname = input_file_name(argv[1], ".dat");
+    const std::string tabfname = input_file_name(base.c_str(), ".tab");
+    const std::string datfname = input_file_name(base.c_str(), ".dat");
     IMAGELIST images;
     if (const int failed = create_images_dattab_idx(&images, datfname.c_str(), tabfname.c_str(), 1))
         return failed;
