@@ -1,5 +1,6 @@
 // Micro-benchmarks, in output pixels per second: the 8bpp decoder, the 4bpp
-// decoder and the BMP builder, beside a plain memcpy of the same bytes.
+// decoder and the BMP builder, beside a plain memcpy of the same bytes; in
+// unpacked bytes per second the RNC unpacker and packer, in memory.
 // Then the benchmark's 20,000 sprites as PNG files: encoding alone (pictures
 // per second, bytes against the same pictures as 8-bit BMP files), and
 // encoding with writing each file, beside the I/O floor of creating the same
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "common/bmp.h"
+#include "common/rnc_codec.h"
 #include "formats/png_write.h"
 #include "formats/sprites.h"
 #include "formats/writers.h"
@@ -199,6 +201,40 @@ void CreateFiles(benchmark::State& state, const std::vector<pixfmt::Picture>& sp
     remove_files(uint32_t(sprites.size()), "bmp");
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(sprites.size()));
 }
+
+// 4 MiB of an 8bpp sprite DAT file.
+pixfmt::Bytes sprite_dat()
+{
+    pixfmt::PixelFile dat(1);
+    for (uint32_t i = 0; dat.size() < (4u << 20); ++i)
+        dat.append(pixfmt::encode_8bpp(pixfmt::make_sprite(16 + i * 37 % 80, 16 + i * 53 % 80, i)));
+    return dat.bytes();
+}
+
+void RncUnpack(benchmark::State& state)
+{
+    const pixfmt::Bytes dat = sprite_dat();
+    std::vector<unsigned char> packed, out(dat.size());
+    rnc_pack(dat.data(), dat.size(), int(state.range(0)), &packed);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rnc_unpack_to(packed.data(), packed.size(), out.data(), out.size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dat.size()));
+}
+BENCHMARK(RncUnpack)->Arg(1)->Arg(2);
+
+void RncPack(benchmark::State& state)
+{
+    const pixfmt::Bytes dat = sprite_dat();
+    std::vector<unsigned char> packed;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rnc_pack(dat.data(), dat.size(), int(state.range(0)), &packed));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dat.size()));
+}
+BENCHMARK(RncPack)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,9 @@
 #include "common/files.h"
 
+#include <cerrno>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #ifdef _WIN32
 #define PIXDUMP_FTELL64 _ftelli64
 #define PIXDUMP_FSEEK64 _fseeki64
@@ -54,4 +57,51 @@ const char* filename_from_path(const char* pathname)
     if (const char* backslash = strrchr(pathname, '\\'))
         return backslash + 1;
     return pathname;
+}
+
+int read_whole_file(const char* path, std::vector<unsigned char>* out, int* error)
+{
+    int ignored = 0;
+    int& err = error != nullptr ? *error : ignored;
+    out->clear();
+    errno = 0;
+    StdioFile file = open_input_file(path);
+    if (!file) {
+        err = errno != 0 ? errno : ENOENT;
+        return 1;
+    }
+    // Read in blocks to the end: the length a stream reports may be wrong
+    // (a pipe, a file that grows).
+    size_t got = 0;
+    try {
+        // The length the stream reports, plus one byte to see the end at once.
+        const int64_t length = file_length_opened64(file.get());
+        size_t block = length > 0 && uint64_t(length) < (uint64_t{1} << 40) ? static_cast<size_t>(length) + 1
+                                                                           : size_t{1} << 16;
+        for (;;) {
+            out->resize(got + block);
+            const size_t n = fread(out->data() + got, 1, block, file.get());
+            got += n;
+            if (n < block)
+                break;
+            if (block < (size_t{1} << 26))
+                block *= 2;
+        }
+    } catch (const std::bad_alloc&) {
+        *out = std::vector<unsigned char>();
+        err = ENOMEM;
+        return 2;
+    } catch (const std::length_error&) {
+        *out = std::vector<unsigned char>();
+        err = ENOMEM;
+        return 2;
+    }
+    out->resize(got);
+    if (ferror(file.get())) {
+        err = errno != 0 ? errno : EIO;
+        out->clear();
+        return 3;
+    }
+    err = 0;
+    return 0;
 }

@@ -13,6 +13,7 @@
 #include "formats/png_variants.h"
 #include "formats/png_write.h"
 #endif
+#include "common/rnc_codec.h"
 #include "formats/sprites.h"
 #include "formats/writers.h"
 
@@ -176,6 +177,18 @@ int main(int argc, char** argv)
         pal.add(pixfmt::sample_palette());
         pal.add(Bytes(767, 9));
         pal.add(Bytes(1000, 63));
+
+        // Packed files of both methods, and plain bytes for the packers.
+        Seeds rnc = folder(root, "rnc");
+        const Bytes sprites = pair8(70, 12).dat;
+        for (const Bytes& plain : {sprites, Bytes(3000, 7), Bytes{1}, pixfmt::sample_palette()}) {
+            for (int method : {1, 2}) {
+                Bytes packed;
+                if (rnc_pack(plain.data(), plain.size(), method, &packed) == 0)
+                    rnc.add(packed);
+            }
+        }
+        rnc.add(sprites);
     } catch (const std::exception& e) {
         printf("make_seeds: %s\n", e.what());
         return 1;

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,8 +70,9 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
         program = copy;
     }
     int pipefd[2];
+    int errfd[2];
     int inputfd[2] = {-1, -1};
-    if (pipe(pipefd) != 0 || (options.standard_input && pipe(inputfd) != 0))
+    if (pipe(pipefd) != 0 || pipe(errfd) != 0 || (options.standard_input && pipe(inputfd) != 0))
         throw std::runtime_error("pipe");
     if (options.output_closed)
         close(pipefd[0]);
@@ -90,6 +93,14 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
         if (!options.output_closed)
             close(pipefd[0]);
         close(pipefd[1]);
+        dup2(errfd[1], STDERR_FILENO);
+        close(errfd[0]);
+        close(errfd[1]);
+        if (options.file_size_limit != 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit = {options.file_size_limit, options.file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         if (options.standard_input) {
             dup2(inputfd[0], STDIN_FILENO);
             close(inputfd[0]);
@@ -121,6 +132,7 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
         _exit(127);
     }
     close(pipefd[1]);
+    close(errfd[1]);
     // The input is written beside the reading of the output, so that
     // neither pipe can fill while the other waits.
     std::thread feeder;
@@ -137,12 +149,26 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
         });
     }
     ToolRun run;
-    if (!options.output_closed) {
-        char block[65536];
-        ssize_t got = 0;
-        while ((got = read(pipefd[0], block, sizeof block)) > 0)
-            run.out.append(block, size_t(got));
-        close(pipefd[0]);
+    // Both output pipes at once, so that a program that fills one is never stuck.
+    pollfd fds[2] = {{options.output_closed ? -1 : pipefd[0], POLLIN, 0}, {errfd[0], POLLIN, 0}};
+    std::string* sinks[2] = {&run.out, &run.err};
+    int open_pipes = options.output_closed ? 1 : 2;
+    char block[65536];
+    while (open_pipes > 0) {
+        if (poll(fds, 2, -1) < 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            const ssize_t got = read(fds[i].fd, block, sizeof block);
+            if (got > 0) {
+                sinks[i]->append(block, size_t(got));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_pipes;
+            }
+        }
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -150,8 +176,10 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
         feeder.join();
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    if (wine)
+    if (wine) {
         run.out = with_unix_newlines(run.out);
+        run.err = with_unix_newlines(run.err);
+    }
     return run;
 }
 

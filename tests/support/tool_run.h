@@ -16,6 +16,7 @@ struct ToolRun {
     int exit_code = -1;  // -1 when the program did not end by exiting
     int signal = 0;      // the signal that ended it, when one did
     std::string out;     // all of standard output
+    std::string err;     // all of standard error
 };
 
 struct RunOptions {
@@ -27,6 +28,9 @@ struct RunOptions {
     // Standard output is a pipe whose reader has gone before the program
     // starts (`| head -1` at its most hasty); nothing is captured.
     bool output_closed = false;
+    // Non-zero: no file of the run may grow past this many bytes, as on a
+    // disk that fills (a write past it fails with EFBIG).
+    unsigned long file_size_limit = 0;
 };
 
 // Runs `exe` with `args` in the current directory `cwd`.
