@@ -3,7 +3,8 @@
 # of: libspng, from Debian's own source package (fetched and checked by
 # apt-get source; deb-src must be enabled, and dpkg-dev installed), compiled
 # with the MinGW-w64 cross compiler into a static library. zlib comes from
-# libz-mingw-w64-dev. Nothing of libspng's code enters the repository.
+# libz-mingw-w64-dev. Nothing of libspng's code enters the repository; the
+# header-only CLI11 and nlohmann-json are copied from Debian's packages.
 #   cmake/mingw-deps.sh <folder>      (the windows preset uses build/windows-deps)
 # leaves <folder>/include/spng.h and <folder>/lib/libspng_static.a; a second
 # run with the same source version does nothing.
@@ -11,6 +12,19 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$1"
 deps=$(cd "$1" && pwd)
+
+# CLI11 and nlohmann-json are header-only: the Windows build uses a copy of
+# Debian's headers (libcli11-dev, nlohmann-json3-dev), kept apart from the
+# native /usr/include that the cross compiler must not search.
+mkdir -p "$deps/include"
+for header_dir in CLI nlohmann; do
+  if [ -d "/usr/include/$header_dir" ]; then
+    rm -rf "$deps/include/$header_dir"
+    cp -r "/usr/include/$header_dir" "$deps/include/"
+  else
+    echo "/usr/include/$header_dir is missing: the Windows build leaves pixdump and desquish out" >&2
+  fi
+done
 
 # The version of the native libspng-dev when there is one, so that both
 # builds read and write PNG with the same code.
@@ -41,3 +55,4 @@ cp "$deps/build/libspng_static.a" "$deps/lib/"
 cp "$source_dir/spng/spng.h" "$deps/include/"
 echo "$package" > "$stamp"
 echo "libspng for Windows built from $(basename "$source_dir") into $deps"
+

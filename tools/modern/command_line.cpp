@@ -15,6 +15,8 @@ void prepare_app(CLI::App& app)
 {
     app.set_help_flag("-h,--help", "Print this help and exit");
     app.set_version_flag("--version", version_text(app.get_name()), "Print the version and exit");
+    // A path such as /data/x.dat is a name on every system, never an option.
+    app.allow_windows_style_options(false);
 }
 
 int parse_command_line(CLI::App& app, int argc, const char* const* argv)
