@@ -1,7 +1,7 @@
 // What the readers of edited picture files give back: palette indices with
 // the palette and per-entry opacity the file holds (an indexed PNG, an 8-bit
-// BMP), or a mask of transparent pixels (a grey PNG), and the limits the
-// caller puts on a picture's size.
+// BMP), or a mask of transparent pixels (a grey PNG), or the colours a
+// viewer would show, and the limits the caller puts on a picture's size.
 #ifndef FORMATS_PICTURE_IMAGE_H
 #define FORMATS_PICTURE_IMAGE_H
 
@@ -35,6 +35,13 @@ struct MaskImage {
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<unsigned char> transparent;  // width x height, top row first: 1 white (transparent), 0 black
+};
+
+// A picture as a viewer shows it: red, green, blue, alpha a pixel.
+struct RgbaImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<unsigned char> rgba;  // width x height x 4 bytes, top row first
 };
 
 // The largest picture a reader accepts; anything wider or taller is refused

@@ -234,6 +234,45 @@ int read_mask_png(MaskImage& mask, const unsigned char* data, size_t size, const
     return read_as(mask, data, size, limits, mask_kind, fill_mask);
 }
 
+int read_rgba_png(RgbaImage& image, const unsigned char* data, size_t size, const ReadLimits& limits)
+{
+    image = RgbaImage{};
+    int result = PNG_READ_OK;
+    try {
+        SpngContext ctx;
+        spng_ihdr ihdr{};
+        result = open_png(ctx, ihdr, data, size, limits);
+        size_t stored = 0;
+        size_t length = 0;
+        if (result == PNG_READ_OK)
+            result = map_spng_error(spng_decoded_image_size(ctx.get(), SPNG_FMT_PNG, &stored));
+        if (result == PNG_READ_OK)
+            result = map_spng_error(spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &length));
+        // As decode_rows: no more rows than the data can hold.
+        uint64_t stream = 0;
+        uint64_t most = 0;
+        if (result == PNG_READ_OK &&
+            (!checked_add(stored, ihdr.height, &stream) || !checked_mul(size, kMaxInflation, &most) || stream > most))
+            result = PNG_READ_TRUNCATED;
+        if (result == PNG_READ_OK) {
+            image.rgba.assign(length, 0);
+            int error = spng_decode_image(ctx.get(), image.rgba.data(), length, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+            if (error == 0)
+                error = spng_decode_chunks(ctx.get());
+            result = map_spng_error(error);
+            image.width = ihdr.width;
+            image.height = ihdr.height;
+        }
+    } catch (const std::bad_alloc&) {
+        result = PNG_READ_NO_MEMORY;
+    } catch (const std::length_error&) {
+        result = PNG_READ_NO_MEMORY;
+    }
+    if (result != PNG_READ_OK)
+        image = RgbaImage{};
+    return result;
+}
+
 const char* png_read_result_text(int result)
 {
     switch (result) {

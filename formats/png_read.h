@@ -47,6 +47,14 @@ int read_indexed_png(IndexedImage& image, const unsigned char* data, size_t size
 // other result it is left empty.
 int read_mask_png(MaskImage& mask, const unsigned char* data, size_t size, const ReadLimits& limits);
 
+// Reads a PNG of any colour type and bit depth as a viewer shows it: 8-bit
+// red, green, blue and alpha per pixel, palette and tRNS applied (16-bit
+// samples keep their high byte). On PNG_READ_OK `image` holds the picture;
+// on any other result (PNG_READ_TRUE_COLOUR, PNG_READ_GREY, PNG_READ_NOT_GREY,
+// PNG_READ_INDEX_PAST_PALETTE, PNG_READ_PARTIAL_ALPHA, PNG_READ_MASK_GREY_LEVEL
+// never come from it) it is left empty.
+int read_rgba_png(RgbaImage& image, const unsigned char* data, size_t size, const ReadLimits& limits);
+
 // A short English phrase for a PngReadResult, for messages: "true colour,
 // not palette indices".
 const char* png_read_result_text(int result);

@@ -18,16 +18,7 @@ constexpr uint32_t kMaxSide = 0x7FFFFFFFu;
 // libspng hands the file over chunk by chunk.
 int append_to_vector(spng_ctx*, void* user, void* src, size_t length)
 {
-    auto* out = static_cast<std::vector<unsigned char>*>(user);
-    const auto* bytes = static_cast<const unsigned char*>(src);
-    try {
-        out->insert(out->end(), bytes, bytes + length);
-    } catch (const std::bad_alloc&) {
-        return SPNG_IO_ERROR;
-    } catch (const std::length_error&) {
-        return SPNG_IO_ERROR;
-    }
-    return 0;
+    return append_png_bytes(user, static_cast<const unsigned char*>(src), length) == 0 ? 0 : SPNG_IO_ERROR;
 }
 
 int encode_result(int spng_error)
@@ -39,12 +30,10 @@ int encode_result(int spng_error)
     return PNG_WRITE_LIBRARY_ERROR;
 }
 
-// Encodes `rows` (the PNG's samples, packed, rows without filter bytes) with
-// the header, palette and transparency the caller has set on `ctx`.
-int encode(spng_ctx* ctx, std::vector<unsigned char>& png, const unsigned char* rows, size_t length,
-           int compression)
+// Sets the zlib level and strategy and the row filter on `ctx`.
+int set_compression(spng_ctx* ctx, int compression, int filter_choice)
 {
-    int error = spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
+    int error = spng_set_option(ctx, SPNG_FILTER_CHOICE, filter_choice);
     if (compression == PNG_STORED) {
         // A smaller window and hash table than zlib's defaults cost less to
         // set up and store the same blocks.
@@ -58,8 +47,18 @@ int encode(spng_ctx* ctx, std::vector<unsigned char>& png, const unsigned char* 
         if (error == 0)
             error = spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 1);
         if (error == 0)
-            error = spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE);
+            error = spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY,
+                                    compression == PNG_RUNS ? Z_RLE : Z_DEFAULT_STRATEGY);
     }
+    return error;
+}
+
+// Encodes `rows` (the PNG's samples, packed, rows without filter bytes) with
+// the header, palette and transparency the caller has set on `ctx`.
+int encode(spng_ctx* ctx, std::vector<unsigned char>& png, const unsigned char* rows, size_t length,
+           int compression)
+{
+    int error = set_compression(ctx, compression, SPNG_DISABLE_FILTERING);
     if (error == 0)
         error = spng_set_png_stream(ctx, append_to_vector, &png);
     if (error == 0)
@@ -97,7 +96,60 @@ bool valid_size(uint32_t width, uint32_t height)
 
 bool valid_compression(int compression)
 {
-    return compression == PNG_STORED || compression == PNG_RUNS;
+    return compression == PNG_STORED || compression == PNG_RUNS || compression == PNG_MATCHES;
+}
+
+// The PLTE of 256 entries and, for an index 0 to 255, the tRNS chunk that
+// makes it fully transparent and every other entry opaque.
+int set_palette(spng_ctx* ctx, const Rgb256& palette, int transparent_index)
+{
+    spng_plte plte{};
+    plte.n_entries = 256;
+    for (unsigned i = 0; i < 256; ++i)
+        plte.entries[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 255};
+    int error = spng_set_plte(ctx, &plte);
+    if (error == 0 && transparent_index != kNoTransparentIndex) {
+        // Entries past the end of tRNS are opaque, so it stops at the transparent one.
+        spng_trns trns{};
+        trns.n_type3_entries = uint32_t(transparent_index) + 1;
+        for (uint32_t i = 0; i < trns.n_type3_entries; ++i)
+            trns.type3_alpha[i] = 255;
+        trns.type3_alpha[transparent_index] = 0;
+        error = spng_set_trns(ctx, &trns);
+    }
+    return error;
+}
+
+// The row writer's stream: libspng hands the file over chunk by chunk.
+int to_row_sink(spng_ctx*, void* user, void* src, size_t length)
+{
+    auto* writer = static_cast<PngRowWriter*>(user);
+    if (writer->sink(writer->user, static_cast<const unsigned char*>(src), length) != 0) {
+        writer->sink_failed = true;
+        return SPNG_IO_ERROR;
+    }
+    return 0;
+}
+
+int row_filter_choice(int filter)
+{
+    switch (filter) {
+    case PNG_FILTER_ROWS_SUB:
+        return SPNG_FILTER_CHOICE_SUB;
+    case PNG_FILTER_ROWS_UP:
+        return SPNG_FILTER_CHOICE_UP;
+    case PNG_FILTER_ROWS_SUB_UP:
+        return SPNG_FILTER_CHOICE_SUB | SPNG_FILTER_CHOICE_UP;
+    default:
+        return SPNG_DISABLE_FILTERING;
+    }
+}
+
+int row_result(const PngRowWriter* writer, int spng_error)
+{
+    if (spng_error != 0 && writer->sink_failed)
+        return PNG_WRITE_OUTPUT_FAILED;
+    return encode_result(spng_error);
 }
 
 }  // namespace
@@ -118,20 +170,7 @@ int write_indexed_png(std::vector<unsigned char>& png, uint32_t width, uint32_t 
     SpngContext ctx = new_encoder(width, height, 8, SPNG_COLOR_TYPE_INDEXED, &result);
     if (!ctx)
         return result;
-    spng_plte plte{};
-    plte.n_entries = 256;
-    for (unsigned i = 0; i < 256; ++i)
-        plte.entries[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 255};
-    int error = spng_set_plte(ctx.get(), &plte);
-    if (error == 0 && transparent_index != kNoTransparentIndex) {
-        // Entries past the end of tRNS are opaque, so it stops at the transparent one.
-        spng_trns trns{};
-        trns.n_type3_entries = uint32_t(transparent_index) + 1;
-        for (uint32_t i = 0; i < trns.n_type3_entries; ++i)
-            trns.type3_alpha[i] = 255;
-        trns.type3_alpha[transparent_index] = 0;
-        error = spng_set_trns(ctx.get(), &trns);
-    }
+    const int error = set_palette(ctx.get(), palette, transparent_index);
     if (error != 0)
         return encode_result(error);
     return encode(ctx.get(), png, index, size_t(pixels), compression);
@@ -172,6 +211,84 @@ int write_mask_png(std::vector<unsigned char>& png, uint32_t width, uint32_t hei
     return encode(ctx.get(), png, rows.data(), rows.size(), compression);
 }
 
+void PngRowEncoderFree::operator()(spng_ctx* ctx) const
+{
+    spng_ctx_free(ctx);
+}
+
+int append_png_bytes(void* user, const unsigned char* bytes, size_t length)
+{
+    auto* out = static_cast<std::vector<unsigned char>*>(user);
+    try {
+        out->insert(out->end(), bytes, bytes + length);
+    } catch (const std::bad_alloc&) {
+        return 1;
+    } catch (const std::length_error&) {
+        return 1;
+    }
+    return 0;
+}
+
+int png_rows_begin(PngRowWriter* writer, const PngRowHeader& header, PngByteSink sink, void* user)
+{
+    writer->ctx.reset();
+    writer->rows_left = 0;
+    writer->sink = sink;
+    writer->user = user;
+    writer->sink_failed = false;
+    writer->result = PNG_WRITE_BAD_SIZE;
+    if (!valid_size(header.width, header.height))
+        return writer->result;
+    const unsigned channels = header.colour == PNG_COLOUR_INDEXED ? 1 : header.colour == PNG_COLOUR_RGB ? 3 : 4;
+    uint64_t row_bytes = 0;
+    if (!checked_mul(header.width, channels, &row_bytes, SIZE_MAX / 2))
+        return writer->result;
+    writer->result = PNG_WRITE_BAD_ARGUMENT;
+    const bool indexed = header.colour == PNG_COLOUR_INDEXED;
+    if (sink == nullptr || header.colour < PNG_COLOUR_INDEXED || header.colour > PNG_COLOUR_RGBA ||
+        header.filter < PNG_FILTER_ROWS_NONE || header.filter > PNG_FILTER_ROWS_SUB_UP ||
+        !valid_compression(header.compression) || header.transparent_index < kNoTransparentIndex ||
+        header.transparent_index > 255 || (!indexed && header.transparent_index != kNoTransparentIndex))
+        return writer->result;
+    const uint8_t colour_type = indexed                            ? uint8_t(SPNG_COLOR_TYPE_INDEXED)
+                                : header.colour == PNG_COLOUR_RGB ? uint8_t(SPNG_COLOR_TYPE_TRUECOLOR)
+                                                                  : uint8_t(SPNG_COLOR_TYPE_TRUECOLOR_ALPHA);
+    SpngContext ctx = new_encoder(header.width, header.height, 8, colour_type, &writer->result);
+    if (!ctx)
+        return writer->result;
+    int error = indexed ? set_palette(ctx.get(), header.palette, header.transparent_index) : 0;
+    if (error == 0)
+        error = set_compression(ctx.get(), header.compression, row_filter_choice(header.filter));
+    if (error == 0)
+        error = spng_set_png_stream(ctx.get(), to_row_sink, writer);
+    if (error == 0)
+        error = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    writer->result = row_result(writer, error);
+    if (writer->result != PNG_WRITE_OK)
+        return writer->result;
+    writer->ctx.reset(ctx.release());
+    writer->row_bytes = size_t(row_bytes);
+    writer->rows_left = header.height;
+    return PNG_WRITE_OK;
+}
+
+int png_rows_put(PngRowWriter* writer, const unsigned char* row)
+{
+    if (writer->result != PNG_WRITE_OK)
+        return writer->result;
+    if (row == nullptr || !writer->ctx || writer->rows_left == 0)
+        return PNG_WRITE_BAD_ARGUMENT;
+    const int error = spng_encode_row(writer->ctx.get(), row, writer->row_bytes);
+    --writer->rows_left;
+    if (writer->sink_failed)
+        writer->result = PNG_WRITE_OUTPUT_FAILED;
+    else if (writer->rows_left == 0)  // the last row ends the image and, with it, the file
+        writer->result = error == SPNG_EOI ? PNG_WRITE_OK : row_result(writer, error == 0 ? SPNG_EINTERNAL : error);
+    else
+        writer->result = row_result(writer, error);
+    return writer->result;
+}
+
 const char* png_write_result_text(int result)
 {
     switch (result) {
@@ -185,6 +302,8 @@ const char* png_write_result_text(int result)
         return "out of memory";
     case PNG_WRITE_LIBRARY_ERROR:
         return "the PNG library refused the picture";
+    case PNG_WRITE_OUTPUT_FAILED:
+        return "the output refused the bytes";
     default:
         return "unknown result";
     }

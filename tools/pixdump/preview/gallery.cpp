@@ -1,0 +1,222 @@
+#include "tools/pixdump/preview/gallery.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+#include "common/output_file.h"
+
+namespace preview {
+
+namespace {
+
+// Transparent pixels show the checkerboard behind the picture, in squares of
+// four of its pixels at twice its size.
+const char kHead[] = R"(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta http-equiv="Content-Security-Policy" content="default-src 'none'; img-src 'self' file:; style-src 'unsafe-inline'; script-src 'unsafe-inline'">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>)";
+
+const char kStyle[] = R"(</title>
+<style>
+body { margin: 0; font: 13px/1.4 sans-serif; background: #282830; color: #e0e0e0; }
+header { position: sticky; top: 0; z-index: 1; display: flex; flex-wrap: wrap; gap: 12px; align-items: center;
+         padding: 8px 12px; background: #1e1e26; border-bottom: 1px solid #444; }
+header a { color: #9cf; }
+#filter { font: inherit; width: 22em; padding: 3px 6px; }
+main { display: flex; flex-wrap: wrap; gap: 10px; align-items: flex-end; padding: 12px; }
+figure { margin: 0; padding: 6px; background: #32323c; border: 1px solid #484850; border-radius: 3px; }
+figure[hidden] { display: none; }
+figure.leak, figure.truncated { border-color: #f00; }
+figure img { display: block; image-rendering: pixelated; image-rendering: crisp-edges;
+             background: repeating-conic-gradient(#fff 0 25%, #ccc 0 50%) 0 0 / 16px 16px; }
+figure .none { width: 32px; height: 32px; border: 1px dashed #888; }
+figcaption { margin-top: 4px; font-size: 11px; white-space: nowrap; }
+figcaption .status { color: #aaa; }
+figure.leak .status, figure.truncated .status { color: #f66; }
+</style>
+</head>
+<body>
+<header><strong>)";
+
+// Numbers and ranges narrow the page to those numbers; words to the
+// statuses that begin with them ("damaged": leak and truncated).
+const char kScript[] = R"(</main>
+<script>
+(function () {
+  var box = document.getElementById('filter');
+  var count = document.getElementById('count');
+  var cards = document.querySelectorAll('main figure');
+  function parse(text) {
+    var filter = { ranges: [], words: [] };
+    text.toLowerCase().split(/[\s,]+/).forEach(function (token) {
+      var range = /^(\d*)-(\d*)$/.exec(token);
+      if (/^\d+$/.test(token)) filter.ranges.push([+token, +token]);
+      else if (range && (range[1] || range[2]))
+        filter.ranges.push([range[1] ? +range[1] : 0, range[2] ? +range[2] : Infinity]);
+      else if (token) filter.words.push(token);
+    });
+    return filter;
+  }
+  function shown(filter, card) {
+    var number = +card.dataset.n, status = card.dataset.s;
+    if (filter.ranges.length && !filter.ranges.some(function (r) { return number >= r[0] && number <= r[1]; }))
+      return false;
+    return !filter.words.length || filter.words.some(function (word) {
+      return status.indexOf(word) === 0 || (word === 'damaged' && (status === 'leak' || status === 'truncated'));
+    });
+  }
+  function apply() {
+    var filter = parse(box.value), visible = 0;
+    for (var i = 0; i < cards.length; ++i) {
+      cards[i].hidden = !shown(filter, cards[i]);
+      if (!cards[i].hidden) ++visible;
+    }
+    count.textContent = visible + ' of ' + cards.length + ' shown';
+  }
+  box.addEventListener('input', apply);
+  apply();
+})();
+</script>
+</body>
+</html>
+)";
+
+void append_escaped(std::string* out, const std::string& text)
+{
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            *out += "&amp;";
+            break;
+        case '<':
+            *out += "&lt;";
+            break;
+        case '>':
+            *out += "&gt;";
+            break;
+        case '"':
+            *out += "&quot;";
+            break;
+        case '\'':
+            *out += "&#39;";
+            break;
+        default:
+            *out += c;
+        }
+    }
+}
+
+// A file name as a link: every byte outside the unreserved ones and '/' is
+// percent-encoded, so names with '#', '?' or spaces still find their file.
+void append_url(std::string* out, const std::string& name)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    for (unsigned char c : name) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~' || c == '/') {
+            *out += char(c);
+        } else {
+            *out += '%';
+            *out += hex[c >> 4];
+            *out += hex[c & 15];
+        }
+    }
+}
+
+void append_entry(std::string* page, const GalleryEntry& e)
+{
+    char text[96];
+    snprintf(text, sizeof text, "<figure data-n=\"%" PRIu32 "\" data-s=\"", e.number);
+    *page += text;
+    append_escaped(page, e.status);
+    *page += "\" class=\"";
+    append_escaped(page, e.status);
+    *page += "\">";
+    if (e.file.empty()) {
+        *page += "<div class=\"none\"></div>";
+    } else {
+        std::string url;
+        append_url(&url, e.file);
+        *page += "<a href=\"";
+        append_escaped(page, url);
+        *page += "\"><img src=\"";
+        append_escaped(page, url);
+        snprintf(text, sizeof text, "\" width=\"%" PRIu64 "\" height=\"%" PRIu64 "\" alt=\"%" PRIu32 "\"></a>",
+                 uint64_t{e.width} * 2, uint64_t{e.height} * 2, e.number);
+        *page += text;
+    }
+    if (e.offset >= 0)
+        snprintf(text, sizeof text, "<figcaption>%" PRIu32 " &middot; %" PRIu32 "&times;%" PRIu32 " &middot; 0x%" PRIx64,
+                 e.number, e.width, e.height, uint64_t(e.offset));
+    else
+        snprintf(text, sizeof text, "<figcaption>%" PRIu32 " &middot; %" PRIu32 "&times;%" PRIu32 " &middot; %" PRId64,
+                 e.number, e.width, e.height, e.offset);
+    *page += text;
+    *page += " &middot; <span class=\"status\">";
+    append_escaped(page, e.status);
+    *page += "</span></figcaption></figure>\n";
+}
+
+void build(const std::vector<GalleryEntry>& entries, const std::string& title, const std::string& manifest,
+           std::string* page)
+{
+    page->clear();
+    // About 170 bytes an entry.
+    page->reserve(sizeof kHead + sizeof kStyle + sizeof kScript + 2 * title.size() + 256 + entries.size() * 176);
+    *page += kHead;
+    append_escaped(page, title);
+    *page += kStyle;
+    append_escaped(page, title);
+    *page += "</strong>\n<input id=\"filter\" type=\"search\" placeholder=\"numbers, ranges, statuses: 10-20, 42, damaged\""
+             " aria-label=\"Filter by number or status\" autofocus>\n<span id=\"count\"></span>\n";
+    if (!manifest.empty()) {
+        std::string url;
+        append_url(&url, manifest);
+        *page += "<a href=\"";
+        append_escaped(page, url);
+        *page += "\">";
+        append_escaped(page, manifest);
+        *page += "</a>\n";
+    }
+    *page += "</header>\n<main>\n";
+    for (const GalleryEntry& e : entries)
+        append_entry(page, e);
+    *page += kScript;
+}
+
+}  // namespace
+
+int build_gallery_page(const std::vector<GalleryEntry>& entries, const std::string& title,
+                       const std::string& manifest, std::string* page)
+{
+    try {
+        build(entries, title, manifest, page);
+    } catch (const std::bad_alloc&) {
+        page->clear();
+        return GALLERY_NO_MEMORY;
+    } catch (const std::length_error&) {
+        page->clear();
+        return GALLERY_NO_MEMORY;
+    }
+    return GALLERY_OK;
+}
+
+int write_gallery_page(const std::string& path, const std::vector<GalleryEntry>& entries, const std::string& title,
+                       const std::string& manifest, int* error)
+{
+    *error = 0;
+    std::string page;
+    const int result = build_gallery_page(entries, title, manifest, &page);
+    if (result != GALLERY_OK)
+        return result;
+    if (save_output_file(path, page.data(), page.size(), OUTPUT_REPLACE, error) != OUTPUT_OK)
+        return GALLERY_CANNOT_WRITE;
+    return GALLERY_OK;
+}
+
+}  // namespace preview

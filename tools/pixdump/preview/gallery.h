@@ -1,0 +1,46 @@
+// The gallery page: one self-contained HTML file (its style and script
+// inside it, nothing fetched from anywhere) that shows every extracted
+// picture at its size, scaled up twice with nearest-neighbour sampling, with
+// its number, size, offset and status and a link to its file, and a filter
+// box that narrows the page to numbers and ranges ("10-20, 42, 300-") and
+// statuses ("leak", "damaged" for leak and truncated, "skipped").
+#ifndef TOOLS_PIXDUMP_PREVIEW_GALLERY_H
+#define TOOLS_PIXDUMP_PREVIEW_GALLERY_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace preview {
+
+struct GalleryEntry {
+    uint32_t number = 0;
+    std::string file;      // the picture's file, relative to the page; empty where none was written
+    uint32_t width = 0;    // the file's picture size
+    uint32_t height = 0;
+    int64_t offset = 0;    // in the data file; shown in hexadecimal, a negative one in decimal
+    std::string status;    // "ok", "leak", "truncated", "skipped", "empty", "end"
+};
+
+// Result codes of the gallery writers.
+enum GalleryResult : int {
+    GALLERY_OK = 0,
+    GALLERY_NO_MEMORY = 1,
+    GALLERY_CANNOT_WRITE = 2,  // the page could not be created or written (*error holds errno); nothing is left
+};
+
+// The page for `entries`, in their order, into `page`. `title` heads it (the
+// pair's name); `manifest`, when not empty, is linked from its head.
+//   GALLERY_OK, GALLERY_NO_MEMORY
+int build_gallery_page(const std::vector<GalleryEntry>& entries, const std::string& title,
+                       const std::string& manifest, std::string* page);
+
+// build_gallery_page into the file `path`, written under a temporary name
+// and renamed into place (common/output_file.h).
+//   GALLERY_OK, GALLERY_NO_MEMORY, GALLERY_CANNOT_WRITE
+int write_gallery_page(const std::string& path, const std::vector<GalleryEntry>& entries, const std::string& title,
+                       const std::string& manifest, int* error);
+
+}  // namespace preview
+
+#endif

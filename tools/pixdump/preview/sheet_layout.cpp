@@ -1,0 +1,115 @@
+#include "tools/pixdump/preview/sheet_layout.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+namespace preview {
+
+namespace {
+
+bool has_picture(const SheetCellInfo& cell)
+{
+    return cell.status == SHEET_CELL_OK || cell.status == SHEET_CELL_DAMAGED;
+}
+
+// The picture area a cell needs on its own: its picture and its number.
+void area_of(const SheetCellInfo& cell, uint64_t* width, uint64_t* height)
+{
+    *width = std::max<uint64_t>(kSheetMinArea, sheet_label_width(cell.number));
+    *height = kSheetMinArea;
+    if (has_picture(cell)) {
+        *width = std::max<uint64_t>(*width, cell.width);
+        *height = std::max<uint64_t>(*height, cell.height);
+    }
+}
+
+// Scaled sizes in 64 bits: nothing here can wrap.
+uint64_t row_width(uint64_t cells, uint64_t area_width)
+{
+    return kSheetGap + cells * (area_width + 2 * kSheetFrame + kSheetGap);
+}
+uint64_t row_height(uint64_t area_height)
+{
+    return area_height + 2 * kSheetFrame + kSheetLabelGap + kSheetDigitHeight + kSheetGap;
+}
+
+int plan(const std::vector<SheetCellInfo>& cells, const SheetOptions& options, SheetLayout* layout,
+         size_t* failed_cell)
+{
+    const uint64_t limit = kMaxSheetSide / options.scale;
+    SheetRow row;
+    uint64_t width = 0;
+    uint64_t height = 0;
+    const auto end_row = [&]() {
+        if (row.cells == 0)
+            return;
+        const uint64_t h = row_height(row.area_height);
+        if (layout->sheets.empty() || layout->sheets.back().height + h > limit) {
+            SheetBounds sheet;
+            sheet.first_row = uint32_t(layout->rows.size());
+            sheet.height = kSheetGap;
+            layout->sheets.push_back(sheet);
+        }
+        SheetBounds& sheet = layout->sheets.back();
+        row.y = sheet.height;
+        sheet.height += uint32_t(h);
+        sheet.width = std::max(sheet.width, uint32_t(row_width(row.cells, row.area_width)));
+        ++sheet.rows;
+        layout->rows.push_back(row);
+        row = SheetRow{};
+    };
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i > UINT32_MAX - 1) {
+            if (failed_cell != nullptr)
+                *failed_cell = i;
+            return SHEET_LAYOUT_TOO_LARGE;
+        }
+        area_of(cells[i], &width, &height);
+        if (row_width(1, width) > limit || kSheetGap + row_height(height) > limit) {
+            if (failed_cell != nullptr)
+                *failed_cell = i;
+            return SHEET_LAYOUT_TOO_LARGE;
+        }
+        const uint64_t wider = std::max<uint64_t>(row.area_width, width);
+        if (row.cells == options.columns || row_width(row.cells + 1, wider) > limit)
+            end_row();
+        if (row.cells == 0)
+            row.first_cell = uint32_t(i);
+        ++row.cells;
+        row.area_width = uint32_t(std::max<uint64_t>(row.area_width, width));
+        row.area_height = uint32_t(std::max<uint64_t>(row.area_height, height));
+    }
+    end_row();
+    return SHEET_LAYOUT_OK;
+}
+
+}  // namespace
+
+uint32_t sheet_label_width(uint32_t number)
+{
+    uint32_t digits = 1;
+    for (; number >= 10; number /= 10)
+        ++digits;
+    return digits * (kSheetDigitWidth + 1) - 1;
+}
+
+int plan_sheets(const std::vector<SheetCellInfo>& cells, const SheetOptions& options, SheetLayout* layout,
+                size_t* failed_cell)
+{
+    *layout = SheetLayout{};
+    if (options.columns == 0 || options.scale == 0)
+        return SHEET_LAYOUT_BAD_OPTIONS;
+    layout->scale = options.scale;
+    int result = SHEET_LAYOUT_NO_MEMORY;
+    try {
+        result = plan(cells, options, layout, failed_cell);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    if (result != SHEET_LAYOUT_OK)
+        *layout = SheetLayout{};
+    return result;
+}
+
+}  // namespace preview

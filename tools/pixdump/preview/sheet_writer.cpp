@@ -1,0 +1,243 @@
+#include "tools/pixdump/preview/sheet_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "common/checked_size.h"
+
+namespace preview {
+
+namespace {
+
+// The digits 0 to 9, five rows of three pixels, the leftmost in bit 2.
+const unsigned char kDigits[10][kSheetDigitHeight] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
+
+bool shows_picture(int status)
+{
+    return status == SHEET_CELL_OK || status == SHEET_CELL_DAMAGED;
+}
+
+// `count` pixels of `pixel` from `at` on.
+void fill_pixels(unsigned char* at, size_t count, const unsigned char* pixel, unsigned bytes)
+{
+    if (bytes == 1 || count == 0) {
+        memset(at, pixel[0], count);
+        return;
+    }
+    // Doubling copies of what is already filled.
+    memcpy(at, pixel, bytes);
+    const size_t total = count * bytes;
+    for (size_t done = bytes; done < total;) {
+        const size_t n = std::min(done, total - done);
+        memcpy(at + done, at, n);
+        done += n;
+    }
+}
+
+template <unsigned Bytes>
+void draw_picture(unsigned char* at, size_t stride, const SheetPicture& picture, const SheetColours& colours)
+{
+    const unsigned char* light = colours.chrome[SHEET_CHECKER_LIGHT];
+    const unsigned char* dark = colours.chrome[SHEET_CHECKER_DARK];
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        const unsigned char* index = picture.index + size_t(y) * picture.width;
+        const unsigned char* alpha = picture.alpha + size_t(y) * picture.width;
+        unsigned char* out = at + y * stride;
+        for (uint32_t x = 0; x < picture.width; ++x, out += Bytes) {
+            const unsigned char* pixel;
+            if (alpha[x] == 0)
+                pixel = colours.picture[index[x]];
+            else if (colours.keep_alpha)
+                pixel = colours.transparent;
+            else
+                pixel = ((x / kSheetChecker + y / kSheetChecker) & 1) != 0 ? dark : light;
+            memcpy(out, pixel, Bytes);
+        }
+    }
+}
+
+// The ring of `width` x `height` pixels whose top-left pixel is `at`.
+void draw_ring(unsigned char* at, size_t stride, unsigned bytes, uint32_t width, uint32_t height,
+               const unsigned char* pixel)
+{
+    fill_pixels(at, width, pixel, bytes);
+    fill_pixels(at + (height - 1) * stride, width, pixel, bytes);
+    for (uint32_t y = 1; y + 1 < height; ++y) {
+        memcpy(at + y * stride, pixel, bytes);
+        memcpy(at + y * stride + (width - 1) * size_t(bytes), pixel, bytes);
+    }
+}
+
+void draw_cell(SheetWriter* writer, const SheetRow& row, uint32_t column, const SheetCellInfo& cell,
+               const SheetPicture& picture)
+{
+    const SheetColours& colours = writer->colours;
+    const unsigned bytes = colours.bytes;
+    const size_t stride = size_t(writer->layout->sheets[writer->sheet].width) * bytes;
+    const uint32_t box_x = kSheetGap + column * sheet_cell_width(row);
+    const uint32_t box_width = row.area_width + 2 * kSheetFrame;
+    const uint32_t box_height = row.area_height + 2 * kSheetFrame;
+    unsigned char* box = writer->band.data() + size_t(box_x) * bytes;
+    if (cell.status != SHEET_CELL_OK)
+        draw_ring(box, stride, bytes, box_width, box_height,
+                  colours.chrome[cell.status == SHEET_CELL_DAMAGED ? SHEET_DAMAGED : SHEET_FRAME]);
+    if (shows_picture(cell.status)) {
+        // Centred across, standing on the bottom of the area.
+        const uint32_t x = box_x + kSheetFrame + (row.area_width - picture.width) / 2;
+        const uint32_t y = kSheetFrame + row.area_height - picture.height;
+        unsigned char* at = writer->band.data() + y * stride + size_t(x) * bytes;
+        if (bytes == 1)
+            draw_picture<1>(at, stride, picture, colours);
+        else if (bytes == 3)
+            draw_picture<3>(at, stride, picture, colours);
+        else
+            draw_picture<4>(at, stride, picture, colours);
+    }
+    const uint32_t label_x = box_x + (box_width - sheet_label_width(cell.number)) / 2;
+    const uint32_t label_y = box_height + kSheetLabelGap;
+    draw_number(writer->band.data() + label_y * stride + size_t(label_x) * bytes, stride, bytes, cell.number,
+                colours.chrome[SHEET_INK]);
+}
+
+int put_row(SheetWriter* writer, const unsigned char* row)
+{
+    if (pixfmt::png_rows_put(&writer->png, row) != pixfmt::PNG_WRITE_OK)
+        writer->result = SHEET_WRITE_PNG_FAILED;
+    return writer->result;
+}
+
+// Writes `rows` rows of the band, each `scale` times, `scale` times as wide.
+int write_band(SheetWriter* writer, uint32_t rows)
+{
+    const uint32_t scale = writer->layout->scale;
+    const unsigned bytes = writer->colours.bytes;
+    const size_t width = writer->layout->sheets[writer->sheet].width;
+    for (uint32_t r = 0; r < rows && writer->result == SHEET_WRITE_OK; ++r) {
+        const unsigned char* row = writer->band.data() + r * width * bytes;
+        if (scale > 1) {
+            unsigned char* out = writer->scaled.data();
+            for (size_t x = 0; x < width; ++x, out += size_t(scale) * bytes)
+                fill_pixels(out, scale, row + x * bytes, bytes);
+            row = writer->scaled.data();
+        }
+        for (uint32_t k = 0; k < scale && writer->result == SHEET_WRITE_OK; ++k)
+            put_row(writer, row);
+    }
+    return writer->result;
+}
+
+// The first `rows` rows of the band to background.
+void clear_band(SheetWriter* writer, uint32_t rows)
+{
+    const size_t width = writer->layout->sheets[writer->sheet].width;
+    fill_pixels(writer->band.data(), width * rows, writer->colours.chrome[SHEET_BACKGROUND], writer->colours.bytes);
+}
+
+int begin(SheetWriter* writer, pixfmt::PngByteSink sink, void* user)
+{
+    const SheetLayout& layout = *writer->layout;
+    const SheetBounds& sheet = layout.sheets[writer->sheet];
+    const unsigned bytes = writer->colours.bytes;
+    uint32_t band_rows = kSheetGap;
+    for (uint32_t r = sheet.first_row; r < sheet.first_row + sheet.rows; ++r)
+        band_rows = std::max(band_rows, sheet_cell_height(layout.rows[r]));
+    uint64_t band_bytes = 0;
+    uint64_t scaled_bytes = 0;
+    if (!checked_mul(uint64_t{sheet.width} * bytes, band_rows, &band_bytes, SIZE_MAX) ||
+        !checked_mul(uint64_t{sheet.width} * bytes, layout.scale, &scaled_bytes, SIZE_MAX))
+        return SHEET_WRITE_NO_MEMORY;
+    writer->band.assign(size_t(band_bytes), 0);
+    writer->scaled.assign(size_t(scaled_bytes), 0);
+    pixfmt::PngRowHeader header;
+    header.width = sheet.width * layout.scale;
+    header.height = sheet.height * layout.scale;
+    header.colour = writer->colours.colour;
+    header.palette = writer->colours.palette;
+    header.transparent_index = writer->colours.transparent_index;
+    header.compression = kSheetCompression;
+    header.filter = kSheetFilter;
+    if (pixfmt::png_rows_begin(&writer->png, header, sink, user) != pixfmt::PNG_WRITE_OK)
+        return SHEET_WRITE_PNG_FAILED;
+    // The top margin.
+    clear_band(writer, band_rows);
+    writer->result = SHEET_WRITE_OK;
+    return write_band(writer, kSheetGap);
+}
+
+}  // namespace
+
+void draw_number(unsigned char* at, size_t stride, unsigned bytes, uint32_t number, const unsigned char* ink)
+{
+    char digits[16];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>(number % 10);
+        number /= 10;
+    } while (number != 0);
+    for (int d = count - 1; d >= 0; --d, at += size_t(kSheetDigitWidth + 1) * bytes)
+        for (uint32_t y = 0; y < kSheetDigitHeight; ++y)
+            for (uint32_t x = 0; x < kSheetDigitWidth; ++x)
+                if ((kDigits[size_t(digits[d])][y] >> (kSheetDigitWidth - 1 - x) & 1) != 0)
+                    memcpy(at + y * stride + x * size_t(bytes), ink, bytes);
+}
+
+int sheet_begin(SheetWriter* writer, const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
+                uint32_t sheet, const SheetColours& colours, pixfmt::PngByteSink sink, void* user)
+{
+    writer->layout = &layout;
+    writer->cells = &cells;
+    writer->sheet = sheet;
+    writer->colours = colours;
+    writer->result = SHEET_WRITE_BAD_CELL;
+    if (sheet >= layout.sheets.size() || layout.sheets[sheet].rows == 0)
+        return writer->result;
+    writer->row = layout.sheets[sheet].first_row;
+    writer->next_cell = layout.rows[writer->row].first_cell;
+    try {
+        writer->result = begin(writer, sink, user);
+    } catch (const std::bad_alloc&) {
+        writer->result = SHEET_WRITE_NO_MEMORY;
+    } catch (const std::length_error&) {
+        writer->result = SHEET_WRITE_NO_MEMORY;
+    }
+    return writer->result;
+}
+
+int sheet_put(SheetWriter* writer, const SheetPicture& picture)
+{
+    if (writer->result != SHEET_WRITE_OK)
+        return writer->result;
+    if (sheet_complete(*writer))
+        return SHEET_WRITE_BAD_CELL;
+    const SheetRow& row = writer->layout->rows[writer->row];
+    const SheetCellInfo& cell = (*writer->cells)[writer->next_cell];
+    if (shows_picture(cell.status) && (picture.width != cell.width || picture.height != cell.height ||
+                                       picture.index == nullptr || picture.alpha == nullptr))
+        return SHEET_WRITE_BAD_CELL;
+    draw_cell(writer, row, writer->next_cell - row.first_cell, cell, picture);
+    ++writer->next_cell;
+    if (writer->next_cell < row.first_cell + row.cells)
+        return SHEET_WRITE_OK;
+    write_band(writer, sheet_cell_height(row));
+    ++writer->row;
+    if (writer->result == SHEET_WRITE_OK && !sheet_complete(*writer)) {
+        writer->next_cell = writer->layout->rows[writer->row].first_cell;
+        clear_band(writer, sheet_cell_height(row));
+    }
+    return writer->result;
+}
+
+bool sheet_complete(const SheetWriter& writer)
+{
+    if (writer.layout == nullptr || writer.sheet >= writer.layout->sheets.size())
+        return false;
+    const SheetBounds& sheet = writer.layout->sheets[writer.sheet];
+    return writer.result == SHEET_WRITE_OK && writer.row == sheet.first_row + sheet.rows;
+}
+
+}  // namespace preview

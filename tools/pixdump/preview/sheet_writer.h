@@ -1,0 +1,78 @@
+// One contact sheet drawn and written as a PNG file, one row of cells at a
+// time: the caller puts the sheet's pictures in the layout's order; when a
+// row of cells is complete it is drawn in a band of memory and written,
+// scaled, row by row through pixfmt's row writer. So a sheet of any size
+// holds one band (at most 16,384 x 270 pixels) and the compressor's state.
+#ifndef TOOLS_PIXDUMP_PREVIEW_SHEET_WRITER_H
+#define TOOLS_PIXDUMP_PREVIEW_SHEET_WRITER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "formats/png_write.h"
+#include "tools/pixdump/preview/sheet_colours.h"
+#include "tools/pixdump/preview/sheet_layout.h"
+
+namespace preview {
+
+// A cell's picture as the decoders give it. Skipped and empty cells have none.
+struct SheetPicture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    const unsigned char* index = nullptr;  // width x height palette indices, top row first
+    const unsigned char* alpha = nullptr;  // the same layout: 0 drawn, anything else transparent
+};
+
+// How the sheets are compressed: zlib's fastest level, its run-length
+// strategy, each row less the row above it (the background, the numbers'
+// rows and every scaled row repeat the row above). Measured in bench/micro.cpp.
+constexpr int kSheetCompression = pixfmt::PNG_RUNS;
+constexpr int kSheetFilter = pixfmt::PNG_FILTER_ROWS_UP;
+
+// Result codes of the sheet writer.
+enum SheetWriteResult : int {
+    SHEET_WRITE_OK = 0,
+    SHEET_WRITE_BAD_CELL = 1,    // a picture whose size differs from its cell's, a picture missing for a
+                                 // cell that shows one, or a cell put after the sheet's last
+    SHEET_WRITE_NO_MEMORY = 2,
+    SHEET_WRITE_PNG_FAILED = 3,  // the PNG writer failed: SheetWriter::png.result says why
+                                 // (PNG_WRITE_OUTPUT_FAILED when the sink refused the bytes)
+};
+
+struct SheetWriter {
+    const SheetLayout* layout = nullptr;
+    const std::vector<SheetCellInfo>* cells = nullptr;
+    uint32_t sheet = 0;
+    SheetColours colours;
+    uint32_t next_cell = 0;   // the next cell to put, in the list of cells
+    uint32_t row = 0;         // the row being drawn, in the layout
+    std::vector<unsigned char> band;    // the row of cells, scale 1
+    std::vector<unsigned char> scaled;  // one file row
+    pixfmt::PngRowWriter png;
+    int result = SHEET_WRITE_BAD_CELL;  // the first failure, which every later call returns; BAD_CELL
+                                        // until begun
+};
+
+// Starts sheet `sheet` of `layout`, planned from `cells` (both must outlive
+// the writer), with `colours`; the file's bytes go to `sink`. The top margin
+// is written at once.
+//   SHEET_WRITE_OK, SHEET_WRITE_BAD_CELL (no such sheet), SHEET_WRITE_NO_MEMORY,
+//   SHEET_WRITE_PNG_FAILED
+int sheet_begin(SheetWriter* writer, const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
+                uint32_t sheet, const SheetColours& colours, pixfmt::PngByteSink sink, void* user);
+
+// Draws the next cell of the sheet. A skipped or empty cell takes an empty
+// SheetPicture. The last cell of the sheet also ends its file.
+//   a SheetWriteResult, or the failure of an earlier call
+int sheet_put(SheetWriter* writer, const SheetPicture& picture);
+
+// True when every cell of the sheet is put and its file complete.
+bool sheet_complete(const SheetWriter& writer);
+
+// Draws `number` in the built-in digits: `bytes` bytes a pixel, `stride`
+// bytes a row, its top-left pixel at `at`; each lit pixel gets `ink`.
+void draw_number(unsigned char* at, size_t stride, unsigned bytes, uint32_t number, const unsigned char* ink);
+
+}  // namespace preview
+
+#endif

@@ -1,0 +1,134 @@
+#include "tools/pixdump/preview/sheets.h"
+
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
+namespace preview {
+
+namespace {
+
+struct Job {
+    const SheetLayout* layout;
+    const std::vector<SheetCellInfo>* cells;
+    const std::vector<SheetPicture>* pictures;
+    const pixfmt::Rgb256* palette;
+    bool keep_alpha;
+    pixfmt::PngByteSink sink;
+    const std::vector<void*>* users;
+    std::atomic<uint32_t> next_sheet{0};
+    std::mutex failed;
+    SheetFailure failure;  // under `failed`
+    bool any_failed = false;
+};
+
+uint32_t first_cell(const SheetLayout& layout, uint32_t sheet)
+{
+    return layout.rows[layout.sheets[sheet].first_row].first_cell;
+}
+
+uint32_t end_cell(const SheetLayout& layout, uint32_t sheet)
+{
+    const SheetRow& last = layout.rows[layout.sheets[sheet].first_row + layout.sheets[sheet].rows - 1];
+    return last.first_cell + last.cells;
+}
+
+int write_one(Job* job, uint32_t sheet, int* png_result)
+{
+    const uint32_t first = first_cell(*job->layout, sheet);
+    const uint32_t end = end_cell(*job->layout, sheet);
+    UsedIndices used{};
+    for (uint32_t c = first; c < end; ++c) {
+        const SheetPicture& p = (*job->pictures)[c];
+        if (p.index != nullptr && p.alpha != nullptr)
+            mark_drawn_indices(&used, p.index, p.alpha, size_t(p.width) * p.height);
+    }
+    SheetColours colours;
+    choose_sheet_colours(*job->palette, used, job->keep_alpha, &colours);
+    SheetWriter writer;
+    int result = sheet_begin(&writer, *job->layout, *job->cells, sheet, colours, job->sink, (*job->users)[sheet]);
+    for (uint32_t c = first; c < end && result == SHEET_WRITE_OK; ++c)
+        result = sheet_put(&writer, (*job->pictures)[c]);
+    *png_result = writer.png.result;
+    return result;
+}
+
+void run_jobs(Job* job)
+{
+    const uint32_t sheets = uint32_t(job->layout->sheets.size());
+    for (uint32_t s = job->next_sheet++; s < sheets; s = job->next_sheet++) {
+        int png_result = pixfmt::PNG_WRITE_OK;
+        const int result = write_one(job, s, &png_result);
+        if (result == SHEET_WRITE_OK)
+            continue;
+        std::lock_guard<std::mutex> lock(job->failed);
+        if (!job->any_failed || s < job->failure.sheet) {
+            job->any_failed = true;
+            job->failure = {s, result, png_result};
+        }
+    }
+}
+
+}  // namespace
+
+int write_sheets(const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
+                 const std::vector<SheetPicture>& pictures, const pixfmt::Rgb256& palette, bool keep_alpha,
+                 unsigned threads, pixfmt::PngByteSink sink, const std::vector<void*>& users,
+                 SheetFailure* failure)
+{
+    if (pictures.size() != cells.size() || users.size() < layout.sheets.size()) {
+        if (failure != nullptr)
+            *failure = {0, SHEET_WRITE_BAD_CELL, pixfmt::PNG_WRITE_OK};
+        return SHEET_WRITE_BAD_CELL;
+    }
+    Job job;
+    job.layout = &layout;
+    job.cells = &cells;
+    job.pictures = &pictures;
+    job.palette = &palette;
+    job.keep_alpha = keep_alpha;
+    job.sink = sink;
+    job.users = &users;
+    std::vector<std::thread> workers;
+    const size_t wanted = std::min<size_t>(threads, layout.sheets.size());
+    // Threads that cannot be had leave their share to the others, the
+    // caller's thread among them.
+    try {
+        for (size_t t = 1; t < wanted; ++t)
+            workers.emplace_back(run_jobs, &job);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    run_jobs(&job);
+    for (std::thread& worker : workers)
+        worker.join();
+    if (!job.any_failed)
+        return SHEET_WRITE_OK;
+    if (failure != nullptr)
+        *failure = job.failure;
+    return job.failure.result;
+}
+
+int write_sheets_to_memory(const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
+                           const std::vector<SheetPicture>& pictures, const pixfmt::Rgb256& palette,
+                           bool keep_alpha, unsigned threads, std::vector<std::vector<unsigned char>>* pngs,
+                           SheetFailure* failure)
+{
+    std::vector<void*> users;
+    try {
+        pngs->assign(layout.sheets.size(), {});
+        for (std::vector<unsigned char>& png : *pngs)
+            users.push_back(&png);
+    } catch (const std::bad_alloc&) {
+        if (failure != nullptr)
+            *failure = {0, SHEET_WRITE_NO_MEMORY, pixfmt::PNG_WRITE_OK};
+        return SHEET_WRITE_NO_MEMORY;
+    }
+    return write_sheets(layout, cells, pictures, palette, keep_alpha, threads, pixfmt::append_png_bytes, users,
+                        failure);
+}
+
+}  // namespace preview
