@@ -10,7 +10,7 @@ namespace preview {
 // Numbers and checkerboard share white, so an indexed sheet needs one entry
 // fewer.
 const unsigned char kSheetChromeRgb[SHEET_CHROME_COUNT][3] = {
-    {40, 40, 48},     // background
+    {44, 44, 44},     // background
     {255, 255, 255},  // checkerboard, light
     {204, 204, 204},  // checkerboard, dark
     {255, 255, 255},  // numbers

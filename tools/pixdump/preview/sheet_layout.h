@@ -1,9 +1,10 @@
 // Where every cell of a contact sheet goes. Cells stand in rows of at most
 // `columns`, every cell of a row as large as the row's largest picture, with
-// the picture's number under it; rows are stacked into sheets, a new sheet
-// begun wherever the next row would make one pass 16,384 pixels a side
-// (wider rows are ended early for the same reason). The layout needs only
-// the pictures' sizes, so it is made before any picture is drawn.
+// the picture's number under it; rows are stacked into as few sheets as keep
+// each within 16,384 pixels a side (a row that would pass it across ends
+// early), shared out so that the sheets come out about equally tall. The
+// layout needs only the pictures' sizes, so it is made before any picture is
+// drawn.
 #ifndef TOOLS_PIXDUMP_PREVIEW_SHEET_LAYOUT_H
 #define TOOLS_PIXDUMP_PREVIEW_SHEET_LAYOUT_H
 

@@ -138,7 +138,7 @@ void clear_band(SheetWriter* writer, uint32_t rows)
     fill_pixels(writer->band.data(), width * rows, writer->colours.chrome[SHEET_BACKGROUND], writer->colours.bytes);
 }
 
-int begin(SheetWriter* writer, pixfmt::PngByteSink sink, void* user)
+int begin(SheetWriter* writer, pixfmt::PngByteSink sink, void* user, const SheetEncoding& encoding)
 {
     const SheetLayout& layout = *writer->layout;
     const SheetBounds& sheet = layout.sheets[writer->sheet];
@@ -159,8 +159,8 @@ int begin(SheetWriter* writer, pixfmt::PngByteSink sink, void* user)
     header.colour = writer->colours.colour;
     header.palette = writer->colours.palette;
     header.transparent_index = writer->colours.transparent_index;
-    header.compression = kSheetCompression;
-    header.filter = kSheetFilter;
+    header.compression = encoding.compression;
+    header.filter = encoding.filter;
     if (pixfmt::png_rows_begin(&writer->png, header, sink, user) != pixfmt::PNG_WRITE_OK)
         return SHEET_WRITE_PNG_FAILED;
     // The top margin.
@@ -187,7 +187,8 @@ void draw_number(unsigned char* at, size_t stride, unsigned bytes, uint32_t numb
 }
 
 int sheet_begin(SheetWriter* writer, const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
-                uint32_t sheet, const SheetColours& colours, pixfmt::PngByteSink sink, void* user)
+                uint32_t sheet, const SheetColours& colours, pixfmt::PngByteSink sink, void* user,
+                const SheetEncoding& encoding)
 {
     writer->layout = &layout;
     writer->cells = &cells;
@@ -199,7 +200,7 @@ int sheet_begin(SheetWriter* writer, const SheetLayout& layout, const std::vecto
     writer->row = layout.sheets[sheet].first_row;
     writer->next_cell = layout.rows[writer->row].first_cell;
     try {
-        writer->result = begin(writer, sink, user);
+        writer->result = begin(writer, sink, user, encoding);
     } catch (const std::bad_alloc&) {
         writer->result = SHEET_WRITE_NO_MEMORY;
     } catch (const std::length_error&) {

@@ -23,11 +23,14 @@ struct SheetPicture {
     const unsigned char* alpha = nullptr;  // the same layout: 0 drawn, anything else transparent
 };
 
-// How the sheets are compressed: zlib's fastest level, its run-length
-// strategy, each row less the row above it (the background, the numbers'
-// rows and every scaled row repeat the row above). Measured in bench/micro.cpp.
-constexpr int kSheetCompression = pixfmt::PNG_RUNS;
-constexpr int kSheetFilter = pixfmt::PNG_FILTER_ROWS_UP;
+// How a sheet is compressed: a pixfmt::PngCompression and PngRowFilter. The
+// default measured fastest and smallest (bench/micro.cpp, figures in the
+// README): zlib finds the background, the checkerboard and the scaled rows
+// as repeats by itself, and libspng's filters cost more time than they save.
+struct SheetEncoding {
+    int compression = pixfmt::PNG_MATCHES;
+    int filter = pixfmt::PNG_FILTER_ROWS_NONE;
+};
 
 // Result codes of the sheet writer.
 enum SheetWriteResult : int {
@@ -59,7 +62,8 @@ struct SheetWriter {
 //   SHEET_WRITE_OK, SHEET_WRITE_BAD_CELL (no such sheet), SHEET_WRITE_NO_MEMORY,
 //   SHEET_WRITE_PNG_FAILED
 int sheet_begin(SheetWriter* writer, const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
-                uint32_t sheet, const SheetColours& colours, pixfmt::PngByteSink sink, void* user);
+                uint32_t sheet, const SheetColours& colours, pixfmt::PngByteSink sink, void* user,
+                const SheetEncoding& encoding = SheetEncoding());
 
 // Draws the next cell of the sheet. A skipped or empty cell takes an empty
 // SheetPicture. The last cell of the sheet also ends its file.

@@ -1,5 +1,6 @@
 #include "tools/pixdump/preview/sheets.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -19,6 +20,7 @@ struct Job {
     bool keep_alpha;
     pixfmt::PngByteSink sink;
     const std::vector<void*>* users;
+    SheetEncoding encoding;
     std::atomic<uint32_t> next_sheet{0};
     std::mutex failed;
     SheetFailure failure;  // under `failed`
@@ -49,7 +51,8 @@ int write_one(Job* job, uint32_t sheet, int* png_result)
     SheetColours colours;
     choose_sheet_colours(*job->palette, used, job->keep_alpha, &colours);
     SheetWriter writer;
-    int result = sheet_begin(&writer, *job->layout, *job->cells, sheet, colours, job->sink, (*job->users)[sheet]);
+    int result = sheet_begin(&writer, *job->layout, *job->cells, sheet, colours, job->sink, (*job->users)[sheet],
+                             job->encoding);
     for (uint32_t c = first; c < end && result == SHEET_WRITE_OK; ++c)
         result = sheet_put(&writer, (*job->pictures)[c]);
     *png_result = writer.png.result;
@@ -77,7 +80,7 @@ void run_jobs(Job* job)
 int write_sheets(const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
                  const std::vector<SheetPicture>& pictures, const pixfmt::Rgb256& palette, bool keep_alpha,
                  unsigned threads, pixfmt::PngByteSink sink, const std::vector<void*>& users,
-                 SheetFailure* failure)
+                 SheetFailure* failure, const SheetEncoding& encoding)
 {
     if (pictures.size() != cells.size() || users.size() < layout.sheets.size()) {
         if (failure != nullptr)
@@ -92,6 +95,7 @@ int write_sheets(const SheetLayout& layout, const std::vector<SheetCellInfo>& ce
     job.keep_alpha = keep_alpha;
     job.sink = sink;
     job.users = &users;
+    job.encoding = encoding;
     std::vector<std::thread> workers;
     const size_t wanted = std::min<size_t>(threads, layout.sheets.size());
     // Threads that cannot be had leave their share to the others, the
@@ -115,7 +119,7 @@ int write_sheets(const SheetLayout& layout, const std::vector<SheetCellInfo>& ce
 int write_sheets_to_memory(const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
                            const std::vector<SheetPicture>& pictures, const pixfmt::Rgb256& palette,
                            bool keep_alpha, unsigned threads, std::vector<std::vector<unsigned char>>* pngs,
-                           SheetFailure* failure)
+                           SheetFailure* failure, const SheetEncoding& encoding)
 {
     std::vector<void*> users;
     try {
@@ -128,7 +132,7 @@ int write_sheets_to_memory(const SheetLayout& layout, const std::vector<SheetCel
         return SHEET_WRITE_NO_MEMORY;
     }
     return write_sheets(layout, cells, pictures, palette, keep_alpha, threads, pixfmt::append_png_bytes, users,
-                        failure);
+                        failure, encoding);
 }
 
 }  // namespace preview

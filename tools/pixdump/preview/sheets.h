@@ -31,13 +31,13 @@ struct SheetFailure {
 int write_sheets(const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
                  const std::vector<SheetPicture>& pictures, const pixfmt::Rgb256& palette, bool keep_alpha,
                  unsigned threads, pixfmt::PngByteSink sink, const std::vector<void*>& users,
-                 SheetFailure* failure = nullptr);
+                 SheetFailure* failure = nullptr, const SheetEncoding& encoding = SheetEncoding());
 
 // The same into memory: (*pngs)[s] receives the file of sheet s.
 int write_sheets_to_memory(const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
                            const std::vector<SheetPicture>& pictures, const pixfmt::Rgb256& palette,
                            bool keep_alpha, unsigned threads, std::vector<std::vector<unsigned char>>* pngs,
-                           SheetFailure* failure = nullptr);
+                           SheetFailure* failure = nullptr, const SheetEncoding& encoding = SheetEncoding());
 
 }  // namespace preview
 
