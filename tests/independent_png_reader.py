@@ -44,11 +44,18 @@ def header(path):
     return width, height, head[24], head[25]
 
 
+# Bit depth and colour type of each kind.
+KIND_IHDR = {"indexed": (8, 3), "mask": (1, 0), "rgb": (8, 2), "rgba": (8, 6)}
+PILLOW_MODE = {"indexed": "P", "mask": "1", "rgb": "RGB", "rgba": "RGBA"}
+
+
 def expected_header(want):
-    return (want["width"], want["height"]) + ((8, 3) if want["kind"] == "indexed" else (1, 0))
+    return (want["width"], want["height"]) + KIND_IHDR[want["kind"]]
 
 
 def expected_rgba(want):
+    if "rgba" in want:
+        return bytes(want["rgba"])
     out = bytearray()
     for i in want["pixels"]:
         out += bytes(want["palette"][3 * i:3 * i + 3])
@@ -68,10 +75,15 @@ def check_pillow(folder):
             failures += 1
         with Image.open(path) as im:
             im.load()
-            mode = "P" if want["kind"] == "indexed" else "1"
+            mode = PILLOW_MODE[want["kind"]]
             if (im.mode, im.size) != (mode, (want["width"], want["height"])):
                 print(f"{name}: mode {im.mode} size {im.size}")
                 failures += 1
+                continue
+            if want["kind"] in ("rgb", "rgba"):
+                if im.convert("RGBA").tobytes() != expected_rgba(want):
+                    print(f"{name}: colours with transparency differ")
+                    failures += 1
                 continue
             pixels = list(im.getdata())
             if want["kind"] == "mask":

@@ -1,7 +1,9 @@
 // The PNG side of the independent-reader check, in two modes:
 //   png_kinds write <folder>   writes one PNG file of every kind we write
 //                              (indexed with and without transparency, the
-//                              1-bit mask; odd widths, 1 x 1, 255 x 255) and
+//                              1-bit mask; odd widths, 1 x 1, 255 x 255; and
+//                              row by row: indexed, red-green-blue and with
+//                              alpha, under every row filter) and
 //                              expected.json, what each must hold, for
 //                              readers that are not ours to check
 //   png_kinds read <folder>    reads every file that <folder>/expected.txt
@@ -51,6 +53,97 @@ void json_list(FILE* out, const unsigned char* values, size_t count)
     for (size_t i = 0; i < count; ++i)
         fprintf(out, i == 0 ? "%d" : ",%d", values[i]);
     fputc(']', out);
+}
+
+// The row writer's files: each colour type under each filter, both
+// compressions, with rows alike (which filters turn into zeros) and rows
+// that differ; entries listed after the whole-picture writer's.
+int write_row_kinds(const std::string& dir, const pixfmt::Rgb256& palette, FILE* out)
+{
+    struct RowKind {
+        uint32_t width, height;
+        int colour;
+        int filter;
+        int compression;
+        int transparent;
+    };
+    const RowKind kinds[] = {
+        {13, 9, pixfmt::PNG_COLOUR_INDEXED, pixfmt::PNG_FILTER_ROWS_UP, pixfmt::PNG_MATCHES, 3},
+        {13, 9, pixfmt::PNG_COLOUR_INDEXED, pixfmt::PNG_FILTER_ROWS_SUB_UP, pixfmt::PNG_RUNS,
+         pixfmt::kNoTransparentIndex},
+        {11, 7, pixfmt::PNG_COLOUR_RGB, pixfmt::PNG_FILTER_ROWS_NONE, pixfmt::PNG_MATCHES, pixfmt::kNoTransparentIndex},
+        {11, 7, pixfmt::PNG_COLOUR_RGB, pixfmt::PNG_FILTER_ROWS_SUB, pixfmt::PNG_RUNS, pixfmt::kNoTransparentIndex},
+        {1, 1, pixfmt::PNG_COLOUR_RGB, pixfmt::PNG_FILTER_ROWS_UP, pixfmt::PNG_STORED, pixfmt::kNoTransparentIndex},
+        {10, 6, pixfmt::PNG_COLOUR_RGBA, pixfmt::PNG_FILTER_ROWS_UP, pixfmt::PNG_MATCHES, pixfmt::kNoTransparentIndex},
+        {10, 6, pixfmt::PNG_COLOUR_RGBA, pixfmt::PNG_FILTER_ROWS_SUB_UP, pixfmt::PNG_RUNS,
+         pixfmt::kNoTransparentIndex},
+    };
+    static const char* const colour_names[] = {"indexed", "rgb", "rgba"};
+    static const char* const filter_names[] = {"none", "sub", "up", "subup"};
+    uint32_t seed = 100;
+    for (const RowKind& k : kinds) {
+        const pixfmt::Picture picture = pixfmt::make_sprite(k.width, k.height, seed++);
+        const unsigned channels = k.colour == pixfmt::PNG_COLOUR_INDEXED ? 1 : k.colour == pixfmt::PNG_COLOUR_RGB ? 3 : 4;
+        // Rows 2 and 3 repeat row 1; the rest are the sprite's.
+        std::vector<unsigned char> samples;
+        std::vector<unsigned char> rgba;
+        for (uint32_t y = 0; y < k.height; ++y) {
+            const uint32_t from = (y == 2 || y == 3) ? 1 : y;
+            for (uint32_t x = 0; x < k.width; ++x) {
+                const size_t i = size_t(from) * k.width + x;
+                const unsigned char index = picture.opaque[i] ? picture.index[i] : static_cast<unsigned char>(
+                                                                                      k.transparent < 0 ? 0 : k.transparent);
+                const unsigned char alpha = k.colour == pixfmt::PNG_COLOUR_RGBA ? static_cast<unsigned char>(
+                                                                                       picture.opaque[i] ? 255 : x * 20)
+                                            : (k.colour == pixfmt::PNG_COLOUR_INDEXED && index == k.transparent) ? 0
+                                                                                                                : 255;
+                if (k.colour == pixfmt::PNG_COLOUR_INDEXED)
+                    samples.push_back(index);
+                else
+                    samples.insert(samples.end(), &palette[3 * size_t(index)], &palette[3 * size_t(index)] + 3);
+                if (k.colour == pixfmt::PNG_COLOUR_RGBA)
+                    samples.push_back(alpha);
+                rgba.insert(rgba.end(), &palette[3 * size_t(index)], &palette[3 * size_t(index)] + 3);
+                rgba.push_back(alpha);
+            }
+        }
+        pixfmt::PngRowHeader header;
+        header.width = k.width;
+        header.height = k.height;
+        header.colour = k.colour;
+        header.palette = palette;
+        header.transparent_index = k.transparent;
+        header.filter = k.filter;
+        header.compression = k.compression;
+        std::vector<unsigned char> png;
+        pixfmt::PngRowWriter writer;
+        int result = pixfmt::png_rows_begin(&writer, header, pixfmt::append_png_bytes, &png);
+        for (uint32_t y = 0; y < k.height && result == pixfmt::PNG_WRITE_OK; ++y)
+            result = pixfmt::png_rows_put(&writer, samples.data() + size_t(y) * k.width * channels);
+        const std::string name = std::string("rows_") + colour_names[k.colour] + "_" + std::to_string(k.width) + "x" +
+                                 std::to_string(k.height) + "_" + filter_names[k.filter] + ".png";
+        if (result != pixfmt::PNG_WRITE_OK) {
+            printf("%s: %s\n", name.c_str(), pixfmt::png_write_result_text(result));
+            return 1;
+        }
+        pixfmt::write_file(dir + "/" + name, png);
+        fprintf(out, ",\n{\"file\":\"%s\",\"kind\":\"%s\",\"width\":%u,\"height\":%u", name.c_str(),
+                colour_names[k.colour], k.width, k.height);
+        if (k.colour == pixfmt::PNG_COLOUR_INDEXED) {
+            fprintf(out, ",\"palette\":");
+            json_list(out, palette.data(), palette.size());
+            if (k.transparent >= 0)
+                fprintf(out, ",\"transparent\":%d", k.transparent);
+            else
+                fprintf(out, ",\"transparent\":null");
+            fprintf(out, ",\"pixels\":");
+            json_list(out, samples.data(), samples.size());
+        }
+        fprintf(out, ",\"rgba\":");
+        json_list(out, rgba.data(), rgba.size());
+        fprintf(out, "}");
+    }
+    return 0;
 }
 
 int write_kinds(const std::string& dir)
@@ -123,6 +216,10 @@ int write_kinds(const std::string& dir)
         json_list(out, pixels.data(), pixels.size());
         fprintf(out, "}");
         first = false;
+    }
+    if (write_row_kinds(dir, palette, out) != 0) {
+        fclose(out);
+        return 1;
     }
     fprintf(out, "\n]\n");
     return fclose(out) == 0 ? 0 : 1;

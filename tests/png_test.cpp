@@ -218,7 +218,7 @@ TEST(PngWrite, RefusesWhatNoFileCanHoldAndLeavesTheBufferEmpty)
                           Case{4, 4, nullptr, 0, 0, pixfmt::PNG_WRITE_BAD_ARGUMENT},
                           Case{4, 4, pixels.data(), 256, 0, pixfmt::PNG_WRITE_BAD_ARGUMENT},
                           Case{4, 4, pixels.data(), -2, 0, pixfmt::PNG_WRITE_BAD_ARGUMENT},
-                          Case{4, 4, pixels.data(), 0, 2, pixfmt::PNG_WRITE_BAD_ARGUMENT}}) {
+                          Case{4, 4, pixels.data(), 0, 3, pixfmt::PNG_WRITE_BAD_ARGUMENT}}) {
         std::vector<unsigned char> png(10, 1);
         EXPECT_EQ(pixfmt::write_indexed_png(png, c.width, c.height, c.pixels, palette, c.transparent, c.compression),
                   c.result);
@@ -229,6 +229,222 @@ TEST(PngWrite, RefusesWhatNoFileCanHoldAndLeavesTheBufferEmpty)
             EXPECT_TRUE(png.empty());
         }
         EXPECT_STRNE(pixfmt::png_write_result_text(c.result), "unknown result");
+    }
+}
+
+// Rows of a sprite with rows 2 and 3 the same as row 1, as every colour
+// type's samples, and what a viewer shows of them.
+struct RowPicture {
+    std::vector<unsigned char> samples;
+    std::vector<unsigned char> rgba;
+};
+
+RowPicture row_picture(uint32_t width, uint32_t height, int colour, const pixfmt::Rgb256& palette, int transparent)
+{
+    const pixfmt::Picture sprite = pixfmt::make_sprite(width, height, 11);
+    RowPicture out;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t from = (y == 2 || y == 3) ? 1 : y;
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t i = size_t(from) * width + x;
+            const unsigned char index = sprite.opaque[i] ? sprite.index[i] : static_cast<unsigned char>(transparent);
+            const unsigned char* rgb = &palette[3 * size_t(index)];
+            const unsigned char alpha = colour == pixfmt::PNG_COLOUR_RGBA ? static_cast<unsigned char>(x * 37 + y)
+                                        : (colour == pixfmt::PNG_COLOUR_INDEXED && index == transparent) ? 0
+                                                                                                        : 255;
+            if (colour == pixfmt::PNG_COLOUR_INDEXED)
+                out.samples.push_back(index);
+            else
+                out.samples.insert(out.samples.end(), rgb, rgb + 3);
+            if (colour == pixfmt::PNG_COLOUR_RGBA)
+                out.samples.push_back(alpha);
+            out.rgba.insert(out.rgba.end(), rgb, rgb + 3);
+            out.rgba.push_back(alpha);
+        }
+    }
+    return out;
+}
+
+int write_rows(const pixfmt::PngRowHeader& header, const std::vector<unsigned char>& samples, Bytes& png)
+{
+    png.clear();
+    const size_t row = samples.size() / header.height;
+    pixfmt::PngRowWriter writer;
+    int result = pixfmt::png_rows_begin(&writer, header, pixfmt::append_png_bytes, &png);
+    for (uint32_t y = 0; y < header.height && result == pixfmt::PNG_WRITE_OK; ++y)
+        result = pixfmt::png_rows_put(&writer, samples.data() + y * row);
+    return result;
+}
+
+TEST(PngRowWriter, EveryColourTypeFilterAndCompressionReadsBack)
+{
+    const pixfmt::Rgb256 palette = test_palette();
+    for (int colour : {pixfmt::PNG_COLOUR_INDEXED, pixfmt::PNG_COLOUR_RGB, pixfmt::PNG_COLOUR_RGBA})
+        for (int filter = pixfmt::PNG_FILTER_ROWS_NONE; filter <= pixfmt::PNG_FILTER_ROWS_SUB_UP; ++filter)
+            for (int compression : {pixfmt::PNG_STORED, pixfmt::PNG_RUNS, pixfmt::PNG_MATCHES}) {
+                SCOPED_TRACE(std::to_string(colour) + " " + std::to_string(filter) + " " + std::to_string(compression));
+                const int transparent = colour == pixfmt::PNG_COLOUR_INDEXED ? 200 : pixfmt::kNoTransparentIndex;
+                const RowPicture picture = row_picture(13, 7, colour, palette, transparent < 0 ? 0 : transparent);
+                pixfmt::PngRowHeader header;
+                header.width = 13;
+                header.height = 7;
+                header.colour = colour;
+                header.palette = palette;
+                header.transparent_index = transparent;
+                header.filter = filter;
+                header.compression = compression;
+                Bytes png;
+                ASSERT_EQ(write_rows(header, picture.samples, png), pixfmt::PNG_WRITE_OK);
+                pixfmt::RgbaImage image;
+                ASSERT_EQ(pixfmt::read_rgba_png(image, png.data(), png.size(), kLimits), pixfmt::PNG_READ_OK);
+                EXPECT_EQ(image.width, 13u);
+                EXPECT_EQ(image.height, 7u);
+                EXPECT_EQ(image.rgba, picture.rgba);
+                if (colour != pixfmt::PNG_COLOUR_INDEXED)
+                    continue;
+                IndexedImage indexed;
+                ASSERT_EQ(pixfmt::read_indexed_png(indexed, png.data(), png.size(), kLimits), pixfmt::PNG_READ_OK);
+                EXPECT_EQ(indexed.index, picture.samples);
+                EXPECT_EQ(indexed.palette, palette);
+            }
+}
+
+// A sink that takes `room` bytes, then refuses.
+struct RoomSink {
+    size_t room;
+    Bytes bytes;
+};
+int room_sink(void* user, const unsigned char* data, size_t length)
+{
+    auto* sink = static_cast<RoomSink*>(user);
+    if (sink->bytes.size() + length > sink->room)
+        return 1;
+    sink->bytes.insert(sink->bytes.end(), data, data + length);
+    return 0;
+}
+
+TEST(PngRowWriter, RefusesBadHeadersRowsPastTheEndAndReportsTheSinksFailure)
+{
+    struct Case {
+        uint32_t width, height;
+        int colour, filter, compression, transparent;
+        bool sink;
+        int result;
+    };
+    for (const Case& c : {Case{0, 4, 0, 0, 1, -1, true, pixfmt::PNG_WRITE_BAD_SIZE},
+                          Case{0x80000000u, 1, 1, 0, 1, -1, true, pixfmt::PNG_WRITE_BAD_SIZE},
+                          Case{4, 4, 3, 0, 1, -1, true, pixfmt::PNG_WRITE_BAD_ARGUMENT},
+                          Case{4, 4, 0, 4, 1, -1, true, pixfmt::PNG_WRITE_BAD_ARGUMENT},
+                          Case{4, 4, 0, 0, 3, -1, true, pixfmt::PNG_WRITE_BAD_ARGUMENT},
+                          Case{4, 4, 0, 0, 1, 256, true, pixfmt::PNG_WRITE_BAD_ARGUMENT},
+                          Case{4, 4, 1, 0, 1, 0, true, pixfmt::PNG_WRITE_BAD_ARGUMENT},
+                          Case{4, 4, 0, 0, 1, -1, false, pixfmt::PNG_WRITE_BAD_ARGUMENT}}) {
+        pixfmt::PngRowHeader header;
+        header.width = c.width;
+        header.height = c.height;
+        header.colour = c.colour;
+        header.filter = c.filter;
+        header.compression = c.compression;
+        header.transparent_index = c.transparent;
+        Bytes png;
+        pixfmt::PngRowWriter writer;
+        EXPECT_EQ(pixfmt::png_rows_begin(&writer, header, c.sink ? pixfmt::append_png_bytes : nullptr, &png),
+                  c.result);
+        const unsigned char row[16] = {};
+        EXPECT_EQ(pixfmt::png_rows_put(&writer, row), c.result);
+    }
+    pixfmt::PngRowWriter never_begun;
+    const unsigned char row[12] = {};
+    EXPECT_EQ(pixfmt::png_rows_put(&never_begun, row), pixfmt::PNG_WRITE_BAD_ARGUMENT);
+
+    pixfmt::PngRowHeader header;
+    header.width = 4;
+    header.height = 2;
+    header.colour = pixfmt::PNG_COLOUR_RGB;
+    Bytes png;
+    pixfmt::PngRowWriter writer;
+    ASSERT_EQ(pixfmt::png_rows_begin(&writer, header, pixfmt::append_png_bytes, &png), pixfmt::PNG_WRITE_OK);
+    EXPECT_EQ(pixfmt::png_rows_put(&writer, nullptr), pixfmt::PNG_WRITE_BAD_ARGUMENT);
+    EXPECT_EQ(pixfmt::png_rows_put(&writer, row), pixfmt::PNG_WRITE_OK);
+    EXPECT_EQ(pixfmt::png_rows_put(&writer, row), pixfmt::PNG_WRITE_OK);
+    EXPECT_EQ(pixfmt::png_rows_put(&writer, row), pixfmt::PNG_WRITE_BAD_ARGUMENT);  // past the last
+    pixfmt::RgbaImage image;
+    EXPECT_EQ(pixfmt::read_rgba_png(image, png.data(), png.size(), kLimits), pixfmt::PNG_READ_OK);
+
+    // The sink refuses the header, or the image data, or the end.
+    for (size_t room : {size_t(0), size_t(60), png.size() - 1}) {
+        RoomSink sink{room, {}};
+        ASSERT_EQ(pixfmt::png_rows_begin(&writer, header, room_sink, &sink),
+                  room == 0 ? pixfmt::PNG_WRITE_OUTPUT_FAILED : pixfmt::PNG_WRITE_OK);
+        int result = writer.result;
+        for (int y = 0; y < 2 && result == pixfmt::PNG_WRITE_OK; ++y)
+            result = pixfmt::png_rows_put(&writer, row);
+        EXPECT_EQ(result, pixfmt::PNG_WRITE_OUTPUT_FAILED) << room;
+        EXPECT_EQ(pixfmt::png_rows_put(&writer, row), pixfmt::PNG_WRITE_OUTPUT_FAILED) << room;
+    }
+}
+
+TEST(PngRead, AnyColourTypeAsAViewerShowsIt)
+{
+    struct Case {
+        int colour_type, bit_depth;
+        bool interlaced;
+    };
+    for (const Case& c : {Case{0, 1, false}, Case{0, 16, true}, Case{4, 8, false}, Case{2, 16, false},
+                          Case{6, 8, true}, Case{3, 4, false}}) {
+        SCOPED_TRACE(std::to_string(c.colour_type) + " " + std::to_string(c.bit_depth));
+        PngVariant v;
+        v.width = 7;
+        v.height = 5;
+        v.colour_type = c.colour_type;
+        v.bit_depth = c.bit_depth;
+        v.interlaced = c.interlaced;
+        const unsigned channels = c.colour_type == 0 || c.colour_type == 3 ? 1 : c.colour_type == 4 ? 2
+                                  : c.colour_type == 2                     ? 3
+                                                                           : 4;
+        const unsigned top = (1u << c.bit_depth) - 1;
+        std::vector<unsigned char> rgba;
+        if (c.colour_type == 3) {
+            for (unsigned i = 0; i < 16; ++i)
+                v.palette.insert(v.palette.end(), {static_cast<unsigned char>(i * 16), 1, static_cast<unsigned char>(255 - i)});
+            v.trns = {255, 0, 128};
+        }
+        for (uint32_t i = 0; i < v.width * v.height; ++i) {
+            unsigned value[4];
+            for (unsigned k = 0; k < channels; ++k) {
+                value[k] = (i * 7 + k * 3) % (top + 1);
+                v.samples.push_back(static_cast<uint16_t>(value[k]));
+            }
+            // 16-bit samples keep their high byte; 1-bit grey is 0 or 255.
+            const auto eight = [&](unsigned s) {
+                return static_cast<unsigned char>(c.bit_depth == 16 ? s >> 8 : s * 255 / top);
+            };
+            switch (c.colour_type) {
+            case 0:
+                rgba.insert(rgba.end(), {eight(value[0]), eight(value[0]), eight(value[0]), 255});
+                break;
+            case 4:
+                rgba.insert(rgba.end(), {eight(value[0]), eight(value[0]), eight(value[0]), eight(value[1])});
+                break;
+            case 2:
+                rgba.insert(rgba.end(), {eight(value[0]), eight(value[1]), eight(value[2]), 255});
+                break;
+            case 6:
+                rgba.insert(rgba.end(), {eight(value[0]), eight(value[1]), eight(value[2]), eight(value[3])});
+                break;
+            default:
+                rgba.insert(rgba.end(), {v.palette[3 * value[0]], v.palette[3 * value[0] + 1], v.palette[3 * value[0] + 2],
+                                         value[0] < 3 ? v.trns[value[0]] : static_cast<unsigned char>(255)});
+            }
+        }
+        const Bytes png = pixfmt::png_variant(v);
+        ASSERT_FALSE(png.empty());
+        pixfmt::RgbaImage image;
+        ASSERT_EQ(pixfmt::read_rgba_png(image, png.data(), png.size(), kLimits), pixfmt::PNG_READ_OK);
+        EXPECT_EQ(image.rgba, rgba);
+        // Cut short: refused, nothing kept.
+        EXPECT_EQ(pixfmt::read_rgba_png(image, png.data(), png.size() - 20, kLimits), pixfmt::PNG_READ_TRUNCATED);
+        EXPECT_TRUE(image.rgba.empty());
     }
 }
 

@@ -49,23 +49,29 @@ bool choose_indexed(const pixfmt::Rgb256& palette, const UsedIndices& used, bool
         if (!used[size_t(i)])
             free_entries.push_back(i);
     colours->palette = palette;
-    // Entries given to the sheet's colours from here on are no longer free.
+    // Entries that hold a colour already serve for it, and are no longer
+    // free; then the colours still missing take free entries.
     int entry[SHEET_CHROME_COUNT];
     for (int c = 0; c < SHEET_CHROME_COUNT; ++c) {
-        entry[c] = -1;
-        if (!chrome_needed(c, keep_alpha))
-            continue;
-        entry[c] = entry_of(colours->palette, kSheetChromeRgb[c]);
-        if (entry[c] < 0) {
-            if (free_entries.empty())
-                return false;
-            entry[c] = free_entries.back();
-            free_entries.pop_back();
-            memcpy(&colours->palette[size_t(3 * entry[c])], kSheetChromeRgb[c], 3);
-        }
+        entry[c] = chrome_needed(c, keep_alpha) ? entry_of(palette, kSheetChromeRgb[c]) : -1;
         for (size_t k = 0; k < free_entries.size(); ++k)
             if (free_entries[k] == entry[c])
                 free_entries.erase(free_entries.begin() + long(k));
+    }
+    for (int c = 0; c < SHEET_CHROME_COUNT; ++c) {
+        if (!chrome_needed(c, keep_alpha) || entry[c] >= 0)
+            continue;
+        // One given to an earlier colour of the same red, green and blue serves too.
+        for (int d = 0; d < c; ++d)
+            if (entry[d] >= 0 && memcmp(kSheetChromeRgb[d], kSheetChromeRgb[c], 3) == 0)
+                entry[c] = entry[d];
+        if (entry[c] >= 0)
+            continue;
+        if (free_entries.empty())
+            return false;
+        entry[c] = free_entries.back();
+        free_entries.pop_back();
+        memcpy(&colours->palette[size_t(3 * entry[c])], kSheetChromeRgb[c], 3);
     }
     colours->transparent_index = -1;
     if (keep_alpha) {

@@ -1,0 +1,533 @@
+// Contact sheets: the layout (rows, the 16,384-pixel limit, sheets of one
+// height), the choice of colours (indexed where the palette leaves room,
+// red-green-blue where it does not), whole sheets compared pixel by pixel
+// with drawings of what they must show, and the writer's failures.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/png_read.h"
+#include "formats/png_write.h"
+#include "formats/writers.h"
+#include "tools/pixdump/preview/sheet_colours.h"
+#include "tools/pixdump/preview/sheet_layout.h"
+#include "tools/pixdump/preview/sheet_writer.h"
+#include "tools/pixdump/preview/sheets.h"
+
+using namespace preview;
+
+namespace {
+
+const pixfmt::ReadLimits kSheetLimits{kMaxSheetSide, kMaxSheetSide};
+
+// No entry holds one of the sheet's own colours (green is 1 throughout),
+// and red and blue differ at every entry.
+pixfmt::Rgb256 test_palette()
+{
+    pixfmt::Rgb256 palette{};
+    for (int i = 0; i < 256; ++i) {
+        palette[size_t(3 * i)] = static_cast<unsigned char>(i);
+        palette[size_t(3 * i + 1)] = 1;
+        palette[size_t(3 * i + 2)] = static_cast<unsigned char>(255 - i);
+    }
+    return palette;
+}
+
+SheetCellInfo cell(uint32_t number, uint32_t width, uint32_t height, int status = SHEET_CELL_OK)
+{
+    SheetCellInfo c;
+    c.number = number;
+    c.width = width;
+    c.height = height;
+    c.status = status;
+    return c;
+}
+
+std::vector<SheetCellInfo> cells_of(uint32_t count, uint32_t width, uint32_t height)
+{
+    std::vector<SheetCellInfo> cells;
+    for (uint32_t i = 0; i < count; ++i)
+        cells.push_back(cell(i, width, height));
+    return cells;
+}
+
+SheetOptions options(uint32_t columns, uint32_t scale = 1)
+{
+    SheetOptions o;
+    o.columns = columns;
+    o.scale = scale;
+    return o;
+}
+
+struct RowWanted {
+    uint32_t first_cell, cells, y, area_width, area_height;
+};
+struct SheetWanted {
+    uint32_t first_row, rows, width, height;
+};
+
+void expect_layout(const SheetLayout& layout, const std::vector<RowWanted>& rows,
+                   const std::vector<SheetWanted>& sheets)
+{
+    ASSERT_EQ(layout.rows.size(), rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE("row " + std::to_string(r));
+        EXPECT_EQ(layout.rows[r].first_cell, rows[r].first_cell);
+        EXPECT_EQ(layout.rows[r].cells, rows[r].cells);
+        EXPECT_EQ(layout.rows[r].y, rows[r].y);
+        EXPECT_EQ(layout.rows[r].area_width, rows[r].area_width);
+        EXPECT_EQ(layout.rows[r].area_height, rows[r].area_height);
+    }
+    ASSERT_EQ(layout.sheets.size(), sheets.size());
+    for (size_t s = 0; s < sheets.size(); ++s) {
+        SCOPED_TRACE("sheet " + std::to_string(s));
+        EXPECT_EQ(layout.sheets[s].first_row, sheets[s].first_row);
+        EXPECT_EQ(layout.sheets[s].rows, sheets[s].rows);
+        EXPECT_EQ(layout.sheets[s].width, sheets[s].width);
+        EXPECT_EQ(layout.sheets[s].height, sheets[s].height);
+    }
+}
+
+// A cell takes its area + 2 (ring) + 3 (gap) across, its area + 2 + 1 + 5
+// (number) + 3 down; a sheet adds a gap of 3 on top and at the left.
+TEST(SheetLayout, RowsOfColumnsSizedToTheirLargestPicture)
+{
+    std::vector<SheetCellInfo> cells = {cell(0, 10, 12), cell(1, 20, 5), cell(2, 3, 30), cell(3, 9, 9),
+                                        cell(4, 11, 4)};
+    SheetLayout layout;
+    ASSERT_EQ(plan_sheets(cells, options(2), &layout), SHEET_LAYOUT_OK);
+    // Areas 20 x 12, 9 x 30, 11 x 8 (the smallest area is 8 x 8).
+    expect_layout(layout, {{0, 2, 3, 20, 12}, {2, 2, 26, 9, 30}, {4, 1, 67, 11, 8}}, {{0, 3, 53, 86}});
+}
+
+TEST(SheetLayout, NumbersWidenTheAreaAndSkippedEntriesTakeNoRoom)
+{
+    std::vector<SheetCellInfo> cells = {cell(123456, 4, 4), cell(7, 200, 200, SHEET_CELL_SKIPPED),
+                                        cell(8, 0, 0, SHEET_CELL_EMPTY), cell(9, 9, 10, SHEET_CELL_DAMAGED)};
+    SheetLayout layout;
+    ASSERT_EQ(plan_sheets(cells, options(2), &layout), SHEET_LAYOUT_OK);
+    // "123456" is 6 x 4 - 1 = 23 pixels wide.
+    expect_layout(layout, {{0, 2, 3, 23, 8}, {2, 2, 22, 9, 10}}, {{0, 2, 59, 43}});
+}
+
+TEST(SheetLayout, RowsEndBeforeTheyPassTheWidthLimit)
+{
+    // 3 + 63 x 260 = 16,383 pixels; a 64th cell would pass 16,384.
+    SheetLayout layout;
+    ASSERT_EQ(plan_sheets(cells_of(64, 255, 10), options(100), &layout), SHEET_LAYOUT_OK);
+    expect_layout(layout, {{0, 63, 3, 255, 10}, {63, 1, 24, 255, 10}}, {{0, 2, 16383, 45}});
+    // At scale 4 the limit is 4,096: 15 cells a row.
+    ASSERT_EQ(plan_sheets(cells_of(16, 255, 10), options(100, 4), &layout), SHEET_LAYOUT_OK);
+    expect_layout(layout, {{0, 15, 3, 255, 10}, {15, 1, 24, 255, 10}}, {{0, 2, 3903, 45}});
+}
+
+TEST(SheetLayout, TallPairsSplitIntoSheetsOfAboutOneHeight)
+{
+    // Rows of 255 + 11 = 266 pixels: 61 fit in 16,384 (3 + 61 x 266 = 16,229), so
+    // 100 rows need two sheets, which get 50 each rather than 61 and 39.
+    SheetLayout layout;
+    ASSERT_EQ(plan_sheets(cells_of(100, 20, 255), options(1), &layout), SHEET_LAYOUT_OK);
+    ASSERT_EQ(layout.sheets.size(), 2u);
+    for (const SheetBounds& sheet : layout.sheets) {
+        EXPECT_EQ(sheet.rows, 50u);
+        EXPECT_EQ(sheet.height, 3u + 50 * 266);
+        EXPECT_EQ(sheet.width, 3u + 25);
+    }
+    EXPECT_EQ(layout.sheets[1].first_row, 50u);
+    EXPECT_EQ(layout.rows[50].y, 3u);
+    EXPECT_EQ(layout.rows[99].y, 3u + 49 * 266);
+    // 122 rows: 61 and 61, the most one sheet holds.
+    ASSERT_EQ(plan_sheets(cells_of(122, 20, 255), options(1), &layout), SHEET_LAYOUT_OK);
+    ASSERT_EQ(layout.sheets.size(), 2u);
+    EXPECT_EQ(layout.sheets[0].height, 16229u);
+    EXPECT_EQ(layout.sheets[1].height, 16229u);
+}
+
+TEST(SheetLayout, RefusesWhatCannotBeLaidOut)
+{
+    SheetLayout layout;
+    size_t failed = 99;
+    // At scale 64 a sheet is at most 256 pixels a side: a 255-pixel picture with its ring is wider.
+    std::vector<SheetCellInfo> cells = {cell(0, 10, 10), cell(1, 255, 10)};
+    EXPECT_EQ(plan_sheets(cells, options(4, 64), &layout, &failed), SHEET_LAYOUT_TOO_LARGE);
+    EXPECT_EQ(failed, 1u);
+    EXPECT_TRUE(layout.rows.empty());
+    EXPECT_TRUE(layout.sheets.empty());
+    EXPECT_EQ(plan_sheets(cells, options(0), &layout), SHEET_LAYOUT_BAD_OPTIONS);
+    EXPECT_EQ(plan_sheets(cells, options(4, 0), &layout), SHEET_LAYOUT_BAD_OPTIONS);
+    ASSERT_EQ(plan_sheets({}, options(4), &layout), SHEET_LAYOUT_OK);
+    EXPECT_TRUE(layout.sheets.empty());
+}
+
+UsedIndices used_of(std::initializer_list<int> indices)
+{
+    UsedIndices used{};
+    for (int i : indices)
+        used[size_t(i)] = true;
+    return used;
+}
+
+UsedIndices all_used_but(std::initializer_list<int> free_entries)
+{
+    UsedIndices used;
+    used.fill(true);
+    for (int i : free_entries)
+        used[size_t(i)] = false;
+    return used;
+}
+
+std::vector<unsigned char> rgb_of(const pixfmt::Rgb256& palette, int entry)
+{
+    return {palette[size_t(3 * entry)], palette[size_t(3 * entry + 1)], palette[size_t(3 * entry + 2)]};
+}
+
+std::vector<unsigned char> chrome_rgb(int chrome)
+{
+    return {kSheetChromeRgb[chrome][0], kSheetChromeRgb[chrome][1], kSheetChromeRgb[chrome][2]};
+}
+
+TEST(SheetColours, IndexedWithTheSheetsColoursInUnusedEntries)
+{
+    const pixfmt::Rgb256 palette = test_palette();
+    SheetColours colours;
+    choose_sheet_colours(palette, used_of({1, 2, 3, 255}), false, &colours);
+    ASSERT_EQ(colours.colour, pixfmt::PNG_COLOUR_INDEXED);
+    EXPECT_EQ(colours.bytes, 1u);
+    EXPECT_EQ(colours.transparent_index, -1);
+    for (int c = 0; c < SHEET_CHROME_COUNT; ++c) {
+        const int entry = colours.chrome[c][0];
+        EXPECT_TRUE(entry != 1 && entry != 2 && entry != 3 && entry != 255) << c;
+        EXPECT_EQ(rgb_of(colours.palette, entry), chrome_rgb(c)) << c;
+    }
+    // The numbers and the light squares are both white: one entry.
+    EXPECT_EQ(colours.chrome[SHEET_INK][0], colours.chrome[SHEET_CHECKER_LIGHT][0]);
+    // The pictures' entries keep their colours and their indices.
+    for (int i : {1, 2, 3, 255}) {
+        EXPECT_EQ(rgb_of(colours.palette, i), rgb_of(palette, i));
+        EXPECT_EQ(colours.picture[i][0], i);
+    }
+}
+
+TEST(SheetColours, EntriesThatHoldTheColourAlreadyServe)
+{
+    pixfmt::Rgb256 palette = test_palette();
+    // Entry 10, drawn by the pictures, is the background's grey; 20, not drawn, is red.
+    for (int k = 0; k < 3; ++k) {
+        palette[size_t(30 + k)] = kSheetChromeRgb[SHEET_BACKGROUND][k];
+        palette[size_t(60 + k)] = kSheetChromeRgb[SHEET_DAMAGED][k];
+    }
+    SheetColours colours;
+    // Four free entries: enough for white, light grey and the frames' grey.
+    choose_sheet_colours(palette, all_used_but({20, 30, 31, 32}), false, &colours);
+    ASSERT_EQ(colours.colour, pixfmt::PNG_COLOUR_INDEXED);
+    EXPECT_EQ(colours.chrome[SHEET_BACKGROUND][0], 10);
+    EXPECT_EQ(colours.chrome[SHEET_DAMAGED][0], 20);
+}
+
+TEST(SheetColours, RedGreenBlueWhereThePicturesLeaveNoRoom)
+{
+    const pixfmt::Rgb256 palette = test_palette();
+    SheetColours colours;
+    // Five colours of its own: background, white, light grey, red, grey.
+    choose_sheet_colours(palette, all_used_but({4, 5, 6, 7, 8}), false, &colours);
+    EXPECT_EQ(colours.colour, pixfmt::PNG_COLOUR_INDEXED);
+    choose_sheet_colours(palette, all_used_but({4, 5, 6, 7}), false, &colours);
+    ASSERT_EQ(colours.colour, pixfmt::PNG_COLOUR_RGB);
+    EXPECT_EQ(colours.bytes, 3u);
+    EXPECT_EQ(std::vector<unsigned char>(colours.picture[200], colours.picture[200] + 3), rgb_of(palette, 200));
+    EXPECT_EQ(std::vector<unsigned char>(colours.chrome[SHEET_DAMAGED], colours.chrome[SHEET_DAMAGED] + 3),
+              chrome_rgb(SHEET_DAMAGED));
+}
+
+TEST(SheetColours, KeptTransparencyTakesAnEntryOfItsOwnOrAnAlphaChannel)
+{
+    const pixfmt::Rgb256 palette = test_palette();
+    SheetColours colours;
+    // No checkerboard: background, white, red, grey and the transparent entry.
+    choose_sheet_colours(palette, all_used_but({4, 5, 6, 7, 8}), true, &colours);
+    ASSERT_EQ(colours.colour, pixfmt::PNG_COLOUR_INDEXED);
+    ASSERT_GE(colours.transparent_index, 4);
+    ASSERT_LE(colours.transparent_index, 8);
+    for (int c : {SHEET_BACKGROUND, SHEET_INK, SHEET_DAMAGED, SHEET_FRAME})
+        EXPECT_NE(colours.chrome[c][0], colours.transparent_index) << c;
+    EXPECT_EQ(colours.transparent[0], colours.transparent_index);
+    choose_sheet_colours(palette, all_used_but({4, 5, 6, 7}), true, &colours);
+    ASSERT_EQ(colours.colour, pixfmt::PNG_COLOUR_RGBA);
+    EXPECT_EQ(colours.bytes, 4u);
+    EXPECT_EQ(colours.transparent[3], 0);
+    EXPECT_EQ(colours.picture[9][3], 255);
+}
+
+// A sheet drawn one character a pixel: '.' background, 'W' white (numbers,
+// light squares), 'g' light grey (dark squares), 'R' red ring, 'F' grey
+// ring, 't' transparent, '1' to '9' the test palette's entries.
+char pixel_char(const unsigned char* p)
+{
+    if (p[3] == 0)
+        return 't';
+    for (int c : {SHEET_BACKGROUND, SHEET_CHECKER_LIGHT, SHEET_CHECKER_DARK, SHEET_DAMAGED, SHEET_FRAME})
+        if (p[0] == kSheetChromeRgb[c][0] && p[1] == kSheetChromeRgb[c][1] && p[2] == kSheetChromeRgb[c][2])
+            return ".WgRF"[c == SHEET_BACKGROUND ? 0 : c == SHEET_CHECKER_LIGHT ? 1 : c == SHEET_CHECKER_DARK ? 2
+                                                     : c == SHEET_DAMAGED      ? 3
+                                                                               : 4];
+    if (p[1] == 1 && p[0] >= 1 && p[0] <= 9 && p[2] == 255 - p[0])
+        return char('0' + p[0]);
+    return '?';
+}
+
+std::vector<std::string> drawing_of(const std::vector<unsigned char>& png)
+{
+    pixfmt::RgbaImage image;
+    EXPECT_EQ(pixfmt::read_rgba_png(image, png.data(), png.size(), kSheetLimits), pixfmt::PNG_READ_OK);
+    std::vector<std::string> rows;
+    for (uint32_t y = 0; y < image.height; ++y) {
+        std::string row;
+        for (uint32_t x = 0; x < image.width; ++x)
+            row += pixel_char(&image.rgba[(size_t(y) * image.width + x) * 4]);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<std::string> scaled(const std::vector<std::string>& rows, unsigned k)
+{
+    std::vector<std::string> out;
+    for (const std::string& row : rows) {
+        std::string wide;
+        for (char c : row)
+            wide.append(k, c);
+        for (unsigned i = 0; i < k; ++i)
+            out.push_back(wide);
+    }
+    return out;
+}
+
+std::vector<std::string> with_transparency(std::vector<std::string> rows, const std::vector<std::string>& picture_at)
+{
+    // Where `picture_at` has 'x', the checkerboard becomes transparent.
+    for (size_t y = 0; y < rows.size() && y < picture_at.size(); ++y)
+        for (size_t x = 0; x < rows[y].size() && x < picture_at[y].size(); ++x)
+            if (picture_at[y][x] == 'x')
+                rows[y][x] = 't';
+    return rows;
+}
+
+// The decoders' form: indices, and alpha 255 where transparent.
+struct TestPicture {
+    pixfmt::Picture picture;
+    std::vector<unsigned char> alpha;
+    explicit TestPicture(std::initializer_list<const char*> rows) : picture(pixfmt::picture_from_rows(rows))
+    {
+        for (unsigned char o : picture.opaque)
+            alpha.push_back(o ? 0 : 255);
+    }
+    SheetPicture view() const
+    {
+        SheetPicture p;
+        p.width = picture.width;
+        p.height = picture.height;
+        p.index = picture.index.data();
+        p.alpha = alpha.data();
+        return p;
+    }
+};
+
+// Picture 4, asymmetric and 5 wide; picture 17, damaged; entry 250, skipped.
+struct SmallPair {
+    TestPicture a{"123..", "4....", "5...6"};
+    TestPicture b{"77.7", "7..9"};
+    std::vector<SheetCellInfo> cells = {cell(4, 5, 3), cell(17, 4, 2, SHEET_CELL_DAMAGED),
+                                        cell(250, 0, 0, SHEET_CELL_SKIPPED)};
+    std::vector<SheetPicture> pictures = {a.view(), b.view(), SheetPicture()};
+};
+
+// One row: areas of 11 x 8 (the widest number, "250", is 11 pixels); each
+// picture centred across and standing on the area's bottom; the
+// checkerboard's squares are 4 pixels, counted from the picture's corner.
+const std::vector<std::string> kSmallSheet = {
+    "...................................................",
+    "...................................................",
+    "...................................................",
+    "...................RRRRRRRRRRRRR...FFFFFFFFFFFFF...",
+    "...................R...........R...F...........F...",
+    "...................R...........R...F...........F...",
+    "...................R...........R...F...........F...",
+    "...................R...........R...F...........F...",
+    "...................R...........R...F...........F...",
+    ".......123Wg.......R...........R...F...........F...",
+    ".......4WWWg.......R...77W7....R...F...........F...",
+    ".......5WWW6.......R...7WW9....R...F...........F...",
+    "...................RRRRRRRRRRRRR...FFFFFFFFFFFFF...",
+    "...................................................",
+    "........W.W............W..WWW.......WWW.WWW.WWW....",
+    "........W.W...........WW....W.........W.W...W.W....",
+    "........WWW............W....W.......WWW.WWW.W.W....",
+    "..........W............W....W.......W.....W.W.W....",
+    "..........W...........WWW...W.......WWW.WWW.WWW....",
+    "...................................................",
+    "...................................................",
+    "...................................................",
+};
+
+// The transparent pixels of the pictures in kSmallSheet.
+const std::vector<std::string> kSmallSheetTransparent = {
+    "...................................................",
+    "...................................................",
+    "...................................................",
+    "...................................................",
+    "...................................................",
+    "...................................................",
+    "...................................................",
+    "...................................................",
+    "...................................................",
+    "..........xx.......................................",
+    "........xxxx.............x.........................",
+    "........xxx.............xx.........................",
+};
+
+std::vector<unsigned char> write_one_sheet(const SheetLayout& layout, const SmallPair& pair,
+                                           const SheetColours& colours)
+{
+    std::vector<unsigned char> png;
+    SheetWriter writer;
+    EXPECT_EQ(sheet_begin(&writer, layout, pair.cells, 0, colours, pixfmt::append_png_bytes, &png), SHEET_WRITE_OK);
+    for (const SheetPicture& p : pair.pictures)
+        EXPECT_EQ(sheet_put(&writer, p), SHEET_WRITE_OK);
+    EXPECT_TRUE(sheet_complete(writer));
+    return png;
+}
+
+TEST(SheetPixels, PicturesNumbersCheckerboardAndFrames)
+{
+    const SmallPair pair;
+    SheetLayout layout;
+    ASSERT_EQ(plan_sheets(pair.cells, options(3), &layout), SHEET_LAYOUT_OK);
+    std::vector<std::vector<unsigned char>> pngs;
+    ASSERT_EQ(write_sheets_to_memory(layout, pair.cells, pair.pictures, test_palette(), false, 1, &pngs),
+              SHEET_WRITE_OK);
+    ASSERT_EQ(pngs.size(), 1u);
+    EXPECT_EQ(drawing_of(pngs[0]), kSmallSheet);
+    // Room in the palette: an indexed file.
+    pixfmt::IndexedImage indexed;
+    EXPECT_EQ(pixfmt::read_indexed_png(indexed, pngs[0].data(), pngs[0].size(), kSheetLimits), pixfmt::PNG_READ_OK);
+}
+
+TEST(SheetPixels, RedGreenBlueSheetsShowTheSame)
+{
+    const SmallPair pair;
+    SheetLayout layout;
+    ASSERT_EQ(plan_sheets(pair.cells, options(3), &layout), SHEET_LAYOUT_OK);
+    SheetColours colours;
+    UsedIndices all;
+    all.fill(true);
+    choose_sheet_colours(test_palette(), all, false, &colours);
+    ASSERT_EQ(colours.colour, pixfmt::PNG_COLOUR_RGB);
+    EXPECT_EQ(drawing_of(write_one_sheet(layout, pair, colours)), kSmallSheet);
+    choose_sheet_colours(test_palette(), all, true, &colours);
+    ASSERT_EQ(colours.colour, pixfmt::PNG_COLOUR_RGBA);
+    EXPECT_EQ(drawing_of(write_one_sheet(layout, pair, colours)),
+              with_transparency(kSmallSheet, kSmallSheetTransparent));
+}
+
+TEST(SheetPixels, KeptTransparencyAndScale)
+{
+    const SmallPair pair;
+    SheetLayout layout;
+    SheetOptions o = options(3, 3);
+    o.alpha = true;
+    ASSERT_EQ(plan_sheets(pair.cells, o, &layout), SHEET_LAYOUT_OK);
+    std::vector<std::vector<unsigned char>> pngs;
+    ASSERT_EQ(write_sheets_to_memory(layout, pair.cells, pair.pictures, test_palette(), true, 1, &pngs),
+              SHEET_WRITE_OK);
+    ASSERT_EQ(pngs.size(), 1u);
+    EXPECT_EQ(drawing_of(pngs[0]), scaled(with_transparency(kSmallSheet, kSmallSheetTransparent), 3));
+}
+
+TEST(SheetPixels, SheetsOfALargePairShowTheirOwnPictures)
+{
+    // 70 pictures 255 tall, one a row: two sheets of 35 rows; picture k is all index k % 9 + 1.
+    std::vector<SheetCellInfo> cells = cells_of(70, 8, 255);
+    std::vector<std::vector<unsigned char>> index(70), alpha(70, std::vector<unsigned char>(8 * 255, 0));
+    std::vector<SheetPicture> pictures;
+    for (uint32_t k = 0; k < 70; ++k) {
+        index[k].assign(8 * 255, static_cast<unsigned char>(k % 9 + 1));
+        pictures.push_back({8, 255, index[k].data(), alpha[k].data()});
+    }
+    SheetLayout layout;
+    ASSERT_EQ(plan_sheets(cells, options(1), &layout), SHEET_LAYOUT_OK);
+    ASSERT_EQ(layout.sheets.size(), 2u);
+    std::vector<std::vector<unsigned char>> one_thread, threads;
+    ASSERT_EQ(write_sheets_to_memory(layout, cells, pictures, test_palette(), false, 1, &one_thread),
+              SHEET_WRITE_OK);
+    ASSERT_EQ(write_sheets_to_memory(layout, cells, pictures, test_palette(), false, 4, &threads), SHEET_WRITE_OK);
+    EXPECT_EQ(one_thread, threads);
+    for (uint32_t s = 0; s < 2; ++s) {
+        const std::vector<std::string> drawing = drawing_of(threads[s]);
+        ASSERT_EQ(drawing.size(), 3u + 35 * 266);
+        ASSERT_EQ(drawing[0].size(), 16u);
+        // Each row's picture fills columns 4 to 11 of its area, 255 rows from the ring's top + 1.
+        for (uint32_t r = 0; r < 35; ++r) {
+            const uint32_t k = 35 * s + r;
+            const std::string& first = drawing[3 + 266 * r + 1];
+            const std::string& last = drawing[3 + 266 * r + 255];
+            EXPECT_EQ(first, "...." + std::string(8, char('0' + k % 9 + 1)) + "....") << k;
+            EXPECT_EQ(last, first) << k;
+        }
+    }
+}
+
+// A sink that takes `room` bytes, then refuses.
+struct ShortSink {
+    size_t room;
+    std::vector<unsigned char> bytes;
+};
+int short_sink(void* user, const unsigned char* data, size_t length)
+{
+    auto* sink = static_cast<ShortSink*>(user);
+    if (sink->bytes.size() + length > sink->room)
+        return 1;
+    sink->bytes.insert(sink->bytes.end(), data, data + length);
+    return 0;
+}
+
+TEST(SheetWriterFailures, PicturesThatDoNotMatchTheirCellsAndOutputThatFails)
+{
+    const SmallPair pair;
+    SheetLayout layout;
+    ASSERT_EQ(plan_sheets(pair.cells, options(3), &layout), SHEET_LAYOUT_OK);
+    UsedIndices used{};
+    for (const SheetPicture& p : pair.pictures)
+        if (p.index != nullptr)
+            mark_drawn_indices(&used, p.index, p.alpha, size_t(p.width) * p.height);
+    EXPECT_EQ(used, used_of({1, 2, 3, 4, 5, 6, 7, 9}));
+    SheetColours colours;
+    choose_sheet_colours(test_palette(), used, false, &colours);
+    std::vector<unsigned char> png;
+    SheetWriter writer;
+    EXPECT_EQ(sheet_put(&writer, pair.pictures[0]), SHEET_WRITE_BAD_CELL);  // never begun
+    EXPECT_EQ(sheet_begin(&writer, layout, pair.cells, 1, colours, pixfmt::append_png_bytes, &png),
+              SHEET_WRITE_BAD_CELL);  // no sheet 1
+    ASSERT_EQ(sheet_begin(&writer, layout, pair.cells, 0, colours, pixfmt::append_png_bytes, &png), SHEET_WRITE_OK);
+    EXPECT_EQ(sheet_put(&writer, pair.pictures[1]), SHEET_WRITE_BAD_CELL);  // 4 x 2 for a 5 x 3 cell
+    EXPECT_EQ(sheet_put(&writer, SheetPicture()), SHEET_WRITE_BAD_CELL);    // no picture for it
+    for (const SheetPicture& p : pair.pictures)
+        ASSERT_EQ(sheet_put(&writer, p), SHEET_WRITE_OK);
+    EXPECT_TRUE(sheet_complete(writer));
+    EXPECT_EQ(sheet_put(&writer, SheetPicture()), SHEET_WRITE_BAD_CELL);  // past the last
+    EXPECT_EQ(drawing_of(png), kSmallSheet);
+
+    // An output that fills after its header, and one that fills at once.
+    for (size_t room : {size_t(100), size_t(0)}) {
+        ShortSink sink{room, {}};
+        std::vector<void*> users = {&sink};
+        SheetFailure failure;
+        EXPECT_EQ(write_sheets(layout, pair.cells, pair.pictures, test_palette(), false, 1, short_sink, users,
+                               &failure),
+                  SHEET_WRITE_PNG_FAILED);
+        EXPECT_EQ(failure.sheet, 0u);
+        EXPECT_EQ(failure.png_result, pixfmt::PNG_WRITE_OUTPUT_FAILED);
+    }
+}
+
+}  // namespace
