@@ -1,1 +1,104 @@
+// The gallery page: every entry with its number, size, offset, status and
+// link, names escaped for HTML and percent-encoded in links, nothing from
+// outside the page; written whole or not at all. The browser test
+// (gallery_browser.py) loads it in Chromium.
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "formats/writers.h"
+#include "tests/support/tool_run.h"
+#include "tools/pixdump/preview/gallery.h"
+
+using namespace preview;
+
+namespace {
+
+GalleryEntry entry(uint32_t number, const std::string& file, uint32_t width, uint32_t height, int64_t offset,
+                   const std::string& status)
+{
+    GalleryEntry e;
+    e.number = number;
+    e.file = file;
+    e.width = width;
+    e.height = height;
+    e.offset = offset;
+    e.status = status;
+    return e;
+}
+
+std::string between(const std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t a = text.find(from);
+    const size_t b = text.find(to, a);
+    if (a == std::string::npos || b == std::string::npos)
+        return "(not found)";
+    return text.substr(a + from.size(), b - a - from.size());
+}
+
+TEST(GalleryPage, EveryEntryWithItsFactsAndALinkToItsFile)
+{
+    const std::vector<GalleryEntry> entries = {
+        entry(0, "pic0000.png", 5, 3, 0x1a, "ok"),
+        entry(1, "pic0001.png", 13, 7, 0x2b3c, "leak"),
+        entry(2, "", 40, 9, 0x7fffffff, "skipped"),
+        entry(12345, "a b#c?&\"<'>.png", 1, 1, 0, "truncated"),
+        entry(7, "", 0, 0, -12, "end"),
+    };
+    std::string page;
+    ASSERT_EQ(build_gallery_page(entries, "data/<sample> & \"8\"", "pixdump.json", &page), GALLERY_OK);
+    EXPECT_EQ(between(page, "<main>\n", "</main>"),
+              "<figure data-n=\"0\" data-s=\"ok\" class=\"ok\"><a href=\"pic0000.png\"><img src=\"pic0000.png\" "
+              "width=\"10\" height=\"6\" alt=\"0\"></a><figcaption>0 &middot; 5&times;3 &middot; 0x1a &middot; "
+              "<span class=\"status\">ok</span></figcaption></figure>\n"
+              "<figure data-n=\"1\" data-s=\"leak\" class=\"leak\"><a href=\"pic0001.png\"><img src=\"pic0001.png\" "
+              "width=\"26\" height=\"14\" alt=\"1\"></a><figcaption>1 &middot; 13&times;7 &middot; 0x2b3c &middot; "
+              "<span class=\"status\">leak</span></figcaption></figure>\n"
+              "<figure data-n=\"2\" data-s=\"skipped\" class=\"skipped\"><div class=\"none\"></div><figcaption>2 "
+              "&middot; 40&times;9 &middot; 0x7fffffff &middot; <span class=\"status\">skipped</span></figcaption>"
+              "</figure>\n"
+              "<figure data-n=\"12345\" data-s=\"truncated\" class=\"truncated\"><a "
+              "href=\"a%20b%23c%3F%26%22%3C%27%3E.png\"><img src=\"a%20b%23c%3F%26%22%3C%27%3E.png\" width=\"2\" "
+              "height=\"2\" alt=\"12345\"></a><figcaption>12345 &middot; 1&times;1 &middot; 0x0 &middot; <span "
+              "class=\"status\">truncated</span></figcaption></figure>\n"
+              "<figure data-n=\"7\" data-s=\"end\" class=\"end\"><div class=\"none\"></div><figcaption>7 &middot; "
+              "0&times;0 &middot; -12 &middot; <span class=\"status\">end</span></figcaption></figure>\n");
+    EXPECT_EQ(between(page, "<title>", "</title>"), "data/&lt;sample&gt; &amp; &quot;8&quot;");
+    EXPECT_EQ(between(page, "<header><strong>", "</strong>"), "data/&lt;sample&gt; &amp; &quot;8&quot;");
+    EXPECT_NE(page.find("<a href=\"pixdump.json\">pixdump.json</a>"), std::string::npos);
+    // Everything it needs is inside it, and it may fetch nothing else.
+    EXPECT_EQ(page.find("://"), std::string::npos);
+    EXPECT_EQ(page.find("<link"), std::string::npos);
+    EXPECT_EQ(page.find("<script src"), std::string::npos);
+    EXPECT_NE(page.find("content=\"default-src 'none';"), std::string::npos);
+    EXPECT_NE(page.find("image-rendering: pixelated"), std::string::npos);
+}
+
+TEST(GalleryPage, NoEntriesAndNoManifest)
+{
+    std::string page;
+    ASSERT_EQ(build_gallery_page({}, "empty", "", &page), GALLERY_OK);
+    EXPECT_EQ(between(page, "<main>\n", "</main>"), "");
+    EXPECT_EQ(page.find(".json"), std::string::npos);
+}
+
+TEST(GalleryPage, WrittenWholeOrNotAtAll)
+{
+    testing_support::TempDir dir;
+    const std::vector<GalleryEntry> entries = {entry(0, "pic0000.png", 5, 3, 0x1a, "ok")};
+    int error = -1;
+    ASSERT_EQ(write_gallery_page(dir.file("index.html"), entries, "t", "", &error), GALLERY_OK);
+    EXPECT_EQ(error, 0);
+    std::string page;
+    ASSERT_EQ(build_gallery_page(entries, "t", "", &page), GALLERY_OK);
+    const pixfmt::Bytes written = dir.read("index.html");
+    EXPECT_EQ(std::string(written.begin(), written.end()), page);
+    EXPECT_EQ(write_gallery_page(dir.file("no/such/folder/index.html"), entries, "t", "", &error),
+              GALLERY_CANNOT_WRITE);
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(dir.files(), std::set<std::string>{"index.html"});
+}
+
+}  // namespace

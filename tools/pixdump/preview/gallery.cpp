@@ -32,7 +32,7 @@ main { display: flex; flex-wrap: wrap; gap: 10px; align-items: flex-end; padding
 figure { margin: 0; padding: 6px; background: #32323c; border: 1px solid #484850; border-radius: 3px; }
 figure[hidden] { display: none; }
 figure.leak, figure.truncated { border-color: #f00; }
-figure img { display: block; image-rendering: pixelated; image-rendering: crisp-edges;
+figure img { display: block; image-rendering: pixelated;
              background: repeating-conic-gradient(#fff 0 25%, #ccc 0 50%) 0 0 / 16px 16px; }
 figure .none { width: 32px; height: 32px; border: 1px dashed #888; }
 figcaption { margin-top: 4px; font-size: 11px; white-space: nowrap; }

@@ -1,0 +1,97 @@
+// Writes a folder of pictures with its gallery page for the browser test:
+//   gallery_fixture <folder>
+// PNG files through the PNG writer (an asymmetric picture with transparent
+// pixels, widths that are no multiple of 4, a 1 x 1 and a 255 x 255 one, a
+// name that links need to encode), entries without a file (skipped, empty),
+// damaged ones, index.html through the gallery writer, and entries.json:
+// number, file (null for none), status, as pixdump.json lists them.
+// Exit codes: 0 written, 1 a file could not be written.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "formats/png_write.h"
+#include "formats/sprites.h"
+#include "formats/writers.h"
+#include "tools/pixdump/preview/gallery.h"
+
+namespace {
+
+int write_fixture(const std::string& dir)
+{
+    mkdir(dir.c_str(), 0755);
+    const pixfmt::Bytes pal6 = pixfmt::sample_palette();
+    pixfmt::Rgb256 palette{};
+    for (size_t i = 0; i < palette.size(); ++i)
+        palette[i] = static_cast<unsigned char>(pal6[i] * 4);
+    struct Entry {
+        const char* file;  // null: none written
+        uint32_t width, height;
+        const char* status;
+    };
+    const Entry entries[] = {
+        {"pic0000.png", 5, 3, "ok"},        {"pic0001.png", 13, 7, "leak"},   {nullptr, 40, 30, "skipped"},
+        {"pic0003.png", 1, 1, "ok"},        {"pic0004.png", 30, 22, "truncated"}, {nullptr, 0, 0, "empty"},
+        {"pic 0006#.png", 255, 255, "ok"}, {"pic0007.png", 6, 47, "ok"},
+    };
+    std::vector<preview::GalleryEntry> gallery;
+    std::string list = "[\n";
+    uint32_t number = 0;
+    std::vector<unsigned char> png;
+    for (const Entry& e : entries) {
+        preview::GalleryEntry g;
+        g.number = number;
+        g.width = e.width;
+        g.height = e.height;
+        g.offset = 0x1000 + 0x111 * int64_t(number);
+        g.status = e.status;
+        if (e.file != nullptr) {
+            g.file = e.file;
+            pixfmt::Picture picture =
+                number == 0 ? pixfmt::picture_from_rows({"12a..", "3....", "4...b"})
+                            : pixfmt::make_sprite(e.width, e.height, number);
+            for (size_t i = 0; i < picture.index.size(); ++i)
+                if (!picture.opaque[i])
+                    picture.index[i] = 0;
+            if (pixfmt::write_indexed_png(png, e.width, e.height, picture.index.data(), palette, 0,
+                                          pixfmt::PNG_RUNS) != pixfmt::PNG_WRITE_OK) {
+                fprintf(stderr, "gallery_fixture: %s: not encoded\n", e.file);
+                return 1;
+            }
+            pixfmt::write_file(dir + "/" + e.file, png);
+        }
+        gallery.push_back(g);
+        list += std::string(number == 0 ? "" : ",\n") + "{\"number\": " + std::to_string(number) + ", \"file\": " +
+                (e.file != nullptr ? "\"" + std::string(e.file) + "\"" : "null") + ", \"status\": \"" + e.status +
+                "\"}";
+        ++number;
+    }
+    list += "\n]\n";
+    pixfmt::write_file(dir + "/entries.json", pixfmt::Bytes(list.begin(), list.end()));
+    int error = 0;
+    if (preview::write_gallery_page(dir + "/index.html", gallery, "gallery fixture", "entries.json", &error) !=
+        preview::GALLERY_OK) {
+        fprintf(stderr, "gallery_fixture: %s/index.html: not written\n", dir.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: gallery_fixture <folder>\n");
+        return 1;
+    }
+    try {
+        return write_fixture(argv[1]);
+    } catch (const std::exception& e) {
+        fprintf(stderr, "gallery_fixture: %s\n", e.what());
+        return 1;
+    }
+}
