@@ -6,12 +6,19 @@
 // encoding with writing each file, beside the I/O floor of creating the same
 // number of files with the BMP files' sizes. The file benchmarks write into
 // micro_bench_files/ in the current folder.
+// Then contact sheets of the same sprites: each PNG compression and row
+// filter on a part of them, and all 20,000 on one thread and on as many as
+// the machine has; sheets red-green-blue (the sprites draw every palette
+// entry) and indexed (the same sprites drawing 250 entries, which leaves
+// room for the sheet's own colours); and the gallery page of 20,000 entries.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/bmp.h"
@@ -20,6 +27,8 @@
 #include "formats/sprites.h"
 #include "formats/writers.h"
 #include "picpair8/picpair8.h"
+#include "tools/pixdump/preview/gallery.h"
+#include "tools/pixdump/preview/sheets.h"
 #include "tools/pixdump4/decode4.h"
 
 namespace {
@@ -236,6 +245,92 @@ void RncPack(benchmark::State& state)
 }
 BENCHMARK(RncPack)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The sprites as a sheet's cells: indices and the decoders' alpha (255
+// transparent); `fold` maps the indices into 1 to 250.
+struct SheetInput {
+    std::vector<preview::SheetCellInfo> cells;
+    std::vector<std::vector<unsigned char>> index, alpha;
+    std::vector<preview::SheetPicture> pictures;
+};
+
+SheetInput sheet_input(const std::vector<pixfmt::Picture>& sprites, size_t count, bool fold)
+{
+    SheetInput in;
+    count = std::min(count, sprites.size());
+    in.index.resize(count);
+    in.alpha.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+        const pixfmt::Picture& p = sprites[k];
+        in.index[k] = p.index;
+        if (fold)
+            for (unsigned char& i : in.index[k])
+                i = static_cast<unsigned char>(i % 250 + 1);
+        for (unsigned char o : p.opaque)
+            in.alpha[k].push_back(o ? 0 : 255);
+        preview::SheetCellInfo cell;
+        cell.number = uint32_t(k);
+        cell.width = p.width;
+        cell.height = p.height;
+        in.cells.push_back(cell);
+    }
+    for (size_t k = 0; k < count; ++k)
+        in.pictures.push_back({sprites[k].width, sprites[k].height, in.index[k].data(), in.alpha[k].data()});
+    return in;
+}
+
+void WriteSheets(benchmark::State& state, const SheetInput& in, unsigned threads, preview::SheetEncoding encoding)
+{
+    preview::SheetLayout layout;
+    if (preview::plan_sheets(in.cells, preview::SheetOptions(), &layout) != preview::SHEET_LAYOUT_OK) {
+        state.SkipWithError("no layout");
+        return;
+    }
+    uint64_t pixels = 0;
+    for (const preview::SheetBounds& sheet : layout.sheets)
+        pixels += uint64_t(sheet.width) * sheet.height;
+    const pixfmt::Rgb256 palette = png_palette();
+    std::vector<std::vector<unsigned char>> pngs;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        if (preview::write_sheets_to_memory(layout, in.cells, in.pictures, palette, false, threads, &pngs, nullptr,
+                                            encoding) != preview::SHEET_WRITE_OK)
+            state.SkipWithError("the sheet writer failed");
+        bytes = 0;
+        for (const std::vector<unsigned char>& png : pngs)
+            bytes += png.size();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(in.cells.size()));
+    state.counters["sheets"] = double(layout.sheets.size());
+    state.counters["sheet_Mpixels"] = double(pixels) / 1e6;
+    state.counters["png_MB"] = double(bytes) / 1e6;
+    state.counters["ns/pixel"] = benchmark::Counter(double(pixels) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                                              benchmark::Counter::kInvert);
+}
+
+void BuildGallery(benchmark::State& state, size_t count)
+{
+    std::vector<preview::GalleryEntry> entries;
+    for (size_t k = 0; k < count; ++k) {
+        preview::GalleryEntry e;
+        e.number = uint32_t(k);
+        char name[32];
+        snprintf(name, sizeof name, "pic%05zu.png", k);
+        e.file = name;
+        e.width = 16 + k % 80;
+        e.height = 16 + k * 7 % 80;
+        e.offset = int64_t(k * 2300);
+        e.status = k % 97 == 5 ? "leak" : "ok";
+        entries.push_back(e);
+    }
+    std::string page;
+    for (auto _ : state) {
+        preview::build_gallery_page(entries, "bench8", "pixdump.json", &page);
+        benchmark::DoNotOptimize(page.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(count));
+    state.counters["page_MB"] = double(page.size()) / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -259,6 +354,37 @@ int main(int argc, char** argv)
                     benchmark::RegisterBenchmark("Files/png_stored", WritePngFiles, sprites, pixfmt::PNG_STORED),
                     benchmark::RegisterBenchmark("Files/png_runs", WritePngFiles, sprites, pixfmt::PNG_RUNS)})
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    // Compressions and filters on the first 3,000 sprites, one thread.
+    static const char* const compression_names[] = {"stored", "runs", "matches"};
+    static const char* const filter_names[] = {"none", "sub", "up", "sub_up"};
+    static const SheetInput rgb_part = sheet_input(sprites, 3000, false);
+    static const SheetInput indexed_part = sheet_input(sprites, 3000, true);
+    for (const SheetInput* in : {&indexed_part, &rgb_part})
+        for (int compression : {pixfmt::PNG_RUNS, pixfmt::PNG_MATCHES})
+            for (int filter : {pixfmt::PNG_FILTER_ROWS_NONE, pixfmt::PNG_FILTER_ROWS_SUB, pixfmt::PNG_FILTER_ROWS_UP}) {
+                preview::SheetEncoding encoding;
+                encoding.compression = compression;
+                encoding.filter = filter;
+                const std::string name = std::string("SheetEncoding/") + (in == &rgb_part ? "rgb/" : "indexed/") +
+                                         compression_names[compression] + "/" + filter_names[filter];
+                benchmark::RegisterBenchmark(name.c_str(), WriteSheets, *in, 1u, encoding)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
+    // All 20,000 with the default encoding, on one thread and on all.
+    static const SheetInput rgb_all = sheet_input(sprites, kSprites, false);
+    static const SheetInput indexed_all = sheet_input(sprites, kSprites, true);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (const SheetInput* in : {&indexed_all, &rgb_all})
+        for (unsigned threads : {1u, cores}) {
+            const std::string name = std::string("Sheets20000/") + (in == &rgb_all ? "rgb" : "indexed") +
+                                     "/threads:" + std::to_string(threads);
+            benchmark::RegisterBenchmark(name.c_str(), WriteSheets, *in, threads, preview::SheetEncoding())
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(3);
+        }
+    benchmark::RegisterBenchmark("GalleryPage/20000", BuildGallery, size_t(kSprites))->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     remove(kFileFolder);

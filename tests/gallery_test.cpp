@@ -49,22 +49,20 @@ TEST(GalleryPage, EveryEntryWithItsFactsAndALinkToItsFile)
     };
     std::string page;
     ASSERT_EQ(build_gallery_page(entries, "data/<sample> & \"8\"", "pixdump.json", &page), GALLERY_OK);
+    // "\u00b7" is the middle dot, "\u00d7" the multiplication sign.
     EXPECT_EQ(between(page, "<main>\n", "</main>"),
-              "<figure data-n=\"0\" data-s=\"ok\" class=\"ok\"><a href=\"pic0000.png\"><img src=\"pic0000.png\" "
-              "width=\"10\" height=\"6\" alt=\"0\"></a><figcaption>0 &middot; 5&times;3 &middot; 0x1a &middot; "
-              "<span class=\"status\">ok</span></figcaption></figure>\n"
-              "<figure data-n=\"1\" data-s=\"leak\" class=\"leak\"><a href=\"pic0001.png\"><img src=\"pic0001.png\" "
-              "width=\"26\" height=\"14\" alt=\"1\"></a><figcaption>1 &middot; 13&times;7 &middot; 0x2b3c &middot; "
-              "<span class=\"status\">leak</span></figcaption></figure>\n"
-              "<figure data-n=\"2\" data-s=\"skipped\" class=\"skipped\"><div class=\"none\"></div><figcaption>2 "
-              "&middot; 40&times;9 &middot; 0x7fffffff &middot; <span class=\"status\">skipped</span></figcaption>"
+              "<figure data-n=\"0\" data-s=\"ok\"><a href=\"pic0000.png\"><img src=\"pic0000.png\" width=\"10\" "
+              "height=\"6\" alt=\"\"></a><figcaption>0 \u00b7 5\u00d73 \u00b7 0x1a \u00b7 <b>ok</b></figcaption></figure>\n"
+              "<figure data-n=\"1\" data-s=\"leak\"><a href=\"pic0001.png\"><img src=\"pic0001.png\" width=\"26\" "
+              "height=\"14\" alt=\"\"></a><figcaption>1 \u00b7 13\u00d77 \u00b7 0x2b3c \u00b7 <b>leak</b></figcaption>"
               "</figure>\n"
-              "<figure data-n=\"12345\" data-s=\"truncated\" class=\"truncated\"><a "
-              "href=\"a%20b%23c%3F%26%22%3C%27%3E.png\"><img src=\"a%20b%23c%3F%26%22%3C%27%3E.png\" width=\"2\" "
-              "height=\"2\" alt=\"12345\"></a><figcaption>12345 &middot; 1&times;1 &middot; 0x0 &middot; <span "
-              "class=\"status\">truncated</span></figcaption></figure>\n"
-              "<figure data-n=\"7\" data-s=\"end\" class=\"end\"><div class=\"none\"></div><figcaption>7 &middot; "
-              "0&times;0 &middot; -12 &middot; <span class=\"status\">end</span></figcaption></figure>\n");
+              "<figure data-n=\"2\" data-s=\"skipped\"><div class=\"none\"></div><figcaption>2 \u00b7 40\u00d79 \u00b7 "
+              "0x7fffffff \u00b7 <b>skipped</b></figcaption></figure>\n"
+              "<figure data-n=\"12345\" data-s=\"truncated\"><a href=\"a%20b%23c%3F%26%22%3C%27%3E.png\"><img "
+              "src=\"a%20b%23c%3F%26%22%3C%27%3E.png\" width=\"2\" height=\"2\" alt=\"\"></a><figcaption>12345 \u00b7 "
+              "1\u00d71 \u00b7 0x0 \u00b7 <b>truncated</b></figcaption></figure>\n"
+              "<figure data-n=\"7\" data-s=\"end\"><div class=\"none\"></div><figcaption>7 \u00b7 0\u00d70 \u00b7 -12 "
+              "\u00b7 <b>end</b></figcaption></figure>\n");
     EXPECT_EQ(between(page, "<title>", "</title>"), "data/&lt;sample&gt; &amp; &quot;8&quot;");
     EXPECT_EQ(between(page, "<header><strong>", "</strong>"), "data/&lt;sample&gt; &amp; &quot;8&quot;");
     EXPECT_NE(page.find("<a href=\"pixdump.json\">pixdump.json</a>"), std::string::npos);

@@ -31,13 +31,13 @@ header a { color: #9cf; }
 main { display: flex; flex-wrap: wrap; gap: 10px; align-items: flex-end; padding: 12px; }
 figure { margin: 0; padding: 6px; background: #32323c; border: 1px solid #484850; border-radius: 3px; }
 figure[hidden] { display: none; }
-figure.leak, figure.truncated { border-color: #f00; }
+figure[data-s="leak"], figure[data-s="truncated"] { border-color: #f00; }
 figure img { display: block; image-rendering: pixelated;
              background: repeating-conic-gradient(#fff 0 25%, #ccc 0 50%) 0 0 / 16px 16px; }
 figure .none { width: 32px; height: 32px; border: 1px dashed #888; }
 figcaption { margin-top: 4px; font-size: 11px; white-space: nowrap; }
-figcaption .status { color: #aaa; }
-figure.leak .status, figure.truncated .status { color: #f66; }
+figcaption b { font-weight: normal; color: #aaa; }
+figure[data-s="leak"] b, figure[data-s="truncated"] b { color: #f66; }
 </style>
 </head>
 <body>
@@ -128,13 +128,13 @@ void append_url(std::string* out, const std::string& name)
     }
 }
 
+// Under 200 bytes an entry: the page of a large pair stays small beside its
+// pictures and costs little time to write.
 void append_entry(std::string* page, const GalleryEntry& e)
 {
     char text[96];
     snprintf(text, sizeof text, "<figure data-n=\"%" PRIu32 "\" data-s=\"", e.number);
     *page += text;
-    append_escaped(page, e.status);
-    *page += "\" class=\"";
     append_escaped(page, e.status);
     *page += "\">";
     if (e.file.empty()) {
@@ -146,28 +146,28 @@ void append_entry(std::string* page, const GalleryEntry& e)
         append_escaped(page, url);
         *page += "\"><img src=\"";
         append_escaped(page, url);
-        snprintf(text, sizeof text, "\" width=\"%" PRIu64 "\" height=\"%" PRIu64 "\" alt=\"%" PRIu32 "\"></a>",
-                 uint64_t{e.width} * 2, uint64_t{e.height} * 2, e.number);
+        snprintf(text, sizeof text, "\" width=\"%" PRIu64 "\" height=\"%" PRIu64 "\" alt=\"\"></a>",
+                 uint64_t{e.width} * 2, uint64_t{e.height} * 2);
         *page += text;
     }
+    // "·" and "×" in UTF-8.
     if (e.offset >= 0)
-        snprintf(text, sizeof text, "<figcaption>%" PRIu32 " &middot; %" PRIu32 "&times;%" PRIu32 " &middot; 0x%" PRIx64,
+        snprintf(text, sizeof text, "<figcaption>%" PRIu32 " \u00b7 %" PRIu32 "\u00d7%" PRIu32 " \u00b7 0x%" PRIx64,
                  e.number, e.width, e.height, uint64_t(e.offset));
     else
-        snprintf(text, sizeof text, "<figcaption>%" PRIu32 " &middot; %" PRIu32 "&times;%" PRIu32 " &middot; %" PRId64,
+        snprintf(text, sizeof text, "<figcaption>%" PRIu32 " \u00b7 %" PRIu32 "\u00d7%" PRIu32 " \u00b7 %" PRId64,
                  e.number, e.width, e.height, e.offset);
     *page += text;
-    *page += " &middot; <span class=\"status\">";
+    *page += " \u00b7 <b>";
     append_escaped(page, e.status);
-    *page += "</span></figcaption></figure>\n";
+    *page += "</b></figcaption></figure>\n";
 }
 
 void build(const std::vector<GalleryEntry>& entries, const std::string& title, const std::string& manifest,
            std::string* page)
 {
     page->clear();
-    // About 170 bytes an entry.
-    page->reserve(sizeof kHead + sizeof kStyle + sizeof kScript + 2 * title.size() + 256 + entries.size() * 176);
+    page->reserve(sizeof kHead + sizeof kStyle + sizeof kScript + 6 * title.size() + 512 + entries.size() * 180);
     *page += kHead;
     append_escaped(page, title);
     *page += kStyle;
