@@ -1,8 +1,10 @@
 // The readers of pictures that come back from editors, over arbitrary
-// bytes: the indexed PNG reader, the mask reader and the BMP reader each give
-// one of their result codes, an empty picture unless they read one, and a
-// picture within the limits whose every index lies in its palette. What the
-// PNG readers read, our writers write again and the readers read back alike.
+// bytes: the indexed PNG reader, the mask reader, the RGBA reader and the
+// BMP reader each give one of their result codes, an empty picture unless
+// they read one, and a picture within the limits whose every index lies in
+// its palette. What the PNG readers read, our writers write again and the
+// readers read back alike; what the indexed reader reads, the RGBA reader
+// shows as its palette and opacity say.
 #include <algorithm>
 
 #include "formats/bmp_read.h"
@@ -34,6 +36,47 @@ void check_indexed(const pixfmt::IndexedImage& image, bool read)
                            [](unsigned char b) { return b == 0; }));
 }
 
+// The RGBA reader's picture, compared with the indexed reader's when that
+// one read the file whole.
+void png_rgba(const uint8_t* raw, size_t size, const pixfmt::IndexedImage* indexed)
+{
+    pixfmt::RgbaImage image;
+    const int result = pixfmt::read_rgba_png(image, raw, size, kLimits);
+    FUZZ_CHECK(result == pixfmt::PNG_READ_OK || result == pixfmt::PNG_READ_NOT_PNG ||
+               result == pixfmt::PNG_READ_TRUNCATED || result == pixfmt::PNG_READ_CORRUPT ||
+               result == pixfmt::PNG_READ_TOO_LARGE || result == pixfmt::PNG_READ_CHUNK_TOO_LARGE ||
+               result == pixfmt::PNG_READ_NO_MEMORY);
+    if (result != pixfmt::PNG_READ_OK) {
+        FUZZ_CHECK(image.width == 0 && image.height == 0 && image.rgba.empty());
+        FUZZ_CHECK(indexed == nullptr || result == pixfmt::PNG_READ_NO_MEMORY);
+        return;
+    }
+    FUZZ_CHECK(within_limits(image.width, image.height, image.rgba.size() / 4) && image.rgba.size() % 4 == 0);
+    if (indexed != nullptr) {
+        FUZZ_CHECK(indexed->width == image.width && indexed->height == image.height);
+        for (size_t i = 0; i < indexed->index.size(); ++i) {
+            const unsigned char* rgb = &indexed->palette[3 * size_t(indexed->index[i])];
+            const unsigned char* got = &image.rgba[4 * i];
+            FUZZ_CHECK(got[0] == rgb[0] && got[1] == rgb[1] && got[2] == rgb[2] &&
+                       got[3] == indexed->alpha[indexed->index[i]]);
+        }
+    }
+    std::vector<unsigned char> png;
+    pixfmt::PngRowHeader header;
+    header.width = image.width;
+    header.height = image.height;
+    header.colour = pixfmt::PNG_COLOUR_RGBA;
+    header.filter = pixfmt::PNG_FILTER_ROWS_SUB_UP;
+    pixfmt::PngRowWriter writer;
+    int written = pixfmt::png_rows_begin(&writer, header, pixfmt::append_png_bytes, &png);
+    for (uint32_t y = 0; y < image.height && written == pixfmt::PNG_WRITE_OK; ++y)
+        written = pixfmt::png_rows_put(&writer, image.rgba.data() + size_t(y) * image.width * 4);
+    FUZZ_CHECK(written == pixfmt::PNG_WRITE_OK);
+    pixfmt::RgbaImage again;
+    FUZZ_CHECK(pixfmt::read_rgba_png(again, png.data(), png.size(), kLimits) == pixfmt::PNG_READ_OK);
+    FUZZ_CHECK(again.rgba == image.rgba);
+}
+
 void png_indexed(const uint8_t* raw, size_t size)
 {
     pixfmt::IndexedImage image;
@@ -42,6 +85,7 @@ void png_indexed(const uint8_t* raw, size_t size)
     FUZZ_CHECK(result != pixfmt::PNG_READ_NOT_GREY && result != pixfmt::PNG_READ_MASK_GREY_LEVEL);
     const bool read = result == pixfmt::PNG_READ_OK || result == pixfmt::PNG_READ_PARTIAL_ALPHA;
     check_indexed(image, read);
+    png_rgba(raw, size, read ? &image : nullptr);
     if (!read)
         return;
     std::vector<unsigned char> png;
