@@ -71,23 +71,27 @@ int open_png(SpngContext& ctx, spng_ihdr& ihdr, const unsigned char* data, size_
     return map_spng_error(spng_get_ihdr(ctx.get(), &ihdr));
 }
 
-// Decodes the rows as the file stores them (samples packed, no filter
-// bytes) into `rows`, and the chunks after them up to IEND.
-int decode_rows(spng_ctx* ctx, const spng_ihdr& ihdr, size_t size, std::vector<unsigned char>& rows)
+// Decodes the rows into `rows` in `format` (SPNG_FMT_PNG: as the file stores
+// them, samples packed, no filter bytes), and the chunks after them up to IEND.
+int decode_rows(spng_ctx* ctx, const spng_ihdr& ihdr, size_t size, std::vector<unsigned char>& rows,
+                int format = SPNG_FMT_PNG)
 {
+    size_t stored = 0;
     size_t length = 0;
-    int error = spng_decoded_image_size(ctx, SPNG_FMT_PNG, &length);
+    int error = spng_decoded_image_size(ctx, SPNG_FMT_PNG, &stored);
+    if (error == 0)
+        error = spng_decoded_image_size(ctx, format, &length);
     if (error != 0)
         return map_spng_error(error);
     // The stream holds a filter byte before every row.
     uint64_t stream = 0;
     uint64_t most = 0;
-    if (!checked_add(length, ihdr.height, &stream) || !checked_mul(size, kMaxInflation, &most) || stream > most)
+    if (!checked_add(stored, ihdr.height, &stream) || !checked_mul(size, kMaxInflation, &most) || stream > most)
         return PNG_READ_TRUNCATED;
     // Interlaced rows of fewer than 8 bits a sample are merged into bytes
     // that must start cleared.
     rows.assign(length, 0);
-    error = spng_decode_image(ctx, rows.data(), rows.size(), SPNG_FMT_PNG, 0);
+    error = spng_decode_image(ctx, rows.data(), rows.size(), format, format == SPNG_FMT_PNG ? 0 : SPNG_DECODE_TRNS);
     if (error == 0)
         error = spng_decode_chunks(ctx);
     return map_spng_error(error);
@@ -115,8 +119,8 @@ inline unsigned sample_at(const unsigned char* row, uint32_t x, unsigned depth)
 
 template <class Image>
 int read_as(Image& image, const unsigned char* data, size_t size, const ReadLimits& limits,
-            int (*check_kind)(const spng_ihdr&), int (*fill)(Image&, spng_ctx*, const spng_ihdr&,
-                                                             const std::vector<unsigned char>&))
+            int (*check_kind)(const spng_ihdr&),
+            int (*fill)(Image&, spng_ctx*, const spng_ihdr&, std::vector<unsigned char>&), int format = SPNG_FMT_PNG)
 {
     image = Image{};
     int result = PNG_READ_OK;
@@ -128,7 +132,7 @@ int read_as(Image& image, const unsigned char* data, size_t size, const ReadLimi
             result = check_kind(ihdr);
         std::vector<unsigned char> rows;
         if (result == PNG_READ_OK)
-            result = decode_rows(ctx.get(), ihdr, size, rows);
+            result = decode_rows(ctx.get(), ihdr, size, rows, format);
         if (result == PNG_READ_OK) {
             image.width = ihdr.width;
             image.height = ihdr.height;
@@ -157,7 +161,7 @@ int indexed_kind(const spng_ihdr& ihdr)
     }
 }
 
-int fill_indexed(IndexedImage& image, spng_ctx* ctx, const spng_ihdr& ihdr, const std::vector<unsigned char>& rows)
+int fill_indexed(IndexedImage& image, spng_ctx* ctx, const spng_ihdr& ihdr, std::vector<unsigned char>& rows)
 {
     spng_plte plte{};
     int error = spng_get_plte(ctx, &plte);
@@ -203,7 +207,7 @@ int mask_kind(const spng_ihdr& ihdr)
     return ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE ? PNG_READ_OK : PNG_READ_NOT_GREY;
 }
 
-int fill_mask(MaskImage& mask, spng_ctx*, const spng_ihdr& ihdr, const std::vector<unsigned char>& rows)
+int fill_mask(MaskImage& mask, spng_ctx*, const spng_ihdr& ihdr, std::vector<unsigned char>& rows)
 {
     const unsigned white = (1u << ihdr.bit_depth) - 1;
     mask.transparent.resize(size_t(ihdr.width) * ihdr.height);
@@ -222,6 +226,17 @@ int fill_mask(MaskImage& mask, spng_ctx*, const spng_ihdr& ihdr, const std::vect
     return result;
 }
 
+int any_kind(const spng_ihdr&)
+{
+    return PNG_READ_OK;
+}
+
+int fill_rgba(RgbaImage& image, spng_ctx*, const spng_ihdr&, std::vector<unsigned char>& rows)
+{
+    image.rgba.swap(rows);
+    return PNG_READ_OK;
+}
+
 }  // namespace
 
 int read_indexed_png(IndexedImage& image, const unsigned char* data, size_t size, const ReadLimits& limits)
@@ -236,41 +251,7 @@ int read_mask_png(MaskImage& mask, const unsigned char* data, size_t size, const
 
 int read_rgba_png(RgbaImage& image, const unsigned char* data, size_t size, const ReadLimits& limits)
 {
-    image = RgbaImage{};
-    int result = PNG_READ_OK;
-    try {
-        SpngContext ctx;
-        spng_ihdr ihdr{};
-        result = open_png(ctx, ihdr, data, size, limits);
-        size_t stored = 0;
-        size_t length = 0;
-        if (result == PNG_READ_OK)
-            result = map_spng_error(spng_decoded_image_size(ctx.get(), SPNG_FMT_PNG, &stored));
-        if (result == PNG_READ_OK)
-            result = map_spng_error(spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &length));
-        // As decode_rows: no more rows than the data can hold.
-        uint64_t stream = 0;
-        uint64_t most = 0;
-        if (result == PNG_READ_OK &&
-            (!checked_add(stored, ihdr.height, &stream) || !checked_mul(size, kMaxInflation, &most) || stream > most))
-            result = PNG_READ_TRUNCATED;
-        if (result == PNG_READ_OK) {
-            image.rgba.assign(length, 0);
-            int error = spng_decode_image(ctx.get(), image.rgba.data(), length, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
-            if (error == 0)
-                error = spng_decode_chunks(ctx.get());
-            result = map_spng_error(error);
-            image.width = ihdr.width;
-            image.height = ihdr.height;
-        }
-    } catch (const std::bad_alloc&) {
-        result = PNG_READ_NO_MEMORY;
-    } catch (const std::length_error&) {
-        result = PNG_READ_NO_MEMORY;
-    }
-    if (result != PNG_READ_OK)
-        image = RgbaImage{};
-    return result;
+    return read_as(image, data, size, limits, any_kind, fill_rgba, SPNG_FMT_RGBA8);
 }
 
 const char* png_read_result_text(int result)

@@ -58,6 +58,17 @@ void json_list(FILE* out, const unsigned char* values, size_t count)
 // The row writer's files: each colour type under each filter, both
 // compressions, with rows alike (which filters turn into zeros) and rows
 // that differ; entries listed after the whole-picture writer's.
+// ,"palette":[...],"transparent":<index or null>
+void json_palette(FILE* out, const pixfmt::Rgb256& palette, int transparent)
+{
+    fprintf(out, ",\"palette\":");
+    json_list(out, palette.data(), palette.size());
+    if (transparent >= 0)
+        fprintf(out, ",\"transparent\":%d", transparent);
+    else
+        fprintf(out, ",\"transparent\":null");
+}
+
 int write_row_kinds(const std::string& dir, const pixfmt::Rgb256& palette, FILE* out)
 {
     struct RowKind {
@@ -130,12 +141,7 @@ int write_row_kinds(const std::string& dir, const pixfmt::Rgb256& palette, FILE*
         fprintf(out, ",\n{\"file\":\"%s\",\"kind\":\"%s\",\"width\":%u,\"height\":%u", name.c_str(),
                 colour_names[k.colour], k.width, k.height);
         if (k.colour == pixfmt::PNG_COLOUR_INDEXED) {
-            fprintf(out, ",\"palette\":");
-            json_list(out, palette.data(), palette.size());
-            if (k.transparent >= 0)
-                fprintf(out, ",\"transparent\":%d", k.transparent);
-            else
-                fprintf(out, ",\"transparent\":null");
+            json_palette(out, palette, k.transparent);
             fprintf(out, ",\"pixels\":");
             json_list(out, samples.data(), samples.size());
         }
@@ -204,14 +210,8 @@ int write_kinds(const std::string& dir)
         pixfmt::write_file(dir + "/" + name, png);
         fprintf(out, "%s{\"file\":\"%s\",\"kind\":\"%s\",\"width\":%u,\"height\":%u", first ? "" : ",\n",
                 name.c_str(), k.transparent == -2 ? "mask" : "indexed", k.width, k.height);
-        if (k.transparent != -2) {
-            fprintf(out, ",\"palette\":");
-            json_list(out, palette.data(), palette.size());
-            if (k.transparent >= 0)
-                fprintf(out, ",\"transparent\":%d", k.transparent);
-            else
-                fprintf(out, ",\"transparent\":null");
-        }
+        if (k.transparent != -2)
+            json_palette(out, palette, k.transparent);
         fprintf(out, ",\"pixels\":");
         json_list(out, pixels.data(), pixels.size());
         fprintf(out, "}");

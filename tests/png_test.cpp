@@ -15,6 +15,7 @@
 #include "formats/png_write.h"
 #include "formats/sprites.h"
 #include "formats/writers.h"
+#include "tests/support/room_sink.h"
 
 using pixfmt::Bytes;
 using pixfmt::IndexedImage;
@@ -309,19 +310,8 @@ TEST(PngRowWriter, EveryColourTypeFilterAndCompressionReadsBack)
             }
 }
 
-// A sink that takes `room` bytes, then refuses.
-struct RoomSink {
-    size_t room;
-    Bytes bytes;
-};
-int room_sink(void* user, const unsigned char* data, size_t length)
-{
-    auto* sink = static_cast<RoomSink*>(user);
-    if (sink->bytes.size() + length > sink->room)
-        return 1;
-    sink->bytes.insert(sink->bytes.end(), data, data + length);
-    return 0;
-}
+using testing_support::room_sink;
+using testing_support::RoomSink;
 
 TEST(PngRowWriter, RefusesBadHeadersRowsPastTheEndAndReportsTheSinksFailure)
 {

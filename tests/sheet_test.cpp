@@ -10,6 +10,7 @@
 #include "formats/png_read.h"
 #include "formats/png_write.h"
 #include "formats/writers.h"
+#include "tests/support/room_sink.h"
 #include "tools/pixdump/preview/sheet_colours.h"
 #include "tools/pixdump/preview/sheet_layout.h"
 #include "tools/pixdump/preview/sheet_writer.h"
@@ -477,20 +478,6 @@ TEST(SheetPixels, SheetsOfALargePairShowTheirOwnPictures)
     }
 }
 
-// A sink that takes `room` bytes, then refuses.
-struct ShortSink {
-    size_t room;
-    std::vector<unsigned char> bytes;
-};
-int short_sink(void* user, const unsigned char* data, size_t length)
-{
-    auto* sink = static_cast<ShortSink*>(user);
-    if (sink->bytes.size() + length > sink->room)
-        return 1;
-    sink->bytes.insert(sink->bytes.end(), data, data + length);
-    return 0;
-}
-
 TEST(SheetWriterFailures, PicturesThatDoNotMatchTheirCellsAndOutputThatFails)
 {
     const SmallPair pair;
@@ -519,10 +506,10 @@ TEST(SheetWriterFailures, PicturesThatDoNotMatchTheirCellsAndOutputThatFails)
 
     // An output that fills after its header, and one that fills at once.
     for (size_t room : {size_t(100), size_t(0)}) {
-        ShortSink sink{room, {}};
+        testing_support::RoomSink sink{room, {}};
         std::vector<void*> users = {&sink};
         SheetFailure failure;
-        EXPECT_EQ(write_sheets(layout, pair.cells, pair.pictures, test_palette(), false, 1, short_sink, users,
+        EXPECT_EQ(write_sheets(layout, pair.cells, pair.pictures, test_palette(), false, 1, testing_support::room_sink, users,
                                &failure),
                   SHEET_WRITE_PNG_FAILED);
         EXPECT_EQ(failure.sheet, 0u);
