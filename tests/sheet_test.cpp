@@ -412,6 +412,20 @@ TEST(SheetPixels, PicturesNumbersCheckerboardAndFrames)
     // Room in the palette: an indexed file.
     pixfmt::IndexedImage indexed;
     EXPECT_EQ(pixfmt::read_indexed_png(indexed, pngs[0].data(), pngs[0].size(), kSheetLimits), pixfmt::PNG_READ_OK);
+    // The same pictures with their transparent pixels marked by index 0, which they do not draw, and
+    // not by a mask: the same file.
+    std::vector<SheetPicture> marked = pair.pictures;
+    for (size_t c = 0; c < 2; ++c) {
+        marked[c].alpha = nullptr;
+        marked[c].transparent_index = 0;
+    }
+    std::vector<std::vector<unsigned char>> marked_pngs;
+    ASSERT_EQ(write_sheets_to_memory(layout, pair.cells, marked, test_palette(), false, 1, &marked_pngs),
+              SHEET_WRITE_OK);
+    EXPECT_EQ(marked_pngs, pngs);
+    marked[1].transparent_index = 256;
+    EXPECT_EQ(write_sheets_to_memory(layout, pair.cells, marked, test_palette(), false, 1, &marked_pngs),
+              SHEET_WRITE_BAD_CELL);
 }
 
 TEST(SheetPixels, RedGreenBlueSheetsShowTheSame)
@@ -488,6 +502,11 @@ TEST(SheetWriterFailures, PicturesThatDoNotMatchTheirCellsAndOutputThatFails)
         if (p.index != nullptr)
             mark_drawn_indices(&used, p.index, p.alpha, size_t(p.width) * p.height);
     EXPECT_EQ(used, used_of({1, 2, 3, 4, 5, 6, 7, 9}));
+    UsedIndices marked{};
+    mark_drawn_indices(&marked, pair.a.picture.index.data(), nullptr, 15, 0);
+    EXPECT_EQ(marked, used_of({1, 2, 3, 4, 5, 6}));
+    mark_drawn_indices(&marked, pair.b.picture.index.data(), nullptr, 8);  // index 0 drawn too
+    EXPECT_EQ(marked, used_of({0, 1, 2, 3, 4, 5, 6, 7, 9}));
     SheetColours colours;
     choose_sheet_colours(test_palette(), used, false, &colours);
     std::vector<unsigned char> png;

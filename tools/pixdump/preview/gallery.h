@@ -13,6 +13,9 @@
 
 namespace preview {
 
+// The page's name beside the pictures.
+constexpr char kGalleryName[] = "index.html";
+
 struct GalleryEntry {
     uint32_t number = 0;
     std::string file;      // the picture's file, relative to the page; empty where none was written

@@ -18,11 +18,19 @@ const unsigned char kSheetChromeRgb[SHEET_CHROME_COUNT][3] = {
     {128, 128, 128},  // skipped, empty
 };
 
-void mark_drawn_indices(UsedIndices* used, const unsigned char* index, const unsigned char* alpha, size_t pixels)
+void mark_drawn_indices(UsedIndices* used, const unsigned char* index, const unsigned char* alpha, size_t pixels,
+                        int transparent_index)
 {
+    if (alpha != nullptr) {
+        for (size_t i = 0; i < pixels; ++i)
+            if (alpha[i] == 0)
+                (*used)[index[i]] = true;
+        return;
+    }
     for (size_t i = 0; i < pixels; ++i)
-        if (alpha[i] == 0)
-            (*used)[index[i]] = true;
+        (*used)[index[i]] = true;
+    if (transparent_index >= 0)
+        (*used)[size_t(transparent_index)] = false;
 }
 
 namespace {

@@ -31,8 +31,10 @@ extern const unsigned char kSheetChromeRgb[SHEET_CHROME_COUNT][3];
 // Palette indices that the drawn pixels of a sheet's pictures use.
 using UsedIndices = std::array<bool, 256>;
 
-// Marks the indices of the drawn pixels (alpha 0) among `pixels`.
-void mark_drawn_indices(UsedIndices* used, const unsigned char* index, const unsigned char* alpha, size_t pixels);
+// Marks the indices of the drawn pixels among `pixels`: those of alpha 0,
+// or without `alpha` those whose index is not `transparent_index` (-1: all).
+void mark_drawn_indices(UsedIndices* used, const unsigned char* index, const unsigned char* alpha, size_t pixels,
+                        int transparent_index = -1);
 
 struct SheetColours {
     int colour = 0;        // a pixfmt::PngColourType: PNG_COLOUR_INDEXED, _RGB or _RGBA

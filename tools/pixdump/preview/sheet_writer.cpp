@@ -39,26 +39,37 @@ void fill_pixels(unsigned char* at, size_t count, const unsigned char* pixel, un
     }
 }
 
+// A transparent pixel of the picture: transparent, or on the checkerboard,
+// whose squares count from the picture's top-left corner.
+inline const unsigned char* transparent_pixel(const SheetColours& colours, uint32_t x, uint32_t y)
+{
+    if (colours.keep_alpha)
+        return colours.transparent;
+    return colours.chrome[((x / kSheetChecker + y / kSheetChecker) & 1) != 0 ? SHEET_CHECKER_DARK
+                                                                              : SHEET_CHECKER_LIGHT];
+}
+
+template <unsigned Bytes, bool Masked>
+void draw_picture(unsigned char* at, size_t stride, const SheetPicture& picture, const SheetColours& colours)
+{
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        const unsigned char* index = picture.index + size_t(y) * picture.width;
+        const unsigned char* alpha = Masked ? picture.alpha + size_t(y) * picture.width : nullptr;
+        unsigned char* out = at + y * stride;
+        for (uint32_t x = 0; x < picture.width; ++x, out += Bytes) {
+            const bool drawn = Masked ? alpha[x] == 0 : index[x] != picture.transparent_index;
+            memcpy(out, drawn ? colours.picture[index[x]] : transparent_pixel(colours, x, y), Bytes);
+        }
+    }
+}
+
 template <unsigned Bytes>
 void draw_picture(unsigned char* at, size_t stride, const SheetPicture& picture, const SheetColours& colours)
 {
-    const unsigned char* light = colours.chrome[SHEET_CHECKER_LIGHT];
-    const unsigned char* dark = colours.chrome[SHEET_CHECKER_DARK];
-    for (uint32_t y = 0; y < picture.height; ++y) {
-        const unsigned char* index = picture.index + size_t(y) * picture.width;
-        const unsigned char* alpha = picture.alpha + size_t(y) * picture.width;
-        unsigned char* out = at + y * stride;
-        for (uint32_t x = 0; x < picture.width; ++x, out += Bytes) {
-            const unsigned char* pixel;
-            if (alpha[x] == 0)
-                pixel = colours.picture[index[x]];
-            else if (colours.keep_alpha)
-                pixel = colours.transparent;
-            else
-                pixel = ((x / kSheetChecker + y / kSheetChecker) & 1) != 0 ? dark : light;
-            memcpy(out, pixel, Bytes);
-        }
-    }
+    if (picture.alpha != nullptr)
+        draw_picture<Bytes, true>(at, stride, picture, colours);
+    else
+        draw_picture<Bytes, false>(at, stride, picture, colours);
 }
 
 // The ring of `width` x `height` pixels whose top-left pixel is `at`.
@@ -217,8 +228,9 @@ int sheet_put(SheetWriter* writer, const SheetPicture& picture)
         return SHEET_WRITE_BAD_CELL;
     const SheetRow& row = writer->layout->rows[writer->row];
     const SheetCellInfo& cell = (*writer->cells)[writer->next_cell];
-    if (shows_picture(cell.status) && (picture.width != cell.width || picture.height != cell.height ||
-                                       picture.index == nullptr || picture.alpha == nullptr))
+    if (shows_picture(cell.status) &&
+        (picture.width != cell.width || picture.height != cell.height || picture.index == nullptr ||
+         picture.transparent_index < -1 || picture.transparent_index > 255))
         return SHEET_WRITE_BAD_CELL;
     draw_cell(writer, row, writer->next_cell - row.first_cell, cell, picture);
     ++writer->next_cell;

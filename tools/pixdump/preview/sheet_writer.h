@@ -15,12 +15,17 @@
 
 namespace preview {
 
-// A cell's picture as the decoders give it. Skipped and empty cells have none.
+// A cell's picture: its transparent pixels marked by a mask, as the decoders
+// give it, or, to hold it in half the memory, by an index it does not draw.
+// Skipped and empty cells have none.
 struct SheetPicture {
     uint32_t width = 0;
     uint32_t height = 0;
     const unsigned char* index = nullptr;  // width x height palette indices, top row first
-    const unsigned char* alpha = nullptr;  // the same layout: 0 drawn, anything else transparent
+    const unsigned char* alpha = nullptr;  // the same layout: 0 drawn, anything else transparent;
+                                           // null: `transparent_index` marks them
+    int transparent_index = -1;            // without `alpha`: the index of the transparent pixels,
+                                           // -1 for none (every pixel drawn)
 };
 
 // How a sheet is compressed: a pixfmt::PngCompression and PngRowFilter. The
@@ -36,7 +41,8 @@ struct SheetEncoding {
 enum SheetWriteResult : int {
     SHEET_WRITE_OK = 0,
     SHEET_WRITE_BAD_CELL = 1,    // a picture whose size differs from its cell's, a picture missing for a
-                                 // cell that shows one, or a cell put after the sheet's last
+                                 // cell that shows one, a transparent index outside -1 to 255, or a
+                                 // cell put after the sheet's last
     SHEET_WRITE_NO_MEMORY = 2,
     SHEET_WRITE_PNG_FAILED = 3,  // the PNG writer failed: SheetWriter::png.result says why
                                  // (PNG_WRITE_OUTPUT_FAILED when the sink refused the bytes)

@@ -45,8 +45,8 @@ int write_one(Job* job, uint32_t sheet, int* png_result)
     UsedIndices used{};
     for (uint32_t c = first; c < end; ++c) {
         const SheetPicture& p = (*job->pictures)[c];
-        if (p.index != nullptr && p.alpha != nullptr)
-            mark_drawn_indices(&used, p.index, p.alpha, size_t(p.width) * p.height);
+        if (p.index != nullptr)
+            mark_drawn_indices(&used, p.index, p.alpha, size_t(p.width) * p.height, p.transparent_index);
     }
     SheetColours colours;
     choose_sheet_colours(*job->palette, used, job->keep_alpha, &colours);
