@@ -11,12 +11,15 @@
 #include "formats/png_write.h"
 #include "formats/writers.h"
 #include "tests/support/room_sink.h"
+#include "tests/support/sheet_drawing.h"
 #include "tools/pixdump/preview/sheet_colours.h"
 #include "tools/pixdump/preview/sheet_layout.h"
 #include "tools/pixdump/preview/sheet_writer.h"
 #include "tools/pixdump/preview/sheets.h"
 
 using namespace preview;
+using testing_support::scaled_drawing;
+using testing_support::with_transparency;
 
 namespace {
 
@@ -260,57 +263,12 @@ TEST(SheetColours, KeptTransparencyTakesAnEntryOfItsOwnOrAnAlphaChannel)
     EXPECT_EQ(colours.picture[9][3], 255);
 }
 
-// A sheet drawn one character a pixel: '.' background, 'W' white (numbers,
-// light squares), 'g' light grey (dark squares), 'R' red ring, 'F' grey
-// ring, 't' transparent, '1' to '9' the test palette's entries.
-char pixel_char(const unsigned char* p)
-{
-    if (p[3] == 0)
-        return 't';
-    for (int c : {SHEET_BACKGROUND, SHEET_CHECKER_LIGHT, SHEET_CHECKER_DARK, SHEET_DAMAGED, SHEET_FRAME})
-        if (p[0] == kSheetChromeRgb[c][0] && p[1] == kSheetChromeRgb[c][1] && p[2] == kSheetChromeRgb[c][2])
-            return ".WgRF"[c == SHEET_BACKGROUND ? 0 : c == SHEET_CHECKER_LIGHT ? 1 : c == SHEET_CHECKER_DARK ? 2
-                                                     : c == SHEET_DAMAGED      ? 3
-                                                                               : 4];
-    if (p[1] == 1 && p[0] >= 1 && p[0] <= 9 && p[2] == 255 - p[0])
-        return char('0' + p[0]);
-    return '?';
-}
-
+// The test palette's entries 1 to 9 have no two colours alike, nor one of
+// the sheet's own.
 std::vector<std::string> drawing_of(const std::vector<unsigned char>& png)
 {
-    pixfmt::RgbaImage image;
-    EXPECT_EQ(pixfmt::read_rgba_png(image, png.data(), png.size(), kSheetLimits), pixfmt::PNG_READ_OK);
-    std::vector<std::string> rows;
-    for (uint32_t y = 0; y < image.height; ++y) {
-        std::string row;
-        for (uint32_t x = 0; x < image.width; ++x)
-            row += pixel_char(&image.rgba[(size_t(y) * image.width + x) * 4]);
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-std::vector<std::string> scaled(const std::vector<std::string>& rows, unsigned k)
-{
-    std::vector<std::string> out;
-    for (const std::string& row : rows) {
-        std::string wide;
-        for (char c : row)
-            wide.append(k, c);
-        for (unsigned i = 0; i < k; ++i)
-            out.push_back(wide);
-    }
-    return out;
-}
-
-std::vector<std::string> with_transparency(std::vector<std::string> rows, const std::vector<std::string>& picture_at)
-{
-    // Where `picture_at` has 'x', the checkerboard becomes transparent.
-    for (size_t y = 0; y < rows.size() && y < picture_at.size(); ++y)
-        for (size_t x = 0; x < rows[y].size() && x < picture_at[y].size(); ++x)
-            if (picture_at[y][x] == 'x')
-                rows[y][x] = 't';
+    std::vector<std::string> rows = testing_support::sheet_drawing(png, test_palette());
+    EXPECT_FALSE(rows.empty());
     return rows;
 }
 
@@ -456,7 +414,7 @@ TEST(SheetPixels, KeptTransparencyAndScale)
     ASSERT_EQ(write_sheets_to_memory(layout, pair.cells, pair.pictures, test_palette(), true, 1, &pngs),
               SHEET_WRITE_OK);
     ASSERT_EQ(pngs.size(), 1u);
-    EXPECT_EQ(drawing_of(pngs[0]), scaled(with_transparency(kSmallSheet, kSmallSheetTransparent), 3));
+    EXPECT_EQ(drawing_of(pngs[0]), scaled_drawing(with_transparency(kSmallSheet, kSmallSheetTransparent), 3));
 }
 
 TEST(SheetPixels, SheetsOfALargePairShowTheirOwnPictures)
