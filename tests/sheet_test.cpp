@@ -460,10 +460,13 @@ TEST(SheetWriterFailures, PicturesThatDoNotMatchTheirCellsAndOutputThatFails)
         if (p.index != nullptr)
             mark_drawn_indices(&used, p.index, p.alpha, size_t(p.width) * p.height);
     EXPECT_EQ(used, used_of({1, 2, 3, 4, 5, 6, 7, 9}));
+    // Index 0 marks picture a's transparent pixels; picture b draws it.
     UsedIndices marked{};
     mark_drawn_indices(&marked, pair.a.picture.index.data(), nullptr, 15, 0);
     EXPECT_EQ(marked, used_of({1, 2, 3, 4, 5, 6}));
-    mark_drawn_indices(&marked, pair.b.picture.index.data(), nullptr, 8);  // index 0 drawn too
+    mark_drawn_indices(&marked, pair.b.picture.index.data(), nullptr, 8);
+    EXPECT_EQ(marked, used_of({0, 1, 2, 3, 4, 5, 6, 7, 9}));
+    mark_drawn_indices(&marked, pair.a.picture.index.data(), nullptr, 15, 0);
     EXPECT_EQ(marked, used_of({0, 1, 2, 3, 4, 5, 6, 7, 9}));
     SheetColours colours;
     choose_sheet_colours(test_palette(), used, false, &colours);

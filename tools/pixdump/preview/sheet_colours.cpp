@@ -27,10 +27,14 @@ void mark_drawn_indices(UsedIndices* used, const unsigned char* index, const uns
                 (*used)[index[i]] = true;
         return;
     }
+    // The marker is this picture's own: other pictures may draw that index.
+    UsedIndices drawn{};
     for (size_t i = 0; i < pixels; ++i)
-        (*used)[index[i]] = true;
+        drawn[index[i]] = true;
     if (transparent_index >= 0)
-        (*used)[size_t(transparent_index)] = false;
+        drawn[size_t(transparent_index)] = false;
+    for (size_t k = 0; k < drawn.size(); ++k)
+        (*used)[k] = (*used)[k] || drawn[k];
 }
 
 namespace {
