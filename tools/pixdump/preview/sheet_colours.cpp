@@ -31,7 +31,7 @@ void mark_drawn_indices(UsedIndices* used, const unsigned char* index, const uns
     UsedIndices drawn{};
     for (size_t i = 0; i < pixels; ++i)
         drawn[index[i]] = true;
-    if (transparent_index >= 0)
+    if (transparent_index >= 0 && transparent_index < 256)
         drawn[size_t(transparent_index)] = false;
     for (size_t k = 0; k < drawn.size(); ++k)
         (*used)[k] = (*used)[k] || drawn[k];

@@ -32,7 +32,8 @@ extern const unsigned char kSheetChromeRgb[SHEET_CHROME_COUNT][3];
 using UsedIndices = std::array<bool, 256>;
 
 // Marks the indices of the drawn pixels among `pixels`: those of alpha 0,
-// or without `alpha` those whose index is not `transparent_index` (-1: all).
+// or without `alpha` those whose index is not `transparent_index` (-1, or
+// anything outside 0 to 255: all).
 void mark_drawn_indices(UsedIndices* used, const unsigned char* index, const unsigned char* alpha, size_t pixels,
                         int transparent_index = -1);
 
