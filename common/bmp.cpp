@@ -102,21 +102,8 @@ void end_program_on_failure(const char* fname, int result)
 {
     if (result == BMP_OK)
         return;
-    if (result == BMP_CANNOT_CREATE)
-        printf("\nCan't open file %s. Aborting.\n", fname);
-    else
-        printf("\nCan't write file %s. Aborting.\n", fname);
+    print_bmp_failure(fname, result);
     exit(1);
-}
-
-bool size_image(ByteBuffer& image, uint32_t file_size)
-{
-    try {
-        image.resize(file_size);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
 }
 
 // Only the low 8 bits of each product are kept: with mult 4 a 6-bit
@@ -141,14 +128,23 @@ void make_colour_table(BMP_BUFFER& buffer, const unsigned char* pal, int red, in
 
 }  // namespace
 
+void print_bmp_failure(const char* fname, int result)
+{
+    if (result == BMP_CANNOT_CREATE)
+        printf("\nCan't open file %s. Aborting.\n", fname);
+    else
+        printf("\nCan't write file %s. Aborting.\n", fname);
+}
+
 int build_bmp_idx(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* pal,
                   const unsigned char* data, int red, int green, int blue, int mult)
 {
     const uint32_t pixel_offset = kHeadersSize + kColourTableSize;
     uint32_t row_bytes = 0, padded_row = 0, file_size = 0;
-    if (!layout(width, height, 1, pixel_offset, &row_bytes, &padded_row, &file_size) ||
-        !size_image(buffer.image, file_size))
+    if (!layout(width, height, 1, pixel_offset, &row_bytes, &padded_row, &file_size))
         return BMP_BAD_SIZE;
+    if (!resize_checked(buffer.image, file_size))
+        return BMP_NO_MEMORY;
     make_colour_table(buffer, pal, red, green, blue, mult);
     unsigned char* p = buffer.image.data();
     put_headers(p, width, height, file_size, pixel_offset, 8);
@@ -161,9 +157,10 @@ int build_bmp_24b(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsig
 {
     const uint32_t pixel_offset = kHeadersSize;
     uint32_t row_bytes = 0, padded_row = 0, file_size = 0;
-    if (!layout(width, height, 3, pixel_offset, &row_bytes, &padded_row, &file_size) ||
-        !size_image(buffer.image, file_size))
+    if (!layout(width, height, 3, pixel_offset, &row_bytes, &padded_row, &file_size))
         return BMP_BAD_SIZE;
+    if (!resize_checked(buffer.image, file_size))
+        return BMP_NO_MEMORY;
     put_headers(buffer.image.data(), width, height, file_size, pixel_offset, 24);
     put_rows(buffer.image.data() + pixel_offset, data, height, row_bytes, padded_row);
     return BMP_OK;

@@ -7,20 +7,25 @@
 
 namespace {
 
-struct Seen {
+struct Seen : PICTURE4_SINK {
     int32_t pictures = 0;
+    uint32_t consumed = 0;
+    void take(const PICTURE4& p) override
+    {
+        FUZZ_CHECK(p.picnum == pictures);
+        FUZZ_CHECK(p.width >= 0 && p.width <= 256 && p.width % 8 == 0);
+        FUZZ_CHECK(p.width - p.entry.width >= 0 && p.width - p.entry.width < 8);
+        FUZZ_CHECK(p.height == p.entry.height && p.height >= 0 && p.height <= 255);
+        FUZZ_CHECK(p.pixels != nullptr && p.mask != nullptr);
+        for (int32_t i = 0; i < p.width * p.height; ++i) {
+            FUZZ_CHECK(p.pixels[i] <= 15 || p.pixels[i] == 255);
+            FUZZ_CHECK(p.mask[i] == (p.pixels[i] == 255 ? 255 : 0));
+        }
+        FUZZ_CHECK((p.status == PICTURE_TRUNCATED) == (p.consumed < 5u * uint32_t(p.width / 8 * p.height)));
+        ++pictures;
+        consumed += p.consumed;
+    }
 };
-
-void check_picture(void* context, const char* name, int32_t width, int32_t height, const unsigned char* pixels)
-{
-    Seen* seen = static_cast<Seen*>(context);
-    FUZZ_CHECK(name != nullptr && name[0] == 'p');
-    FUZZ_CHECK(width >= 0 && width <= 256 && width % 8 == 0);
-    FUZZ_CHECK(height >= 0 && height <= 255);
-    for (int32_t i = 0; i < width * height; ++i)
-        FUZZ_CHECK(pixels[i] <= 15 || pixels[i] == 255);
-    ++seen->pictures;
-}
 
 }  // namespace
 
@@ -39,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     FILE* datfp = fuzzsup::open_memory_stream(dat);
     Seen seen;
     uint32_t total = 0;
-    const int end = walk_tab_4bpp(tabfp, datfp, int32_t(dat.size()), check_picture, &seen, &total);
+    const int end = walk_tab_4bpp(tabfp, datfp, int32_t(dat.size()), seen, &total, int(tab.size() & 1));
+    FUZZ_CHECK(total == seen.consumed);
     FUZZ_CHECK(end >= WALK4_END_OF_TAB && end <= WALK4_NO_HEIGHT);
     // One picture per whole entry at most, after the leading one.
     FUZZ_CHECK(seen.pictures <= int32_t(tab.size() / 6));

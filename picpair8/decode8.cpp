@@ -1,9 +1,9 @@
+#include "picpair8/decode8.h"
+
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "common/checked_size.h"
-#include "picpair8/picpair8.h"
 
 namespace {
 
@@ -19,27 +19,34 @@ inline void fill_block(unsigned char* p, unsigned char value)
     memcpy(p, block, kBlock);
 }
 
+inline void fill(unsigned char* p, size_t n, unsigned char value, bool as_block)
+{
+    if (as_block)
+        fill_block(p, value);
+    else
+        memset(p, value, n);
+}
+
 // The picture is written in increasing pixel order, so the pixels between
 // the last one drawn and the next are made transparent just before it: every
-// byte of data and alpha is written once (short spans a little more).
+// byte of data and alpha is written once (short spans a little more). Either
+// part may be absent.
 struct PictureWriter {
     unsigned char* data;
     unsigned char* alpha;
     size_t size;
-    size_t filled = 0;  // bytes below this position hold their final value
+    size_t filled = 0;  // bytes below this offset hold their final value
 
     void transparent_to(size_t end)
     {
         if (end <= filled)
             return;
         const size_t n = end - filled;
-        if (n <= kBlock && filled + kBlock <= size) {
-            fill_block(data + filled, 0);
-            fill_block(alpha + filled, 255);
-        } else {
-            memset(data + filled, 0, n);
-            memset(alpha + filled, 255, n);
-        }
+        const bool as_block = n <= kBlock && filled + kBlock <= size;
+        if (data != nullptr)
+            fill(data + filled, n, 0, as_block);
+        if (alpha != nullptr)
+            fill(alpha + filled, n, 255, as_block);
         filled = end;
     }
     // `readable`: bytes that may be read from `pixels`, at least n.
@@ -48,61 +55,71 @@ struct PictureWriter {
         transparent_to(at);
         // Only at the write front may the block run past the span; a column
         // that wrapped round (more than 2^32 skipped) writes exactly.
-        if (n <= kBlock && at == filled && at + kBlock <= size && readable >= kBlock) {
-            memcpy(data + at, pixels, kBlock);
-            fill_block(alpha + at, 0);
-        } else {
-            memcpy(data + at, pixels, n);
-            memset(alpha + at, 0, n);
-        }
+        const bool as_block = n <= kBlock && at == filled && at + kBlock <= size && readable >= kBlock;
+        if (data != nullptr)
+            memcpy(data + at, pixels, as_block ? kBlock : n);
+        if (alpha != nullptr)
+            fill(alpha + at, n, 0, as_block);
         filled = std::max(filled, at + n);
     }
 };
 
+inline bool is_run_byte(unsigned char b)
+{
+    return b != 0 && b < 0x80;
+}
+
 }  // namespace
 
-int read_dat_image_idx(IMAGEITEM* image, uint32_t* readedsize, const DATFILE* datf, uint32_t off, uint32_t width,
-                       uint32_t height)
+int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, uint32_t off, uint32_t width,
+                    uint32_t height, int parts, STRETCH_INDEX* stretches)
 {
-    image->width = width;
-    image->height = height;
-    uint64_t imgsize = 0;
-    // A size that does not fit the address space cannot be allocated either.
-    bool obtained = checked_mul(width, height, &imgsize, SIZE_MAX);
-    try {
-        if (obtained) {
-            image->data.resize(size_t(imgsize));
-            image->alpha.resize(size_t(imgsize));
+    PictureWriter out{nullptr, nullptr, 0};
+    if (image != nullptr) {
+        image->width = width;
+        image->height = height;
+    }
+    if (parts != 0) {
+        uint64_t imgsize = 0;
+        // A size beyond the address space, or beyond what the buffer can
+        // hold, cannot be had any more than memory that is not there.
+        const bool obtained = checked_mul(width, height, &imgsize) &&
+                              (!(parts & DECODE_INDICES) || resize_checked(image->data, imgsize)) &&
+                              (!(parts & DECODE_MASK) || resize_checked(image->alpha, imgsize));
+        if (!obtained) {
+            // Neither buffer is kept: an unfilled one must not reach a BMP file.
+            image->data = ByteBuffer();
+            image->alpha = ByteBuffer();
+            *consumed = 0;
+            return DECODE_NO_MEMORY;
         }
-    } catch (const std::bad_alloc&) {
-        obtained = false;
+        out.size = size_t(imgsize);
+        if (parts & DECODE_INDICES)
+            out.data = image->data.data();
+        if (parts & DECODE_MASK)
+            out.alpha = image->alpha.data();
     }
-    if (!obtained) {
-        // Neither buffer is kept: an unfilled one must not reach a BMP file.
-        image->data = ByteBuffer();
-        image->alpha = ByteBuffer();
-        *readedsize = 0;
-        return DECODE_NO_MEMORY;
-    }
+    const bool writing = out.data != nullptr || out.alpha != nullptr;
 
     const unsigned char* src = datf->data.data();
-    const uint64_t length = std::min<uint64_t>(datf->filelength, datf->data.size());
-    PictureWriter out{image->data.data(), image->alpha.data(), size_t(imgsize)};
+    const uint32_t length = uint32_t(std::min<uint64_t>(datf->filelength, datf->data.size()));
     int errorcode = 0;
-    uint64_t endoff = off;  // may run past the data: positions beyond the end are counted too
+    uint64_t pos = off;  // may run past the data: positions beyond the end are counted too
     uint32_t row = 0;
     uint32_t col = 0;
 
     while (row < height) {
-        signed char g = 0;
-        if (endoff < length)
-            g = static_cast<signed char>(src[endoff]);
-        else
-            errorcode |= DECODE_TRUNCATED;  // past the end every control byte is an end of row
-        ++endoff;
-
-        if (g < 0) {
-            col += uint32_t(-int(g));  // may pass the width; only a following run notices
+        if (pos >= length) {
+            // Past the end every control byte is an end of row.
+            errorcode |= DECODE_TRUNCATED;
+            pos += height - row;
+            break;
+        }
+        const unsigned char g = src[pos++];
+        if (g >= 0x80) {
+            col += 256u - g;  // may pass the width; only a following run notices
+            if (pos < length && src[pos] >= 0x80)
+                pos = cross_skips(stretches, uint32_t(pos), &col);
             continue;
         }
         if (g == 0) {
@@ -111,7 +128,7 @@ int read_dat_image_idx(IMAGEITEM* image, uint32_t* readedsize, const DATFILE* da
             continue;
         }
 
-        uint32_t steps = uint32_t(g);
+        uint32_t steps = g;
         if (col > width) {
             // The run's first step moves to the next row without consuming a byte.
             errorcode |= DECODE_LEAK;
@@ -124,24 +141,42 @@ int read_dat_image_idx(IMAGEITEM* image, uint32_t* readedsize, const DATFILE* da
                 break;
             }
         }
-        // From here col <= width: draw up to the right edge, then every further
-        // step finds col == width and consumes nothing.
-        const uint32_t drawn = std::min(steps, width - col);
-        if (steps > drawn)
-            errorcode |= DECODE_LEAK;
-        if (drawn != 0) {
-            const uint64_t avail = endoff < length ? length - endoff : 0;
+        if (col < width) {
+            // Draw up to the right edge; every further step finds the column
+            // there and consumes nothing.
+            const uint32_t drawn = std::min(steps, width - col);
+            if (steps > drawn)
+                errorcode |= DECODE_LEAK;
+            const uint64_t avail = pos < length ? length - pos : 0;
             const uint32_t copied = uint32_t(std::min<uint64_t>(drawn, avail));
-            if (copied != 0)
-                out.draw(size_t(row) * width + col, src + endoff, copied, avail);
+            if (copied != 0 && writing)
+                out.draw(size_t(row) * width + col, src + pos, copied, avail);
             if (copied < drawn)
                 errorcode |= DECODE_TRUNCATED;  // the missing pixels stay transparent
-            endoff += drawn;
+            pos += drawn;
             col += drawn;
+        } else if (steps != 0) {
+            errorcode |= DECODE_LEAK;
+        }
+        // At the right edge every run byte that follows consumes only itself.
+        if (col == width && pos < length && is_run_byte(src[pos])) {
+            errorcode |= DECODE_LEAK;
+            pos = cross_edge_runs(stretches, uint32_t(pos));
         }
     }
-    out.transparent_to(size_t(imgsize));
+    if (writing)
+        out.transparent_to(out.size);
 
-    *readedsize = static_cast<uint32_t>(endoff - off);
+    *consumed = static_cast<uint32_t>(pos - off);
     return errorcode;
+}
+
+int read_dat_image_idx(IMAGEITEM* image, uint32_t* readedsize, const DATFILE* datf, uint32_t off, uint32_t width,
+                       uint32_t height)
+{
+    // One picture alone: stretches are scanned, never indexed.
+    STRETCH_INDEX stretches;
+    stretch_index_init(&stretches, datf->data.data(),
+                       uint32_t(std::min<uint64_t>(datf->filelength, datf->data.size())), 0);
+    return decode8_picture(image, readedsize, datf, off, width, height, DECODE_INDICES | DECODE_MASK, &stretches);
 }

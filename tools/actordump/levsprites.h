@@ -77,8 +77,10 @@ enum : int {
                                   // quotient by pi is outside 32 bits)
 };
 
-//   0 loaded   1 cannot open (record untouched)   2 cannot allocate (count set)
-//   3 no record given. A value the read cannot deliver (the file shrank) is 0.
+// LoadResult codes:
+//   0 loaded   1 cannot open (record untouched)   2 cannot allocate (count set),
+//   or a length beyond 32 bits (record empty)   3 no record given.
+// A value the read cannot deliver (the file shrank) is 0.
 int read_levsprites_inf(LEVSPRITESINF* levsprinf, const char* fname);
 void free_levsprites_inf(LEVSPRITESINF* levsprinf);
 

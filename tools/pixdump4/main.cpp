@@ -30,16 +30,18 @@ StdioFile open_stage_file(const std::string& name, const char* what, const char*
     return file;
 }
 
-struct Output {
+// Writes each picture as it comes; a file that cannot be written ends the program.
+struct BMP_WRITER4_SINK : PICTURE4_SINK {
     std::array<unsigned char, 768> palette{};
     BMP_BUFFER buffer;  // kept across the pictures of the walk
-};
 
-void write_picture(void* context, const char* name, int32_t width, int32_t height, const unsigned char* pixels)
-{
-    Output* out = static_cast<Output*>(context);
-    write_bmp_idx_buffered(out->buffer, name, width, height, out->palette.data(), pixels, 0, 1, 2, 4);
-}
+    int want(int32_t, const TAB4_ENTRY&) override { return PICTURE_DECODE | PICTURE_INDICES; }
+    void take(const PICTURE4& picture) override
+    {
+        write_bmp_idx_buffered(buffer, picture_file_name(picture.picnum).c_str(), picture.width, picture.height,
+                               palette.data(), picture.pixels, 0, 1, 2, 4);
+    }
+};
 
 }  // namespace
 
@@ -71,7 +73,7 @@ int main(int argc, char** argv)
         printf("Warning - this is 4bpp extractor!\n");
     }
 
-    Output out;
+    BMP_WRITER4_SINK out;
     {
         StdioFile pal = open_stage_file(input_file_name(argv[2], ".pal"), "palette", "PAL");
         if (!pal)
@@ -82,7 +84,7 @@ int main(int argc, char** argv)
     }
 
     uint32_t total = 0;
-    const int end = walk_tab_4bpp(tab.get(), dat.get(), datlength, write_picture, &out, &total);
+    const int end = walk_tab_4bpp(tab.get(), dat.get(), datlength, out, &total, 1);
 
     // The 2 stands for the DAT file's leading word.
     printf("\nExtraction complete.\n");
