@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/checked_size.h"
 #include "picpair8/decode8.h"
 #include "picpair8/pair_index.h"
 
@@ -46,7 +47,7 @@ int status_of(int result)
 
 void report_no_memory(uint64_t bytes)
 {
-    printf(" Error - cannot allocate %lu bytes of memory.\n", static_cast<unsigned long>(bytes));
+    printf(" Error - cannot allocate %llu bytes of memory.\n", static_cast<unsigned long long>(bytes));
 }
 
 bool start_pair_pass(PAIR_PASS* pass, const PAIR_FORMAT& format, const DATFILE* datf, uint64_t tab_length,
@@ -117,9 +118,12 @@ void pass_pair_picture(PAIR_PASS* pass, uint32_t picnum, const TABFILE_ITEM& ent
                 printf(" Error - end of DAT buffer, picture truncated.\n");
             ++summary->errnum;
         } else if (picture.status == PICTURE_NO_MEMORY) {
+            // Both buffers of the largest pictures a caller can ask for exceed 64 bits.
+            uint64_t bytes = UINT64_MAX;
+            checked_mul(uint64_t{entry.width} * entry.height,
+                        uint64_t((parts & DECODE_INDICES ? 1 : 0) + (parts & DECODE_MASK ? 1 : 0)), &bytes);
             if (verbose)
-                report_no_memory(uint64_t{entry.width} * entry.height * ((parts & DECODE_INDICES ? 1 : 0) +
-                                                                         (parts & DECODE_MASK ? 1 : 0)));
+                report_no_memory(bytes);
             ++summary->errnum;
         }
     }
