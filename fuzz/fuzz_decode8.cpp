@@ -1,10 +1,13 @@
 // The 8bpp decoder over arbitrary data, offsets and sizes: the same pixels,
 // mask, consumed size and result as the step-by-step decoder; buffers of
-// exactly width x height; mask bytes 0 or 255 with data 0 under 255.
+// exactly width x height; mask bytes 0 or 255 with data 0 under 255. The
+// same through a stretch index of small blocks (so that short inputs cross
+// their stretches through it), for every part asked for, and measured alone.
 #include <algorithm>
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/reference_decoders.h"
+#include "picpair8/decode8.h"
 #include "picpair8/picpair8.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -18,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     const uint32_t width = in.u8() + (in.u8() & 1 ? 256 : 0);  // a few past the TAB's byte range
     const uint32_t height = in.u8();
     const uint32_t off = in.u16();
+    const uint32_t block = in.u8() % 9;  // 0: no index
     DATFILE datf;
     const fuzzsup::Bytes file = in.rest();
     datf.data.assign(file.begin(), file.end());
@@ -40,5 +44,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     FUZZ_CHECK(std::equal(item.alpha.begin(), item.alpha.end(), ref.alpha.begin()));
     // Past the end of the data every control byte ends a row, so decoding ends.
     FUZZ_CHECK(height == 0 || consumed >= 1);
+
+    // Through the index, into a buffer that held another picture before.
+    STRETCH_INDEX index;
+    stretch_index_init(&index, datf.data.data(), datf.filelength, block);
+    IMAGEITEM reused;
+    reused.data.assign(size_t(width) * height + 7, 0xAB);
+    for (int parts : {int(DECODE_INDICES), int(DECODE_MASK), DECODE_INDICES | DECODE_MASK, 0}) {
+        uint32_t again = 0;
+        FUZZ_CHECK(decode8_picture(&reused, &again, &datf, off, width, height, parts, &index) == ref.result);
+        FUZZ_CHECK(again == ref.consumed);
+        if (parts & DECODE_INDICES)
+            FUZZ_CHECK(reused.data.size() == ref.data.size() &&
+                       std::equal(reused.data.begin(), reused.data.end(), ref.data.begin()));
+        if (parts & DECODE_MASK)
+            FUZZ_CHECK(reused.alpha.size() == ref.alpha.size() &&
+                       std::equal(reused.alpha.begin(), reused.alpha.end(), ref.alpha.begin()));
+    }
     return 0;
 }

@@ -8,6 +8,7 @@ namespace {
 
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
 constexpr uint64_t kLowBits = 0x0101010101010101ull;
+constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
 constexpr uint32_t kMinBlock = 64;
 constexpr uint64_t kBlockFactor = 48;
 constexpr uint64_t kIndexBudget = uint64_t(8) << 20;
@@ -21,11 +22,23 @@ inline uint64_t load_le64(const unsigned char* p)
 // The sum of the 8 bytes of w.
 inline uint32_t byte_sum(uint64_t w)
 {
-    uint64_t x = (w & 0x00FF00FF00FF00FFull) + ((w >> 8) & 0x00FF00FF00FF00FFull);
+    uint64_t x = (w & kEvenBytes) + ((w >> 8) & kEvenBytes);
     x += x >> 16;
     x += x >> 32;
     return uint32_t(x & 0xFFFF);
 }
+
+// Byte sums of up to 128 words added up in four 16-bit lanes.
+inline uint64_t add_to_lanes(uint64_t lanes, uint64_t w)
+{
+    return lanes + (w & kEvenBytes) + ((w >> 8) & kEvenBytes);
+}
+inline uint32_t lanes_total(uint64_t lanes)
+{
+    return uint32_t(lanes & 0xFFFF) + uint32_t((lanes >> 16) & 0xFFFF) + uint32_t((lanes >> 32) & 0xFFFF) +
+           uint32_t(lanes >> 48);
+}
+constexpr uint32_t kWordsPerLanes = 128;
 
 // Index of the lowest byte whose top bit is set in `flags` (not 0).
 inline uint32_t first_flagged(uint64_t flags)
@@ -43,26 +56,34 @@ inline bool is_run(unsigned char b)
 }
 
 // The first position in [from, to) that holds no skip byte, or `to`; the
-// skip amounts before it are added to *sum.
-uint32_t scan_skips(const unsigned char* data, uint32_t from, uint32_t to, uint32_t* sum)
+// columns skipped before it are added to *cols. A word of skip bytes skips
+// 8 x 256 columns less the sum of its bytes.
+uint32_t scan_skips(const unsigned char* data, uint32_t from, uint32_t to, uint32_t* cols)
 {
     uint32_t pos = from;
     uint32_t s = 0;
     while (to - pos >= 8) {
-        const uint64_t w = load_le64(data + pos);
-        const uint64_t others = ~w & kHighBits;
-        if (others != 0) {
-            const uint32_t k = first_flagged(others);
+        const uint32_t words = std::min((to - pos) / 8, kWordsPerLanes);
+        uint64_t lanes = 0;
+        uint32_t i = 0;
+        for (; i < words; ++i, pos += 8) {
+            const uint64_t w = load_le64(data + pos);
+            if ((w & kHighBits) != kHighBits)
+                break;
+            lanes = add_to_lanes(lanes, w);
+        }
+        s += 2048 * i - lanes_total(lanes);
+        if (i < words) {
+            const uint64_t w = load_le64(data + pos);
+            const uint32_t k = first_flagged(~w & kHighBits);
             const uint64_t before = k == 0 ? 0 : w & (~0ull >> (64 - 8 * k));
-            *sum += s + 256 * k - byte_sum(before);
+            *cols += s + 256 * k - byte_sum(before);
             return pos + k;
         }
-        s += 2048 - byte_sum(w);
-        pos += 8;
     }
     for (; pos < to && is_skip(data[pos]); ++pos)
         s += 256u - data[pos];
-    *sum += s;
+    *cols += s;
     return pos;
 }
 
@@ -70,79 +91,107 @@ uint32_t scan_skips(const unsigned char* data, uint32_t from, uint32_t to, uint3
 uint32_t scan_runs(const unsigned char* data, uint32_t from, uint32_t to)
 {
     uint32_t pos = from;
-    while (to - pos >= 8) {
+    for (; to - pos >= 8; pos += 8) {
         const uint64_t w = load_le64(data + pos);
         // The top bit of a skip byte, or of a zero byte: a borrow can mark a
         // byte only above a zero byte, so the lowest mark is exact.
         const uint64_t stops = (w & kHighBits) | ((w - kLowBits) & ~w & kHighBits);
         if (stops != 0)
             return pos + first_flagged(stops);
-        pos += 8;
     }
     while (pos < to && is_run(data[pos]))
         ++pos;
     return pos;
 }
 
-// Skip amounts of every skip byte in [from, to).
-uint32_t sum_skip_amounts(const unsigned char* data, uint32_t from, uint32_t to)
-{
-    uint32_t s = 0;
-    uint32_t pos = from;
-    for (; to - pos >= 8; pos += 8) {
-        const uint64_t w = load_le64(data + pos);
-        const uint64_t skips = (w >> 7) & kLowBits;          // 1 in each skip byte
-        const uint32_t n = byte_sum(skips);                   // how many
-        s += 256 * n - byte_sum(w & (skips * 0xFF));
-    }
-    for (; pos < to; ++pos)
-        if (is_skip(data[pos]))
-            s += 256u - data[pos];
-    return s;
-}
-
-bool build(STRETCH_INDEX* index)
-{
-    const uint32_t k = index->block;
-    const uint32_t blocks = uint32_t((uint64_t(index->length) + k - 1) / k);
-    if (!resize_checked(index->skip_sum, uint64_t(blocks) + 1) || !resize_checked(index->next_nonskip, blocks) ||
-        !resize_checked(index->next_nonrun, blocks)) {
-        index->skip_sum = {};
-        index->next_nonskip = {};
-        index->next_nonrun = {};
-        return false;
-    }
-    const unsigned char* data = index->data;
-    uint32_t sum = 0;
-    for (uint32_t b = 0; b < blocks; ++b) {
-        index->skip_sum[b] = sum;
-        const uint32_t start = b * k;
-        sum += sum_skip_amounts(data, start, std::min(index->length, start + k));
-    }
-    index->skip_sum[blocks] = sum;
-    uint32_t nonskip = index->length;
-    uint32_t nonrun = index->length;
-    for (uint32_t b = blocks; b-- > 0;) {
-        const uint32_t start = b * k;
-        const uint32_t end = std::min(index->length, start + k);
-        uint32_t ignored = 0;
-        const uint32_t ns = scan_skips(data, start, end, &ignored);
-        if (ns < end)
-            nonskip = ns;
-        const uint32_t nr = scan_runs(data, start, end);
-        if (nr < end)
-            nonrun = nr;
-        index->next_nonskip[b] = nonskip;
-        index->next_nonrun[b] = nonrun;
-    }
-    return true;
-}
-
 bool ready(STRETCH_INDEX* index)
 {
-    if (index->state == STRETCH_INDEX_UNBUILT)
-        index->state = build(index) ? STRETCH_INDEX_BUILT : STRETCH_INDEX_UNAVAILABLE;
+    if (index->state == STRETCH_INDEX_UNBUILT) {
+        const uint64_t blocks = (uint64_t(index->length) + index->block - 1) / index->block;
+        const bool made = resize_checked(index->skip_end, blocks) && resize_checked(index->skip_cols, blocks) &&
+                          resize_checked(index->run_end, blocks);
+        if (!made) {
+            index->skip_end = {};
+            index->skip_cols = {};
+            index->run_end = {};
+        }
+        index->state = made ? STRETCH_INDEX_BUILT : STRETCH_INDEX_UNAVAILABLE;
+    }
     return index->state == STRETCH_INDEX_BUILT;
+}
+
+uint32_t blocks_of(const STRETCH_INDEX* index)
+{
+    return uint32_t(index->skip_end.size());
+}
+
+// Finds the skip answers of block `first` (at least 1) and of every block
+// after it that the same stretch covers whole: forward block by block to
+// the block where the stretch ends, or to one whose answers are known, or
+// to the end of the data; then back, each block taking the end found and
+// adding its own columns to those after it.
+void find_skip_answers(STRETCH_INDEX* index, uint32_t first)
+{
+    const uint32_t k = index->block;
+    const uint32_t blocks = blocks_of(index);
+    uint32_t end = index->length;
+    uint32_t cols = 0;
+    uint32_t b = first;
+    for (; b < blocks; ++b) {
+        if (index->skip_end[b] != 0) {
+            end = index->skip_end[b];
+            cols = index->skip_cols[b];
+            break;
+        }
+        const uint32_t start = b * k;
+        const uint32_t block_end = uint32_t(std::min<uint64_t>(index->length, uint64_t(start) + k));
+        uint32_t own = 0;
+        const uint32_t stop = scan_skips(index->data, start, block_end, &own);
+        index->skip_cols[b] = own;
+        if (stop < block_end) {
+            index->skip_end[b] = stop;
+            end = stop;
+            cols = own;
+            break;
+        }
+    }
+    // Blocks [first, b) are skip bytes throughout; skip_cols holds each one's own columns.
+    for (uint32_t i = b; i-- > first;) {
+        cols += index->skip_cols[i];
+        index->skip_cols[i] = cols;
+        index->skip_end[i] = end;
+    }
+}
+
+void find_run_answers(STRETCH_INDEX* index, uint32_t first)
+{
+    const uint32_t k = index->block;
+    const uint32_t blocks = blocks_of(index);
+    uint32_t end = index->length;
+    uint32_t b = first;
+    for (; b < blocks; ++b) {
+        if (index->run_end[b] != 0) {
+            end = index->run_end[b];
+            break;
+        }
+        const uint32_t start = b * k;
+        const uint32_t block_end = uint32_t(std::min<uint64_t>(index->length, uint64_t(start) + k));
+        const uint32_t stop = scan_runs(index->data, start, block_end);
+        if (stop < block_end) {
+            index->run_end[b] = stop;
+            end = stop;
+            break;
+        }
+    }
+    for (uint32_t i = b; i-- > first;)
+        index->run_end[i] = end;
+}
+
+// The end of the block holding `pos`, or the length.
+uint32_t block_end_after(const STRETCH_INDEX* index, uint32_t pos)
+{
+    const uint64_t k = index->block;
+    return uint32_t(std::min<uint64_t>(index->length, (pos / k + 1) * k));
 }
 
 }  // namespace
@@ -167,28 +216,27 @@ uint32_t cross_skips(STRETCH_INDEX* index, uint32_t pos, uint32_t* col)
 {
     const unsigned char* data = index->data;
     const uint32_t length = index->length;
-    const uint32_t k = index->block;
-    uint32_t sum = 0;
+    uint32_t cols = 0;
     // A short stretch is scanned; so is a long one when there is no index.
-    const uint32_t near = k == 0 ? length : uint32_t(std::min<uint64_t>(length, uint64_t(pos) + k));
-    uint32_t end = scan_skips(data, pos, near, &sum);
-    if (end < near || near == length || !ready(index)) {
-        if (end == near && near < length)
-            end = scan_skips(data, near, length, &sum);
-        *col += sum;
-        return end;
+    const uint32_t near = index->block == 0 ? length : uint32_t(std::min<uint64_t>(length, uint64_t(pos) + index->block));
+    uint32_t end = scan_skips(data, pos, near, &cols);
+    if (end == near && near < length) {
+        if (!ready(index)) {
+            end = scan_skips(data, near, length, &cols);
+        } else {
+            // To the end of this block, then from the next block's answers.
+            const uint32_t block_end = block_end_after(index, end);
+            end = scan_skips(data, end, block_end, &cols);
+            if (end == block_end && block_end < length) {
+                const uint32_t b = block_end / index->block;
+                if (index->skip_end[b] == 0)
+                    find_skip_answers(index, b);
+                cols += index->skip_cols[b];
+                end = index->skip_end[b];
+            }
+        }
     }
-    // To the end of the block the scan reached, then through the index.
-    const uint32_t b = end / k;
-    const uint32_t block_end = uint32_t(std::min<uint64_t>(length, (uint64_t(b) + 1) * k));
-    end = scan_skips(data, end, block_end, &sum);
-    if (end == block_end && block_end < length) {
-        end = index->next_nonskip[b + 1];
-        const uint32_t eb = end / k;
-        sum += index->skip_sum[eb] - index->skip_sum[b + 1];
-        sum += sum_skip_amounts(data, eb * k, end);
-    }
-    *col += sum;
+    *col += cols;
     return end;
 }
 
@@ -196,15 +244,19 @@ uint32_t cross_edge_runs(STRETCH_INDEX* index, uint32_t pos)
 {
     const unsigned char* data = index->data;
     const uint32_t length = index->length;
-    const uint32_t k = index->block;
-    const uint32_t near = k == 0 ? length : uint32_t(std::min<uint64_t>(length, uint64_t(pos) + k));
+    const uint32_t near = index->block == 0 ? length : uint32_t(std::min<uint64_t>(length, uint64_t(pos) + index->block));
     uint32_t end = scan_runs(data, pos, near);
-    if (end < near || near == length || !ready(index))
-        return end == near && near < length ? scan_runs(data, near, length) : end;
-    const uint32_t b = end / k;
-    const uint32_t block_end = uint32_t(std::min<uint64_t>(length, (uint64_t(b) + 1) * k));
-    end = scan_runs(data, end, block_end);
-    if (end == block_end && block_end < length)
-        end = index->next_nonrun[b + 1];
+    if (end == near && near < length) {
+        if (!ready(index))
+            return scan_runs(data, near, length);
+        const uint32_t block_end = block_end_after(index, end);
+        end = scan_runs(data, end, block_end);
+        if (end == block_end && block_end < length) {
+            const uint32_t b = block_end / index->block;
+            if (index->run_end[b] == 0)
+                find_run_answers(index, b);
+            end = index->run_end[b];
+        }
+    }
     return end;
 }

@@ -6,10 +6,13 @@
 //     right edge: each one consumes only itself.
 // Pictures may start anywhere and many may cross the same stretch, so
 // stepping would cost entries x file length. A stretch is scanned a word at
-// a time for up to one block; one that goes on further is crossed through a
-// block index, built the first time it is needed: per block of K bytes the
-// sum of skip amounts before it and the first position at or after its start
-// that ends each kind of stretch. A crossing then scans at most three blocks.
+// a time for up to one block of K bytes and then to the end of that block;
+// from the next block on it is crossed in one step through a block index:
+// per block, where the stretch of each kind that covers the block's start
+// ends, and for skip bytes the columns skipped from the block's start to
+// there. A block's answers are found the first time a crossing needs them,
+// for all the blocks of that stretch at once, so each byte of the file is
+// looked at once for the index, and a crossing scans at most 2K bytes.
 #ifndef PICPAIR8_STRETCH_INDEX_H
 #define PICPAIR8_STRETCH_INDEX_H
 
@@ -17,31 +20,33 @@
 #include <vector>
 
 enum StretchIndexState : int {
-    STRETCH_INDEX_UNBUILT = 0,
-    STRETCH_INDEX_BUILT = 1,
-    STRETCH_INDEX_UNAVAILABLE = 2,  // no file given, or no memory for it: stretches are scanned whole
+    STRETCH_INDEX_UNBUILT = 0,      // no stretch longer than a block met yet: no memory taken
+    STRETCH_INDEX_BUILT = 1,        // the block arrays are there, their answers found as needed
+    STRETCH_INDEX_UNAVAILABLE = 2,  // no blocks asked for, or no memory for them: stretches are scanned whole
 };
 
 struct STRETCH_INDEX {
     const unsigned char* data = nullptr;
     uint32_t length = 0;
-    uint32_t block = 0;  // K, at least 1
+    uint32_t block = 0;  // K
     int state = STRETCH_INDEX_UNAVAILABLE;
-    std::vector<uint32_t> skip_sum;      // at each block start and at the end: skip amounts before it, mod 2^32
-    std::vector<uint32_t> next_nonskip;  // per block: first position at or after its start without a skip byte
-    std::vector<uint32_t> next_nonrun;   // per block: first position at or after its start without a run byte
+    // Per block, 0 until found (a block's answer is never below its start,
+    // and block 0's is never asked for):
+    std::vector<uint32_t> skip_end;   // the first position at or after its start without a skip byte
+    std::vector<uint32_t> skip_cols;  // columns skipped from its start to skip_end, modulo 2^32
+    std::vector<uint32_t> run_end;    // the first position at or after its start without a run byte
 };
 
 // K for a pixel file of `length` bytes read with an index file of
 // `tab_length` bytes: ceil(48 x length / (8 MiB + 2 x tab_length)), at least
-// 64. The index then takes at most 12 bytes a block, (8 MiB + 2 x tab_length)
-// / 4 in all, and a crossing scans at most 3K bytes, so that the crossings of
-// one stretch by every entry (tab_length / 6 of them) scan at most 12 x
-// length bytes together.
+// 64. The index then takes 12 bytes a block, at most (8 MiB + 2 x
+// tab_length) / 4 in all, and since a crossing scans at most 2K bytes, the
+// crossings of one stretch by every entry (tab_length / 6 of them) scan at
+// most 8 x length bytes together.
 uint32_t stretch_block_size(uint32_t length, uint64_t tab_length);
 
 // Sets up the index over `length` bytes of `data` with blocks of `block`
-// bytes (0 gives an index that is never built); nothing is built yet.
+// bytes (0 gives an index that is never built); nothing is allocated yet.
 void stretch_index_init(STRETCH_INDEX* index, const unsigned char* data, uint32_t length, uint32_t block);
 
 // From `pos`, the first position at or after it that holds no skip byte (or

@@ -127,7 +127,7 @@ TEST(StretchIndex, NotBuiltWhileNoStretchIsLong)
         cross_edge_runs(&index, pos);
     }
     EXPECT_EQ(index.state, STRETCH_INDEX_UNBUILT);
-    EXPECT_TRUE(index.skip_sum.empty());
+    EXPECT_TRUE(index.skip_end.empty());
 }
 
 // The index takes at most a quarter of 8 MiB + 2 x the TAB length (12
@@ -141,7 +141,7 @@ TEST(StretchIndex, BlockSizeKeepsTheIndexSmall)
             const uint32_t k = stretch_block_size(length, tab);
             EXPECT_GE(k, 64u);
             const uint64_t blocks = (uint64_t(length) + k - 1) / k;
-            EXPECT_LE(12 * blocks + 4, ((uint64_t(8) << 20) + 2 * tab) / 4 + 16) << length << " with " << tab;
+            EXPECT_LE(12 * blocks, ((uint64_t(8) << 20) + 2 * tab) / 4 + 12) << length << " with " << tab;
             EXPECT_LE(k, std::max<uint64_t>(64, 48 * uint64_t(length) / ((uint64_t(8) << 20) + 2 * tab) + 1));
         }
     }
