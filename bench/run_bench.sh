@@ -12,10 +12,7 @@ work=$(cd "$2" && pwd)
 count=${3:-20000}
 runs=${4:-5}
 small=${5:-2000}
-TIME=/usr/bin/time
-[ -x "$TIME" ] || { echo "GNU time is needed: sudo apt-get install time"; exit 1; }
-
-tool_path() { echo "$build/tools/$1/$1"; }
+source "$(dirname "$0")/bench_lib.sh"
 declare -A floor_kind=([pixdump8]=8 [pixdumpj]=j [pixdump4]=4)
 declare -A base=([pixdump8]=bench8 [pixdumpj]=benchj [pixdump4]=bench4)
 
@@ -38,16 +35,6 @@ for p in glob.glob(os.path.join(sys.argv[1], "*.bmp")):
 print(total)
 PY
 }
-
-# One timed run in an empty folder: prints "seconds peak_kib".
-timed_run() {
-  local dir=$1; shift
-  rm -rf "$dir" && mkdir -p "$dir"
-  (cd "$dir" && "$TIME" -f "%e %M" -o "$work/time.txt" "$@" > /dev/null)
-  cat "$work/time.txt"
-}
-
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
 printf '\n%-10s %9s %9s %7s %10s %9s %10s\n' tool "tool s" "floor s" ratio "pictures/s" "MB/s" "peak MiB"
 for tool in pixdump8 pixdumpj pixdump4; do

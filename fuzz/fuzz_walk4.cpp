@@ -16,7 +16,7 @@ struct Seen : PICTURE4_SINK {
         FUZZ_CHECK(p.width >= 0 && p.width <= 256 && p.width % 8 == 0);
         FUZZ_CHECK(p.width - p.entry.width >= 0 && p.width - p.entry.width < 8);
         FUZZ_CHECK(p.height == p.entry.height && p.height >= 0 && p.height <= 255);
-        FUZZ_CHECK(p.pixels != nullptr && p.mask != nullptr);
+        FUZZ_CHECK((p.pixels != nullptr && p.mask != nullptr) || p.width * p.height == 0);
         for (int32_t i = 0; i < p.width * p.height; ++i) {
             FUZZ_CHECK(p.pixels[i] <= 15 || p.pixels[i] == 255);
             FUZZ_CHECK(p.mask[i] == (p.pixels[i] == 255 ? 255 : 0));

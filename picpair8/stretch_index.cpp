@@ -12,6 +12,7 @@ constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
 constexpr uint32_t kMinBlock = 64;
 constexpr uint64_t kBlockFactor = 48;
 constexpr uint64_t kIndexBudget = uint64_t(8) << 20;
+constexpr uint32_t kRememberedCrossings = 4096;
 
 inline uint64_t load_le64(const unsigned char* p)
 {
@@ -109,11 +110,15 @@ bool ready(STRETCH_INDEX* index)
     if (index->state == STRETCH_INDEX_UNBUILT) {
         const uint64_t blocks = (uint64_t(index->length) + index->block - 1) / index->block;
         const bool made = resize_checked(index->skip_end, blocks) && resize_checked(index->skip_cols, blocks) &&
-                          resize_checked(index->run_end, blocks);
+                          resize_checked(index->run_end, blocks) &&
+                          resize_checked(index->skip_crossings, kRememberedCrossings) &&
+                          resize_checked(index->run_crossings, kRememberedCrossings);
         if (!made) {
             index->skip_end = {};
             index->skip_cols = {};
             index->run_end = {};
+            index->skip_crossings = {};
+            index->run_crossings = {};
         }
         index->state = made ? STRETCH_INDEX_BUILT : STRETCH_INDEX_UNAVAILABLE;
     }
@@ -212,20 +217,39 @@ void stretch_index_init(STRETCH_INDEX* index, const unsigned char* data, uint32_
     index->state = block == 0 ? STRETCH_INDEX_UNAVAILABLE : STRETCH_INDEX_UNBUILT;
 }
 
+// How far a crossing from `pos` scans before it looks at the index: to the
+// end of the block once the index is there; before that, one block's length
+// further, so that the index is made only for a stretch longer than a block.
+uint32_t scan_limit(const STRETCH_INDEX* index, uint32_t pos)
+{
+    if (index->state == STRETCH_INDEX_BUILT)
+        return block_end_after(index, pos);
+    if (index->state == STRETCH_INDEX_UNAVAILABLE)
+        return index->length;
+    return uint32_t(std::min<uint64_t>(index->length, uint64_t(pos) + index->block));
+}
+
 uint32_t cross_skips(STRETCH_INDEX* index, uint32_t pos, uint32_t* col)
 {
     const unsigned char* data = index->data;
     const uint32_t length = index->length;
+    STRETCH_INDEX::CROSSING* remembered = nullptr;
+    if (index->state == STRETCH_INDEX_BUILT) {
+        remembered = &index->skip_crossings[pos % kRememberedCrossings];
+        if (remembered->from == pos + 1) {
+            *col += remembered->cols;
+            return remembered->end;
+        }
+    }
     uint32_t cols = 0;
-    // A short stretch is scanned; so is a long one when there is no index.
-    const uint32_t near = index->block == 0 ? length : uint32_t(std::min<uint64_t>(length, uint64_t(pos) + index->block));
-    uint32_t end = scan_skips(data, pos, near, &cols);
-    if (end == near && near < length) {
+    const uint32_t limit = scan_limit(index, pos);
+    uint32_t end = scan_skips(data, pos, limit, &cols);
+    if (end == limit && limit < length) {
         if (!ready(index)) {
-            end = scan_skips(data, near, length, &cols);
+            end = scan_skips(data, limit, length, &cols);
         } else {
             // To the end of this block, then from the next block's answers.
-            const uint32_t block_end = block_end_after(index, end);
+            const uint32_t block_end = block_end_after(index, end - 1);
             end = scan_skips(data, end, block_end, &cols);
             if (end == block_end && block_end < length) {
                 const uint32_t b = block_end / index->block;
@@ -233,6 +257,8 @@ uint32_t cross_skips(STRETCH_INDEX* index, uint32_t pos, uint32_t* col)
                     find_skip_answers(index, b);
                 cols += index->skip_cols[b];
                 end = index->skip_end[b];
+                remembered = &index->skip_crossings[pos % kRememberedCrossings];
+                *remembered = {pos + 1, end, cols};
             }
         }
     }
@@ -244,18 +270,24 @@ uint32_t cross_edge_runs(STRETCH_INDEX* index, uint32_t pos)
 {
     const unsigned char* data = index->data;
     const uint32_t length = index->length;
-    const uint32_t near = index->block == 0 ? length : uint32_t(std::min<uint64_t>(length, uint64_t(pos) + index->block));
-    uint32_t end = scan_runs(data, pos, near);
-    if (end == near && near < length) {
+    if (index->state == STRETCH_INDEX_BUILT) {
+        const STRETCH_INDEX::CROSSING& remembered = index->run_crossings[pos % kRememberedCrossings];
+        if (remembered.from == pos + 1)
+            return remembered.end;
+    }
+    const uint32_t limit = scan_limit(index, pos);
+    uint32_t end = scan_runs(data, pos, limit);
+    if (end == limit && limit < length) {
         if (!ready(index))
-            return scan_runs(data, near, length);
-        const uint32_t block_end = block_end_after(index, end);
+            return scan_runs(data, limit, length);
+        const uint32_t block_end = block_end_after(index, end - 1);
         end = scan_runs(data, end, block_end);
         if (end == block_end && block_end < length) {
             const uint32_t b = block_end / index->block;
             if (index->run_end[b] == 0)
                 find_run_answers(index, b);
             end = index->run_end[b];
+            index->run_crossings[pos % kRememberedCrossings] = {pos + 1, end, 0};
         }
     }
     return end;

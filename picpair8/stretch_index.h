@@ -13,6 +13,9 @@
 // there. A block's answers are found the first time a crossing needs them,
 // for all the blocks of that stretch at once, so each byte of the file is
 // looked at once for the index, and a crossing scans at most 2K bytes.
+// Pictures that end a row at the same byte go on alike from there, so the
+// last long crossings are remembered by where they began, and a crossing
+// from the same place again takes one step.
 #ifndef PICPAIR8_STRETCH_INDEX_H
 #define PICPAIR8_STRETCH_INDEX_H
 
@@ -35,6 +38,14 @@ struct STRETCH_INDEX {
     std::vector<uint32_t> skip_end;   // the first position at or after its start without a skip byte
     std::vector<uint32_t> skip_cols;  // columns skipped from its start to skip_end, modulo 2^32
     std::vector<uint32_t> run_end;    // the first position at or after its start without a run byte
+    // Long crossings by where they began, a slot per start modulo their number.
+    struct CROSSING {
+        uint32_t from = 0;  // the start + 1; 0 for none
+        uint32_t end = 0;
+        uint32_t cols = 0;
+    };
+    std::vector<CROSSING> skip_crossings;
+    std::vector<CROSSING> run_crossings;
 };
 
 // K for a pixel file of `length` bytes read with an index file of

@@ -95,13 +95,18 @@ TEST(StretchIndex, CrossingsEndWhereSteppingEnds)
         for (uint32_t block : {0u, 1u, 2u, 3u, 8u, 13u, 64u}) {
             STRETCH_INDEX index;
             stretch_index_init(&index, data.data(), uint32_t(data.size()), block);
-            for (uint32_t pos = 0; pos <= data.size(); ++pos) {
-                uint32_t stepped_col = 0xFFFFFF00u + pos;  // near the wrap
-                uint32_t crossed_col = stepped_col;
-                ASSERT_EQ(cross_skips(&index, pos, &crossed_col), step_skips(data, pos, &stepped_col))
-                    << "block " << block << " from " << pos;
-                ASSERT_EQ(crossed_col, stepped_col) << "block " << block << " from " << pos;
-                ASSERT_EQ(cross_edge_runs(&index, pos), step_runs(data, pos)) << "block " << block << " from " << pos;
+            // Twice: the second time long crossings are remembered, and from the end back.
+            for (int pass = 0; pass < 2; ++pass) {
+                for (uint32_t i = 0; i <= data.size(); ++i) {
+                    const uint32_t pos = pass == 0 ? i : uint32_t(data.size()) - i;
+                    uint32_t stepped_col = 0xFFFFFF00u + pos;  // near the wrap
+                    uint32_t crossed_col = stepped_col;
+                    ASSERT_EQ(cross_skips(&index, pos, &crossed_col), step_skips(data, pos, &stepped_col))
+                        << "block " << block << " from " << pos << " pass " << pass;
+                    ASSERT_EQ(crossed_col, stepped_col) << "block " << block << " from " << pos << " pass " << pass;
+                    ASSERT_EQ(cross_edge_runs(&index, pos), step_runs(data, pos))
+                        << "block " << block << " from " << pos << " pass " << pass;
+                }
             }
             // Stretches longer than a block were met, so an index was built.
             EXPECT_EQ(index.state, block == 0 ? STRETCH_INDEX_UNAVAILABLE : STRETCH_INDEX_BUILT) << block;

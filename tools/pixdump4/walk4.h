@@ -41,7 +41,8 @@ struct PICTURE4 {
     uint32_t consumed = 0;    // bytes read from the DAT file
     int32_t width = 0;        // entry.width raised to a multiple of 8
     int32_t height = 0;
-    // width x height bytes each, top row first, when asked for, else null.
+    // width x height bytes each, top row first, when asked for, else null
+    // (and perhaps null for a picture of no pixels).
     // pixels: indices 0 to 15 where drawn, 255 where transparent (and where
     // the DAT file ended, 0). mask: 0 drawn, 255 transparent.
     const unsigned char* pixels = nullptr;
