@@ -1,6 +1,5 @@
 #include "tools/pixdump4/walk4.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "common/byteorder.h"
@@ -87,12 +86,12 @@ int walk_tab_4bpp(FILE* tab, FILE* dat, int32_t datlength, PICTURE4_SINK& sink, 
         if (want == 0)
             continue;
         const size_t size = size_t(picture.width) * size_t(picture.height);  // at most 256 x 255
-        if (!resize_checked(pixels, size) || ((want & PICTURE_MASK) && !resize_checked(mask, size))) {
+        // Transparent pixels keep the fill.
+        if (!assign_checked(pixels, size, 255) || ((want & PICTURE_MASK) && !resize_checked(mask, size))) {
             if (verbose)
                 printf("\nError - cannot allocate %lu bytes of memory, ending.\n", static_cast<unsigned long>(size));
             return WALK4_NO_MEMORY;
         }
-        std::fill(pixels.begin(), pixels.end(), 255);
         picture.consumed = static_cast<uint32_t>(
             read_dat_image_4bpp_chunk5(pixels.data(), dat, entry.offset, picture.width, picture.height));
         *byte_total += picture.consumed;
