@@ -65,21 +65,26 @@ inline void copy_row_in_blocks(unsigned char* dst, const unsigned char* src, uin
 // its row writes into this row's padding or into rows written after it, and
 // reads from rows further down the buffer; so a row is copied in blocks only
 // when both the file image and the pixel buffer extend past the last block.
+// Short rows gain from it: memcpy's own dispatch costs more than a few blocks.
 void put_rows(unsigned char* p, const unsigned char* data, int32_t height, uint32_t row_bytes, uint32_t padded_row)
 {
     const uint32_t padding = padded_row - row_bytes;
-    const uint32_t blocks = (row_bytes + 15) / 16 * 16;
-    const unsigned char* const image_end = p + size_t(height) * padded_row;
-    const unsigned char* const data_end = data + size_t(height) * row_bytes;
+    const size_t blocks = (size_t{row_bytes} + 15) / 16 * 16;
+    const size_t image_size = size_t(height) * padded_row;
+    const size_t data_size = size_t(height) * row_bytes;
+    size_t out = 0;  // offsets of the row in the file image and in the pixel buffer
+    size_t in = data_size;
     for (int32_t k = 1; k <= height; ++k) {
-        const unsigned char* row = data + size_t(height - k) * row_bytes;
-        if (blocks <= 256 && p + blocks <= image_end && row + blocks <= data_end)
+        in -= row_bytes;
+        const unsigned char* row = data + in;
+        if (blocks <= 256 && out + blocks <= image_size && in + blocks <= data_size)
             copy_row_in_blocks(p, row, row_bytes);
         else
             memcpy(p, row, row_bytes);
         for (uint32_t i = 0; i < padding; ++i)
             p[row_bytes + i] = 0;
         p += padded_row;
+        out += padded_row;
     }
 }
 

@@ -7,30 +7,9 @@
 
 namespace {
 
-// Short spans are written as one 16-byte block: the bytes past the span are
-// not yet written and will be overwritten later, so writing them now is
-// harmless as long as the block stays inside the buffer.
-constexpr size_t kBlock = 16;
-
-inline void fill_block(unsigned char* p, unsigned char value)
-{
-    unsigned char block[kBlock];
-    memset(block, value, kBlock);
-    memcpy(p, block, kBlock);
-}
-
-inline void fill(unsigned char* p, size_t n, unsigned char value, bool as_block)
-{
-    if (as_block)
-        fill_block(p, value);
-    else
-        memset(p, value, n);
-}
-
 // The picture is written in increasing pixel order, so the pixels between
-// the last one drawn and the next are made transparent just before it: every
-// byte of data and alpha is written once (short spans a little more). Either
-// part may be absent.
+// the last one drawn and the next are made transparent just before it:
+// every byte of data and alpha is written once. Either part may be absent.
 struct PictureWriter {
     unsigned char* data;
     unsigned char* alpha;
@@ -41,25 +20,20 @@ struct PictureWriter {
     {
         if (end <= filled)
             return;
-        const size_t n = end - filled;
-        const bool as_block = n <= kBlock && filled + kBlock <= size;
         if (data != nullptr)
-            fill(data + filled, n, 0, as_block);
+            memset(data + filled, 0, end - filled);
         if (alpha != nullptr)
-            fill(alpha + filled, n, 255, as_block);
+            memset(alpha + filled, 255, end - filled);
         filled = end;
     }
-    // `readable`: bytes that may be read from `pixels`, at least n.
-    void draw(size_t at, const unsigned char* pixels, size_t n, uint64_t readable)
+    // A column that wrapped round (more than 2^32 skipped) draws below `filled`.
+    void draw(size_t at, const unsigned char* pixels, size_t n)
     {
         transparent_to(at);
-        // Only at the write front may the block run past the span; a column
-        // that wrapped round (more than 2^32 skipped) writes exactly.
-        const bool as_block = n <= kBlock && at == filled && at + kBlock <= size && readable >= kBlock;
         if (data != nullptr)
-            memcpy(data + at, pixels, as_block ? kBlock : n);
+            memcpy(data + at, pixels, n);
         if (alpha != nullptr)
-            fill(alpha + at, n, 0, as_block);
+            memset(alpha + at, 0, n);
         filled = std::max(filled, at + n);
     }
 };
@@ -150,7 +124,7 @@ int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, u
             const uint64_t avail = pos < length ? length - pos : 0;
             const uint32_t copied = uint32_t(std::min<uint64_t>(drawn, avail));
             if (copied != 0 && writing)
-                out.draw(size_t(row) * width + col, src + pos, copied, avail);
+                out.draw(size_t(row) * width + col, src + pos, copied);
             if (copied < drawn)
                 errorcode |= DECODE_TRUNCATED;  // the missing pixels stay transparent
             pos += drawn;
