@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs each tool and its I/O floor, interleaved, on a large synthetic pair
 # into an empty folder, and reports wall time, pictures per second, output
-# MB/s, peak memory and the ratio tool / floor (medians); then counts, under
+# MB/s, peak memory (beside its bound for the 8bpp tools: pixel file + 2 x
+# TAB + 8 MiB) and the ratio tool / floor (medians); then counts, under
 # callgrind on a smaller pair, the instructions of tool and floor per output
 # pixel.
 #   bench/run_bench.sh <build folder> <work folder> [pictures] [runs] [callgrind pictures]
@@ -15,6 +16,7 @@ small=${5:-2000}
 source "$(dirname "$0")/bench_lib.sh"
 declare -A floor_kind=([pixdump8]=8 [pixdumpj]=j [pixdump4]=4)
 declare -A base=([pixdump8]=bench8 [pixdumpj]=benchj [pixdump4]=bench4)
+declare -A pixel_ext=([pixdump8]=dat [pixdumpj]=jty [pixdump4]=dat)
 
 echo "Generating $count pictures per format in $work/data ..."
 rm -rf "$work/data" "$work/small"
@@ -36,7 +38,8 @@ print(total)
 PY
 }
 
-printf '\n%-10s %9s %9s %7s %10s %9s %10s\n' tool "tool s" "floor s" ratio "pictures/s" "MB/s" "peak MiB"
+printf '\n%-10s %9s %9s %7s %10s %9s %10s %10s\n' tool "tool s" "floor s" ratio "pictures/s" "MB/s" "peak MiB" \
+  "bound MiB"
 for tool in pixdump8 pixdumpj pixdump4; do
   exe=$(tool_path "$tool")
   [ -x "$exe" ] || continue
@@ -50,9 +53,13 @@ for tool in pixdump8 pixdumpj pixdump4; do
   pictures=$(find "$work/out" -name '*.bmp' | wc -l)
   bytes=$(du -sb "$work/out" | awk '{print $1}')
   tt=$(median < "$work/tool.times"); ft=$(median < "$work/floor.times"); mem=$(median < "$work/tool.mem")
-  awk -v tool="$tool" -v tt="$tt" -v ft="$ft" -v n="$pictures" -v b="$bytes" -v m="$mem" 'BEGIN {
-    printf "%-10s %9.3f %9.3f %7.3f %10.0f %9.1f %10.1f\n", tool, tt, ft, (ft > 0 ? tt / ft : 0),
-           (tt > 0 ? n / tt : 0), (tt > 0 ? b / tt / 1e6 : 0), m / 1024 }'
+  pix=$(stat -c %s "$work/data/${base[$tool]}.${pixel_ext[$tool]}"); tab=$(stat -c %s "$work/data/${base[$tool]}.tab")
+  [ "$tool" = pixdump4 ] && pix=0
+  awk -v tool="$tool" -v tt="$tt" -v ft="$ft" -v n="$pictures" -v b="$bytes" -v m="$mem" -v pix="$pix" \
+      -v tab="$tab" 'BEGIN {
+    printf "%-10s %9.3f %9.3f %7.3f %10.0f %9.1f %10.1f %10s\n", tool, tt, ft, (ft > 0 ? tt / ft : 0),
+           (tt > 0 ? n / tt : 0), (tt > 0 ? b / tt / 1e6 : 0), m / 1024,
+           (pix > 0 ? sprintf("%.1f", (pix + 2 * tab) / 1048576 + 8) : "-") }'
 done
 
 if command -v valgrind > /dev/null; then
