@@ -121,7 +121,8 @@ void Decode8Sprites(benchmark::State& state)
         for (const pixfmt::IndexEntry& e : set.entries) {
             uint32_t consumed = 0;
             benchmark::DoNotOptimize(
-                decode8_picture(&image, &consumed, &set.datf, e.offset, e.width, e.height, DECODE_INDICES, &stretches));
+                decode8_picture(&image, &consumed, &set.datf, e.offset, e.width, e.height, DECODE_INDICES, &stretches,
+                                nullptr));
             benchmark::DoNotOptimize(image.data.data());
         }
     }

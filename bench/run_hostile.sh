@@ -35,13 +35,14 @@ measure() {
   local hostile_base="$data/$kind${suffix[$tool]}" benign_base="$data/${benign[$kind]}${suffix[$tool]}"
   local extra=(); [ "$tool" = actordump ] && extra=(0)
   : > "$work/h.t"; : > "$work/b.t"; : > "$work/f.t"; : > "$work/h.m"
+  timed_run "$out_root/out" "$exe" "$hostile_base" "$data/hostile" "${extra[@]}" > /dev/null
   for ((i = 0; i < runs; i++)); do
-    read -r t m < <(timed_run "$work/out" "$exe" "$hostile_base" "$data/hostile" "${extra[@]}")
+    read -r t m c < <(timed_run "$out_root/out" "$exe" "$hostile_base" "$data/hostile" "${extra[@]}")
     echo "$t" >> "$work/h.t"; echo "$m" >> "$work/h.m"
-    read -r t m < <(timed_run "$work/out" "$exe" "$benign_base" "$data/hostile" "${extra[@]}")
+    read -r t m c < <(timed_run "$out_root/out" "$exe" "$benign_base" "$data/hostile" "${extra[@]}")
     echo "$t" >> "$work/b.t"
     if [ -n "${floor_kind[$tool]:-}" ]; then
-      read -r t m < <(timed_run "$work/floor" "$build/bench/io_floor" "${floor_kind[$tool]}" "$hostile_base")
+      read -r t m c < <(timed_run "$out_root/floor" "$build/bench/io_floor" "${floor_kind[$tool]}" "$hostile_base")
       echo "$t" >> "$work/f.t"
     fi
   done

@@ -141,8 +141,8 @@ void print_bmp_failure(const char* fname, int result)
         printf("\nCan't write file %s. Aborting.\n", fname);
 }
 
-int build_bmp_idx(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* pal,
-                  const unsigned char* data, int red, int green, int blue, int mult)
+int begin_bmp_idx(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* pal, int red, int green,
+                  int blue, int mult, PICTURE_RASTER* rows)
 {
     const uint32_t pixel_offset = kHeadersSize + kColourTableSize;
     uint32_t row_bytes = 0, padded_row = 0, file_size = 0;
@@ -154,8 +154,29 @@ int build_bmp_idx(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsig
     unsigned char* p = buffer.image.data();
     put_headers(p, width, height, file_size, pixel_offset, 8);
     memcpy(p + kHeadersSize, buffer.table.data(), kColourTableSize);
-    put_rows(p + pixel_offset, data, height, row_bytes, padded_row);
+    // The bottom row is stored first.
+    rows->top = p + pixel_offset + (height > 0 ? size_t(height - 1) * padded_row : 0);
+    rows->stride = -ptrdiff_t(padded_row);
+    rows->padding = padded_row - row_bytes;
     return BMP_OK;
+}
+
+int build_bmp_idx(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* pal,
+                  const unsigned char* data, int red, int green, int blue, int mult)
+{
+    PICTURE_RASTER rows;
+    const int begun = begin_bmp_idx(buffer, width, height, pal, red, green, blue, mult, &rows);
+    if (begun != BMP_OK)
+        return begun;
+    const uint32_t row_bytes = uint32_t(width);
+    put_rows(buffer.image.data() + kHeadersSize + kColourTableSize, data, height, row_bytes,
+             row_bytes + rows.padding);
+    return BMP_OK;
+}
+
+int save_built_bmp(const BMP_BUFFER& buffer, const char* fname)
+{
+    return save_image(fname, buffer.image);
 }
 
 int build_bmp_24b(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* data)

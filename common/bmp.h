@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/byte_buffer.h"
+#include "common/picture_sink.h"
 
 // Result codes of the BMP builders and savers.
 enum BmpResult : int {
@@ -34,6 +35,14 @@ struct BMP_BUFFER {
 int build_bmp_idx(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* pal,
                   const unsigned char* data, int red, int green, int blue, int mult);
 int build_bmp_24b(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* data);
+
+// Builds all of an 8-bit file but its pixel rows, and says where they go:
+// the caller writes every row's indices and padding into *rows, then saves
+// the file with save_built_bmp. The results of build_bmp_idx.
+int begin_bmp_idx(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* pal, int red, int green,
+                  int blue, int mult, PICTURE_RASTER* rows);
+// Saves the file last built in buffer; the results of save_bmp_idx.
+int save_built_bmp(const BMP_BUFFER& buffer, const char* fname);
 
 // Build and save; return a BmpResult and print nothing.
 int save_bmp_idx(BMP_BUFFER& buffer, const char* fname, int32_t width, int32_t height, const unsigned char* pal,

@@ -6,6 +6,9 @@
 #ifndef COMMON_PICTURE_SINK_H
 #define COMMON_PICTURE_SINK_H
 
+#include <cstddef>
+#include <cstdint>
+
 enum PictureStatus : int {
     PICTURE_OK = 0,              // decoded cleanly
     PICTURE_SKIPPED_OFFSET = 1,  // its offset is at or past the end of the pixel file: not decoded
@@ -23,6 +26,16 @@ enum PictureWant : int {
     PICTURE_DECODE = 1,
     PICTURE_INDICES = 2,  // the palette indices
     PICTURE_MASK = 4,     // the mask: 0 where a pixel was drawn, 255 where transparent
+};
+
+// Where a sink wants a picture's indices written, in a buffer of its own (a
+// file image being built): row r, 0 the top row, at top + r x stride, its
+// width in indices and then `padding` bytes, which the decoder makes 0. The
+// stride may be negative: BMP files store the bottom row first.
+struct PICTURE_RASTER {
+    unsigned char* top = nullptr;
+    ptrdiff_t stride = 0;
+    uint32_t padding = 0;
 };
 
 #endif

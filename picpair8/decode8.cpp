@@ -7,36 +7,26 @@
 
 namespace {
 
-// The picture is written in increasing pixel order, so the pixels between
-// the last one drawn and the next are made transparent just before it:
-// every byte of data and alpha is written once. Either part may be absent.
-struct PictureWriter {
-    unsigned char* data;
-    unsigned char* alpha;
-    size_t size;
-    size_t filled = 0;  // bytes below this offset hold their final value
-
-    void transparent_to(size_t end)
-    {
-        if (end <= filled)
-            return;
-        if (data != nullptr)
-            memset(data + filled, 0, end - filled);
-        if (alpha != nullptr)
-            memset(alpha + filled, 255, end - filled);
-        filled = end;
+// Clears a part to `value` before the runs are drawn into it (its padding
+// to 0): one pass, which for pictures of the sizes found in pixel files
+// costs less than filling each gap between runs on its own.
+void clear_part(const PICTURE_RASTER& part, uint32_t width, uint32_t height, unsigned char value)
+{
+    if (part.top == nullptr || height == 0)
+        return;
+    const size_t row = size_t(width) + part.padding;
+    const bool side_by_side = part.stride == ptrdiff_t(row) || part.stride == -ptrdiff_t(row);
+    if (side_by_side && (part.padding == 0 || value == 0)) {
+        unsigned char* first = part.stride > 0 ? part.top : part.top + ptrdiff_t(height - 1) * part.stride;
+        memset(first, value, row * height);
+        return;
     }
-    // A column that wrapped round (more than 2^32 skipped) draws below `filled`.
-    void draw(size_t at, const unsigned char* pixels, size_t n)
-    {
-        transparent_to(at);
-        if (data != nullptr)
-            memcpy(data + at, pixels, n);
-        if (alpha != nullptr)
-            memset(alpha + at, 0, n);
-        filled = std::max(filled, at + n);
+    for (uint32_t r = 0; r < height; ++r) {
+        unsigned char* at = part.top + ptrdiff_t(r) * part.stride;
+        memset(at, value, width);
+        memset(at + width, 0, part.padding);
     }
-};
+}
 
 inline bool is_run_byte(unsigned char b)
 {
@@ -46,9 +36,10 @@ inline bool is_run_byte(unsigned char b)
 }  // namespace
 
 int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, uint32_t off, uint32_t width,
-                    uint32_t height, int parts, STRETCH_INDEX* stretches)
+                    uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices)
 {
-    PictureWriter out{nullptr, nullptr, 0};
+    PICTURE_RASTER data;   // where the indices go, if anywhere
+    PICTURE_RASTER alpha;  // where the mask goes, if anywhere
     if (image != nullptr) {
         image->width = width;
         image->height = height;
@@ -57,8 +48,9 @@ int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, u
         uint64_t imgsize = 0;
         // A size beyond the address space, or beyond what the buffer can
         // hold, cannot be had any more than memory that is not there.
+        const bool own_indices = (parts & DECODE_INDICES) && indices == nullptr;
         const bool obtained = checked_mul(width, height, &imgsize) &&
-                              (!(parts & DECODE_INDICES) || resize_checked(image->data, imgsize)) &&
+                              (!own_indices || resize_checked(image->data, imgsize)) &&
                               (!(parts & DECODE_MASK) || resize_checked(image->alpha, imgsize));
         if (!obtained) {
             // Neither buffer is kept: an unfilled one must not reach a BMP file.
@@ -67,13 +59,14 @@ int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, u
             *consumed = 0;
             return DECODE_NO_MEMORY;
         }
-        out.size = size_t(imgsize);
         if (parts & DECODE_INDICES)
-            out.data = image->data.data();
+            data = indices != nullptr ? *indices : PICTURE_RASTER{image->data.data(), ptrdiff_t(width), 0};
         if (parts & DECODE_MASK)
-            out.alpha = image->alpha.data();
+            alpha = PICTURE_RASTER{image->alpha.data(), ptrdiff_t(width), 0};
     }
-    const bool writing = out.data != nullptr || out.alpha != nullptr;
+    // Transparent pixels are index 0 with mask 255; runs draw over them.
+    clear_part(data, width, height, 0);
+    clear_part(alpha, width, height, 255);
 
     const unsigned char* src = datf->data.data();
     const uint32_t length = uint32_t(std::min<uint64_t>(datf->filelength, datf->data.size()));
@@ -123,8 +116,12 @@ int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, u
                 errorcode |= DECODE_LEAK;
             const uint64_t avail = pos < length ? length - pos : 0;
             const uint32_t copied = uint32_t(std::min<uint64_t>(drawn, avail));
-            if (copied != 0 && writing)
-                out.draw(size_t(row) * width + col, src + pos, copied);
+            if (copied != 0) {
+                if (data.top != nullptr)
+                    memcpy(data.top + ptrdiff_t(row) * data.stride + col, src + pos, copied);
+                if (alpha.top != nullptr)
+                    memset(alpha.top + ptrdiff_t(row) * alpha.stride + col, 0, copied);
+            }
             if (copied < drawn)
                 errorcode |= DECODE_TRUNCATED;  // the missing pixels stay transparent
             pos += drawn;
@@ -138,9 +135,6 @@ int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, u
             pos = cross_edge_runs(stretches, uint32_t(pos));
         }
     }
-    if (writing)
-        out.transparent_to(out.size);
-
     *consumed = static_cast<uint32_t>(pos - off);
     return errorcode;
 }
@@ -152,5 +146,6 @@ int read_dat_image_idx(IMAGEITEM* image, uint32_t* readedsize, const DATFILE* da
     STRETCH_INDEX stretches;
     stretch_index_init(&stretches, datf->data.data(),
                        uint32_t(std::min<uint64_t>(datf->filelength, datf->data.size())), 0);
-    return decode8_picture(image, readedsize, datf, off, width, height, DECODE_INDICES | DECODE_MASK, &stretches);
+    return decode8_picture(image, readedsize, datf, off, width, height, DECODE_INDICES | DECODE_MASK, &stretches,
+                           nullptr);
 }

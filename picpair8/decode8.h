@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "common/picture_sink.h"
 #include "picpair8/picpair8.h"
 #include "picpair8/stretch_index.h"
 
@@ -18,11 +19,12 @@ enum DecodeParts : int {
 // Decodes the picture at `off` of `datf`. Sets the image's width and height
 // and sizes each part asked for to width x height bytes, reusing what the
 // buffer already holds; the parts not asked for are left as they are (image
-// may be null when none is asked for). `stretches` is an index over datf's
-// data. Returns what read_dat_image_idx returns: 0, DECODE_LEAK and
-// DECODE_TRUNCATED, or DECODE_NO_MEMORY alone, with *consumed 0 and both
-// buffers emptied, when a part cannot be sized.
+// may be null when none is asked for). With `indices` given, the indices go
+// there instead of into image->data, which is then left as it is.
+// `stretches` is an index over datf's data. Returns what read_dat_image_idx
+// returns: 0, DECODE_LEAK and DECODE_TRUNCATED, or DECODE_NO_MEMORY alone,
+// with *consumed 0 and both buffers emptied, when a part cannot be sized.
 int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, uint32_t off, uint32_t width,
-                    uint32_t height, int parts, STRETCH_INDEX* stretches);
+                    uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices);
 
 #endif

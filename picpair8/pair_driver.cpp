@@ -103,8 +103,10 @@ void pass_pair_picture(PAIR_PASS* pass, uint32_t picnum, const TABFILE_ITEM& ent
         picture.status = PICTURE_SKIPPED_SIZE;
     } else {
         const int parts = (want & PICTURE_INDICES ? DECODE_INDICES : 0) | (want & PICTURE_MASK ? DECODE_MASK : 0);
+        PICTURE_RASTER raster;
+        picture.in_raster = (parts & DECODE_INDICES) && pass->sink->indices_raster(picture, &raster);
         picture.result = decode8_picture(&pass->image, &picture.consumed, pass->datf, entry.offset, entry.width,
-                                         entry.height, parts, &pass->stretches);
+                                         entry.height, parts, &pass->stretches, picture.in_raster ? &raster : nullptr);
         picture.status = status_of(picture.result);
         if (parts != 0)
             picture.image = &pass->image;

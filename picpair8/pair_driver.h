@@ -42,9 +42,11 @@ struct PAIR_PICTURE {
     uint32_t consumed = 0;  // bytes of the pixel file the decoding consumed, positions past its end included
     // The decoded picture when parts were asked for and it was decoded, else
     // null: width and height, and data (and alpha) of width x height bytes,
-    // top row first, as asked. The driver reuses it for the next picture; the
+    // top row first, as asked (data empty when the indices went to the
+    // sink's own raster). The driver reuses it for the next picture; the
     // sink may move the buffers out, and the driver then allocates new ones.
     IMAGEITEM* image = nullptr;
+    bool in_raster = false;  // the indices went to the raster the sink gave
 };
 
 struct PAIR_SINK {
@@ -62,6 +64,17 @@ struct PAIR_SINK {
         static_cast<void>(picnum);
         static_cast<void>(entry);
         return PICTURE_DECODE | PICTURE_INDICES | PICTURE_MASK;
+    }
+    // With PICTURE_INDICES, where the driver is to write them: false (the
+    // default) for its own buffer, image->data in rows of width bytes; a
+    // sink that builds a file may fill *raster with rows of its own buffer
+    // and return true (image->data then stays empty). Asked right before the
+    // picture is decoded, after its skip tests.
+    virtual bool indices_raster(const PAIR_PICTURE& picture, PICTURE_RASTER* raster)
+    {
+        static_cast<void>(picture);
+        static_cast<void>(raster);
+        return false;
     }
     // Each picture that was not passed by, in index order, after its
     // progress line and note were printed.

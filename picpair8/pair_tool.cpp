@@ -24,6 +24,14 @@ int BMP_WRITER_SINK::want(uint32_t, const TABFILE_ITEM&)
     return failure == BMP_OK ? PICTURE_DECODE | PICTURE_INDICES : PICTURE_DECODE;
 }
 
+bool BMP_WRITER_SINK::indices_raster(const PAIR_PICTURE& picture, PICTURE_RASTER* raster)
+{
+    // When the file image cannot be had here, the driver's buffer is used
+    // and take() reports it.
+    return begin_bmp_idx(buffer, static_cast<int32_t>(picture.entry.width), static_cast<int32_t>(picture.entry.height),
+                         palette, 0, 1, 2, 4, raster) == BMP_OK;
+}
+
 void BMP_WRITER_SINK::take(PAIR_PICTURE& picture)
 {
     if (picture.status == PICTURE_NO_MEMORY) {
@@ -32,7 +40,10 @@ void BMP_WRITER_SINK::take(PAIR_PICTURE& picture)
     }
     if (failure != BMP_OK || picture.image == nullptr)
         return;
-    const int result = write_picture_file(buffer, picture.picnum, *picture.image, palette);
+    const int result =
+        picture.in_raster
+            ? save_built_bmp(buffer, picture_file_name(static_cast<int32_t>(picture.picnum)).c_str())
+            : write_picture_file(buffer, picture.picnum, *picture.image, palette);
     if (result == BMP_NO_MEMORY) {
         ++no_memory;
     } else if (result != BMP_OK) {

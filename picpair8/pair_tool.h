@@ -27,9 +27,10 @@ int run_pair_tool(int argc, char** argv, const PAIR_TOOL& tool);
 int write_picture_file(BMP_BUFFER& buffer, uint32_t picnum, const IMAGEITEM& image, const unsigned char* palette);
 
 // The sink of the programs that write every picture: each BMP file as soon
-// as its picture is decoded, from one reused buffer. The first file that
-// cannot be written ends the writing (the pictures after it are still
-// decoded and reported) and is reported by finish_writing.
+// as its picture is decoded, from one reused buffer into which the decoder
+// writes the pixel rows directly. The first file that cannot be written
+// ends the writing (the pictures after it are still decoded and reported)
+// and is reported by finish_writing.
 struct BMP_WRITER_SINK : PAIR_SINK {
     const unsigned char* palette = nullptr;
     BMP_BUFFER buffer;
@@ -39,6 +40,7 @@ struct BMP_WRITER_SINK : PAIR_SINK {
 
     explicit BMP_WRITER_SINK(const unsigned char* pal) : palette(pal) {}
     int want(uint32_t picnum, const TABFILE_ITEM& entry) override;
+    bool indices_raster(const PAIR_PICTURE& picture, PICTURE_RASTER* raster) override;
     void take(PAIR_PICTURE& picture) override;
 };
 

@@ -74,7 +74,8 @@ void expect_as_reference(const DATFILE& datf, const fuzzsup::Reference8& ref, ST
 {
     IMAGEITEM item;
     uint32_t consumed = 0;
-    const int result = decode8_picture(&item, &consumed, &datf, off, width, height, DECODE_INDICES | DECODE_MASK, index);
+    const int result = decode8_picture(&item, &consumed, &datf, off, width, height, DECODE_INDICES | DECODE_MASK, index,
+                                      nullptr);
     ASSERT_EQ(result, ref.result) << "offset " << off << ", " << width << "x" << height;
     ASSERT_EQ(consumed, ref.consumed) << "offset " << off << ", " << width << "x" << height;
     ASSERT_TRUE(std::equal(item.data.begin(), item.data.end(), ref.data.begin(), ref.data.end()))
@@ -82,7 +83,7 @@ void expect_as_reference(const DATFILE& datf, const fuzzsup::Reference8& ref, ST
     ASSERT_TRUE(std::equal(item.alpha.begin(), item.alpha.end(), ref.alpha.begin(), ref.alpha.end()))
         << "offset " << off << ", " << width << "x" << height;
     uint32_t measured = 0;
-    ASSERT_EQ(decode8_picture(nullptr, &measured, &datf, off, width, height, 0, index), ref.result);
+    ASSERT_EQ(decode8_picture(nullptr, &measured, &datf, off, width, height, 0, index, nullptr), ref.result);
     ASSERT_EQ(measured, ref.consumed);
 }
 

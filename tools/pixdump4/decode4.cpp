@@ -51,6 +51,12 @@ constexpr int32_t kChunksPerRead = 32;
 
 int32_t read_dat_image_4bpp_chunk5(unsigned char* buffer, FILE* fp, int32_t off, int32_t width, int32_t height)
 {
+    return read_dat_image_4bpp_rows(buffer, width, fp, off, width, height);
+}
+
+int32_t read_dat_image_4bpp_rows(unsigned char* top, ptrdiff_t stride, FILE* fp, int32_t off, int32_t width,
+                                 int32_t height)
+{
     fseek(fp, off, SEEK_SET);
     int32_t count = 0;
     if (width <= 0 || height <= 0)
@@ -58,7 +64,7 @@ int32_t read_dat_image_4bpp_chunk5(unsigned char* buffer, FILE* fp, int32_t off,
     const int32_t chunks = width / 8 + (width % 8 != 0 ? 1 : 0);
     unsigned char block[5 * kChunksPerRead];
     for (int32_t r = 0; r < height; ++r) {
-        unsigned char* row = buffer + size_t(r) * size_t(width);
+        unsigned char* row = top + ptrdiff_t(r) * stride;
         for (int32_t first = 0; first < chunks; first += kChunksPerRead) {
             const int32_t n = std::min(kChunksPerRead, chunks - first);
             const size_t wanted = size_t(5) * size_t(n);

@@ -2,6 +2,7 @@
 // by entry from the open TAB and DAT streams.
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "common/bmp.h"
@@ -36,10 +37,24 @@ struct BMP_WRITER4_SINK : PICTURE4_SINK {
     BMP_BUFFER buffer;  // kept across the pictures of the walk
 
     int want(int32_t, const TAB4_ENTRY&) override { return PICTURE_DECODE | PICTURE_INDICES; }
+    // The decoder writes the rows straight into the file image.
+    bool indices_raster(const PICTURE4& picture, PICTURE_RASTER* raster) override
+    {
+        return begin_bmp_idx(buffer, picture.width, picture.height, palette.data(), 0, 1, 2, 4, raster) == BMP_OK;
+    }
     void take(const PICTURE4& picture) override
     {
-        write_bmp_idx_buffered(buffer, picture_file_name(picture.picnum).c_str(), picture.width, picture.height,
-                               palette.data(), picture.pixels, 0, 1, 2, 4);
+        const std::string name = picture_file_name(picture.picnum);
+        if (!picture.in_raster) {
+            write_bmp_idx_buffered(buffer, name.c_str(), picture.width, picture.height, palette.data(),
+                                   picture.pixels, 0, 1, 2, 4);
+            return;
+        }
+        const int result = save_built_bmp(buffer, name.c_str());
+        if (result != BMP_OK) {
+            print_bmp_failure(name.c_str(), result);
+            exit(1);
+        }
     }
 };
 

@@ -1,5 +1,6 @@
 #include "tools/pixdump4/walk4.h"
 
+#include <cstring>
 #include <vector>
 
 #include "common/byteorder.h"
@@ -86,14 +87,31 @@ int walk_tab_4bpp(FILE* tab, FILE* dat, int32_t datlength, PICTURE4_SINK& sink, 
         if (want == 0)
             continue;
         const size_t size = size_t(picture.width) * size_t(picture.height);  // at most 256 x 255
+        PICTURE_RASTER raster;
+        picture.in_raster = (want & PICTURE_INDICES) && sink.indices_raster(picture, &raster);
         // Transparent pixels keep the fill.
-        if (!assign_checked(pixels, size, 255) || ((want & PICTURE_MASK) && !resize_checked(mask, size))) {
+        const bool own = !picture.in_raster || (want & PICTURE_MASK);
+        if ((own && !assign_checked(pixels, size, 255)) || ((want & PICTURE_MASK) && !resize_checked(mask, size))) {
             if (verbose)
                 printf("\nError - cannot allocate %lu bytes of memory, ending.\n", static_cast<unsigned long>(size));
             return WALK4_NO_MEMORY;
         }
-        picture.consumed = static_cast<uint32_t>(
-            read_dat_image_4bpp_chunk5(pixels.data(), dat, entry.offset, picture.width, picture.height));
+        if (picture.in_raster) {
+            for (int32_t r = 0; r < picture.height; ++r) {
+                unsigned char* row = raster.top + ptrdiff_t(r) * raster.stride;
+                memset(row, 255, size_t(picture.width));
+                memset(row + picture.width, 0, raster.padding);
+            }
+            picture.consumed = static_cast<uint32_t>(read_dat_image_4bpp_rows(
+                raster.top, raster.stride, dat, entry.offset, picture.width, picture.height));
+            if (want & PICTURE_MASK)
+                for (int32_t r = 0; r < picture.height; ++r)
+                    memcpy(&pixels[size_t(r) * size_t(picture.width)], raster.top + ptrdiff_t(r) * raster.stride,
+                           size_t(picture.width));
+        } else {
+            picture.consumed = static_cast<uint32_t>(
+                read_dat_image_4bpp_chunk5(pixels.data(), dat, entry.offset, picture.width, picture.height));
+        }
         *byte_total += picture.consumed;
         const uint64_t whole = uint64_t(5) * uint32_t(picture.width / 8) * uint32_t(picture.height);
         picture.status = picture.consumed < whole ? PICTURE_TRUNCATED : PICTURE_OK;
@@ -101,7 +119,7 @@ int walk_tab_4bpp(FILE* tab, FILE* dat, int32_t datlength, PICTURE4_SINK& sink, 
             make_mask(pixels, mask);
             picture.mask = mask.data();
         }
-        if (want & PICTURE_INDICES)
+        if ((want & PICTURE_INDICES) && !picture.in_raster)
             picture.pixels = pixels.data();
         sink.take(picture);
         if (verbose)

@@ -42,11 +42,13 @@ struct PICTURE4 {
     int32_t width = 0;        // entry.width raised to a multiple of 8
     int32_t height = 0;
     // width x height bytes each, top row first, when asked for, else null
-    // (and perhaps null for a picture of no pixels).
+    // (and perhaps null for a picture of no pixels; pixels null too when the
+    // indices went to the sink's raster).
     // pixels: indices 0 to 15 where drawn, 255 where transparent (and where
     // the DAT file ended, 0). mask: 0 drawn, 255 transparent.
     const unsigned char* pixels = nullptr;
     const unsigned char* mask = nullptr;
+    bool in_raster = false;  // the indices went to the raster the sink gave
 };
 
 struct PICTURE4_SINK {
@@ -56,6 +58,16 @@ struct PICTURE4_SINK {
         static_cast<void>(picnum);
         static_cast<void>(entry);
         return PICTURE_DECODE | PICTURE_INDICES | PICTURE_MASK;
+    }
+    // With PICTURE_INDICES, where the walk is to write them: false (the
+    // default) for its own buffer; a sink that builds a file may fill
+    // *raster with rows of its own buffer and return true. Asked right
+    // before the picture is decoded.
+    virtual bool indices_raster(const PICTURE4& picture, PICTURE_RASTER* raster)
+    {
+        static_cast<void>(picture);
+        static_cast<void>(raster);
+        return false;
     }
     virtual void take(const PICTURE4& picture) = 0;
 };
