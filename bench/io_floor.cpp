@@ -1,7 +1,8 @@
 // The I/O floor of a tool: the same file I/O as the tool and no decoding.
 // It reads the same input the same way, creates the same BMP files with the
-// same sizes (written at once, as the tool writes them) and prints a line per
-// picture; the difference in cost to the tool is decoding and BMP building.
+// same sizes (written at once through the tools' own output writer, so with
+// the same system calls) and prints a line per picture; the difference in
+// cost to the tool is decoding and BMP building.
 //   io_floor 8|j <datafile>      an 8bpp or JTY pair: both files read whole
 //   io_floor 4 <datafile>        a 4bpp pair: the TAB entry by entry, each
 //                                picture's bytes read from the DAT stream
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "common/byte_buffer.h"
+#include "common/output_file.h"
 
 namespace {
 
@@ -41,12 +43,7 @@ void write_sized(int picnum, uint32_t width, uint32_t height, std::vector<unsign
     snprintf(name, sizeof name, "pic%0*d.bmp", 4, picnum);
     const size_t size = 1078 + size_t(height) * ((width + 3) / 4 * 4);
     image.assign(size, 0);
-    FILE* fp = fopen(name, "wb");
-    if (fp == nullptr)
-        return;
-    setvbuf(fp, nullptr, _IONBF, 0);
-    fwrite(image.data(), 1, image.size(), fp);
-    fclose(fp);
+    save_output_file(name, image.data(), image.size(), OUTPUT_IN_PLACE, nullptr);
 }
 
 int floor_8bpp(const std::string& base, bool jty)
