@@ -46,20 +46,4 @@ bool resize_checked(Vector& v, uint64_t n)
     return false;
 }
 
-// Makes `v` n copies of `value`, as resize_checked resizes it.
-template <class Vector>
-bool assign_checked(Vector& v, uint64_t n, const typename Vector::value_type& value)
-{
-    if (n <= v.max_size()) {
-        try {
-            v.assign(static_cast<typename Vector::size_type>(n), value);
-            return true;
-        } catch (const std::bad_alloc&) {
-        } catch (const std::length_error&) {
-        }
-    }
-    v = Vector();
-    return false;
-}
-
 #endif

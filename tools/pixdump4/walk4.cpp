@@ -89,28 +89,26 @@ int walk_tab_4bpp(FILE* tab, FILE* dat, int32_t datlength, PICTURE4_SINK& sink, 
         const size_t size = size_t(picture.width) * size_t(picture.height);  // at most 256 x 255
         PICTURE_RASTER raster;
         picture.in_raster = (want & PICTURE_INDICES) && sink.indices_raster(picture, &raster);
-        // Transparent pixels keep the fill.
         const bool own = !picture.in_raster || (want & PICTURE_MASK);
-        if ((own && !assign_checked(pixels, size, 255)) || ((want & PICTURE_MASK) && !resize_checked(mask, size))) {
+        if ((own && !resize_checked(pixels, size)) || ((want & PICTURE_MASK) && !resize_checked(mask, size))) {
             if (verbose)
                 printf("\nError - cannot allocate %lu bytes of memory, ending.\n", static_cast<unsigned long>(size));
             return WALK4_NO_MEMORY;
         }
+        // The width is a whole number of chunks, so every pixel is written,
+        // the transparent ones as 255.
         if (picture.in_raster) {
-            for (int32_t r = 0; r < picture.height; ++r) {
-                unsigned char* row = raster.top + ptrdiff_t(r) * raster.stride;
-                memset(row, 255, size_t(picture.width));
-                memset(row + picture.width, 0, raster.padding);
-            }
+            for (int32_t r = 0; r < picture.height; ++r)
+                memset(raster.top + ptrdiff_t(r) * raster.stride + picture.width, 0, raster.padding);
             picture.consumed = static_cast<uint32_t>(read_dat_image_4bpp_rows(
-                raster.top, raster.stride, dat, entry.offset, picture.width, picture.height));
+                raster.top, raster.stride, dat, entry.offset, picture.width, picture.height, 255));
             if (want & PICTURE_MASK)
                 for (int32_t r = 0; r < picture.height; ++r)
                     memcpy(&pixels[size_t(r) * size_t(picture.width)], raster.top + ptrdiff_t(r) * raster.stride,
                            size_t(picture.width));
         } else {
-            picture.consumed = static_cast<uint32_t>(
-                read_dat_image_4bpp_chunk5(pixels.data(), dat, entry.offset, picture.width, picture.height));
+            picture.consumed = static_cast<uint32_t>(read_dat_image_4bpp_rows(
+                pixels.data(), picture.width, dat, entry.offset, picture.width, picture.height, 255));
         }
         *byte_total += picture.consumed;
         const uint64_t whole = uint64_t(5) * uint32_t(picture.width / 8) * uint32_t(picture.height);
