@@ -16,28 +16,9 @@ namespace {
 
 using pixfmt::IndexEntry;
 
-struct Size {
-    uint32_t width, height;
-};
-
-std::vector<Size> picture_sizes(uint32_t count, bool multiple_of_8)
-{
-    pixfmt::SpriteRandom random(2026);
-    std::vector<Size> sizes;
-    for (uint32_t i = 0; i < count; ++i) {
-        const bool large = random.below(100) < 4;
-        uint32_t w = large ? 96 + random.below(160) : 16 + random.below(81);
-        const uint32_t h = large ? 96 + random.below(160) : 16 + random.below(81);
-        if (multiple_of_8)
-            w = w / 8 * 8 == 0 ? 8 : w / 8 * 8;
-        sizes.push_back({w > 255 ? 255 : w, h > 255 ? 255 : h});
-    }
-    return sizes;
-}
-
 // Every 250th entry shares the offset of the one before it.
 template <class Encode>
-void write_pair(const std::string& tab_path, const std::string& data_path, const std::vector<Size>& sizes,
+void write_pair(const std::string& tab_path, const std::string& data_path, const std::vector<pixfmt::SpriteSize>& sizes,
                 uint16_t word, bool jty, unsigned colours, Encode encode)
 {
     pixfmt::PixelFile data(word);
@@ -66,12 +47,12 @@ int main(int argc, char** argv)
     const uint32_t count = argc > 2 ? uint32_t(strtoul(argv[2], nullptr, 10)) : 20000;
     try {
         pixfmt::write_file(dir + "/bench.pal", pixfmt::sample_palette());
-        const std::vector<Size> sizes8 = picture_sizes(count, false);
+        const std::vector<pixfmt::SpriteSize> sizes8 = pixfmt::bench_sprite_sizes(count, false);
         const uint16_t word = static_cast<uint16_t>(count + 1);
         const auto rle = [](const pixfmt::Picture& p) { return pixfmt::encode_8bpp(p); };
         write_pair(dir + "/bench8.tab", dir + "/bench8.dat", sizes8, word, false, 256, rle);
         write_pair(dir + "/benchj.tab", dir + "/benchj.jty", sizes8, word, true, 256, rle);
-        write_pair(dir + "/bench4.tab", dir + "/bench4.dat", picture_sizes(count, true), 0, false, 16,
+        write_pair(dir + "/bench4.tab", dir + "/bench4.dat", pixfmt::bench_sprite_sizes(count, true), 0, false, 16,
                    [](const pixfmt::Picture& p) { return pixfmt::encode_4bpp(p, true); });
     } catch (const std::exception& e) {
         printf("make_bench_data: %s\n", e.what());

@@ -2,8 +2,14 @@
 // decoder and the BMP builder, beside a plain memcpy of the same bytes; and
 // the decoder and builder as the tools run them, over a set of sprites of
 // the benchmark's sizes (16 to 96 a side, a few up to 255) into one reused
-// buffer.
+// buffer. In unpacked bytes per second the RNC unpacker and packer, in memory.
+// Then the benchmark's 20,000 sprites as PNG files: encoding alone (pictures
+// per second, bytes against the same pictures as 8-bit BMP files), and
+// encoding with writing each file, beside the I/O floor of creating the same
+// number of files with the BMP files' sizes. The file benchmarks write into
+// micro_bench_files/ in the current folder.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +18,8 @@
 #include <vector>
 
 #include "common/bmp.h"
+#include "common/rnc_codec.h"
+#include "formats/png_write.h"
 #include "formats/sprites.h"
 #include "formats/writers.h"
 #include "picpair8/decode8.h"
@@ -94,12 +102,10 @@ const SpriteSet& sprite_set()
 {
     static const SpriteSet set = [] {
         SpriteSet s;
-        pixfmt::SpriteRandom random(2026);
         pixfmt::PixelFile file(2);
-        for (uint32_t i = 0; i < 200; ++i) {
-            const bool large = random.below(100) < 4;
-            const uint32_t w = std::min<uint32_t>(255, large ? 96 + random.below(160) : 16 + random.below(81));
-            const uint32_t h = std::min<uint32_t>(255, large ? 96 + random.below(160) : 16 + random.below(81));
+        const std::vector<pixfmt::SpriteSize> sizes = pixfmt::bench_sprite_sizes(200, false);
+        for (uint32_t i = 0; i < sizes.size(); ++i) {
+            const uint32_t w = sizes[i].width, h = sizes[i].height;
             const pixfmt::Picture picture = pixfmt::make_sprite(w, h, i);
             s.entries.push_back({file.append(pixfmt::encode_8bpp(picture)), w, h});
             s.pixels += uint64_t(w) * h;
@@ -165,6 +171,180 @@ void LoadDat(benchmark::State& state)
 }
 BENCHMARK(LoadDat);
 
+constexpr uint32_t kSprites = 20000;
+const char* const kFileFolder = "micro_bench_files";
+
+pixfmt::Rgb256 png_palette()
+{
+    const pixfmt::Bytes pal = pixfmt::sample_palette();
+    pixfmt::Rgb256 rgb{};
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<unsigned char>(pal[i] * 4);
+    return rgb;
+}
+
+size_t bmp_size(const pixfmt::Picture& p)
+{
+    return 1078 + size_t(p.height) * ((p.width + 3) / 4 * 4);
+}
+
+std::string file_name(uint32_t k, const char* extension)
+{
+    char name[40];
+    snprintf(name, sizeof name, "%s/pic%05u.%s", kFileFolder, k, extension);
+    return name;
+}
+
+// Written at once and unbuffered, as the tools write their files.
+void write_whole(const std::string& name, const unsigned char* bytes, size_t size)
+{
+    FILE* fp = fopen(name.c_str(), "wb");
+    if (fp == nullptr)
+        return;
+    setvbuf(fp, nullptr, _IONBF, 0);
+    fwrite(bytes, 1, size, fp);
+    fclose(fp);
+}
+
+void remove_files(uint32_t count, const char* extension)
+{
+    for (uint32_t k = 0; k < count; ++k)
+        remove(file_name(k, extension).c_str());
+}
+
+// Each run starts in an empty folder; the removal is not timed.
+void remove_files_untimed(benchmark::State& state, uint32_t count, const char* extension)
+{
+    state.PauseTiming();
+    remove_files(count, extension);
+    state.ResumeTiming();
+}
+
+void EncodePng(benchmark::State& state, const std::vector<pixfmt::Picture>& sprites, int compression)
+{
+    const pixfmt::Rgb256 palette = png_palette();
+    std::vector<unsigned char> png;
+    size_t png_bytes = 0;
+    size_t bmp_bytes = 0;
+    for (auto _ : state) {
+        png_bytes = bmp_bytes = 0;
+        for (const pixfmt::Picture& p : sprites) {
+            if (pixfmt::write_indexed_png(png, p.width, p.height, p.index.data(), palette, 0, compression) != 0)
+                state.SkipWithError("the PNG writer failed");
+            png_bytes += png.size();
+            bmp_bytes += bmp_size(p);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(sprites.size()));
+    state.counters["png_MB"] = double(png_bytes) / 1e6;
+    state.counters["bmp_MB"] = double(bmp_bytes) / 1e6;
+    state.counters["png/bmp"] = double(png_bytes) / double(bmp_bytes);
+}
+
+void WritePngFiles(benchmark::State& state, const std::vector<pixfmt::Picture>& sprites, int compression)
+{
+    const pixfmt::Rgb256 palette = png_palette();
+    std::vector<unsigned char> png;
+    for (auto _ : state) {
+        remove_files_untimed(state, uint32_t(sprites.size()), "png");
+        for (uint32_t k = 0; k < sprites.size(); ++k) {
+            const pixfmt::Picture& p = sprites[k];
+            pixfmt::write_indexed_png(png, p.width, p.height, p.index.data(), palette, 0, compression);
+            write_whole(file_name(k, "png"), png.data(), png.size());
+        }
+    }
+    remove_files(uint32_t(sprites.size()), "png");
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(sprites.size()));
+}
+
+void WriteBmpFiles(benchmark::State& state, const std::vector<pixfmt::Picture>& sprites)
+{
+    const pixfmt::Bytes pal = pixfmt::sample_palette();
+    BMP_BUFFER bmp;
+    for (auto _ : state) {
+        remove_files_untimed(state, uint32_t(sprites.size()), "bmp");
+        for (uint32_t k = 0; k < sprites.size(); ++k) {
+            const pixfmt::Picture& p = sprites[k];
+            build_bmp_idx(bmp, int32_t(p.width), int32_t(p.height), pal.data(), p.index.data(), 0, 1, 2, 4);
+            write_whole(file_name(k, "bmp"), bmp.image.data(), bmp.image.size());
+        }
+    }
+    remove_files(uint32_t(sprites.size()), "bmp");
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(sprites.size()));
+}
+
+// The I/O floor: the same number of files, each with its BMP file's size.
+void CreateFiles(benchmark::State& state, const std::vector<pixfmt::Picture>& sprites)
+{
+    std::vector<unsigned char> zeros(1078 + 256 * 255, 0);
+    for (auto _ : state) {
+        remove_files_untimed(state, uint32_t(sprites.size()), "bmp");
+        for (uint32_t k = 0; k < sprites.size(); ++k)
+            write_whole(file_name(k, "bmp"), zeros.data(), bmp_size(sprites[k]));
+    }
+    remove_files(uint32_t(sprites.size()), "bmp");
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(sprites.size()));
+}
+
+// 4 MiB of an 8bpp sprite DAT file.
+pixfmt::Bytes sprite_dat()
+{
+    pixfmt::PixelFile dat(1);
+    for (uint32_t i = 0; dat.size() < (4u << 20); ++i)
+        dat.append(pixfmt::encode_8bpp(pixfmt::make_sprite(16 + i * 37 % 80, 16 + i * 53 % 80, i)));
+    return dat.bytes();
+}
+
+void RncUnpack(benchmark::State& state)
+{
+    const pixfmt::Bytes dat = sprite_dat();
+    std::vector<unsigned char> packed, out(dat.size());
+    rnc_pack(dat.data(), dat.size(), int(state.range(0)), &packed);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rnc_unpack_to(packed.data(), packed.size(), out.data(), out.size()));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dat.size()));
+}
+BENCHMARK(RncUnpack)->Arg(1)->Arg(2);
+
+void RncPack(benchmark::State& state)
+{
+    const pixfmt::Bytes dat = sprite_dat();
+    std::vector<unsigned char> packed;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rnc_pack(dat.data(), dat.size(), int(state.range(0)), &packed));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dat.size()));
+}
+BENCHMARK(RncPack)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    // Picture i of the benchmark's pairs is the sprite of size i and seed i.
+    std::vector<pixfmt::Picture> sprites;
+    const std::vector<pixfmt::SpriteSize> sizes = pixfmt::bench_sprite_sizes(kSprites, false);
+    for (uint32_t i = 0; i < sizes.size(); ++i)
+        sprites.push_back(pixfmt::make_sprite(sizes[i].width, sizes[i].height, i));
+    mkdir(kFileFolder, 0755);
+
+    benchmark::RegisterBenchmark("EncodePng/stored", EncodePng, sprites, pixfmt::PNG_STORED)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("EncodePng/runs", EncodePng, sprites, pixfmt::PNG_RUNS)
+        ->Unit(benchmark::kMillisecond);
+    for (auto* b : {benchmark::RegisterBenchmark("Files/floor", CreateFiles, sprites),
+                    benchmark::RegisterBenchmark("Files/bmp", WriteBmpFiles, sprites),
+                    benchmark::RegisterBenchmark("Files/png_stored", WritePngFiles, sprites, pixfmt::PNG_STORED),
+                    benchmark::RegisterBenchmark("Files/png_runs", WritePngFiles, sprites, pixfmt::PNG_RUNS)})
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    remove(kFileFolder);
+    return 0;
+}

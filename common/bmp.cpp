@@ -7,7 +7,7 @@
 
 #include "common/byteorder.h"
 #include "common/checked_size.h"
-#include "common/stdio_file.h"
+#include "common/output_file.h"
 
 namespace {
 
@@ -88,19 +88,18 @@ void put_rows(unsigned char* p, const unsigned char* data, int32_t height, uint3
     }
 }
 
+// The file appears whole or not at all; a file of that name from before is
+// replaced only by a complete one.
 int save_image(const char* fname, const ByteBuffer& image)
 {
-    StdioFile file = open_stdio_file(fname, "wb");
-    if (!file)
+    switch (save_output_file(fname, image.data(), image.size(), OUTPUT_IN_PLACE, nullptr)) {
+    case OUTPUT_OK:
+        return BMP_OK;
+    case OUTPUT_CANNOT_CREATE:
         return BMP_CANNOT_CREATE;
-    // The image is handed over in one write; a stream buffer would only add a copy.
-    setvbuf(file.get(), nullptr, _IONBF, 0);
-    const size_t put = fwrite(image.data(), 1, image.size(), file.get());
-    if (close_stdio_file(file) != 0 || put != image.size()) {
-        remove(fname);
+    default:
         return BMP_CANNOT_WRITE;
     }
-    return BMP_OK;
 }
 
 void end_program_on_failure(const char* fname, int result)

@@ -1,7 +1,17 @@
 #include "common/files.h"
 
+#include <cerrno>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#ifdef _WIN32
+#define PIXDUMP_FTELL64 _ftelli64
+#define PIXDUMP_FSEEK64 _fseeki64
+#else
 #include <sys/types.h>
+#define PIXDUMP_FTELL64 ftello
+#define PIXDUMP_FSEEK64 fseeko
+#endif
 
 #include "common/stdio_file.h"
 
@@ -25,38 +35,15 @@ int32_t file_length_opened(FILE* fp)
     return static_cast<int32_t>(static_cast<uint32_t>(length));
 }
 
-namespace {
-
-// Positions of 64 bits: long has 32 on Windows.
-int64_t tell_wide(FILE* fp)
-{
-#ifdef _WIN32
-    return _ftelli64(fp);
-#else
-    return ftello(fp);
-#endif
-}
-
-int seek_wide(FILE* fp, int64_t pos, int whence)
-{
-#ifdef _WIN32
-    return _fseeki64(fp, pos, whence);
-#else
-    return fseeko(fp, off_t(pos), whence);
-#endif
-}
-
-}  // namespace
-
-int64_t file_size_opened(FILE* fp)
+int64_t file_length_opened64(FILE* fp)
 {
     if (fp == nullptr)
         return -1;
-    const int64_t pos = tell_wide(fp);
-    if (pos < 0 || seek_wide(fp, 0, SEEK_END) != 0)
+    const int64_t pos = PIXDUMP_FTELL64(fp);
+    if (pos < 0 || PIXDUMP_FSEEK64(fp, 0, SEEK_END) != 0)
         return -1;
-    const int64_t length = tell_wide(fp);
-    if (seek_wide(fp, pos, SEEK_SET) != 0)
+    const int64_t length = PIXDUMP_FTELL64(fp);
+    if (PIXDUMP_FSEEK64(fp, pos, SEEK_SET) != 0)
         return -1;
     return length;
 }
@@ -71,4 +58,51 @@ const char* filename_from_path(const char* pathname)
     if (const char* backslash = strrchr(pathname, '\\'))
         return backslash + 1;
     return pathname;
+}
+
+int read_whole_file(const char* path, std::vector<unsigned char>* out, int* error)
+{
+    int ignored = 0;
+    int& err = error != nullptr ? *error : ignored;
+    out->clear();
+    errno = 0;
+    StdioFile file = open_input_file(path);
+    if (!file) {
+        err = errno != 0 ? errno : ENOENT;
+        return 1;
+    }
+    // Read in blocks to the end: the length a stream reports may be wrong
+    // (a pipe, a file that grows).
+    size_t got = 0;
+    try {
+        // The length the stream reports, plus one byte to see the end at once.
+        const int64_t length = file_length_opened64(file.get());
+        size_t block = length > 0 && uint64_t(length) < (uint64_t{1} << 40) ? static_cast<size_t>(length) + 1
+                                                                           : size_t{1} << 16;
+        for (;;) {
+            out->resize(got + block);
+            const size_t n = fread(out->data() + got, 1, block, file.get());
+            got += n;
+            if (n < block)
+                break;
+            if (block < (size_t{1} << 26))
+                block *= 2;
+        }
+    } catch (const std::bad_alloc&) {
+        *out = std::vector<unsigned char>();
+        err = ENOMEM;
+        return 2;
+    } catch (const std::length_error&) {
+        *out = std::vector<unsigned char>();
+        err = ENOMEM;
+        return 2;
+    }
+    out->resize(got);
+    if (ferror(file.get())) {
+        err = errno != 0 ? errno : EIO;
+        out->clear();
+        return 3;
+    }
+    err = 0;
+    return 0;
 }

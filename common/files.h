@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // Length of the named file in bytes; -1 when it cannot be opened.
 int32_t file_length(const char* path);
@@ -12,13 +13,19 @@ int32_t file_length(const char* path);
 // the start) and so its end-of-file indicator cleared; -1 for a null stream.
 int32_t file_length_opened(FILE* fp);
 
-// Length of an open stream in bytes, whatever its size (a length of 4 GiB
-// or more included), its position restored as file_length_opened restores
-// it; -1 for a null stream or one whose length cannot be told.
-int64_t file_size_opened(FILE* fp);
+// The whole length of an open stream in bytes, however large, its position
+// restored as file_length_opened restores it; -1 for a null stream or one
+// whose length cannot be taken.
+int64_t file_length_opened64(FILE* fp);
 
 // Pointer just after the last '/' in pathname, else just after the last '\',
 // else pathname itself; null for null. No copy is made.
 const char* filename_from_path(const char* pathname);
+
+// The whole named file into *out; *error (when given) receives errno of a
+// failure, else 0.
+//   0 read   1 cannot be opened (no such file, no permission, a folder)
+//   2 not enough memory   3 a read failed
+int read_whole_file(const char* path, std::vector<unsigned char>* out, int* error);
 
 #endif

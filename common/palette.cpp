@@ -5,7 +5,8 @@
 
 int32_t read_palette_rgb(unsigned char* palette, const char* fname, uint32_t nColors)
 {
-    StdioFile file = open_input_file(fname);
+    // Only a block read: a palette may come from a pipe.
+    StdioFile file = open_input_stream(fname);
     if (!file)
         return LOAD_CANNOT_OPEN;
     const size_t wanted = size_t{nColors} * 3;

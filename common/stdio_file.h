@@ -19,22 +19,18 @@ inline StdioFile open_stdio_file(const char* name, const char* mode)
 }
 
 // Opens an input file for reading as raw bytes; null when it cannot be
-// opened or read at all. Some systems open a folder for reading and fail
-// only at the first read, and report a meaningless length for it: such a
-// stream is refused here, so that it is reported as a file that cannot be
-// opened instead of being measured and loaded.
-inline StdioFile open_input_file(const char* name)
-{
-    StdioFile file = open_stdio_file(name, "rb");
-    if (!file)
-        return file;
-    if (fgetc(file.get()) == EOF && ferror(file.get()))
-        return StdioFile();
-    // Back to the start, end-of-file indicator clear, nothing consumed.
-    if (fseek(file.get(), 0, SEEK_SET) != 0)
-        return StdioFile();
-    return file;
-}
+// opened or read at all. A name that does not exist is looked up ignoring
+// letter case in its folder (common/name_lookup.h): the one file that
+// matches is opened, none when two or more do. Some systems open a folder
+// for reading and fail only at the first read: such a stream is refused
+// here, so that it is reported as a file that cannot be opened. The stream
+// is read as it comes and may be a pipe.
+StdioFile open_input_stream(const char* name);
+
+// open_input_stream, and the stream must also seek back to its start: the
+// readers that take a file's length or seek in it refuse a pipe here, and a
+// folder some systems give a meaningless length for.
+StdioFile open_input_file(const char* name);
 
 // Closes the stream now and reports whether everything reached the file:
 // 0 when all writes and the close succeeded, non-zero otherwise.

@@ -49,4 +49,19 @@ Picture make_sprite(uint32_t width, uint32_t height, uint32_t seed, unsigned col
     return picture;
 }
 
+std::vector<SpriteSize> bench_sprite_sizes(uint32_t count, bool multiple_of_8)
+{
+    SpriteRandom random(2026);
+    std::vector<SpriteSize> sizes;
+    for (uint32_t i = 0; i < count; ++i) {
+        const bool large = random.below(100) < 4;
+        uint32_t w = large ? 96 + random.below(160) : 16 + random.below(81);
+        const uint32_t h = large ? 96 + random.below(160) : 16 + random.below(81);
+        if (multiple_of_8)
+            w = w / 8 * 8 == 0 ? 8 : w / 8 * 8;
+        sizes.push_back({w > 255 ? 255 : w, h > 255 ? 255 : h});
+    }
+    return sizes;
+}
+
 }  // namespace pixfmt

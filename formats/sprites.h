@@ -5,6 +5,7 @@
 #define FORMATS_SPRITES_H
 
 #include <cstdint>
+#include <vector>
 
 #include "formats/writers.h"
 
@@ -27,6 +28,15 @@ struct SpriteRandom {
 // colours: palette indices are taken from 1 to colours - 1 (0 stays for the
 // background of the BMP files); use 16 for 4bpp pictures.
 Picture make_sprite(uint32_t width, uint32_t height, uint32_t seed, unsigned colours = 256);
+
+struct SpriteSize {
+    uint32_t width, height;
+};
+
+// The sizes of the benchmark's pictures: mostly 16 to 96 pixels a side, one
+// in 25 from 96 to 255; widths rounded down to a multiple of 8 (at least 8)
+// for 4bpp pictures. Picture i of the benchmark is make_sprite(size i, seed i).
+std::vector<SpriteSize> bench_sprite_sizes(uint32_t count, bool multiple_of_8);
 
 }  // namespace pixfmt
 

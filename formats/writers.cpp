@@ -211,6 +211,26 @@ Bytes concat(std::initializer_list<Bytes> parts)
     return out;
 }
 
+Bytes bmp8_file(uint32_t width, uint32_t height, const Bytes& index, const Bytes& palette_rgb, uint32_t colours,
+                bool top_down, uint32_t header_size)
+{
+    const uint32_t stride = (width + 3) / 4 * 4;
+    const uint32_t pixels_at = 14 + header_size + 4 * colours;
+    const int32_t stored_height = top_down ? -int32_t(height) : int32_t(height);
+    Bytes out = concat({Bytes{'B', 'M'}, le32(pixels_at + stride * height), le32(0), le32(pixels_at),
+                        le32(header_size), le32(width), le32(uint32_t(stored_height)), le16(1), le16(8), le32(0),
+                        le32(stride * height), le32(2835), le32(2835), le32(colours), le32(colours)});
+    out.resize(14 + header_size, 0);
+    for (uint32_t i = 0; i < colours; ++i)
+        out.insert(out.end(), {palette_rgb[3 * i + 2], palette_rgb[3 * i + 1], palette_rgb[3 * i], 0});
+    for (uint32_t r = 0; r < height; ++r) {
+        const uint32_t y = top_down ? r : height - 1 - r;
+        out.insert(out.end(), index.begin() + long(size_t(y) * width), index.begin() + long(size_t(y + 1) * width));
+        out.resize(out.size() + (stride - width), 0);
+    }
+    return out;
+}
+
 void write_file(const std::string& path, const Bytes& bytes)
 {
     FILE* fp = fopen(path.c_str(), "wb");

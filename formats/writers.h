@@ -97,6 +97,15 @@ Bytes inf_file(const std::vector<uint32_t>& group_starts);
 // gradient in which red and blue differ at every entry.
 Bytes sample_palette();
 
+// An 8-bit BMP file as editors save one, for the BMP reader's tests: the
+// information header `header_size` bytes long (40, 108 or 124; the fields
+// past the first 40 zero), `colours` colour table entries (1 to 256) taken
+// from `palette_rgb` (8-bit red, green, blue), rows padded to 4 bytes,
+// stored top-down under a negative height when `top_down` is set.
+// `index` holds width x height indices, top row first.
+Bytes bmp8_file(uint32_t width, uint32_t height, const Bytes& index, const Bytes& palette_rgb, uint32_t colours,
+                bool top_down, uint32_t header_size = 40);
+
 Bytes le32(uint32_t v);
 Bytes le16(uint16_t v);
 Bytes concat(std::initializer_list<Bytes> parts);

@@ -4,17 +4,37 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace fuzzsup {
+
+namespace {
+
+std::string make_work_dir()
+{
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/pixdump-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        abort();
+    return pattern;
+}
+
+void remove_work_dir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(work_dir(), ec);
+}
+
+}  // namespace
 
 std::string work_dir()
 {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/pixdump-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr)
-            abort();
-        return std::string(made);
-    }();
+    static const std::string dir = make_work_dir();
+    // Registered once the folder's name is made, so that it is removed
+    // before the name is destroyed at exit.
+    static const int removed_at_exit = atexit(remove_work_dir);
+    static_cast<void>(removed_at_exit);
     return dir;
 }
 

@@ -60,7 +60,8 @@ inline TwoFiles split_two_files(const uint8_t* data, size_t size, size_t max_fir
     return files;
 }
 
-// A folder of its own for the files of one fuzzing process.
+// A folder of its own for the files of one fuzzing process, in TMPDIR (else
+// /tmp), removed when the process exits.
 std::string work_dir();
 std::string write_work_file(const std::string& name, const Bytes& bytes);
 

@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "common/bmp.h"
+#ifdef PIXDUMP_HAVE_PNG
+#include "formats/png_variants.h"
+#include "formats/png_write.h"
+#endif
+#include "common/rnc_codec.h"
 #include "formats/sprites.h"
 #include "formats/writers.h"
 
@@ -50,6 +56,57 @@ Pair8 pair8(uint32_t seed, int pictures)
     p.tab = pixfmt::tab_file(p.entries);
     return p;
 }
+
+#ifdef PIXDUMP_HAVE_PNG
+// Picture files as our writers make them and as editors save them: indexed
+// PNG at every bit depth, interlaced or not, with and without tRNS, masks,
+// grey and true-colour PNG, and 8-bit BMP files of each layout.
+void picture_seeds(Seeds& seeds)
+{
+    pixfmt::Rgb256 palette{};
+    const Bytes pal6 = pixfmt::sample_palette();
+    for (size_t i = 0; i < palette.size(); ++i)
+        palette[i] = static_cast<unsigned char>(pal6[i] * 4);
+    std::vector<unsigned char> png;
+    for (uint32_t s = 0; s < 4; ++s) {
+        const pixfmt::Picture picture = pixfmt::make_sprite(1 + 9 * s, 1 + 6 * s, 70 + s);
+        const int compression = s % 2 == 0 ? pixfmt::PNG_STORED : pixfmt::PNG_RUNS;
+        pixfmt::write_indexed_png(png, picture.width, picture.height, picture.index.data(), palette,
+                                  s == 3 ? pixfmt::kNoTransparentIndex : int(s), compression);
+        seeds.add(png);
+        Bytes alpha(picture.opaque.size());
+        for (size_t i = 0; i < alpha.size(); ++i)
+            alpha[i] = picture.opaque[i] ? 0 : 255;
+        pixfmt::write_mask_png(png, picture.width, picture.height, alpha.data(), compression);
+        seeds.add(png);
+        BMP_BUFFER bmp;
+        build_bmp_idx(bmp, int32_t(picture.width), int32_t(picture.height), pal6.data(), picture.index.data(), 0,
+                      1, 2, 4);
+        seeds.add(Bytes(bmp.image.begin(), bmp.image.end()));
+    }
+    pixfmt::Picture small = pixfmt::make_sprite(7, 5, 90, 4);
+    for (int depth : {1, 2, 4, 8}) {
+        pixfmt::PngVariant v = pixfmt::indexed_variant(small, depth, depth == 1 ? 2 : 4);
+        for (uint16_t& index : v.samples)
+            index = static_cast<uint16_t>(index % (depth == 1 ? 2 : 4));
+        v.interlaced = depth % 2 == 0;
+        v.trns = depth == 4 ? Bytes{255, 128} : Bytes{0};
+        seeds.add(pixfmt::png_variant(v));
+    }
+    for (int colour_type : {0, 2, 4, 6}) {
+        pixfmt::PngVariant v;
+        v.width = 5;
+        v.height = 3;
+        v.colour_type = colour_type;
+        v.bit_depth = colour_type == 0 ? 16 : 8;
+        v.samples.assign(60, 0xFFFF);
+        seeds.add(pixfmt::png_variant(v));
+    }
+    const Bytes index(size_t(9) * 5, 3);
+    seeds.add(pixfmt::bmp8_file(9, 5, index, Bytes(palette.begin(), palette.end()), 16, false));
+    seeds.add(pixfmt::bmp8_file(9, 5, index, Bytes(palette.begin(), palette.end()), 256, true, 124));
+}
+#endif
 
 }  // namespace
 
@@ -111,10 +168,27 @@ int main(int argc, char** argv)
         w4.add(two_files(pixfmt::concat({pixfmt::tab_file(entries4), pixfmt::le32(2), Bytes{20}}), dat4.bytes()));
         w4.add(two_files(pixfmt::tab_file({{2, 20, 3}, {0xFFFFFFF0, 8, 8}}), dat4.bytes()));
 
+#ifdef PIXDUMP_HAVE_PNG
+        Seeds pictures = folder(root, "pictures");
+        picture_seeds(pictures);
+#endif
+
         Seeds pal = folder(root, "palette");
         pal.add(pixfmt::sample_palette());
         pal.add(Bytes(767, 9));
         pal.add(Bytes(1000, 63));
+
+        // Packed files of both methods, and plain bytes for the packers.
+        Seeds rnc = folder(root, "rnc");
+        const Bytes sprites = pair8(70, 12).dat;
+        for (const Bytes& plain : {sprites, Bytes(3000, 7), Bytes{1}, pixfmt::sample_palette()}) {
+            for (int method : {1, 2}) {
+                Bytes packed;
+                if (rnc_pack(plain.data(), plain.size(), method, &packed) == 0)
+                    rnc.add(packed);
+            }
+        }
+        rnc.add(sprites);
     } catch (const std::exception& e) {
         printf("make_seeds: %s\n", e.what());
         return 1;

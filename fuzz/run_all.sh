@@ -9,8 +9,13 @@ seconds=$2
 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$work"
+# The targets are those the build made (fuzz/CMakeLists.txt lists them).
+if [ ! -r "$build/fuzz/targets.txt" ]; then
+  echo "$build/fuzz/targets.txt is missing: configure $build with -DPIXDUMP_BUILD_FUZZERS=ON" >&2
+  exit 1
+fi
+targets=$(cat "$build/fuzz/targets.txt")
 "$build/fuzz/make_seeds" "$work/seeds" || exit 1
-targets="decode8 pair8 jtytab levsprites decode4 walk4 palette"
 for t in $targets; do
   mkdir -p "$work/$t/corpus"
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \

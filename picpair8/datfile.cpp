@@ -16,7 +16,7 @@ int read_datfile_data(DATFILE* datf, const char* srcfname)
     datf->filelength = 0;
     datf->data.clear();
     // Offsets into the file are 32-bit: a longer file is not a pixel file.
-    const int64_t length = file_size_opened(file.get());
+    const int64_t length = file_length_opened64(file.get());
     if (length < 0 || length > int64_t(UINT32_MAX))
         return LOAD_CANNOT_HOLD;
     datf->filelength = uint32_t(length);

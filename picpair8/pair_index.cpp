@@ -21,7 +21,7 @@ int read_pair_index(PAIR_INDEX* index, const char* fname, const PAIR_FORMAT& for
         return LOAD_CANNOT_OPEN;
     *index = PAIR_INDEX{};
     // The entries' offsets are 32-bit: a longer file is not an index.
-    const int64_t length = file_size_opened(file.get());
+    const int64_t length = file_length_opened64(file.get());
     if (length < 0 || length > int64_t(UINT32_MAX))
         return LOAD_CANNOT_HOLD;
     index->filelength = uint32_t(length);

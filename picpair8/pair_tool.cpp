@@ -58,8 +58,9 @@ int run_pair_tool(int argc, char** argv, const PAIR_TOOL& tool)
     std::array<unsigned char, 768> palette{};
     if (const int failed = load_palette_stage(palette.data(), argv[2]))
         return failed;
-    const std::string tabfname = input_file_name(argv[1], ".tab");
-    const std::string pixfname = input_file_name(argv[1], tool.format->pixel_ext);
+    const std::string base = input_base_name(argv[1], {".tab", tool.format->pixel_ext});
+    const std::string tabfname = input_file_name(base.c_str(), ".tab");
+    const std::string pixfname = input_file_name(base.c_str(), tool.format->pixel_ext);
     BMP_WRITER_SINK sink(palette.data());
     PAIR_SUMMARY summary;
     if (const int failed = run_pair_driver(*tool.format, pixfname.c_str(), tabfname.c_str(), 1, sink, &summary))

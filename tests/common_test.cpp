@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 
 #include "common/bits.h"
 #include "common/byteorder.h"
 #include "common/files.h"
+#include "common/name_lookup.h"
 #include "common/palette.h"
 #include "common/rnc.h"
 #include "common/stdio_file.h"
@@ -207,4 +209,73 @@ TEST(ToolStages, Names)
     EXPECT_EQ(input_file_name("dir/base", ".tab"), "dir/base.tab");
     const std::string long_base(600, 'n');
     EXPECT_EQ(input_file_name(long_base.c_str(), ".dat"), long_base + ".dat");
+}
+
+// A folder as a disc copy leaves it, and the names a program builds.
+TEST(NameLookup, FindsTheOneNameThatMatchesIgnoringCase)
+{
+    TempDir dir;
+    for (const char* name : {"SAMPLE8.TAB", "sub/Mixed.Pal", "two.PAL", "Two.pal", "exact.dat", "EXACT.DAT", "GONE.INF"})
+        dir.write(name, {1});
+    ASSERT_EQ(symlink("nowhere", dir.file("gone.inf").c_str()), 0);
+    struct Case {
+        std::string wanted;
+        int result;
+        std::string found;
+    };
+    const Case cases[] = {
+        {"SAMPLE8.TAB", FILE_LOOKUP_EXACT, "SAMPLE8.TAB"},
+        {"sample8.tab", FILE_LOOKUP_OTHER_CASE, "SAMPLE8.TAB"},
+        {"Sample8.Tab", FILE_LOOKUP_OTHER_CASE, "SAMPLE8.TAB"},
+        {"sub/mixed.pal", FILE_LOOKUP_OTHER_CASE, "sub/Mixed.Pal"},
+        {"sub//MIXED.PAL", FILE_LOOKUP_OTHER_CASE, "sub//Mixed.Pal"},
+        {"two.pal", FILE_LOOKUP_AMBIGUOUS, "two.pal"},
+        {"exact.dat", FILE_LOOKUP_EXACT, "exact.dat"},
+        {"gone.inf", FILE_LOOKUP_OTHER_CASE, "GONE.INF"},
+        {"missing.tab", FILE_LOOKUP_NONE, "missing.tab"},
+        {"sample8.ta", FILE_LOOKUP_NONE, "sample8.ta"},
+        {"no/such/folder.tab", FILE_LOOKUP_NONE, "no/such/folder.tab"},
+        // The folder is taken as written.
+        {"SUB/mixed.pal", FILE_LOOKUP_NONE, "SUB/mixed.pal"},
+    };
+    for (const Case& c : cases) {
+        std::string found = "left over";
+        EXPECT_EQ(find_input_file(dir.file(c.wanted), &found), c.result) << c.wanted;
+        EXPECT_EQ(found, dir.file(c.found)) << c.wanted;
+    }
+}
+
+TEST(NameLookup, OnlyAsciiLettersMatchIgnoringCase)
+{
+    EXPECT_TRUE(names_equal_ignoring_case("SAMPLE8.TAB", "sample8.tab"));
+    EXPECT_TRUE(names_equal_ignoring_case("", ""));
+    EXPECT_FALSE(names_equal_ignoring_case("a", "ab"));
+    EXPECT_FALSE(names_equal_ignoring_case("@[", "`{"));       // a bit apart from a letter, not letters
+    EXPECT_FALSE(names_equal_ignoring_case("\xC3\x89", "\xC3\xA9"));  // UTF-8 capital and small e acute
+    EXPECT_TRUE(ends_with_ignoring_case("sample8.TAB", ".tab"));
+    EXPECT_FALSE(ends_with_ignoring_case("tab", ".tab"));
+}
+
+TEST(ToolStages, BaseNamesGivenWithTheirExtension)
+{
+    TempDir dir;
+    for (const char* name : {"p.tab", "p.dat", "q.tab.tab", "q.tab.dat", "CAPS.TAB.TAB"})
+        dir.write(name, {1});
+    struct Case {
+        std::string argument, base;
+    };
+    const Case cases[] = {
+        {"p", "p"},
+        {"p.tab", "p"},
+        {"p.TAB", "p"},
+        {"p.Dat", "p"},
+        {"P.TAB", "P"},
+        {"q.tab", "q.tab"},        // its names exist as built: taken as typed
+        {"caps.tab", "caps.tab"},  // as typed, its TAB is found ignoring case
+        {"p.jty", "p.jty"},        // not an extension this program appends
+        {"none.tab", "none"},
+        {".tab", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(input_base_name(dir.file(c.argument).c_str(), {".tab", ".dat"}), dir.file(c.base)) << c.argument;
 }

@@ -189,3 +189,50 @@ TEST(Pixdump4, WrittenPictures)
               expected_bmp(16, 2, concat({Bytes{2, 2, 2, 2, F, F, F, F}, Bytes(8, 0), Bytes(16, 0)}), pal));
     EXPECT_EQ(dir.read("pic0004.bmp"), expected_bmp(0, 3, {}, pal));
 }
+
+// The walk holds lengths and offsets as signed 32-bit values: a TAB or DAT
+// file of 2^31 bytes or more is refused as one that cannot be opened, never
+// measured as a negative length or as its length modulo 2^32. The files
+// are sparse: their length costs no disk.
+TEST(Pixdump4, InputsOf2GiBOrMoreAreRefused)
+{
+    struct Case {
+        std::string what, file;
+        int64_t length;
+        std::string out;
+        int exit_code;
+        std::set<std::string> written;
+    };
+    const std::string no_tab = kBanner + "Can't open TAB file p.tab.\n";
+    const std::string no_dat = head(2, false, "") + "Can't open DAT file p.dat.\n";
+    const int64_t two_gib = int64_t{1} << 31;
+    const Case cases[] = {
+        {"a DAT file of 2^31 - 1 bytes is read", "p.dat", two_gib - 1,
+         head(2) + kPicturesAB + "\rExtracting: picture number    2\rPicture    3 does not exist, all files processed.      " +
+             report(22, int(two_gib - 1)),
+         0, bmp_names({0, 1})},
+        {"a DAT file of 2^31 bytes", "p.dat", two_gib, no_dat, 1, {}},
+        {"a DAT file of 3 GiB", "p.dat", 3 * (two_gib / 2), no_dat, 1, {}},
+        {"a DAT file of 4 GiB + 22 bytes", "p.dat", 2 * two_gib + 22, no_dat, 1, {}},
+        {"a TAB file of 2^31 bytes", "p.tab", two_gib, no_tab, 1, {}},
+        {"a TAB file of 4 GiB + 24 bytes", "p.tab", 2 * two_gib + 24, no_tab, 1, {}},
+    };
+    // Should the refusal fail, a negative offset ends the walk before the zeros that follow.
+    const Bytes tab = concat({kTabAB, pixfmt::le32(0xFFFFFFFF), Bytes{0, 0}});
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const auto& [name, bytes] : pair(c.file == "p.tab" ? tab : kTabAB))
+            dir.write(name, bytes);
+        if (truncate(dir.file(c.file).c_str(), off_t(c.length)) != 0)
+            GTEST_SKIP() << "the file system of " << dir.path() << " holds no sparse file of " << c.length << " bytes";
+        const testing_support::ToolRun run = testing_support::run_tool(kExe, {"p", "c"}, dir.path());
+        EXPECT_EQ(run.out, c.out) << c.what;
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.what;
+        std::set<std::string> files = c.written;
+        files.insert({"p.tab", "p.dat", "c.pal"});
+        EXPECT_EQ(dir.files(), files) << c.what;
+        struct stat st;
+        ASSERT_EQ(stat(dir.file(c.file).c_str(), &st), 0);
+        EXPECT_EQ(int64_t{st.st_size}, c.length) << c.what;
+    }
+}

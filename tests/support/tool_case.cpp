@@ -14,8 +14,15 @@ void expect_tool_case(const std::string& exe, const ToolCase& c, const std::func
         dir.write(name, bytes);
     if (c.prepare)
         c.prepare(dir);
-    const ToolRun run = run_tool(exe, c.args, dir.path(), c.unprivileged);
+    RunOptions options;
+    options.unprivileged = c.unprivileged;
+    options.standard_input = c.standard_input;
+    const ToolRun run = run_tool(exe, c.args, dir.path(), options);
     EXPECT_EQ(run.out, c.out) << c.what;
+    // Wine may add notes of its own on standard error.
+    if (!running_windows_tools()) {
+        EXPECT_EQ(run.err, c.err) << c.what;
+    }
     EXPECT_EQ(run.exit_code, c.exit_code) << c.what;
     std::set<std::string> expected = c.written;
     for (const auto& [name, bytes] : c.inputs) {

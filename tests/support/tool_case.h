@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,14 +21,17 @@ struct ToolCase {
     std::map<std::string, pixfmt::Bytes> inputs;
     std::string out;
     int exit_code = 0;
-    std::set<std::string> written;                // files the run leaves besides the inputs
-    std::function<void(const TempDir&)> prepare;  // links or folders made before the run
+    std::set<std::string> written = {};           // files the run leaves besides the inputs
+    std::function<void(const TempDir&)> prepare = nullptr;  // links or folders made before the run
     bool unprivileged = false;                    // run as a user whom permissions bind
     bool posix_only = false;                      // its fault can be made only on POSIX (/dev/full)
+    std::optional<pixfmt::Bytes> standard_input = std::nullopt;  // fed through a pipe
+    std::string err = std::string();              // all of standard error
 };
 
 // The case with its fault made by POSIX means: under Wine a link to
-// /dev/full is a device that cannot be removed, unlike a file on a full disk.
+// /dev/full is a device that cannot be removed, unlike a file on a full disk,
+// and a pipe behind a file name is no pipe to the Windows program.
 inline ToolCase posix_only(ToolCase c)
 {
     c.posix_only = true;

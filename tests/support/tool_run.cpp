@@ -3,14 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
-#include <memory>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace testing_support {
 
@@ -49,13 +53,13 @@ bool running_windows_tools()
 }
 
 ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
-                 bool unprivileged)
+                 const RunOptions& options)
 {
     const bool wine = running_windows_tools();
     std::string program = wine ? windows_exe(exe) : exe;
     // The user nobody may not reach the build folder: it runs a copy of the
     // program from a folder of its own that everyone may read.
-    const bool drop_root = unprivileged && geteuid() == 0;
+    const bool drop_root = options.unprivileged && geteuid() == 0;
     std::unique_ptr<TempDir> copy_dir;
     if (drop_root) {
         copy_dir = std::make_unique<TempDir>();
@@ -66,18 +70,46 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
         program = copy;
     }
     int pipefd[2];
-    if (pipe(pipefd) != 0)
+    int errfd[2];
+    int inputfd[2] = {-1, -1};
+    if (pipe(pipefd) != 0 || pipe(errfd) != 0 || (options.standard_input && pipe(inputfd) != 0))
         throw std::runtime_error("pipe");
+    if (options.output_closed)
+        close(pipefd[0]);
+    // A program that does not read all its input closes the pipe: writing
+    // the rest must fail here, not end the tests.
+    if (options.standard_input)
+        signal(SIGPIPE, SIG_IGN);
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork");
     if (pid == 0) {
+        // The program starts with the signals as a shell would give them.
+        signal(SIGPIPE, SIG_DFL);
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigprocmask(SIG_SETMASK, &signals, nullptr);
         dup2(pipefd[1], STDOUT_FILENO);
-        close(pipefd[0]);
+        if (!options.output_closed)
+            close(pipefd[0]);
         close(pipefd[1]);
-        const int devnull = open("/dev/null", O_RDONLY);
-        if (devnull >= 0)
-            dup2(devnull, STDIN_FILENO);
+        dup2(errfd[1], STDERR_FILENO);
+        close(errfd[0]);
+        close(errfd[1]);
+        if (options.file_size_limit != 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit = {options.file_size_limit, options.file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.standard_input) {
+            dup2(inputfd[0], STDIN_FILENO);
+            close(inputfd[0]);
+            close(inputfd[1]);
+        } else {
+            const int devnull = open("/dev/null", O_RDONLY);
+            if (devnull >= 0)
+                dup2(devnull, STDIN_FILENO);
+        }
         if (drop_root) {
             const gid_t nobody = 65534;
             if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
@@ -100,17 +132,54 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
         _exit(127);
     }
     close(pipefd[1]);
+    close(errfd[1]);
+    // The input is written beside the reading of the output, so that
+    // neither pipe can fill while the other waits.
+    std::thread feeder;
+    if (options.standard_input) {
+        close(inputfd[0]);
+        feeder = std::thread([fd = inputfd[1], &bytes = *options.standard_input] {
+            for (size_t done = 0; done < bytes.size();) {
+                const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+                if (put <= 0)
+                    break;
+                done += size_t(put);
+            }
+            close(fd);
+        });
+    }
     ToolRun run;
+    // Both output pipes at once, so that a program that fills one is never stuck.
+    pollfd fds[2] = {{options.output_closed ? -1 : pipefd[0], POLLIN, 0}, {errfd[0], POLLIN, 0}};
+    std::string* sinks[2] = {&run.out, &run.err};
+    int open_pipes = options.output_closed ? 1 : 2;
     char block[65536];
-    ssize_t got = 0;
-    while ((got = read(pipefd[0], block, sizeof block)) > 0)
-        run.out.append(block, size_t(got));
-    close(pipefd[0]);
+    while (open_pipes > 0) {
+        if (poll(fds, 2, -1) < 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            const ssize_t got = read(fds[i].fd, block, sizeof block);
+            if (got > 0) {
+                sinks[i]->append(block, size_t(got));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_pipes;
+            }
+        }
+    }
     int status = 0;
     waitpid(pid, &status, 0);
+    if (feeder.joinable())
+        feeder.join();
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (wine)
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (wine) {
         run.out = with_unix_newlines(run.out);
+        run.err = with_unix_newlines(run.err);
+    }
     return run;
 }
 

@@ -3,6 +3,7 @@
 #ifndef TESTS_SUPPORT_TOOL_RUN_H
 #define TESTS_SUPPORT_TOOL_RUN_H
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,14 +14,35 @@ namespace testing_support {
 
 struct ToolRun {
     int exit_code = -1;  // -1 when the program did not end by exiting
+    int signal = 0;      // the signal that ended it, when one did
     std::string out;     // all of standard output
+    std::string err;     // all of standard error
 };
 
-// Runs `exe` with `args`, the current directory `cwd`, standard input closed.
-// `unprivileged` runs it as the user nobody when the tests run as root, so
-// that file permissions hold for it as they do for a user.
+struct RunOptions {
+    // Runs it as the user nobody when the tests run as root, so that file
+    // permissions hold for it as they do for a user.
+    bool unprivileged = false;
+    // Fed to it through a pipe; without it standard input is /dev/null.
+    std::optional<pixfmt::Bytes> standard_input;
+    // Standard output is a pipe whose reader has gone before the program
+    // starts (`| head -1` at its most hasty); nothing is captured.
+    bool output_closed = false;
+    // Non-zero: no file of the run may grow past this many bytes, as on a
+    // disk that fills (a write past it fails with EFBIG).
+    unsigned long file_size_limit = 0;
+};
+
+// Runs `exe` with `args` in the current directory `cwd`.
 ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
-                 bool unprivileged = false);
+                 const RunOptions& options);
+inline ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                        bool unprivileged = false)
+{
+    RunOptions options;
+    options.unprivileged = unprivileged;
+    return run_tool(exe, args, cwd, options);
+}
 
 // When PIXDUMP_TEST_WINDOWS_BUILD names the folder of a Windows build, every
 // tool runs as its .exe from there under Wine, and its console output, text

@@ -18,7 +18,7 @@ int read_levsprites_inf(LEVSPRITESINF* levsprinf, const char* fname)
     if (!file)
         return LOAD_CANNOT_OPEN;
     // The group starts are 32-bit picture numbers read from a 32-bit length.
-    const int64_t size = file_size_opened(file.get());
+    const int64_t size = file_length_opened64(file.get());
     if (size < 0 || size > int64_t(UINT32_MAX)) {
         *levsprinf = LEVSPRITESINF{};
         return LOAD_CANNOT_HOLD;

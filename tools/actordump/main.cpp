@@ -66,7 +66,8 @@ int main(int argc, char** argv)
     if (const int failed = load_palette_stage(palette.data(), argv[2]))
         return failed;
 
-    const std::string inffname = input_file_name(argv[1], ".inf");
+    const std::string base = input_base_name(argv[1], {".inf", ".tab", ".dat"});
+    const std::string inffname = input_file_name(base.c_str(), ".inf");
     LEVSPRITESINF levsprinf;
     announce_load_stage(kInfStage, 1);
     if (const int failed =
@@ -84,8 +85,8 @@ int main(int argc, char** argv)
     const uint32_t picnum = sprite.main_num;
 
     // The whole pair is decoded and reported before the group number is tested.
-    const std::string tabfname = input_file_name(argv[1], ".tab");
-    const std::string datfname = input_file_name(argv[1], ".dat");
+    const std::string tabfname = input_file_name(base.c_str(), ".tab");
+    const std::string datfname = input_file_name(base.c_str(), ".dat");
     SELECTED_PICTURE_SINK sink(picnum);
     PAIR_SUMMARY summary;
     if (const int failed = run_pair_driver(kDatPair, datfname.c_str(), tabfname.c_str(), 1, sink, &summary))

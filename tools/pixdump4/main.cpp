@@ -1,6 +1,7 @@
 // pixdump4: every picture of a 4bpp TAB/DAT pair as a BMP file, read entry
 // by entry from the open TAB and DAT streams.
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -15,10 +16,18 @@
 namespace {
 
 // Opens an input of the run, or says "Can't open <what> file <name>.";
-// warns when it begins with the RNC signature (`kind` names it there).
-StdioFile open_stage_file(const std::string& name, const char* what, const char* kind)
+// warns when it begins with the RNC signature (`kind` names it there). The
+// walk and its report hold lengths and offsets as signed 32-bit values: a
+// `measured` file of 2^31 bytes or more is refused as one that cannot be
+// opened.
+StdioFile open_stage_file(const std::string& name, const char* what, const char* kind, bool measured)
 {
     StdioFile file = open_input_file(name.c_str());
+    if (file && measured) {
+        const int64_t length = file_length_opened64(file.get());
+        if (length < 0 || length > INT32_MAX)
+            file.reset();
+    }
     if (!file) {
         printf("Can't open %s file %s.\n", what, name.c_str());
         return file;
@@ -51,7 +60,8 @@ int main(int argc, char** argv)
                                       "<datafile> <palfile>", 2))
         return failed;
 
-    StdioFile tab = open_stage_file(input_file_name(argv[1], ".tab"), "TAB", "TAB");
+    const std::string base = input_base_name(argv[1], {".tab", ".dat"});
+    StdioFile tab = open_stage_file(input_file_name(base.c_str(), ".tab"), "TAB", "TAB", true);
     if (!tab)
         return 1;
     const int32_t tablength = file_length_opened(tab.get());
@@ -60,7 +70,7 @@ int main(int argc, char** argv)
     if (int64_t{declared} * 6 + 6 != tablength)
         printf("Warning - the TAB file contains incomplete entry at end.\n");
 
-    StdioFile dat = open_stage_file(input_file_name(argv[1], ".dat"), "DAT", "DAT");
+    StdioFile dat = open_stage_file(input_file_name(base.c_str(), ".dat"), "DAT", "DAT", true);
     if (!dat)
         return 1;
     // An empty file reads its word as 65279 (two missing bytes).
@@ -75,7 +85,8 @@ int main(int argc, char** argv)
 
     BMP_WRITER4_SINK out;
     {
-        StdioFile pal = open_stage_file(input_file_name(argv[2], ".pal"), "palette", "PAL");
+        const std::string palbase = input_base_name(argv[2], {".pal"});
+        StdioFile pal = open_stage_file(input_file_name(palbase.c_str(), ".pal"), "palette", "PAL", false);
         if (!pal)
             return 1;
         // A palette file shorter than 768 bytes leaves the missing entries 0.

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# desquish beside Debian's `ancient` on the same files, interleaved runs,
+# medians of wall time (reading the packed file, unpacking, writing the
+# output):
+#   1. unpacking a 16 MiB file (the first 16 MiB of a sprite DAT file, the
+#      most `ancient` takes) packed with each method, desquish and ancient;
+#   2. packing a 50 MB sprite DAT file with method 1 (desquish --pack, which
+#      also unpacks its result to check it) against unpacking it.
+#   bench/rnc_bench.sh <build folder> <work folder> [runs]
+set -euo pipefail
+build=$(cd "$1" && pwd)
+mkdir -p "$2"
+work=$(cd "$2" && pwd)
+runs=${3:-7}
+desquish=$build/tools/desquish/desquish
+[ -x "$desquish" ] || { echo "desquish is not built in $build"; exit 1; }
+ancient=$(command -v ancient || true)
+
+echo "Generating a 50 MB sprite DAT file in $work/data ..."
+rm -rf "$work/data" && mkdir -p "$work/data"
+# 22,400 pictures give an 8bpp DAT file of 50.2 MB.
+"$build/bench/make_bench_data" "$work/data" 22400 > /dev/null
+dat=$work/data/bench8.dat
+head -c 16777216 "$dat" > "$work/sixteen.dat"
+"$desquish" --pack "$work/sixteen.dat" "$work/sixteen.rnc1"
+"$desquish" --pack --method 2 "$work/sixteen.dat" "$work/sixteen.rnc2"
+"$desquish" --pack "$dat" "$work/dat.rnc1"
+
+# Seconds one command takes, from the shell's clock.
+seconds() {
+  local start=$EPOCHREALTIME
+  "$@" > /dev/null
+  local end=$EPOCHREALTIME
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }'
+}
+median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+size() { stat -c %s "$1"; }
+
+printf '\nUnpacking 16 MiB (%s runs each, interleaved):\n' "$runs"
+printf '%-8s %12s %12s %12s %12s %9s\n' method "packed" "desquish s" "ancient s" "desquish MB/s" "ratio"
+for m in 1 2; do
+  : > "$work/ours.times"; : > "$work/theirs.times"
+  for ((i = 0; i < runs; i++)); do
+    seconds "$desquish" "$work/sixteen.rnc$m" "$work/out.ours" >> "$work/ours.times"
+    if [ -n "$ancient" ]; then
+      seconds "$ancient" decompress "$work/sixteen.rnc$m" "$work/out.theirs" >> "$work/theirs.times"
+    fi
+  done
+  cmp -s "$work/out.ours" "$work/sixteen.dat" || { echo "desquish unpacked other bytes"; exit 1; }
+  ours=$(median < "$work/ours.times")
+  theirs=$( [ -s "$work/theirs.times" ] && median < "$work/theirs.times" || echo 0)
+  awk -v m="$m" -v p="$(size "$work/sixteen.rnc$m")" -v o="$ours" -v t="$theirs" 'BEGIN {
+    printf "%-8s %12d %12.3f %12.3f %12.1f %9.2f\n", m, p, o, t, 16.777216 / o, (t > 0 ? t / o : 0) }'
+done
+[ -n "$ancient" ] || echo "(ancient is not installed: apt-get install ancient)"
+
+printf '\nPacking against unpacking a %d-byte DAT file with method 1 (%s runs each):\n' "$(size "$dat")" "$runs"
+: > "$work/pack.times"; : > "$work/unpack.times"
+for ((i = 0; i < runs; i++)); do
+  seconds "$desquish" --pack "$dat" "$work/dat.again" >> "$work/pack.times"
+  seconds "$desquish" "$work/dat.rnc1" "$work/dat.out" >> "$work/unpack.times"
+done
+cmp -s "$work/dat.out" "$dat" || { echo "desquish unpacked other bytes"; exit 1; }
+pack=$(median < "$work/pack.times"); unpack=$(median < "$work/unpack.times")
+awk -v p="$pack" -v u="$unpack" -v n="$(size "$dat")" -v c="$(size "$work/dat.rnc1")" 'BEGIN {
+  printf "packed to %d bytes (%.1f %%); pack %.3f s (%.1f MB/s), unpack %.3f s (%.1f MB/s), pack / unpack %.1f\n",
+         c, 100 * c / n, p, n / p / 1e6, u, n / u / 1e6, p / u }'

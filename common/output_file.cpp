@@ -1,0 +1,347 @@
+#include "common/output_file.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+constexpr int kCreateFlags = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
+constexpr int kThroughFlags = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY;
+constexpr int kFileMode = _S_IREAD | _S_IWRITE;
+int sys_open(const char* name, int flags)
+{
+    return _open(name, flags, kFileMode);
+}
+int sys_close(int fd)
+{
+    return _close(fd);
+}
+int sys_unlink(const char* name)
+{
+    return _unlink(name);
+}
+long sys_write(int fd, const void* data, size_t size)
+{
+    // _write takes an unsigned int count.
+    const unsigned int n = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
+    return _write(fd, data, n);
+}
+int sys_getpid()
+{
+    return _getpid();
+}
+bool sys_writable(const char* name)
+{
+    return _access(name, 2) == 0;
+}
+// rename() on this runtime refuses an existing target.
+bool sys_replace(const char* from, const char* to)
+{
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING))
+        return true;
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    return false;
+}
+#else
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+constexpr int kThroughFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+int sys_open(const char* name, int flags)
+{
+    int fd;
+    do
+        fd = open(name, flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+int sys_close(int fd)
+{
+    return close(fd);
+}
+int sys_unlink(const char* name)
+{
+    return unlink(name);
+}
+long sys_write(int fd, const void* data, size_t size)
+{
+    return static_cast<long>(write(fd, data, size));
+}
+int sys_getpid()
+{
+    return static_cast<int>(getpid());
+}
+bool sys_writable(const char* name)
+{
+    return access(name, W_OK) == 0;
+}
+bool sys_replace(const char* from, const char* to)
+{
+    return rename(from, to) == 0;
+}
+#endif
+
+// What lies under a name now.
+enum NameKind { NAME_ABSENT, NAME_REGULAR, NAME_FOLDER, NAME_OTHER };
+
+NameKind name_kind(const char* name)
+{
+#ifdef _WIN32
+    struct _stat64 st;
+    if (_stat64(name, &st) != 0)
+        return NAME_ABSENT;
+#else
+    struct stat st;
+    // A link is not followed: it is written through, never replaced.
+    if (lstat(name, &st) != 0)
+        return NAME_ABSENT;
+#endif
+    if ((st.st_mode & S_IFMT) == S_IFDIR)
+        return NAME_FOLDER;
+    if ((st.st_mode & S_IFMT) == S_IFREG)
+        return NAME_REGULAR;
+    return NAME_OTHER;
+}
+
+// The files being written, so that a signal that ends the run can remove
+// them: the one piece of process-wide state, because a signal handler can
+// reach nothing else. Each entry points at the name held by its OutputFile,
+// which stays unchanged until the entry is cleared.
+constexpr int kPendingSlots = 16;
+const char* volatile g_pending[kPendingSlots];
+volatile sig_atomic_t g_handlers_installed = 0;
+
+const int kCleanupSignals[] = {
+    SIGINT,
+    SIGTERM,
+#ifndef _WIN32
+    SIGHUP,
+#endif
+};
+
+extern "C" void remove_pending_and_reraise(int sig)
+{
+    for (int i = 0; i < kPendingSlots; ++i) {
+        const char* name = g_pending[i];
+        if (name != nullptr)
+            sys_unlink(name);
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void install_cleanup_handlers()
+{
+    if (g_handlers_installed)
+        return;
+    g_handlers_installed = 1;
+    for (int sig : kCleanupSignals) {
+        // A signal the caller ignores (a run under nohup) stays ignored.
+        void (*previous)(int) = signal(sig, remove_pending_and_reraise);
+        if (previous == SIG_IGN)
+            signal(sig, SIG_IGN);
+    }
+}
+
+int register_pending(const char* name)
+{
+    for (int i = 0; i < kPendingSlots; ++i) {
+        if (g_pending[i] == nullptr) {
+            g_pending[i] = name;
+            return i;
+        }
+    }
+    return -1;  // more files open at once than the table holds: no cleanup on a signal
+}
+
+void unregister_pending(OutputFile* out)
+{
+    if (out->slot >= 0)
+        g_pending[out->slot] = nullptr;
+    out->slot = -1;
+}
+
+std::string temporary_name(const std::string& path, int attempt)
+{
+    size_t cut = path.find_last_of('/');
+#ifdef _WIN32
+    const size_t backslash = path.find_last_of('\\');
+    if (backslash != std::string::npos && (cut == std::string::npos || backslash > cut))
+        cut = backslash;
+#endif
+    const size_t base = cut == std::string::npos ? 0 : cut + 1;
+    char suffix[48];
+    snprintf(suffix, sizeof suffix, ".%d-%d.tmp", sys_getpid(), attempt);
+    return path.substr(0, base) + "." + path.substr(base) + suffix;
+}
+
+int fail(OutputFile* out, int result)
+{
+    if (out->error == 0)
+        out->error = errno != 0 ? errno : EIO;
+    return result;
+}
+
+// Opens out->temp_path with `flags` and enters it in the table.
+bool open_registered(OutputFile* out, int flags)
+{
+    install_cleanup_handlers();
+    out->fd = sys_open(out->temp_path.c_str(), flags);
+    if (out->fd < 0)
+        return false;
+    out->slot = register_pending(out->temp_path.c_str());
+    return true;
+}
+
+void close_and_remove(OutputFile* out)
+{
+    if (out->fd >= 0)
+        sys_close(out->fd);
+    out->fd = -1;
+    sys_unlink(out->temp_path.c_str());
+    unregister_pending(out);
+}
+
+}  // namespace
+
+OutputFile::~OutputFile()
+{
+    output_abandon(this);
+}
+
+int output_open(OutputFile* out, const std::string& path, OutputMode mode)
+{
+    output_abandon(out);
+    out->path = path;
+    out->temp_path.clear();
+    out->error = 0;
+    out->through = false;
+    errno = 0;
+    const NameKind kind = name_kind(path.c_str());
+    if (kind == NAME_FOLDER) {
+        out->error = EISDIR;
+        return OUTPUT_CANNOT_CREATE;
+    }
+    if (kind == NAME_REGULAR && !sys_writable(path.c_str()))
+        return fail(out, OUTPUT_CANNOT_CREATE);
+    if (mode == OUTPUT_IN_PLACE && kind == NAME_OTHER) {
+        out->temp_path = path;
+        out->through = true;
+        if (!open_registered(out, kThroughFlags))
+            return fail(out, OUTPUT_CANNOT_CREATE);
+        return OUTPUT_OK;
+    }
+    if (mode == OUTPUT_IN_PLACE && kind == NAME_ABSENT) {
+        out->temp_path = path;
+        if (open_registered(out, kCreateFlags))
+            return OUTPUT_OK;
+        if (errno != EEXIST)
+            return fail(out, OUTPUT_CANNOT_CREATE);
+        // Made by someone else meanwhile: replace it as an existing file.
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        out->temp_path = temporary_name(path, attempt);
+        if (open_registered(out, kCreateFlags))
+            return OUTPUT_OK;
+        if (errno != EEXIST)
+            break;
+    }
+    return fail(out, OUTPUT_CANNOT_CREATE);
+}
+
+int output_write(OutputFile* out, const void* data, size_t size)
+{
+    if (out->fd < 0) {
+        if (out->error == 0)
+            out->error = EBADF;
+        return OUTPUT_CANNOT_WRITE;
+    }
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const long put = sys_write(out->fd, p, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = ENOSPC;
+            fail(out, OUTPUT_CANNOT_WRITE);
+            // Later writes fail too; the file is removed at commit or abandon.
+            sys_close(out->fd);
+            out->fd = -1;
+            return OUTPUT_CANNOT_WRITE;
+        }
+        p += put;
+        size -= size_t(put);
+    }
+    return OUTPUT_OK;
+}
+
+int output_commit(OutputFile* out)
+{
+    if (out->fd < 0) {
+        // Never opened, or a write failed and closed it.
+        const bool opened = !out->temp_path.empty();
+        if (opened) {
+            sys_unlink(out->temp_path.c_str());
+            unregister_pending(out);
+            out->temp_path.clear();
+        }
+        if (out->error == 0)
+            out->error = EBADF;
+        return OUTPUT_CANNOT_WRITE;
+    }
+    errno = 0;
+    if (sys_close(out->fd) != 0) {
+        out->fd = -1;
+        fail(out, OUTPUT_CANNOT_WRITE);
+        close_and_remove(out);
+        out->temp_path.clear();
+        return OUTPUT_CANNOT_WRITE;
+    }
+    out->fd = -1;
+    if (out->temp_path != out->path && !sys_replace(out->temp_path.c_str(), out->path.c_str())) {
+        fail(out, OUTPUT_CANNOT_CREATE);
+        close_and_remove(out);
+        out->temp_path.clear();
+        return OUTPUT_CANNOT_CREATE;
+    }
+    unregister_pending(out);
+    out->temp_path.clear();
+    return OUTPUT_OK;
+}
+
+void output_abandon(OutputFile* out)
+{
+    if (out->temp_path.empty())
+        return;
+    close_and_remove(out);
+    out->temp_path.clear();
+}
+
+int save_output_file(const std::string& path, const void* data, size_t size, OutputMode mode, int* error)
+{
+    OutputFile out;
+    int result = output_open(&out, path, mode);
+    if (result == OUTPUT_OK)
+        result = output_write(&out, data, size);
+    if (result == OUTPUT_OK)
+        result = output_commit(&out);
+    else
+        output_abandon(&out);
+    if (error != nullptr)
+        *error = result == OUTPUT_OK ? 0 : out.error;
+    return result;
+}

@@ -1,0 +1,516 @@
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "common/byteorder.h"
+#include "common/rnc_codec.h"
+#include "common/rnc_match.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// Chunks cover at least this many bytes, and at least 1/255 of the input so
+// that the count fits its byte.
+constexpr size_t kChunkBytes = 0x3000;
+constexpr unsigned kMaxChunks = 255;
+constexpr unsigned kChainDepth = 24;
+
+size_t chunk_bytes(size_t size)
+{
+    const size_t share = (size + kMaxChunks - 1) / kMaxChunks;
+    return share > kChunkBytes ? share : kChunkBytes;
+}
+
+// How far the output runs ahead of the packed bytes read: the leeway byte
+// tells an in-place unpacker how much room to leave past the packed data.
+struct Leeway {
+    long long most = 0;
+    void note(size_t unpacked_so_far, size_t packed_before)
+    {
+        const long long ahead = static_cast<long long>(unpacked_so_far) - static_cast<long long>(packed_before);
+        if (ahead > most)
+            most = ahead;
+    }
+    unsigned value(size_t unpacked, size_t packed) const
+    {
+        const long long need = most - (static_cast<long long>(unpacked) - static_cast<long long>(packed));
+        return need <= 0 ? 0 : need > 255 ? 255 : static_cast<unsigned>(need);
+    }
+};
+
+// What both packers keep: the input, the file being written (header first),
+// the leeway seen so far and the chunks written.
+struct PackState {
+    PackState(const unsigned char* d, size_t n, Bytes& o) : data(d), size(n), out(o) {}
+    const unsigned char* data;
+    size_t size;
+    Bytes& out;
+    Leeway leeway;
+    unsigned chunks = 0;
+};
+
+// ---- Method 1 -------------------------------------------------------------
+
+// Writes bits into 16-bit little-endian words, first bit lowest. A word is
+// placed in the stream when its first bit is written, so bytes written in
+// between land after it: the order in which the unpacker reads them.
+struct WordWriter {
+    Bytes& out;
+    size_t word = 0;  // where the current word is
+    unsigned used = 16;
+    uint32_t value = 0;
+
+    void put(uint32_t bits, unsigned n)
+    {
+        while (n > 0) {
+            if (used == 16) {
+                word = out.size();
+                out.push_back(0);
+                out.push_back(0);
+                used = 0;
+                value = 0;
+            }
+            const unsigned k = n < 16 - used ? n : 16 - used;
+            value |= (bits & ((1u << k) - 1)) << used;
+            used += k;
+            bits >>= k;
+            n -= k;
+            out[word] = static_cast<unsigned char>(value);
+            out[word + 1] = static_cast<unsigned char>(value >> 8);
+        }
+    }
+};
+
+// Value v as a symbol and its extra bits: 0, 1, or 2^(s-1) + (s-1 bits).
+unsigned symbol_of(uint32_t v)
+{
+    unsigned s = 0;
+    while (s < 32 && (v >> s) != 0)
+        ++s;
+    return s;
+}
+
+constexpr unsigned kSymbols = 16;
+
+struct Code {
+    uint8_t length[kSymbols] = {};
+    uint16_t reversed[kSymbols] = {};  // the code, first bit lowest
+    unsigned entries = 0;
+};
+
+// Huffman code lengths from symbol counts. Sixteen symbols give codes of at
+// most 15 bits, which the 4-bit length field holds. A table no code is read
+// from, or with one symbol, still gets a one-bit code: every decoder takes it.
+Code make_code(const uint32_t (&freq)[kSymbols])
+{
+    Code code;
+    struct Node {
+        uint64_t weight;
+        int left, right;  // children, -1 for a leaf
+    };
+    Node nodes[2 * kSymbols];
+    int leaf_symbol[2 * kSymbols];
+    int active[kSymbols];
+    int count = 0, n = 0;
+    for (unsigned s = 0; s < kSymbols; ++s) {
+        if (freq[s] == 0)
+            continue;
+        nodes[n] = {freq[s], -1, -1};
+        leaf_symbol[n] = static_cast<int>(s);
+        active[count++] = n++;
+    }
+    if (count == 0) {
+        code.length[0] = 1;
+    } else if (count == 1) {
+        code.length[leaf_symbol[active[0]]] = 1;
+    } else {
+        while (count > 1) {
+            // The two lightest; the node count stays tiny.
+            std::sort(active, active + count, [&](int a, int b) { return nodes[a].weight > nodes[b].weight; });
+            const int a = active[count - 1], b = active[count - 2];
+            nodes[n] = {nodes[a].weight + nodes[b].weight, a, b};
+            leaf_symbol[n] = -1;
+            count -= 2;
+            active[count++] = n++;
+        }
+        // Depths by walking from the root.
+        int stack[2 * kSymbols], depth[2 * kSymbols];
+        int top = 0;
+        stack[top] = active[0];
+        depth[top++] = 0;
+        while (top > 0) {
+            --top;
+            const int node = stack[top], d = depth[top];
+            if (nodes[node].left < 0) {
+                code.length[leaf_symbol[node]] = static_cast<uint8_t>(d);
+                continue;
+            }
+            stack[top] = nodes[node].left;
+            depth[top++] = d + 1;
+            stack[top] = nodes[node].right;
+            depth[top++] = d + 1;
+        }
+    }
+    for (unsigned s = 0; s < kSymbols; ++s)
+        if (code.length[s] != 0)
+            code.entries = s + 1;
+    // Canonical codes: by length, then by symbol.
+    unsigned next = 0;
+    for (unsigned len = 1; len <= 15; ++len) {
+        for (unsigned s = 0; s < kSymbols; ++s) {
+            if (code.length[s] != len)
+                continue;
+            unsigned r = 0, c = next++;
+            for (unsigned i = 0; i < len; ++i) {
+                r = (r << 1) | (c & 1);
+                c >>= 1;
+            }
+            code.reversed[s] = static_cast<uint16_t>(r);
+        }
+        next <<= 1;
+    }
+    return code;
+}
+
+void put_table(WordWriter& w, const Code& code)
+{
+    w.put(code.entries, 5);
+    for (unsigned s = 0; s < code.entries; ++s)
+        w.put(code.length[s], 4);
+}
+
+void put_value(WordWriter& w, const Code& code, uint32_t v)
+{
+    const unsigned s = symbol_of(v);
+    w.put(code.reversed[s], code.length[s]);
+    if (s >= 2)
+        w.put(v - (1u << (s - 1)), s - 1);
+}
+
+// A literal run and the match after it (length 0 for the chunk's last run).
+struct Pair {
+    uint32_t start;  // of the run in the input
+    uint32_t run;
+    uint32_t offset;
+    uint32_t length;
+};
+
+constexpr uint32_t kMaxRun = 32767;
+constexpr size_t kMaxOffset1 = 32768;
+constexpr size_t kMaxLength1 = 32769;
+constexpr size_t kMaxPairs = 65535;
+
+struct Packer1 : PackState {
+    using PackState::PackState;
+    WordWriter bits{out};
+
+    void put_chunk(const std::vector<Pair>& pairs)
+    {
+        uint32_t runs[kSymbols] = {}, offsets[kSymbols] = {}, lengths[kSymbols] = {};
+        for (const Pair& p : pairs) {
+            ++runs[symbol_of(p.run)];
+            if (p.length != 0) {
+                ++offsets[symbol_of(p.offset - 1)];
+                ++lengths[symbol_of(p.length - 2)];
+            }
+        }
+        const Code run_code = make_code(runs), offset_code = make_code(offsets), length_code = make_code(lengths);
+        put_table(bits, run_code);
+        put_table(bits, offset_code);
+        put_table(bits, length_code);
+        bits.put(static_cast<uint32_t>(pairs.size()), 16);
+        for (const Pair& p : pairs) {
+            const size_t before = out.size();
+            put_value(bits, run_code, p.run);
+            out.insert(out.end(), data + p.start, data + p.start + p.run);
+            if (p.length != 0) {
+                put_value(bits, offset_code, p.offset - 1);
+                put_value(bits, length_code, p.length - 2);
+            }
+            leeway.note(p.start + p.run + p.length, before - RNC_HEADER_SIZE);
+        }
+        ++chunks;
+    }
+
+    // Is a match worth its codes? Literals cost about 8 bits each; a short
+    // match's offset costs about its bit length.
+    static bool worth(const RncMatch& m)
+    {
+        if (m.length >= 4)
+            return true;
+        if (m.length == 3)
+            return m.offset <= 8192;
+        return m.length == 2 && m.offset <= 64;
+    }
+
+    void pack()
+    {
+        RncMatchFinder finder(data, size, kMaxOffset1, kMaxLength1, kChainDepth);
+        const size_t per_chunk = chunk_bytes(size);
+        std::vector<Pair> pairs;
+        size_t chunk_end = per_chunk;
+        size_t pos = 0, run_start = 0;
+        bits.put(0, 2);  // flag bits
+        while (pos < size) {
+            finder.insert_up_to(pos);
+            RncMatch m = finder.find(pos);
+            const size_t run = pos - run_start;
+            bool take = worth(m);
+            if (!take && run >= kMaxRun - 256) {
+                // A run may not grow past kMaxRun: any match will end it.
+                if (m.length < 2)
+                    m = finder.find_pair(pos);
+                take = m.length >= 2;
+            }
+            if (take && m.length < 32 && pos + 1 < size && run + 1 < kMaxRun) {
+                // One step of lazy matching: a longer match one byte on wins.
+                finder.insert_up_to(pos + 1);
+                const RncMatch next = finder.find(pos + 1);
+                if (worth(next) && next.length > m.length + 1) {
+                    ++pos;
+                    continue;
+                }
+            }
+            if (!take) {
+                ++pos;
+                if (pos - run_start == kMaxRun && pos < size) {
+                    pairs.push_back({uint32_t(run_start), kMaxRun, 0, 0});
+                    put_chunk(pairs);
+                    pairs.clear();
+                    run_start = pos;
+                    chunk_end = pos + per_chunk;
+                }
+                continue;
+            }
+            pairs.push_back({uint32_t(run_start), uint32_t(run), uint32_t(m.offset), uint32_t(m.length)});
+            pos += m.length;
+            run_start = pos;
+            if (pos >= chunk_end || pairs.size() + 1 == kMaxPairs) {
+                if (pos < size) {
+                    pairs.push_back({uint32_t(run_start), 0, 0, 0});
+                    put_chunk(pairs);
+                    pairs.clear();
+                }
+                chunk_end = pos + per_chunk;
+            }
+        }
+        if (!pairs.empty() || run_start < size || chunks == 0) {
+            pairs.push_back({uint32_t(run_start), uint32_t(size - run_start), 0, 0});
+            put_chunk(pairs);
+        }
+    }
+};
+
+// ---- Method 2 -------------------------------------------------------------
+
+// Writes bits into bytes, first bit highest; as for method 1, a bit byte takes
+// its place in the stream when its first bit is written.
+struct ByteWriter {
+    Bytes& out;
+    size_t at = 0;
+    unsigned used = 8;
+
+    void bit(unsigned b)
+    {
+        if (used == 8) {
+            at = out.size();
+            out.push_back(0);
+            used = 0;
+        }
+        if (b)
+            out[at] = static_cast<unsigned char>(out[at] | (0x80u >> used));
+        ++used;
+    }
+    void bits(unsigned v, unsigned n)
+    {
+        while (n-- > 0)
+            bit((v >> n) & 1);
+    }
+    void byte(unsigned v) { out.push_back(static_cast<unsigned char>(v)); }
+};
+
+constexpr size_t kMaxOffset2 = 4096;
+constexpr size_t kMaxLength2 = 263;
+constexpr size_t kShortOffset2 = 256;  // the farthest a 2-byte match reaches
+
+struct Packer2 : PackState {
+    using PackState::PackState;
+    ByteWriter w{out};
+
+    void put_offset(size_t offset)
+    {
+        const unsigned v = static_cast<unsigned>(offset - 1);
+        const unsigned high = v >> 8;
+        if (high == 0) {
+            w.bit(0);
+        } else if (high == 1) {
+            w.bits(0b110, 3);
+        } else if (high <= 3) {
+            w.bits(0b100, 3);
+            w.bit(high - 2);
+        } else if (high <= 7) {
+            const unsigned k = high - 4;  // 2x + z
+            w.bit(1);
+            w.bit(k >> 1);
+            w.bit(1);
+            w.bit(k & 1);
+            w.bit(1);
+        } else {
+            const unsigned k = (high >> 1) - 4;
+            w.bit(1);
+            w.bit(k >> 1);
+            w.bit(1);
+            w.bit(k & 1);
+            w.bit(0);
+            w.bit(high & 1);
+        }
+        w.byte(v & 0xFF);
+    }
+
+    void put_literals(size_t from, size_t count)
+    {
+        while (count >= 12) {
+            const size_t n = std::min<size_t>(72, count / 4 * 4);
+            w.bits(0b10111, 5);
+            w.bits(static_cast<unsigned>(n / 4 - 3), 4);
+            out.insert(out.end(), data + from, data + from + n);
+            from += n;
+            count -= n;
+        }
+        for (; count > 0; --count) {
+            w.bit(0);
+            w.byte(data[from++]);
+        }
+    }
+
+    void put_match(size_t offset, size_t length)
+    {
+        if (length == 2) {
+            w.bits(0b110, 3);
+            w.byte(static_cast<unsigned>(offset - 1));
+            return;
+        }
+        if (length == 3) {
+            w.bits(0b1110, 4);
+        } else if (length <= 5) {
+            w.bits(0b10, 2);
+            w.bit(static_cast<unsigned>(length - 4));
+            w.bit(0);
+        } else if (length <= 8) {
+            const unsigned k = static_cast<unsigned>(length - 6);  // 2x + y
+            w.bits(0b10, 2);
+            w.bit(k >> 1);
+            w.bit(1);
+            w.bit(k & 1);
+        } else {
+            w.bits(0b1111, 4);
+            w.byte(static_cast<unsigned>(length - 8));
+        }
+        put_offset(offset);
+    }
+
+    void end_chunk(bool more)
+    {
+        w.bits(0b1111, 4);
+        w.byte(0);
+        w.bit(more ? 1 : 0);
+        ++chunks;
+    }
+
+    static bool usable(const RncMatch& m)
+    {
+        return m.length >= 3 || (m.length == 2 && m.offset <= kShortOffset2);
+    }
+
+    void pack()
+    {
+        RncMatchFinder finder(data, size, kMaxOffset2, kMaxLength2, kChainDepth);
+        const size_t per_chunk = chunk_bytes(size);
+        size_t chunk_end = per_chunk;
+        size_t pos = 0, run_start = 0;
+        w.bits(0, 2);  // flag bits
+        while (pos < size) {
+            finder.insert_up_to(pos);
+            RncMatch m = finder.find(pos);
+            if (m.length == 2 && m.offset > kShortOffset2)
+                m = RncMatch();
+            if (usable(m) && m.length < 32 && pos + 1 < size) {
+                finder.insert_up_to(pos + 1);
+                const RncMatch next = finder.find(pos + 1);
+                if (usable(next) && next.length > m.length + 1) {
+                    ++pos;
+                    continue;
+                }
+            }
+            if (!usable(m)) {
+                ++pos;
+                continue;
+            }
+            const size_t before = out.size();
+            put_literals(run_start, pos - run_start);
+            put_match(m.offset, m.length);
+            pos += m.length;
+            run_start = pos;
+            leeway.note(pos, before - RNC_HEADER_SIZE);
+            if (pos >= chunk_end && pos < size) {
+                end_chunk(true);
+                chunk_end = pos + per_chunk;
+            }
+        }
+        const size_t before = out.size();
+        put_literals(run_start, size - run_start);
+        leeway.note(size, before - RNC_HEADER_SIZE);
+        end_chunk(false);
+    }
+};
+
+void put_header(Bytes& out, int method, size_t size, uint16_t unpacked_crc, unsigned leeway, unsigned chunks)
+{
+    const size_t packed = out.size() - RNC_HEADER_SIZE;
+    unsigned char* h = out.data();
+    h[0] = 'R';
+    h[1] = 'N';
+    h[2] = 'C';
+    h[3] = static_cast<unsigned char>(method);
+    write_long_be_buf(h + 4, static_cast<uint32_t>(size));
+    write_long_be_buf(h + 8, static_cast<uint32_t>(packed));
+    write_short_be_buf(h + 12, unpacked_crc);
+    write_short_be_buf(h + 14, rnc_crc16(h + RNC_HEADER_SIZE, packed));
+    h[16] = static_cast<unsigned char>(leeway);
+    h[17] = static_cast<unsigned char>(chunks > kMaxChunks ? kMaxChunks : chunks);
+}
+
+}  // namespace
+
+int rnc_pack(const unsigned char* data, size_t size, int method, std::vector<unsigned char>* out)
+{
+    out->clear();
+    if (method != 1 && method != 2)
+        return RNC_UNKNOWN_METHOD;
+    if (size == 0)
+        return RNC_EMPTY;
+    if (size > RNC_MAX_UNPACKED)
+        return RNC_TOO_LARGE;
+    try {
+        out->reserve(RNC_HEADER_SIZE + size + size / 8 + 64);
+        out->assign(RNC_HEADER_SIZE, 0);
+        const auto pack_with = [&](auto&& packer) {
+            packer.pack();
+            put_header(*out, method, size, rnc_crc16(data, size),
+                       packer.leeway.value(size, out->size() - RNC_HEADER_SIZE), packer.chunks);
+        };
+        if (method == 1)
+            pack_with(Packer1(data, size, *out));
+        else
+            pack_with(Packer2(data, size, *out));
+    } catch (const std::bad_alloc&) {
+        out->clear();
+        return RNC_NO_MEMORY;
+    } catch (const std::length_error&) {
+        out->clear();
+        return RNC_NO_MEMORY;
+    }
+    return RNC_OK;
+}

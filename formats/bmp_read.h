@@ -1,0 +1,45 @@
+// Input of 8-bit palettised BMP files, as the tools write them (a
+// BITMAPINFOHEADER, a 256-entry colour table, rows bottom-up, each padded to
+// a multiple of 4 bytes) and as editors save them (a shorter colour table,
+// top-down rows given by a negative height, a V4 or V5 header). Every field
+// is checked against the length of the data before anything is allocated or
+// read.
+#ifndef FORMATS_BMP_READ_H
+#define FORMATS_BMP_READ_H
+
+#include <cstddef>
+
+#include "formats/picture_image.h"
+
+namespace pixfmt {
+
+// Result codes of read_bmp8. Each names what is wrong with the file.
+enum BmpReadResult : int {
+    BMP_READ_OK = 0,
+    BMP_READ_NOT_BMP = 1,           // the data do not start with "BM"
+    BMP_READ_TRUNCATED = 2,         // the data end inside the headers, the colour table or the rows
+    BMP_READ_HEADER_KIND = 3,       // an information header other than BITMAPINFOHEADER and its V2 to V5
+                                    // successors (an OS/2 header, say)
+    BMP_READ_BAD_HEADER = 4,        // an impossible field: planes other than 1, width 0 or below, height 0,
+                                    // a colour table of over 256 entries, pixels that overlap the table
+    BMP_READ_NOT_8BIT = 5,          // other than 8 bits per pixel
+    BMP_READ_RLE = 6,               // run-length encoded rows (BI_RLE8, BI_RLE4)
+    BMP_READ_COMPRESSED = 7,        // any other compression or bit-field layout
+    BMP_READ_TOO_LARGE = 8,         // width or height over the caller's limits
+    BMP_READ_INDEX_PAST_TABLE = 9,  // a pixel holds an index at or past the colour table's last entry
+    BMP_READ_NO_MEMORY = 10,        // memory ran out
+};
+
+// Reads an 8-bit BMP file from `data` (`size` bytes). On BMP_READ_OK
+// `image` holds the picture, top row first, with the colour table's entries
+// (`colours` of them) as red, green, blue, every entry opaque. On any other
+// result `image` is left empty (0 x 0, no pixels).
+int read_bmp8(IndexedImage& image, const unsigned char* data, size_t size, const ReadLimits& limits);
+
+// A short English phrase for a BmpReadResult, for messages:
+// "run-length encoded rows, which are not read".
+const char* bmp_read_result_text(int result);
+
+}  // namespace pixfmt
+
+#endif

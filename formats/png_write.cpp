@@ -1,0 +1,193 @@
+#include "formats/png_write.h"
+
+#include <zlib.h>
+
+#include <new>
+#include <stdexcept>
+
+#include "common/checked_size.h"
+#include "formats/spng_context.h"
+
+namespace pixfmt {
+
+namespace {
+
+// PNG's limit on either side.
+constexpr uint32_t kMaxSide = 0x7FFFFFFFu;
+
+// libspng hands the file over chunk by chunk.
+int append_to_vector(spng_ctx*, void* user, void* src, size_t length)
+{
+    auto* out = static_cast<std::vector<unsigned char>*>(user);
+    const auto* bytes = static_cast<const unsigned char*>(src);
+    try {
+        out->insert(out->end(), bytes, bytes + length);
+    } catch (const std::bad_alloc&) {
+        return SPNG_IO_ERROR;
+    } catch (const std::length_error&) {
+        return SPNG_IO_ERROR;
+    }
+    return 0;
+}
+
+int encode_result(int spng_error)
+{
+    if (spng_error == 0)
+        return PNG_WRITE_OK;
+    if (spng_error == SPNG_EMEM || spng_error == SPNG_IO_ERROR)
+        return PNG_WRITE_NO_MEMORY;
+    return PNG_WRITE_LIBRARY_ERROR;
+}
+
+// Encodes `rows` (the PNG's samples, packed, rows without filter bytes) with
+// the header, palette and transparency the caller has set on `ctx`.
+int encode(spng_ctx* ctx, std::vector<unsigned char>& png, const unsigned char* rows, size_t length,
+           int compression)
+{
+    int error = spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
+    if (compression == PNG_STORED) {
+        // A smaller window and hash table than zlib's defaults cost less to
+        // set up and store the same blocks.
+        if (error == 0)
+            error = spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 0);
+        if (error == 0)
+            error = spng_set_option(ctx, SPNG_IMG_WINDOW_BITS, 12);
+        if (error == 0)
+            error = spng_set_option(ctx, SPNG_IMG_MEM_LEVEL, 4);
+    } else {
+        if (error == 0)
+            error = spng_set_option(ctx, SPNG_IMG_COMPRESSION_LEVEL, 1);
+        if (error == 0)
+            error = spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE);
+    }
+    if (error == 0)
+        error = spng_set_png_stream(ctx, append_to_vector, &png);
+    if (error == 0)
+        error = spng_encode_image(ctx, rows, length, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    const int result = encode_result(error);
+    if (result != PNG_WRITE_OK)
+        png.clear();
+    return result;
+}
+
+// An encoder with the picture's header set; null, with *result set, when
+// it cannot be made.
+SpngContext new_encoder(uint32_t width, uint32_t height, uint8_t bit_depth, uint8_t colour_type, int* result)
+{
+    SpngContext ctx = new_spng_context(SPNG_CTX_ENCODER);
+    if (!ctx) {
+        *result = PNG_WRITE_NO_MEMORY;
+        return ctx;
+    }
+    spng_ihdr ihdr{};
+    ihdr.width = width;
+    ihdr.height = height;
+    ihdr.bit_depth = bit_depth;
+    ihdr.color_type = colour_type;
+    *result = encode_result(spng_set_ihdr(ctx.get(), &ihdr));
+    if (*result != PNG_WRITE_OK)
+        ctx.reset();
+    return ctx;
+}
+
+bool valid_size(uint32_t width, uint32_t height)
+{
+    return width != 0 && height != 0 && width <= kMaxSide && height <= kMaxSide;
+}
+
+bool valid_compression(int compression)
+{
+    return compression == PNG_STORED || compression == PNG_RUNS;
+}
+
+}  // namespace
+
+int write_indexed_png(std::vector<unsigned char>& png, uint32_t width, uint32_t height, const unsigned char* index,
+                      const Rgb256& palette, int transparent_index, int compression)
+{
+    png.clear();
+    if (!valid_size(width, height))
+        return PNG_WRITE_BAD_SIZE;
+    uint64_t pixels = 0;
+    if (!checked_mul(width, height, &pixels, SIZE_MAX))
+        return PNG_WRITE_BAD_SIZE;
+    if (index == nullptr || transparent_index < kNoTransparentIndex || transparent_index > 255 ||
+        !valid_compression(compression))
+        return PNG_WRITE_BAD_ARGUMENT;
+    int result = PNG_WRITE_OK;
+    SpngContext ctx = new_encoder(width, height, 8, SPNG_COLOR_TYPE_INDEXED, &result);
+    if (!ctx)
+        return result;
+    spng_plte plte{};
+    plte.n_entries = 256;
+    for (unsigned i = 0; i < 256; ++i)
+        plte.entries[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 255};
+    int error = spng_set_plte(ctx.get(), &plte);
+    if (error == 0 && transparent_index != kNoTransparentIndex) {
+        // Entries past the end of tRNS are opaque, so it stops at the transparent one.
+        spng_trns trns{};
+        trns.n_type3_entries = uint32_t(transparent_index) + 1;
+        for (uint32_t i = 0; i < trns.n_type3_entries; ++i)
+            trns.type3_alpha[i] = 255;
+        trns.type3_alpha[transparent_index] = 0;
+        error = spng_set_trns(ctx.get(), &trns);
+    }
+    if (error != 0)
+        return encode_result(error);
+    return encode(ctx.get(), png, index, size_t(pixels), compression);
+}
+
+int write_mask_png(std::vector<unsigned char>& png, uint32_t width, uint32_t height, const unsigned char* transparent,
+                   int compression)
+{
+    png.clear();
+    if (!valid_size(width, height))
+        return PNG_WRITE_BAD_SIZE;
+    const uint64_t row_bytes = (uint64_t{width} + 7) / 8;
+    uint64_t length = 0;
+    if (!checked_mul(row_bytes, height, &length, SIZE_MAX))
+        return PNG_WRITE_BAD_SIZE;
+    if (transparent == nullptr || !valid_compression(compression))
+        return PNG_WRITE_BAD_ARGUMENT;
+    std::vector<unsigned char> rows;
+    try {
+        rows.assign(size_t(length), 0);
+    } catch (const std::bad_alloc&) {
+        return PNG_WRITE_NO_MEMORY;
+    } catch (const std::length_error&) {
+        return PNG_WRITE_NO_MEMORY;
+    }
+    // One bit a pixel, the leftmost in the top bit; each row starts a byte.
+    for (uint32_t y = 0; y < height; ++y) {
+        const unsigned char* in = transparent + size_t(y) * width;
+        unsigned char* out = rows.data() + size_t(y) * size_t(row_bytes);
+        for (uint32_t x = 0; x < width; ++x)
+            if (in[x] != 0)
+                out[x / 8] |= static_cast<unsigned char>(0x80u >> (x % 8));
+    }
+    int result = PNG_WRITE_OK;
+    SpngContext ctx = new_encoder(width, height, 1, SPNG_COLOR_TYPE_GRAYSCALE, &result);
+    if (!ctx)
+        return result;
+    return encode(ctx.get(), png, rows.data(), rows.size(), compression);
+}
+
+const char* png_write_result_text(int result)
+{
+    switch (result) {
+    case PNG_WRITE_OK:
+        return "written";
+    case PNG_WRITE_BAD_SIZE:
+        return "a width or height PNG cannot hold";
+    case PNG_WRITE_BAD_ARGUMENT:
+        return "no pixels, a transparent index outside 0 to 255, or an unknown compression";
+    case PNG_WRITE_NO_MEMORY:
+        return "out of memory";
+    case PNG_WRITE_LIBRARY_ERROR:
+        return "the PNG library refused the picture";
+    default:
+        return "unknown result";
+    }
+}
+
+}  // namespace pixfmt

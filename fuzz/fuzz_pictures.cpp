@@ -1,0 +1,98 @@
+// The readers of pictures that come back from editors, over arbitrary
+// bytes: the indexed PNG reader, the mask reader and the BMP reader each give
+// one of their result codes, an empty picture unless they read one, and a
+// picture within the limits whose every index lies in its palette. What the
+// PNG readers read, our writers write again and the readers read back alike.
+#include <algorithm>
+
+#include "formats/bmp_read.h"
+#include "formats/png_read.h"
+#include "formats/png_write.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+const pixfmt::ReadLimits kLimits{256, 256};
+
+bool within_limits(uint32_t width, uint32_t height, size_t pixels)
+{
+    return width >= 1 && height >= 1 && width <= kLimits.max_width && height <= kLimits.max_height &&
+           pixels == size_t(width) * height;
+}
+
+void check_indexed(const pixfmt::IndexedImage& image, bool read)
+{
+    if (!read) {
+        FUZZ_CHECK(image.width == 0 && image.height == 0 && image.index.empty() && image.colours == 0);
+        return;
+    }
+    FUZZ_CHECK(within_limits(image.width, image.height, image.index.size()));
+    FUZZ_CHECK(image.colours >= 1 && image.colours <= 256);
+    for (unsigned char i : image.index)
+        FUZZ_CHECK(i < image.colours);
+    FUZZ_CHECK(std::all_of(image.palette.begin() + 3 * image.colours, image.palette.end(),
+                           [](unsigned char b) { return b == 0; }));
+}
+
+void png_indexed(const uint8_t* raw, size_t size)
+{
+    pixfmt::IndexedImage image;
+    const int result = pixfmt::read_indexed_png(image, raw, size, kLimits);
+    FUZZ_CHECK(result >= pixfmt::PNG_READ_OK && result <= pixfmt::PNG_READ_NO_MEMORY);
+    FUZZ_CHECK(result != pixfmt::PNG_READ_NOT_GREY && result != pixfmt::PNG_READ_MASK_GREY_LEVEL);
+    const bool read = result == pixfmt::PNG_READ_OK || result == pixfmt::PNG_READ_PARTIAL_ALPHA;
+    check_indexed(image, read);
+    if (!read)
+        return;
+    std::vector<unsigned char> png;
+    FUZZ_CHECK(pixfmt::write_indexed_png(png, image.width, image.height, image.index.data(), image.palette,
+                                         pixfmt::kNoTransparentIndex) == pixfmt::PNG_WRITE_OK);
+    pixfmt::IndexedImage again;
+    FUZZ_CHECK(pixfmt::read_indexed_png(again, png.data(), png.size(), kLimits) == pixfmt::PNG_READ_OK);
+    FUZZ_CHECK(again.index == image.index && again.palette == image.palette);
+}
+
+void png_mask(const uint8_t* raw, size_t size)
+{
+    pixfmt::MaskImage mask;
+    const int result = pixfmt::read_mask_png(mask, raw, size, kLimits);
+    FUZZ_CHECK(result >= pixfmt::PNG_READ_OK && result <= pixfmt::PNG_READ_NO_MEMORY);
+    FUZZ_CHECK(result != pixfmt::PNG_READ_GREY && result != pixfmt::PNG_READ_TRUE_COLOUR &&
+               result != pixfmt::PNG_READ_PARTIAL_ALPHA && result != pixfmt::PNG_READ_INDEX_PAST_PALETTE);
+    if (result != pixfmt::PNG_READ_OK && result != pixfmt::PNG_READ_MASK_GREY_LEVEL) {
+        FUZZ_CHECK(mask.width == 0 && mask.height == 0 && mask.transparent.empty());
+        return;
+    }
+    FUZZ_CHECK(within_limits(mask.width, mask.height, mask.transparent.size()));
+    for (unsigned char t : mask.transparent)
+        FUZZ_CHECK(t == 0 || t == 1);
+    std::vector<unsigned char> png;
+    FUZZ_CHECK(pixfmt::write_mask_png(png, mask.width, mask.height, mask.transparent.data()) == pixfmt::PNG_WRITE_OK);
+    pixfmt::MaskImage again;
+    FUZZ_CHECK(pixfmt::read_mask_png(again, png.data(), png.size(), kLimits) == pixfmt::PNG_READ_OK);
+    FUZZ_CHECK(again.transparent == mask.transparent);
+}
+
+void bmp(const uint8_t* raw, size_t size)
+{
+    pixfmt::IndexedImage image;
+    const int result = pixfmt::read_bmp8(image, raw, size, kLimits);
+    FUZZ_CHECK(result >= pixfmt::BMP_READ_OK && result <= pixfmt::BMP_READ_NO_MEMORY);
+    check_indexed(image, result == pixfmt::BMP_READ_OK);
+    FUZZ_CHECK(image.alpha == pixfmt::opaque_alpha());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
+{
+    png_indexed(raw, size);
+    png_mask(raw, size);
+    bmp(raw, size);
+    return 0;
+}

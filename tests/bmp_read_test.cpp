@@ -1,0 +1,178 @@
+// The 8-bit BMP reader: the files the tools write and the ones editors save
+// read back to the same indices; every impossible, unsupported or cut-short
+// file gives the result code that names it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/bmp_read.h"
+#include "formats/sprites.h"
+#include "formats/writers.h"
+#include "tests/support/expected_bmp.h"
+
+using pixfmt::Bytes;
+using pixfmt::IndexedImage;
+using pixfmt::ReadLimits;
+
+namespace {
+
+const ReadLimits kLimits{255, 255};
+
+void put_le32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void put_le16(Bytes& b, size_t at, uint16_t v)
+{
+    b[at] = static_cast<unsigned char>(v);
+    b[at + 1] = static_cast<unsigned char>(v >> 8);
+}
+
+// Distinct red and blue everywhere; 8-bit components.
+Bytes rgb_palette()
+{
+    Bytes rgb = pixfmt::sample_palette();
+    for (unsigned char& c : rgb)
+        c = static_cast<unsigned char>(c * 4);
+    return rgb;
+}
+
+// Indices below `colours`, no two rows or columns alike.
+Bytes pattern(uint32_t width, uint32_t height, unsigned colours)
+{
+    Bytes index(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            index[size_t(y) * width + x] = static_cast<unsigned char>((x * 3 + y * 7 + x * y) % colours);
+    return index;
+}
+
+int read(const Bytes& bmp, IndexedImage& image, const ReadLimits& limits = kLimits)
+{
+    return pixfmt::read_bmp8(image, bmp.data(), bmp.size(), limits);
+}
+
+void expect_picture(const IndexedImage& image, uint32_t width, uint32_t height, const Bytes& index,
+                    const Bytes& palette, uint32_t colours)
+{
+    EXPECT_EQ(image.width, width);
+    EXPECT_EQ(image.height, height);
+    EXPECT_EQ(image.index, index);
+    EXPECT_EQ(image.colours, colours);
+    EXPECT_EQ(Bytes(image.palette.begin(), image.palette.begin() + 3 * colours),
+              Bytes(palette.begin(), palette.begin() + 3 * colours));
+    EXPECT_EQ(Bytes(image.palette.begin() + 3 * colours, image.palette.end()), Bytes(768 - 3 * colours, 0));
+    EXPECT_EQ(image.alpha, pixfmt::opaque_alpha());
+}
+
+}  // namespace
+
+TEST(BmpRead, FilesTheToolsWriteReadBackTopRowFirst)
+{
+    const Bytes pal6 = pixfmt::sample_palette();
+    for (const auto& size : {std::pair<uint32_t, uint32_t>{1, 1}, {5, 3}, {4, 4}, {7, 9}, {255, 7}, {6, 255}}) {
+        SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+        const pixfmt::Picture sprite = pixfmt::make_sprite(size.first, size.second, size.first);
+        Bytes index = sprite.index;
+        index[0] = 200;  // top-left: shows the row order
+        const Bytes bmp = testing_support::expected_bmp(int32_t(size.first), int32_t(size.second), index, pal6);
+        IndexedImage image;
+        ASSERT_EQ(read(bmp, image), pixfmt::BMP_READ_OK);
+        expect_picture(image, size.first, size.second, index, rgb_palette(), 256);
+    }
+}
+
+TEST(BmpRead, FilesAsEditorsSaveThem)
+{
+    struct Case {
+        const char* what;
+        uint32_t width, height, colours;
+        bool top_down;
+        uint32_t header;
+    };
+    const Bytes palette = rgb_palette();
+    for (const Case& c : {Case{"short table", 5, 3, 16, false, 40}, Case{"two colours", 7, 2, 2, false, 40},
+                          Case{"top-down", 6, 4, 256, true, 40}, Case{"top-down, short table", 9, 5, 7, true, 40},
+                          Case{"V4 header", 3, 3, 100, false, 108}, Case{"V5 header", 13, 2, 256, true, 124},
+                          Case{"one colour", 1, 1, 1, false, 40}}) {
+        SCOPED_TRACE(c.what);
+        const Bytes index = pattern(c.width, c.height, c.colours);
+        const Bytes bmp = pixfmt::bmp8_file(c.width, c.height, index, palette, c.colours, c.top_down, c.header);
+        IndexedImage image;
+        ASSERT_EQ(read(bmp, image), pixfmt::BMP_READ_OK);
+        expect_picture(image, c.width, c.height, index, palette, c.colours);
+    }
+}
+
+TEST(BmpRead, ImpossibleOrUnsupportedFieldsAreNamed)
+{
+    // A 5 x 3 bottom-up file with a 16-entry table; its pixels start at 118.
+    const Bytes good = pixfmt::bmp8_file(5, 3, pattern(5, 3, 16), rgb_palette(), 16, false);
+    struct Case {
+        const char* what;
+        size_t at;
+        int size;  // 2 or 4 bytes
+        uint32_t value;
+        int result;
+    };
+    for (const Case& c : {Case{"signature", 0, 2, 'B' | 'A' << 8, pixfmt::BMP_READ_NOT_BMP},
+                          Case{"OS/2 header", 14, 4, 12, pixfmt::BMP_READ_HEADER_KIND},
+                          Case{"64-byte header", 14, 4, 64, pixfmt::BMP_READ_HEADER_KIND},
+                          Case{"two planes", 26, 2, 2, pixfmt::BMP_READ_BAD_HEADER},
+                          Case{"24 bits", 28, 2, 24, pixfmt::BMP_READ_NOT_8BIT},
+                          Case{"4 bits", 28, 2, 4, pixfmt::BMP_READ_NOT_8BIT},
+                          Case{"RLE8", 30, 4, 1, pixfmt::BMP_READ_RLE}, Case{"RLE4", 30, 4, 2, pixfmt::BMP_READ_RLE},
+                          Case{"bit fields", 30, 4, 3, pixfmt::BMP_READ_COMPRESSED},
+                          Case{"width 0", 18, 4, 0, pixfmt::BMP_READ_BAD_HEADER},
+                          Case{"negative width", 18, 4, uint32_t(-5), pixfmt::BMP_READ_BAD_HEADER},
+                          Case{"height 0", 22, 4, 0, pixfmt::BMP_READ_BAD_HEADER},
+                          Case{"most negative height", 22, 4, 0x80000000u, pixfmt::BMP_READ_BAD_HEADER},
+                          Case{"257 colours", 46, 4, 257, pixfmt::BMP_READ_BAD_HEADER},
+                          Case{"pixels inside the table", 10, 4, 117, pixfmt::BMP_READ_BAD_HEADER},
+                          Case{"pixels past the end", 10, 4, 119, pixfmt::BMP_READ_TRUNCATED},
+                          Case{"width 256", 18, 4, 256, pixfmt::BMP_READ_TOO_LARGE},
+                          Case{"height 256 top-down", 22, 4, uint32_t(-256), pixfmt::BMP_READ_TOO_LARGE},
+                          Case{"rows past the end", 22, 4, 4, pixfmt::BMP_READ_TRUNCATED},
+                          Case{"colours 0 means 256", 46, 4, 0, pixfmt::BMP_READ_BAD_HEADER}}) {
+        Bytes bmp = good;
+        if (c.size == 2)
+            put_le16(bmp, c.at, uint16_t(c.value));
+        else
+            put_le32(bmp, c.at, c.value);
+        IndexedImage image;
+        EXPECT_EQ(read(bmp, image), c.result) << c.what;
+        EXPECT_TRUE(image.index.empty() && image.width == 0 && image.colours == 0) << c.what;
+        EXPECT_STRNE(pixfmt::bmp_read_result_text(c.result), "unknown result");
+    }
+}
+
+TEST(BmpRead, HugeSizesWithinTheLimitsAreTruncatedNotAllocated)
+{
+    Bytes bmp = pixfmt::bmp8_file(5, 3, pattern(5, 3, 16), rgb_palette(), 16, false);
+    put_le32(bmp, 18, 0x7FFFFFFF);
+    put_le32(bmp, 22, 0x7FFFFFFF);
+    IndexedImage image;
+    EXPECT_EQ(read(bmp, image, ReadLimits{0xFFFFFFFFu, 0xFFFFFFFFu}), pixfmt::BMP_READ_TRUNCATED);
+}
+
+TEST(BmpRead, IndexPastTheColourTableIsRefused)
+{
+    Bytes index = pattern(5, 3, 16);
+    index[14] = 16;
+    const Bytes bmp = pixfmt::bmp8_file(5, 3, index, rgb_palette(), 16, true);
+    IndexedImage image;
+    EXPECT_EQ(read(bmp, image), pixfmt::BMP_READ_INDEX_PAST_TABLE);
+    EXPECT_TRUE(image.index.empty());
+}
+
+TEST(BmpRead, EveryShortenedFileIsTruncated)
+{
+    const Bytes bmp = pixfmt::bmp8_file(7, 3, pattern(7, 3, 16), rgb_palette(), 16, false);
+    for (size_t length = 0; length < bmp.size(); ++length) {
+        IndexedImage image;
+        ASSERT_EQ(pixfmt::read_bmp8(image, bmp.data(), length, kLimits), pixfmt::BMP_READ_TRUNCATED) << length;
+    }
+}

@@ -1,0 +1,167 @@
+// unpack(pack(x)) == x for both methods on inputs of every shape, and the
+// reference decoder `ancient` unpacks what we pack to the same bytes
+// (it takes unpacked lengths of 1 byte to 16 MiB; larger inputs are checked
+// by our own round trip alone).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/rnc_codec.h"
+#include "formats/sprites.h"
+#include "formats/writers.h"
+#include "tests/support/tool_run.h"
+
+using pixfmt::Bytes;
+using testing_support::TempDir;
+
+namespace {
+
+const std::string kAncient = ANCIENT_EXE;
+constexpr size_t kAncientLimit = 16u << 20;
+constexpr size_t kChunk = 0x3000;  // the packer's smallest chunk
+
+Bytes random_bytes(size_t n, uint32_t seed)
+{
+    pixfmt::SpriteRandom random(seed);
+    Bytes b(n);
+    for (unsigned char& c : b)
+        c = static_cast<unsigned char>(random.next() >> 7);
+    return b;
+}
+
+Bytes text(size_t n)
+{
+    static const char* const words[] = {"the ", "picture ", "of ", "a ", "sprite ", "palette ", "is ", "drawn ",
+                                        "row ", "by ", "row,\n", "transparent ", "and ", "colour ", "index. "};
+    pixfmt::SpriteRandom random(3);
+    std::string s;
+    while (s.size() < n)
+        s += words[random.below(15)];
+    return Bytes(s.begin(), s.begin() + static_cast<long>(n));
+}
+
+// A DAT file of 8bpp sprites as the game keeps them, of at least `n` bytes.
+Bytes sprite_dat(size_t n, uint32_t seed)
+{
+    pixfmt::PixelFile dat(1);
+    pixfmt::SpriteRandom random(seed);
+    for (uint32_t i = 0; dat.size() < n; ++i)
+        dat.append(pixfmt::encode_8bpp(pixfmt::make_sprite(16 + random.below(80), 16 + random.below(80), seed + i)));
+    return dat.bytes();
+}
+
+// Runs of one byte, text, sprites and noise in turn.
+Bytes mixture(size_t n)
+{
+    Bytes b;
+    pixfmt::SpriteRandom random(11);
+    const Bytes words = text(1 << 16), sprites = sprite_dat(1 << 18, 5), noise = random_bytes(1 << 16, 12);
+    while (b.size() < n) {
+        const size_t len = 1 + random.below(20000);
+        switch (random.below(4)) {
+        case 0:
+            b.insert(b.end(), len % 300, static_cast<unsigned char>(random.next()));
+            break;
+        case 1:
+            b.insert(b.end(), words.begin(), words.begin() + long(len % words.size()));
+            break;
+        case 2:
+            b.insert(b.end(), sprites.begin(), sprites.begin() + long(len % sprites.size()));
+            break;
+        default:
+            b.insert(b.end(), noise.begin(), noise.begin() + long(len % noise.size()));
+        }
+    }
+    b.resize(n);
+    return b;
+}
+
+struct Shape {
+    std::string what;
+    Bytes data;
+};
+
+// Packs with both methods, checks the header, unpacks, and has ancient
+// unpack it too where it can.
+void expect_round_trips(const Shape& s)
+{
+    for (int method : {1, 2}) {
+        const std::string what = s.what + ", method " + std::to_string(method);
+        Bytes packed;
+        ASSERT_EQ(rnc_pack(s.data.data(), s.data.size(), method, &packed), RNC_OK) << what;
+        RncHeader h;
+        ASSERT_EQ(rnc_read_header(packed.data(), packed.size(), &h), RNC_OK) << what;
+        EXPECT_EQ(h.method, method) << what;
+        EXPECT_EQ(h.unpacked_length, s.data.size()) << what;
+        EXPECT_EQ(h.packed_length + RNC_HEADER_SIZE, packed.size()) << what;
+        EXPECT_GE(h.chunks, 1u) << what;
+        // The flag bits, the first two of the stream, are 0.
+        EXPECT_EQ(packed[RNC_HEADER_SIZE] & (method == 1 ? 0x03 : 0xC0), 0) << what;
+        Bytes unpacked;
+        ASSERT_EQ(rnc_unpack(packed.data(), packed.size(), &unpacked), RNC_OK) << what;
+        EXPECT_TRUE(unpacked == s.data) << what;
+        if (kAncient.empty())
+            continue;
+        TempDir dir;
+        dir.write("packed", packed);
+        const testing_support::ToolRun run =
+            testing_support::run_tool(kAncient, {"decompress", "packed", "unpacked"}, dir.path());
+        if (s.data.size() <= kAncientLimit) {
+            EXPECT_EQ(run.exit_code, 0) << what << ": " << run.out << run.err;
+            EXPECT_TRUE(dir.read("unpacked") == s.data) << what << ": ancient unpacks other bytes";
+        } else {
+            EXPECT_NE(run.exit_code, 0) << what << ": ancient was seen to refuse more than 16 MiB";
+        }
+    }
+}
+
+}  // namespace
+
+TEST(RncRoundTrip, EveryShapeBothMethods)
+{
+    if (kAncient.empty())
+        std::printf("ancient is not installed: round trips are checked by our own unpacker alone\n");
+    const Shape shapes[] = {
+        {"1 byte", {0x42}},
+        {"2 bytes", {0, 0}},
+        {"all equal", Bytes(100000, 0xA5)},
+        {"random", random_bytes(200000, 1)},
+        {"text", text(300000)},
+        {"an 8bpp sprite DAT", sprite_dat(400000, 2)},
+        {"a 4bpp sprite DAT",
+         [] {
+             pixfmt::PixelFile dat(0);
+             for (uint32_t i = 0; dat.size() < 200000; ++i)
+                 dat.append(pixfmt::encode_4bpp(pixfmt::make_sprite(8 + 8 * (i % 9), 10 + i % 50, i, 16), true));
+             return dat.bytes();
+         }()},
+        {"1 MiB mixture", mixture(1 << 20)},
+        {"one chunk less a byte", mixture(kChunk - 1)},
+        {"one chunk", mixture(kChunk)},
+        {"one chunk and a byte", mixture(kChunk + 1)},
+        {"two chunks and a byte", random_bytes(2 * kChunk + 1, 4)},
+        {"255 chunks less a byte", mixture(255 * kChunk - 1)},
+        {"255 chunks", sprite_dat(255 * kChunk, 6)},
+        {"255 chunks and a byte", mixture(255 * kChunk + 1)},
+    };
+    for (const Shape& s : shapes)
+        expect_round_trips(s);
+}
+
+// The largest input ancient takes, and one past it (checked by us alone).
+TEST(RncRoundTrip, SixteenMiBAndMore)
+{
+    expect_round_trips({"16 MiB of sprites", sprite_dat(kAncientLimit, 8)});
+    expect_round_trips({"17 MiB mixture", mixture(kAncientLimit + (1 << 20))});
+}
+
+TEST(RncRoundTrip, LongRunsOfOneByteAndNoMatchesAtAll)
+{
+    // 100,000 bytes with no repeated pair cannot use a match; a method-1 run
+    // is at most 32767 literals, so the packer must end runs otherwise.
+    Bytes distinct;
+    for (uint32_t i = 0; distinct.size() < 100000; ++i)
+        distinct.push_back(static_cast<unsigned char>(i * 7 + (i >> 8) * 13));
+    expect_round_trips({"few repeats", distinct});
+    expect_round_trips({"3 MiB of zeros", Bytes(3u << 20, 0)});
+}

@@ -1,0 +1,26 @@
+// Messages of the modern programs, one line each on standard error:
+//   "<program>: <file>: <what>: <reason>"   a failure with a file
+//   "<program>: <file>: <what>"             where there is no more to say
+//   "<program>: <problem>; see '<program> --help'"   a usage error
+// The reason of a system failure is the system's own text for its errno.
+#ifndef TOOLS_MODERN_MESSAGES_H
+#define TOOLS_MODERN_MESSAGES_H
+
+#include <string>
+
+namespace modern {
+
+// "<program>: <file>: <what>", then ": <reason>" when `reason` is not empty.
+void report(const std::string& program, const std::string& file, const std::string& what,
+            const std::string& reason = std::string());
+
+// report() with the system's text for `error` (an errno value) as the reason.
+void report_system(const std::string& program, const std::string& file, const std::string& what, int error);
+
+// "<program>: <problem>; see '<program> --help'". `problem` is put on one
+// line: line breaks in it become spaces.
+void report_usage(const std::string& program, const std::string& problem);
+
+}  // namespace modern
+
+#endif
