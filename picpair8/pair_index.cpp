@@ -51,6 +51,23 @@ int read_pair_index(PAIR_INDEX* index, const char* fname, const PAIR_FORMAT& for
     return LOAD_OK;
 }
 
+int parse_pair_index(PAIR_INDEX* index, const unsigned char* data, size_t size, const PAIR_FORMAT& format)
+{
+    *index = PAIR_INDEX{};
+    if (uint64_t{size} > UINT32_MAX)
+        return LOAD_CANNOT_HOLD;
+    index->filelength = uint32_t(size);
+    index->count = int32_t(index->filelength / format.entry_size) - int32_t(format.leading_entries);
+    if (index->count < 0)
+        return LOAD_CANNOT_HOLD;
+    if (!resize_checked(index->entries, uint64_t(index->count) * kPackedEntrySize))
+        return LOAD_CANNOT_HOLD;
+    const unsigned char* entry = data + size_t(format.leading_entries) * format.entry_size;
+    for (uint32_t k = 0; k < uint32_t(index->count); ++k, entry += format.entry_size)
+        memcpy(&index->entries[size_t(k) * kPackedEntrySize], entry, kPackedEntrySize);
+    return LOAD_OK;
+}
+
 int read_index_items(TABFILE* tabf, const char* fname, const PAIR_FORMAT& format)
 {
     PAIR_INDEX index;
