@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <system_error>
 
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#endif
+
 namespace {
 
 void work(ENCODE_POOL* pool)
@@ -46,6 +51,17 @@ void start_encode_pool(ENCODE_POOL* pool, const pixfmt::Rgb256* palette, int com
 {
     pool->palette = palette;
     pool->compression = compression;
+#ifndef _WIN32
+    // The signals that stop a run reach the calling thread alone: their
+    // handler removes the files being written, and no other thread of the
+    // run makes files that it could miss.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
+#endif
     for (unsigned i = 0; i < workers; ++i) {
         try {
             pool->workers.emplace_back(work, pool);
@@ -53,6 +69,9 @@ void start_encode_pool(ENCODE_POOL* pool, const pixfmt::Rgb256* palette, int com
             break;  // the threads started do the work
         }
     }
+#ifndef _WIN32
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+#endif
 }
 
 void add_encode_job(ENCODE_POOL* pool, std::unique_ptr<ENCODE_JOB> job)
