@@ -1,6 +1,7 @@
 #include "tools/pixdump/encode_pool.h"
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 
 #ifndef _WIN32
@@ -42,9 +43,36 @@ void encode_job(ENCODE_JOB* job, const pixfmt::Rgb256& palette, int compression,
         return;
     job->result = encode_picture_png(job->width, job->height, job->indices.data(), job->mask.data(),
                                      job->background, job->preferred, palette, compression, scratch, &job->png);
-    // The pixels are no longer needed; the files wait to be written.
-    job->indices = std::vector<unsigned char>();
-    job->mask = std::vector<unsigned char>();
+}
+
+std::unique_ptr<ENCODE_JOB> new_encode_job(ENCODE_POOL* pool)
+{
+    std::unique_ptr<ENCODE_JOB> job;
+    if (!pool->spare.empty()) {
+        job = std::move(pool->spare.back());
+        pool->spare.pop_back();
+    } else {
+        job.reset(new (std::nothrow) ENCODE_JOB);
+        if (!job)
+            return job;
+    }
+    job->entry = PAIR_ENTRY{};
+    job->has_picture = false;
+    job->width = job->height = 0;
+    job->background = job->preferred = 0;
+    job->png.transparent = -1;
+    job->result = pixfmt::PNG_WRITE_OK;
+    job->done = false;
+    return job;
+}
+
+void recycle_encode_job(ENCODE_POOL* pool, std::unique_ptr<ENCODE_JOB> job)
+{
+    try {
+        pool->spare.push_back(std::move(job));
+    } catch (const std::bad_alloc&) {
+        // Dropped with its buffers.
+    }
 }
 
 void start_encode_pool(ENCODE_POOL* pool, const pixfmt::Rgb256* palette, int compression, unsigned workers)

@@ -43,7 +43,17 @@ struct ENCODE_POOL {
     bool stopping = false;
     std::vector<std::thread> workers;  // none: each job is encoded as it is added
     std::vector<unsigned char> scratch;  // for encoding on the calling thread
+    // Jobs written out, kept with their buffers' room for the next pictures:
+    // no picture's memory is had afresh from the system.
+    std::vector<std::unique_ptr<ENCODE_JOB>> spare;
 };
+
+// A job for the next picture, a spare one when there is one (its buffers
+// keep their room), else a new one; null when memory cannot be had.
+std::unique_ptr<ENCODE_JOB> new_encode_job(ENCODE_POOL* pool);
+
+// Gives back a job taken out with take_encoded_job.
+void recycle_encode_job(ENCODE_POOL* pool, std::unique_ptr<ENCODE_JOB> job);
 
 // How many worker threads a run uses: one less than the machine's cores,
 // at most 4, none on a single core.

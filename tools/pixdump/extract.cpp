@@ -8,6 +8,7 @@
 #include <new>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "common/bmp.h"
@@ -32,7 +33,7 @@ namespace {
 constexpr uint32_t kDamageLines = 10;
 // Jobs in flight per worker: enough to keep the workers busy while a file is
 // written, few enough for the memory bound.
-constexpr size_t kJobsPerWorker = 4;
+constexpr size_t kJobsPerWorker = 2;
 // The manifest's text is written in pieces of about this size.
 constexpr size_t kManifestBlock = 64 * 1024;
 
@@ -154,9 +155,11 @@ void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& 
         if (!file.empty() && entry_damaged(entry.status))
             warn_damaged(run, entry);
         // A mask of an earlier run must not stand beside a picture that has none.
-        const std::string mask_name = picture_name(entry.number, run->digits, ".mask.png");
-        if (!file.empty() && mask.empty() && name_taken(run->existing, mask_name))
-            std::remove(output_path(run->options->dir, mask_name).c_str());
+        if (!file.empty() && mask.empty() && !run->existing.empty()) {
+            const std::string mask_name = picture_name(entry.number, run->digits, ".mask.png");
+            if (name_taken(run->existing, mask_name))
+                std::remove(output_path(run->options->dir, mask_name).c_str());
+        }
         progress_step(&run->bar);
     }
     MANIFEST_ENTRY line;
@@ -205,6 +208,7 @@ void drain(EXTRACT_RUN* run, bool wait_for_all)
         if (!job)
             return;
         write_encoded(run, job.get());
+        recycle_encode_job(&run->pool, std::move(job));
     }
 }
 
@@ -240,6 +244,24 @@ void write_bmp_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const ENTRY_PICT
         finish_entry(run, entry, name, "", -1);
 }
 
+// The picture's pixels into the job, which keeps them for its worker.
+bool copy_picture(ENCODE_JOB* job, const ENTRY_PICTURE* picture)
+{
+    if (picture == nullptr)
+        return true;
+    const size_t pixels = size_t(picture->width) * picture->height;
+    try {
+        job->indices.assign(picture->indices, picture->indices + pixels);
+        job->mask.assign(picture->mask, picture->mask + pixels);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    job->has_picture = true;
+    return true;
+}
+
 struct EXTRACT_SINK : ENTRY_SINK {
     EXTRACT_RUN* run = nullptr;
 
@@ -247,6 +269,7 @@ struct EXTRACT_SINK : ENTRY_SINK {
     {
         return !run->failed && selection_has(run->selection, number);
     }
+    bool wants_mask() override { return run->png; }
     void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
     {
         if (run->failed)
@@ -262,23 +285,15 @@ struct EXTRACT_SINK : ENTRY_SINK {
             write_bmp_entry(run, entry, selected ? picture : nullptr);
             return;
         }
-        std::unique_ptr<ENCODE_JOB> job(new (std::nothrow) ENCODE_JOB);
-        if (!job) {
+        std::unique_ptr<ENCODE_JOB> job = new_encode_job(&run->pool);
+        if (!job || !copy_picture(job.get(), selected ? picture : nullptr)) {
+            say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot encode",
+                "out of memory");
             run->failed = true;
             return;
         }
         job->entry = entry;
-        if (selected && picture != nullptr) {
-            const uint64_t pixels = uint64_t(picture->width) * picture->height;
-            if (!resize_checked(job->indices, pixels) || !resize_checked(job->mask, pixels)) {
-                say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot encode",
-                    "out of memory");
-                run->failed = true;
-                return;
-            }
-            std::copy(picture->indices, picture->indices + pixels, job->indices.begin());
-            std::copy(picture->mask, picture->mask + pixels, job->mask.begin());
-            job->has_picture = true;
+        if (job->has_picture) {
             job->width = picture->width;
             job->height = picture->height;
             job->background = picture->background;

@@ -50,7 +50,9 @@ struct PASS_8BPP_SINK : PAIR_SINK {
 
     int want(uint32_t picnum, const TABFILE_ITEM&) override
     {
-        return sink->wants_pixels(picnum) ? PICTURE_DECODE | PICTURE_INDICES | PICTURE_MASK : PICTURE_DECODE;
+        if (!sink->wants_pixels(picnum))
+            return PICTURE_DECODE;
+        return PICTURE_DECODE | PICTURE_INDICES | (sink->wants_mask() ? PICTURE_MASK : 0);
     }
     void take(PAIR_PICTURE& p) override
     {
@@ -70,7 +72,7 @@ struct PASS_8BPP_SINK : PAIR_SINK {
         picture.width = p.image->width;
         picture.height = p.image->height;
         picture.indices = p.image->data.data();
-        picture.mask = p.image->alpha.data();
+        picture.mask = sink->wants_mask() ? p.image->alpha.data() : nullptr;
         picture.background = 0;
         sink->take(entry, &picture);
     }
@@ -96,8 +98,9 @@ struct WALK_4BPP_SINK : PICTURE4_SINK {
 
     int want(int32_t picnum, const TAB4_ENTRY&) override
     {
-        return sink->wants_pixels(uint32_t(picnum)) ? PICTURE_DECODE | PICTURE_INDICES | PICTURE_MASK
-                                                    : PICTURE_DECODE;
+        if (!sink->wants_pixels(uint32_t(picnum)))
+            return PICTURE_DECODE;
+        return PICTURE_DECODE | PICTURE_INDICES | (sink->wants_mask() ? PICTURE_MASK : 0);
     }
     static PAIR_ENTRY entry_of(int32_t picnum, const TAB4_ENTRY& tab)
     {

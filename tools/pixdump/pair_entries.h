@@ -65,6 +65,8 @@ struct ENTRY_SINK {
     // Whether entry `number` is wanted with its pixels; the others are only
     // measured (status and bytes).
     virtual bool wants_pixels(uint32_t number) = 0;
+    // Whether the pixels wanted come with their mask (else `mask` is null).
+    virtual bool wants_mask() { return true; }
     // Every entry, in TAB order; `picture` is null unless pixels were wanted
     // and decoded (never for skipped, empty, end and no-memory entries).
     // The pixels are valid for the call only.
