@@ -26,7 +26,7 @@ def main():
     except ImportError:
         print("Pillow (python3-pil) is not installed: the check is skipped")
         sys.exit(1 if os.environ.get("CI") == "true" else 77)
-    exe, folder = sys.argv[1], sys.argv[2]
+    exe, folder = os.path.abspath(sys.argv[1]), sys.argv[2]
     with open(os.path.join(folder, "expected.json")) as f:
         expected = json.load(f)
     palette = expected["scaled"]
