@@ -11,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/rnc_codec.h"
 #include "formats/png_read.h"
 #include "formats/sprites.h"
 #include "formats/writers.h"
@@ -666,4 +668,91 @@ TEST(Pixdump, ProgressBarOnlyOnATerminal)
             EXPECT_EQ(seen.substr(seen.size() - tail.size()), tail) << seen;
         }
     }
+}
+
+namespace {
+
+Bytes rnc_packed(const Bytes& data, int method)
+{
+    Bytes out;
+    rnc_pack(data.data(), data.size(), method, &out);
+    return out;
+}
+
+}  // namespace
+
+// RNC-compressed TAB, DAT, JTY, PAL and INF files, packed by our own packer
+// with either method, are unpacked in memory, said once each, and give what
+// the unpacked files give.
+TEST(Pixdump, ReadsRncCompressedFiles)
+{
+    std::vector<Picture> pictures;
+    for (uint32_t i = 0; i < 12; ++i)
+        pictures.push_back(pixfmt::make_sprite(9 + i, 7, i));
+    const PairBytes eight = pair8(pictures);
+    const PairBytes jty = jty_pair(pictures);
+    const PairBytes four = pair4();
+    const Bytes inf = pixfmt::inf_file({3, 8});
+    struct Pair {
+        const char* what;
+        std::map<std::string, Bytes> files;
+        std::vector<std::string> extract;
+    };
+    const Pair pairs[] = {
+        {"8bpp, by group", {{"a.tab", eight.tab}, {"a.dat", eight.dat}, {"a.pal", kPalette}, {"a.inf", inf}},
+         {"extract", "--group", "1", "a"}},
+        {"JTY", {{"a.tab", jty.tab}, {"a.jty", jty.dat}, {"a.pal", kPalette}}, {"extract", "a"}},
+        {"4bpp", {{"a.tab", four.tab}, {"a.dat", four.dat}, {"a.pal", kPalette}}, {"extract", "a"}},
+    };
+    for (const Pair& pair : pairs) {
+        for (const bool list : {false, true}) {
+            std::vector<std::string> args = list ? std::vector<std::string>{"list", "--json", "a"} : pair.extract;
+            if (!list) {
+                args.insert(args.begin() + 1, "-q");
+                args.insert(args.begin() + 1, "--force");
+            }
+            TempDir plain_dir;
+            for (const auto& [name, bytes] : pair.files)
+                plain_dir.write(name, bytes);
+            const ToolRun plain = testing_support::run_tool(kExe, args, plain_dir.path());
+            ASSERT_EQ(plain.exit_code, 0) << pair.what << plain.err;
+            EXPECT_EQ(plain.err, "");
+            for (const int method : {1, 2}) {
+                TempDir dir;
+                std::string notes;
+                for (const auto& [name, bytes] : pair.files) {
+                    dir.write(name, rnc_packed(bytes, method));
+                    // The palette and the INF file are read by extract alone.
+                    const bool read = !list || (name.find(".pal") == std::string::npos &&
+                                                name.find(".inf") == std::string::npos);
+                    if (read)
+                        notes += "pixdump: " + name + ": RNC-compressed, unpacked in memory\n";
+                }
+                const ToolRun run = testing_support::run_tool(kExe, args, dir.path());
+                EXPECT_EQ(run.exit_code, 0) << pair.what << " method " << method << run.err;
+                EXPECT_EQ(run.out, plain.out) << pair.what << " method " << method;
+                // Said once per file.
+                EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'),
+                          std::count(notes.begin(), notes.end(), '\n'))
+                    << run.err;
+                for (size_t at = 0; at < notes.size();) {
+                    const size_t end = notes.find('\n', at);
+                    EXPECT_NE(run.err.find(notes.substr(at, end + 1 - at)), std::string::npos) << run.err;
+                    at = end + 1;
+                }
+                for (const std::string& name : plain_dir.files()) {
+                    if (pair.files.count(name) != 0)
+                        continue;
+                    EXPECT_TRUE(dir.read(name) == plain_dir.read(name)) << pair.what << " " << name;
+                }
+                EXPECT_EQ(dir.files(), plain_dir.files()) << pair.what;
+            }
+        }
+    }
+    // A packed file that does not unpack is an input that cannot be read.
+    Bytes damaged = rnc_packed(eight.dat, 1);
+    damaged[15] ^= 1;
+    ToolCase c = failing("a damaged RNC file", {"list", "a"}, {{"a.tab", eight.tab}, {"a.dat", damaged}},
+                         "pixdump: a.dat: RNC-compressed, cannot unpack: the packed data's CRC does not match\n");
+    testing_support::expect_tool_case(kExe, c);
 }

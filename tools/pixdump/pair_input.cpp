@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <utility>
 
+#include "common/checked_size.h"
 #include "common/files.h"
+#include "common/rnc.h"
+#include "common/rnc_codec.h"
 #include "picpair8/pair_format.h"
 #include "tools/modern/messages.h"
 #include "tools/pixdump/program.h"
@@ -35,7 +38,26 @@ uint16_t first_word(FILE* fp)
     return static_cast<uint16_t>(lo + 256 * hi);
 }
 
-int open_8bpp(OPENED_PAIR* pair)
+uint16_t first_word(const ByteBuffer& bytes)
+{
+    const int lo = bytes.size() > 0 ? bytes[0] : -1;
+    const int hi = bytes.size() > 1 ? bytes[1] : -1;
+    return static_cast<uint16_t>(lo + 256 * hi);
+}
+
+// The 4bpp walk reads streams: an unpacked file is given to it as one.
+bool open_unpacked_stream(const std::string& path, const ByteBuffer& bytes, StdioFile* stream)
+{
+    errno = 0;
+    *stream = open_memory_stream(bytes.data(), bytes.size());
+    if (*stream)
+        return true;
+    modern::report_system(kProgram, path, "cannot hold the unpacked file in a temporary file", errno != 0 ? errno : EIO);
+    return false;
+}
+
+// `pixels`: the pixel file already read (and unpacked), else null.
+int open_8bpp(OPENED_PAIR* pair, ByteBuffer* pixels)
 {
     const PAIR_FORMAT& format = pair->kind == PAIR_KIND_JTY ? kJtyPair : kDatPair;
     {
@@ -53,7 +75,9 @@ int open_8bpp(OPENED_PAIR* pair)
     }
     pair->count = uint32_t(pair->index.count);
     ByteBuffer bytes;
-    if (read_input(pair->files.pixel, &bytes) != 0)
+    if (pixels != nullptr)
+        bytes = std::move(*pixels);
+    else if (read_input(pair->files.pixel, &bytes) != 0)
         return 1;
     if (make_datfile(&pair->dat, std::move(bytes)) != LOAD_OK) {
         modern::report_system(kProgram, pair->files.pixel, "cannot read", EFBIG);
@@ -76,9 +100,14 @@ bool stream_length(const std::string& path, FILE* fp, int32_t* length)
 
 int open_4bpp(OPENED_PAIR* pair)
 {
-    if (!pair->tab_stream) {
-        pair->tab_stream = open_stream(pair->files.tab);
-        if (!pair->tab_stream)
+    pair->tab_stream = open_stream(pair->files.tab);
+    if (!pair->tab_stream)
+        return 1;
+    if (rnc_compressed_file(pair->tab_stream.get()) != 0) {
+        pair->tab_stream.reset();
+        ByteBuffer unpacked;
+        if (read_input(pair->files.tab, &unpacked) != 0 ||
+            !open_unpacked_stream(pair->files.tab, unpacked, &pair->tab_stream))
             return 1;
     }
     int32_t tab_length = 0;
@@ -101,6 +130,22 @@ int read_input(const std::string& path, ByteBuffer* bytes)
         modern::report_system(kProgram, path, "cannot read", error);
         return 1;
     }
+    if (bytes->size() < 4 || rnc_compressed_buf(bytes->data()) == 0)
+        return 0;
+    // Packed as games often keep their files: unpacked here, never on disk.
+    RncHeader header;
+    int result = rnc_read_header(bytes->data(), bytes->size(), &header);
+    ByteBuffer unpacked;
+    if (result == RNC_OK && !resize_checked(unpacked, header.unpacked_length))
+        result = RNC_NO_MEMORY;
+    if (result == RNC_OK)
+        result = rnc_unpack_to(bytes->data(), bytes->size(), unpacked.data(), unpacked.size());
+    if (result != RNC_OK) {
+        modern::report(kProgram, path, "RNC-compressed, cannot unpack", rnc_result_text(result));
+        return 1;
+    }
+    *bytes = std::move(unpacked);
+    modern::report(kProgram, path, "RNC-compressed, unpacked in memory");
     return 0;
 }
 
@@ -108,17 +153,29 @@ int open_pair(const PAIR_FILES& files, OPENED_PAIR* pair)
 {
     pair->files = files;
     pair->kind = files.kind;
-    if (pair->kind != PAIR_KIND_JTY && pair->kind != PAIR_KIND_8BPP) {
-        pair->dat_stream = open_stream(files.pixel);
-        if (!pair->dat_stream)
-            return 1;
-        if (pair->kind == PAIR_KIND_UNKNOWN)
-            pair->kind = first_word(pair->dat_stream.get()) == 0 ? PAIR_KIND_4BPP : PAIR_KIND_8BPP;
-        if (pair->kind == PAIR_KIND_4BPP)
-            return open_4bpp(pair);
+    if (pair->kind == PAIR_KIND_JTY || pair->kind == PAIR_KIND_8BPP)
+        return open_8bpp(pair, nullptr);
+    pair->dat_stream = open_stream(files.pixel);
+    if (!pair->dat_stream)
+        return 1;
+    ByteBuffer unpacked;
+    const bool packed = rnc_compressed_file(pair->dat_stream.get()) != 0;
+    if (packed) {
         pair->dat_stream.reset();
+        if (read_input(files.pixel, &unpacked) != 0)
+            return 1;
     }
-    return open_8bpp(pair);
+    if (pair->kind == PAIR_KIND_UNKNOWN) {
+        const uint16_t word = packed ? first_word(unpacked) : first_word(pair->dat_stream.get());
+        pair->kind = word == 0 ? PAIR_KIND_4BPP : PAIR_KIND_8BPP;
+    }
+    if (pair->kind == PAIR_KIND_8BPP) {
+        pair->dat_stream.reset();
+        return open_8bpp(pair, packed ? &unpacked : nullptr);
+    }
+    if (packed && !open_unpacked_stream(files.pixel, unpacked, &pair->dat_stream))
+        return 1;
+    return open_4bpp(pair);
 }
 
 int find_and_open_pair(const std::string& argument, const std::string& kind, OPENED_PAIR* pair)
