@@ -70,5 +70,13 @@ if [ -x "$windows/tools/pixdump/pixdump.exe" ]; then
   run_labelled pixdump-bmp8 pixdump extract -q --format bmp -p ../../data/sample ../../data/sample8
   run_labelled pixdump-group pixdump extract -q -p ../../data/sample --group 32 ../../data/actors
   run_labelled pixdump-missing pixdump extract ../../data/none
+  # RNC-compressed files, unpacked in memory: the 4bpp walk reads them
+  # through a temporary file, which Windows makes in the user's folder.
+  rm -rf "$work/packed" && mkdir -p "$work/packed"
+  for f in sample4.tab sample4.dat sample8.tab sample8.dat sample.pal; do
+    "$native/tools/desquish/desquish" --pack --method $(( ${#f} % 2 + 1 )) "$work/data/$f" "$work/packed/$f"
+  done
+  run_labelled pixdump-rnc4 pixdump extract -q -p ../../packed/sample ../../packed/sample4
+  run_labelled pixdump-rnc8 pixdump extract -q -p ../../packed/sample ../../packed/sample8
 fi
 exit $status
