@@ -121,17 +121,14 @@ std::map<std::string, Bytes> files8(const PairBytes& p, const std::string& base 
 ToolCase usage(const char* what, std::vector<std::string> args, std::map<std::string, Bytes> inputs,
                const std::string& problem)
 {
-    ToolCase c{what, std::move(args), std::move(inputs), "", 2};
-    c.err = "pixdump: " + problem + kSeeHelp;
-    return c;
+    return testing_support::failing_case(what, std::move(args), std::move(inputs), 2,
+                                         "pixdump: " + problem + kSeeHelp);
 }
 
 ToolCase failing(const char* what, std::vector<std::string> args, std::map<std::string, Bytes> inputs,
                  const std::string& err)
 {
-    ToolCase c{what, std::move(args), std::move(inputs), "", 1};
-    c.err = err;
-    return c;
+    return testing_support::failing_case(what, std::move(args), std::move(inputs), 1, err);
 }
 
 std::string summary(int written, int skipped, int damaged, const std::string& where = ".")

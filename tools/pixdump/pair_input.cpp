@@ -38,11 +38,10 @@ uint16_t first_word(FILE* fp)
     return static_cast<uint16_t>(lo + 256 * hi);
 }
 
-uint16_t first_word(const ByteBuffer& bytes)
+// Whether the first word is 0, the mark of 4bpp content (a missing byte is no 0).
+bool first_word_zero(const ByteBuffer& bytes)
 {
-    const int lo = bytes.size() > 0 ? bytes[0] : -1;
-    const int hi = bytes.size() > 1 ? bytes[1] : -1;
-    return static_cast<uint16_t>(lo + 256 * hi);
+    return bytes.size() >= 2 && bytes[0] == 0 && bytes[1] == 0;
 }
 
 // The 4bpp walk reads streams: an unpacked file is given to it as one.
@@ -166,8 +165,8 @@ int open_pair(const PAIR_FILES& files, OPENED_PAIR* pair)
             return 1;
     }
     if (pair->kind == PAIR_KIND_UNKNOWN) {
-        const uint16_t word = packed ? first_word(unpacked) : first_word(pair->dat_stream.get());
-        pair->kind = word == 0 ? PAIR_KIND_4BPP : PAIR_KIND_8BPP;
+        const bool word_zero = packed ? first_word_zero(unpacked) : first_word(pair->dat_stream.get()) == 0;
+        pair->kind = word_zero ? PAIR_KIND_4BPP : PAIR_KIND_8BPP;
     }
     if (pair->kind == PAIR_KIND_8BPP) {
         pair->dat_stream.reset();
