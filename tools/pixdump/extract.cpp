@@ -167,7 +167,7 @@ void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& 
     line.file = file;
     line.mask = mask;
     line.transparent = transparent;
-    line.shares = note_offset(&run->offsets, entry);
+    line.shares = shared_with(run->offsets, entry);
     run->manifest_text += manifest_entry(line, !run->any_entries);
     run->any_entries = true;
     flush_manifest(run, false);
@@ -367,6 +367,8 @@ int run_extract(const EXTRACT_OPTIONS& options)
     if (make_output_folder(options.dir) != 0)
         return PIXDUMP_EXIT_FAILED;
     run.digits = name_digits(pair.count);
+    if (!collect_offsets(&pair, &run.offsets))
+        return PIXDUMP_EXIT_FAILED;
     run.existing = names_in_folder(options.dir);
     if (!options.force && conflict(&run))
         return PIXDUMP_EXIT_FAILED;

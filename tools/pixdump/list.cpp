@@ -36,7 +36,7 @@ struct LIST_SINK : ENTRY_SINK {
     bool wants_pixels(uint32_t) override { return false; }
     void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE*) override
     {
-        const int64_t shares = note_offset(&offsets, entry);
+        const int64_t shares = shared_with(offsets, entry);
         if (json) {
             MANIFEST_ENTRY line;
             line.entry = entry;
@@ -63,6 +63,8 @@ int run_list(const LIST_OPTIONS& options)
         return failed;
     LIST_SINK sink;
     sink.json = options.json;
+    if (!collect_offsets(&pair, &sink.offsets))
+        return PIXDUMP_EXIT_FAILED;
     if (options.json) {
         MANIFEST_HEAD head;
         head.kind = pair.kind;

@@ -1,6 +1,14 @@
 #include "tools/pixdump/manifest.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
 #include <nlohmann/json.hpp>
+
+#include "common/checked_size.h"
+#include "tools/modern/messages.h"
+#include "tools/pixdump/program.h"
 
 namespace {
 
@@ -25,13 +33,43 @@ json number_or_null(int64_t value)
 
 }  // namespace
 
-int64_t note_offset(SHARED_OFFSETS* offsets, const PAIR_ENTRY& entry)
+bool collect_offsets(OPENED_PAIR* pair, SHARED_OFFSETS* offsets)
+{
+    std::vector<uint64_t>& keys = offsets->keys;
+    const auto key = [](uint32_t offset, uint32_t number) { return uint64_t(offset) << 32 | number; };
+    if (!resize_checked(keys, pair->count)) {
+        modern::report_system(kProgram, pair->files.tab, "cannot read", ENOMEM);
+        return false;
+    }
+    if (pair->kind == PAIR_KIND_4BPP) {
+        FILE* tab = pair->tab_stream.get();
+        unsigned char entry[6];
+        rewind(tab);
+        size_t got = fread(entry, 1, sizeof entry, tab);
+        for (uint32_t k = 0; k < pair->count && got == sizeof entry; ++k) {
+            got = fread(entry, 1, sizeof entry, tab);
+            keys[k] = key(uint32_t(entry[0] | entry[1] << 8 | entry[2] << 16) | uint32_t(entry[3]) << 24, k);
+        }
+        rewind(tab);
+    } else {
+        for (uint32_t k = 0; k < pair->count; ++k)
+            keys[k] = key(pair_index_entry(pair->index, k).offset, k);
+    }
+    std::sort(keys.begin(), keys.end());
+    return true;
+}
+
+int64_t shared_with(const SHARED_OFFSETS& offsets, const PAIR_ENTRY& entry)
 {
     // The walk's last entry may hold no picture at all.
     if (entry.status == ENTRY_END)
         return -1;
-    const auto inserted = offsets->first.emplace(entry.offset, entry.number);
-    return inserted.second ? -1 : int64_t(inserted.first->second);
+    const uint64_t offset = uint32_t(entry.offset);
+    const auto first = std::lower_bound(offsets.keys.begin(), offsets.keys.end(), offset << 32);
+    if (first == offsets.keys.end() || (*first >> 32) != offset)
+        return -1;
+    const uint32_t number = uint32_t(*first);
+    return number < entry.number ? int64_t(number) : -1;
 }
 
 std::string manifest_head(const MANIFEST_HEAD& head)

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "tools/pixdump/pair_entries.h"
 
@@ -47,14 +47,19 @@ struct MANIFEST_ENTRY {
     int64_t shares = -1;    // the first earlier entry with the same offset, -1: null
 };
 
-// The first entry of each offset, for "shares".
+// Every entry's offset and number, sorted, for "shares": 8 bytes an entry,
+// found by halving.
 struct SHARED_OFFSETS {
-    std::unordered_map<int64_t, uint32_t> first;
+    std::vector<uint64_t> keys;  // offset (its 32 bits) << 32 | number
 };
 
-// The entry's "shares": the first earlier entry with its offset, or -1;
-// notes the entry as the first of its offset when it is.
-int64_t note_offset(SHARED_OFFSETS* offsets, const PAIR_ENTRY& entry);
+// The keys of every entry the pair's TAB holds (a 4bpp TAB read from its
+// start, the stream put back there).
+//   true; false when memory cannot be had (reported)
+bool collect_offsets(OPENED_PAIR* pair, SHARED_OFFSETS* offsets);
+
+// The entry's "shares": the first earlier entry with its offset, or -1.
+int64_t shared_with(const SHARED_OFFSETS& offsets, const PAIR_ENTRY& entry);
 
 // The text from the opening brace up to the entries' opening bracket.
 std::string manifest_head(const MANIFEST_HEAD& head);
