@@ -464,6 +464,12 @@ TEST(Pixdump, SelectsPicturesByNumberAndByGroup)
                    {"pic0004.bmp", "pic0005.bmp", "pic0006.bmp", "pic0007.bmp", "pic0008.bmp", "pixdump.json"}};
     group.err = summary(5, 0, 0);
     testing_support::expect_tool_case(kExe, group);
+    const PairBytes four = pair4();
+    ToolCase empty{"an empty 4bpp entry not selected gets no BMP file", {"extract", "-q", "--format", "bmp",
+                   "--pictures", "0-1", "-p", "a.pal", "f"},
+                   {{"f.tab", four.tab}, {"f.dat", four.dat}, {"a.pal", kPalette}}, "", 0,
+                   {"pic0000.bmp", "pic0001.bmp", "pixdump.json"}};
+    testing_support::expect_tool_case(kExe, empty);
     ToolCase last{"the last group ends with the pair", {"extract", "-q", "--group", "0x2", "--inf", "A.INF", "a"},
                   files, "", 0, {"pic0009.png", "pic0010.png", "pic0011.png", "pixdump.json"}};
     testing_support::expect_tool_case(kExe, last);

@@ -282,7 +282,10 @@ struct EXTRACT_SINK : ENTRY_SINK {
             return;
         }
         if (!run->png) {
-            write_bmp_entry(run, entry, selected ? picture : nullptr);
+            if (selected)
+                write_bmp_entry(run, entry, picture);
+            else
+                finish_entry(run, entry, "", "", -1);
             return;
         }
         std::unique_ptr<ENCODE_JOB> job = new_encode_job(&run->pool);
