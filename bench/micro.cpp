@@ -103,12 +103,10 @@ const SpriteSet& sprite_set()
 {
     static const SpriteSet set = [] {
         SpriteSet s;
-        pixfmt::SpriteRandom random(2026);
         pixfmt::PixelFile file(2);
-        for (uint32_t i = 0; i < 200; ++i) {
-            const bool large = random.below(100) < 4;
-            const uint32_t w = std::min<uint32_t>(255, large ? 96 + random.below(160) : 16 + random.below(81));
-            const uint32_t h = std::min<uint32_t>(255, large ? 96 + random.below(160) : 16 + random.below(81));
+        const std::vector<pixfmt::SpriteSize> sizes = pixfmt::bench_sprite_sizes(200, false);
+        for (uint32_t i = 0; i < sizes.size(); ++i) {
+            const uint32_t w = sizes[i].width, h = sizes[i].height;
             const pixfmt::Picture picture = pixfmt::make_sprite(w, h, i);
             s.entries.push_back({file.append(pixfmt::encode_8bpp(picture)), w, h});
             s.pixels += uint64_t(w) * h;

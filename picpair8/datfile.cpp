@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "common/byteorder.h"
 #include "common/checked_size.h"
@@ -30,6 +31,20 @@ int read_datfile_data(DATFILE* datf, const char* srcfname)
         std::fill(datf->data.begin() + long(got), datf->data.end(), 0);
         return LOAD_READ_SHORT;
     }
+    return LOAD_OK;
+}
+
+int make_datfile(DATFILE* datf, ByteBuffer&& bytes)
+{
+    *datf = DATFILE{};
+    if (uint64_t{bytes.size()} > UINT32_MAX)
+        return LOAD_CANNOT_HOLD;
+    // A byte missing at the end counts as -1, as the stream reader counts it.
+    const int lo = bytes.size() > 0 ? bytes[0] : -1;
+    const int hi = bytes.size() > 1 ? bytes[1] : -1;
+    datf->count = static_cast<int32_t>(static_cast<uint16_t>(lo + 256 * hi)) - 1;
+    datf->filelength = uint32_t(bytes.size());
+    datf->data = std::move(bytes);
     return LOAD_OK;
 }
 

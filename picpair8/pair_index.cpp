@@ -12,6 +12,21 @@ namespace {
 // Entries are read this many at a time.
 constexpr uint32_t kEntriesPerRead = 4096;
 
+// Empties the index and sizes it for a file of `length` bytes (-1: not to
+// be had). False when it is no index: the entries' offsets are 32-bit, so a
+// longer file is not one (count and filelength 0); one too short for its
+// leading entries fails as an allocation would (count below 0); or memory
+// cannot be had.
+bool size_index(PAIR_INDEX* index, int64_t length, const PAIR_FORMAT& format)
+{
+    *index = PAIR_INDEX{};
+    if (length < 0 || length > int64_t(UINT32_MAX))
+        return false;
+    index->filelength = uint32_t(length);
+    index->count = int32_t(index->filelength / format.entry_size) - int32_t(format.leading_entries);
+    return index->count >= 0 && resize_checked(index->entries, uint64_t(index->count) * kPackedEntrySize);
+}
+
 }  // namespace
 
 int read_pair_index(PAIR_INDEX* index, const char* fname, const PAIR_FORMAT& format)
@@ -19,17 +34,7 @@ int read_pair_index(PAIR_INDEX* index, const char* fname, const PAIR_FORMAT& for
     StdioFile file = open_input_file(fname);
     if (!file)
         return LOAD_CANNOT_OPEN;
-    *index = PAIR_INDEX{};
-    // The entries' offsets are 32-bit: a longer file is not an index.
-    const int64_t length = file_length_opened64(file.get());
-    if (length < 0 || length > int64_t(UINT32_MAX))
-        return LOAD_CANNOT_HOLD;
-    index->filelength = uint32_t(length);
-    index->count = int32_t(index->filelength / format.entry_size) - int32_t(format.leading_entries);
-    // A file too short for its leading entries fails as an allocation would.
-    if (index->count < 0)
-        return LOAD_CANNOT_HOLD;
-    if (!resize_checked(index->entries, uint64_t(index->count) * kPackedEntrySize))
+    if (!size_index(index, file_length_opened64(file.get()), format))
         return LOAD_CANNOT_HOLD;
     std::vector<unsigned char> block;
     if (!resize_checked(block, uint64_t(kEntriesPerRead) * format.entry_size))
@@ -48,6 +53,16 @@ int read_pair_index(PAIR_INDEX* index, const char* fname, const PAIR_FORMAT& for
         if (whole < n)
             return LOAD_READ_SHORT;
     }
+    return LOAD_OK;
+}
+
+int parse_pair_index(PAIR_INDEX* index, const unsigned char* data, size_t size, const PAIR_FORMAT& format)
+{
+    if (!size_index(index, uint64_t{size} > UINT32_MAX ? -1 : int64_t(size), format))
+        return LOAD_CANNOT_HOLD;
+    const unsigned char* entry = data + size_t(format.leading_entries) * format.entry_size;
+    for (uint32_t k = 0; k < uint32_t(index->count); ++k, entry += format.entry_size)
+        memcpy(&index->entries[size_t(k) * kPackedEntrySize], entry, kPackedEntrySize);
     return LOAD_OK;
 }
 

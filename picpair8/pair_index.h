@@ -31,6 +31,13 @@ constexpr uint32_t kPackedEntrySize = 6;
 //   3 an entry was read short (the entries before it are loaded, the rest 0)
 int read_pair_index(PAIR_INDEX* index, const char* fname, const PAIR_FORMAT& format);
 
+// The same from a file's `size` bytes held in memory (an unpacked file):
+//   0 loaded
+//   2 more than 32 bits of bytes (count and filelength 0), shorter than the
+//     leading entries (count below 0), or memory cannot be had (count and
+//     filelength set, no entries)
+int parse_pair_index(PAIR_INDEX* index, const unsigned char* data, size_t size, const PAIR_FORMAT& format);
+
 // Entry `picnum` (below count) of a loaded index.
 inline TABFILE_ITEM pair_index_entry(const PAIR_INDEX& index, uint32_t picnum)
 {

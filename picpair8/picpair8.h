@@ -73,6 +73,11 @@ void free_tabfile_data(TABFILE* tabf);
 int read_datfile_data(DATFILE* datf, const char* srcfname);
 void free_datfile_data(DATFILE* datf);
 
+// The record from a pixel file's bytes held in memory (an unpacked file),
+// which it takes over; the count as read_datfile_data reads it.
+//   0 made   2 more than 32 bits of bytes (record empty)
+int make_datfile(DATFILE* datf, ByteBuffer&& bytes);
+
 // Decodes every TAB entry into the list, adding consumed sizes to *readcount.
 // Returns the number of pictures that decoded with an error or could not
 // get their buffers, or 1 when the item array cannot be allocated (list

@@ -24,19 +24,34 @@ int read_levsprites_inf(LEVSPRITESINF* levsprinf, const char* fname)
         return LOAD_CANNOT_HOLD;
     }
     const uint32_t length = uint32_t(size);
-    levsprinf->count = length / 4 + 1;
     std::vector<unsigned char> values;
-    if (!resize_checked(levsprinf->groups, uint64_t{levsprinf->count} + 1) ||
-        !resize_checked(values, uint64_t{levsprinf->count - 1} * 4)) {
-        levsprinf->groups = std::vector<uint32_t>();
+    if (!resize_checked(values, uint64_t{length / 4} * 4)) {
+        *levsprinf = LEVSPRITESINF{};
+        levsprinf->count = length / 4 + 1;
         return LOAD_CANNOT_HOLD;
     }
     // Values the read does not deliver stay 0.
     const size_t got = fread(values.data(), 1, values.size(), file.get());
     static_cast<void>(got);
+    return parse_levsprites_inf(levsprinf, values.data(), values.size());
+}
+
+int parse_levsprites_inf(LEVSPRITESINF* levsprinf, const unsigned char* data, size_t size)
+{
+    if (levsprinf == nullptr)
+        return LOAD_NO_RECORD;
+    if (uint64_t{size} > UINT32_MAX) {
+        *levsprinf = LEVSPRITESINF{};
+        return LOAD_CANNOT_HOLD;
+    }
+    levsprinf->count = uint32_t(size) / 4 + 1;
+    if (!resize_checked(levsprinf->groups, uint64_t{levsprinf->count} + 1)) {
+        levsprinf->groups = std::vector<uint32_t>();
+        return LOAD_CANNOT_HOLD;
+    }
     levsprinf->groups[0] = 0;
     for (uint32_t num = 1; num < levsprinf->count; ++num)
-        levsprinf->groups[num] = static_cast<uint32_t>(read_long_le_buf(&values[size_t{num - 1} * 4]));
+        levsprinf->groups[num] = static_cast<uint32_t>(read_long_le_buf(&data[size_t{num - 1} * 4]));
     levsprinf->groups[levsprinf->count] = 0xFFFF;
     return LOAD_OK;
 }

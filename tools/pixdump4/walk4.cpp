@@ -42,6 +42,12 @@ int walk_tab_4bpp(FILE* tab, FILE* dat, int32_t datlength, PICTURE4_SINK& sink, 
         // From here the messages count the picture from 1.
         ++picnum;
         TAB4_ENTRY& entry = picture.entry;
+        entry.width = -1;
+        entry.height = -1;
+        const auto ended = [&](int end) {
+            sink.ended(picture.picnum, entry, end);
+            return end;
+        };
         entry.offset = read_long_le_file(tab);
         if (entry.offset < 0) {
             // A read that found no bytes is the end of the file, not a bad entry.
@@ -52,27 +58,27 @@ int walk_tab_4bpp(FILE* tab, FILE* dat, int32_t datlength, PICTURE4_SINK& sink, 
             }
             if (verbose)
                 printf("\nError - negative offset in TAB file, ending.\n");
-            return WALK4_NEGATIVE_OFFSET;
+            return ended(WALK4_NEGATIVE_OFFSET);
         }
         if (entry.offset >= datlength) {
             if (verbose) {
                 printf("\nError - TAB offset for picture %d greater than DAT file.\n", static_cast<int>(picnum));
                 printf("Input file type is probably unsupported, ending.\n");
             }
-            return WALK4_OFFSET_PAST_DAT;
+            return ended(WALK4_OFFSET_PAST_DAT);
         }
         entry.width = fgetc(tab);
         if (entry.width == EOF) {
             if (verbose)
                 printf("\nError - negative width in TAB file, ending.\n");
-            return WALK4_NO_WIDTH;
+            return ended(WALK4_NO_WIDTH);
         }
         entry.height = fgetc(tab);
         // The end-of-file value is no height: the entry is incomplete.
         if (entry.height == EOF) {
             if (verbose)
                 printf("\nError - negative height in TAB file, ending.\n");
-            return WALK4_NO_HEIGHT;
+            return ended(WALK4_NO_HEIGHT);
         }
         if (verbose)
             printf(" (%*d x%*d, 4bpp)", 3, static_cast<int>(entry.width), 3, static_cast<int>(entry.height));

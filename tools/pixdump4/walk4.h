@@ -70,6 +70,16 @@ struct PICTURE4_SINK {
         return false;
     }
     virtual void take(const PICTURE4& picture) = 0;
+    // When the walk ends on an entry it cannot take (every ending but
+    // WALK4_END_OF_TAB and WALK4_NO_MEMORY): its number, what was read of it
+    // (fields not read are -1; a width or height the file did not hold is
+    // EOF, -1, too) and the Walk4End.
+    virtual void ended(int32_t picnum, const TAB4_ENTRY& entry, int end)
+    {
+        static_cast<void>(picnum);
+        static_cast<void>(entry);
+        static_cast<void>(end);
+    }
 };
 
 // Walks `tab` from its start, decoding each entry from `dat` (of `datlength`
