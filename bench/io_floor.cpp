@@ -1,10 +1,15 @@
 // The I/O floor of a tool: the same file I/O as the tool and no decoding.
 // It reads the same input the same way, creates the same BMP files with the
-// same sizes (written at once, as the tool writes them) and prints a line per
-// picture; the difference in cost to the tool is decoding and BMP building.
+// same sizes (written at once through the tools' own output writer, so with
+// the same system calls) and prints a line per picture; the difference in
+// cost to the tool is decoding and BMP building.
 //   io_floor 8|j <datafile>      an 8bpp or JTY pair: both files read whole
 //   io_floor 4 <datafile>        a 4bpp pair: the TAB entry by entry, each
 //                                picture's bytes read from the DAT stream
+//   io_floor 8|j|4 <datafile> replace
+//                                the same, each file made as pixdump makes it:
+//                                under a temporary name, renamed into place
+//                                (common/output_file.h, OUTPUT_REPLACE)
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "common/byte_buffer.h"
+#include "common/output_file.h"
 
 namespace {
 
@@ -35,21 +41,17 @@ ByteBuffer read_whole(const std::string& name)
     return bytes;
 }
 
-void write_sized(int picnum, uint32_t width, uint32_t height, std::vector<unsigned char>& image)
+// `replace`: the file is made as pixdump makes it, else at once under its name.
+void write_sized(int picnum, uint32_t width, uint32_t height, std::vector<unsigned char>& image, bool replace)
 {
     char name[24];
     snprintf(name, sizeof name, "pic%0*d.bmp", 4, picnum);
     const size_t size = 1078 + size_t(height) * ((width + 3) / 4 * 4);
     image.assign(size, 0);
-    FILE* fp = fopen(name, "wb");
-    if (fp == nullptr)
-        return;
-    setvbuf(fp, nullptr, _IONBF, 0);
-    fwrite(image.data(), 1, image.size(), fp);
-    fclose(fp);
+    save_output_file(name, image.data(), image.size(), replace ? OUTPUT_REPLACE : OUTPUT_IN_PLACE, nullptr);
 }
 
-int floor_8bpp(const std::string& base, bool jty)
+int floor_8bpp(const std::string& base, bool jty, bool replace)
 {
     const ByteBuffer tab = read_whole(base + ".tab");
     const ByteBuffer dat = read_whole(base + (jty ? ".jty" : ".dat"));
@@ -61,13 +63,13 @@ int floor_8bpp(const std::string& base, bool jty)
         printf("\rPreparing picture%6lu from %06lx, %ux%u...", static_cast<unsigned long>(k),
                static_cast<unsigned long>(offset), tab[at + 4], tab[at + 5]);
         if (offset < dat.size() && tab[at + 4] != 0 && tab[at + 5] != 0)
-            write_sized(int(k), tab[at + 4], tab[at + 5], image);
+            write_sized(int(k), tab[at + 4], tab[at + 5], image, replace);
     }
     printf("\rdone\n");
     return 0;
 }
 
-int floor_4bpp(const std::string& base)
+int floor_4bpp(const std::string& base, bool replace)
 {
     FILE* tab = fopen((base + ".tab").c_str(), "rb");
     FILE* dat = fopen((base + ".dat").c_str(), "rb");
@@ -92,7 +94,7 @@ int floor_4bpp(const std::string& base)
         for (uint32_t r = 0; r < height; ++r)
             if (fread(chunks.data(), 1, 5 * (width / 8), dat) == 0)
                 break;
-        write_sized(k, width, height, image);
+        write_sized(k, width, height, image, replace);
     }
     printf("\ndone\n");
     fclose(tab);
@@ -105,10 +107,11 @@ int floor_4bpp(const std::string& base)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        printf("Usage: io_floor 8|j|4 <datafile>\n");
+        printf("Usage: io_floor 8|j|4 <datafile> [replace]\n");
         return 1;
     }
+    const bool replace = argc > 3 && strcmp(argv[3], "replace") == 0;
     if (strcmp(argv[1], "4") == 0)
-        return floor_4bpp(argv[2]);
-    return floor_8bpp(argv[2], strcmp(argv[1], "j") == 0);
+        return floor_4bpp(argv[2], replace);
+    return floor_8bpp(argv[2], strcmp(argv[1], "j") == 0, replace);
 }

@@ -1,6 +1,9 @@
 // Micro-benchmarks, in output pixels per second: the 8bpp decoder, the 4bpp
-// decoder and the BMP builder, beside a plain memcpy of the same bytes; in
-// unpacked bytes per second the RNC unpacker and packer, in memory.
+// decoder and the BMP builder, beside a plain memcpy of the same bytes; and
+// the decoder and builder as the tools run them, over a set of sprites of
+// the benchmark's sizes (16 to 96 a side, a few up to 255) into one reused
+// buffer; the DAT loader; in unpacked bytes per second the RNC unpacker and
+// packer, in memory.
 // Then the benchmark's 20,000 sprites as PNG files: encoding alone (pictures
 // per second, bytes against the same pictures as 8-bit BMP files), and
 // encoding with writing each file, beside the I/O floor of creating the same
@@ -26,6 +29,7 @@
 #include "formats/png_write.h"
 #include "formats/sprites.h"
 #include "formats/writers.h"
+#include "picpair8/decode8.h"
 #include "picpair8/picpair8.h"
 #include "tools/pixdump/preview/gallery.h"
 #include "tools/pixdump/preview/sheets.h"
@@ -95,6 +99,87 @@ void BuildBmp(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * width * kSide);
 }
 BENCHMARK(BuildBmp);
+
+// Sprites of the benchmark's sizes, one after another in one pixel file.
+struct SpriteSet {
+    DATFILE datf;
+    std::vector<pixfmt::IndexEntry> entries;
+    uint64_t pixels = 0;
+};
+
+const SpriteSet& sprite_set()
+{
+    static const SpriteSet set = [] {
+        SpriteSet s;
+        pixfmt::PixelFile file(2);
+        const std::vector<pixfmt::SpriteSize> sizes = pixfmt::bench_sprite_sizes(200, false);
+        for (uint32_t i = 0; i < sizes.size(); ++i) {
+            const uint32_t w = sizes[i].width, h = sizes[i].height;
+            const pixfmt::Picture picture = pixfmt::make_sprite(w, h, i);
+            s.entries.push_back({file.append(pixfmt::encode_8bpp(picture)), w, h});
+            s.pixels += uint64_t(w) * h;
+        }
+        s.datf.data.assign(file.bytes().begin(), file.bytes().end());
+        s.datf.filelength = file.size();
+        return s;
+    }();
+    return set;
+}
+
+void Decode8Sprites(benchmark::State& state)
+{
+    const SpriteSet& set = sprite_set();
+    IMAGEITEM image;
+    STRETCH_INDEX stretches;
+    stretch_index_init(&stretches, set.datf.data.data(), set.datf.filelength, 64);
+    for (auto _ : state) {
+        for (const pixfmt::IndexEntry& e : set.entries) {
+            uint32_t consumed = 0;
+            benchmark::DoNotOptimize(
+                decode8_picture(&image, &consumed, &set.datf, e.offset, e.width, e.height, DECODE_INDICES, &stretches,
+                                nullptr));
+            benchmark::DoNotOptimize(image.data.data());
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(set.pixels));
+}
+BENCHMARK(Decode8Sprites);
+
+void BuildBmpSprites(benchmark::State& state)
+{
+    const SpriteSet& set = sprite_set();
+    const pixfmt::Bytes pal = pixfmt::sample_palette();
+    std::vector<unsigned char> pixels(255 * 255, 3);
+    BMP_BUFFER image;
+    for (auto _ : state) {
+        for (const pixfmt::IndexEntry& e : set.entries) {
+            build_bmp_idx(image, int32_t(e.width), int32_t(e.height), pal.data(), pixels.data(), 0, 1, 2, 4);
+            benchmark::DoNotOptimize(image.image.data());
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(set.pixels));
+}
+BENCHMARK(BuildBmpSprites);
+
+// The DAT loader on a file of the benchmark's size (44 MB), from the page cache.
+void LoadDat(benchmark::State& state)
+{
+    const std::string name = "micro_bench_load.dat";
+    {
+        pixfmt::Bytes bytes(44u << 20);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<unsigned char>(i * 7);
+        pixfmt::write_file(name, bytes);
+    }
+    for (auto _ : state) {
+        DATFILE datf;
+        benchmark::DoNotOptimize(read_datfile_data(&datf, name.c_str()));
+        benchmark::DoNotOptimize(datf.data.data());
+    }
+    remove(name.c_str());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(44u << 20));
+}
+BENCHMARK(LoadDat);
 
 constexpr uint32_t kSprites = 20000;
 const char* const kFileFolder = "micro_bench_files";

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs each tool and its I/O floor, interleaved, on a large synthetic pair
 # into an empty folder, and reports wall time, pictures per second, output
-# MB/s, peak memory and the ratio tool / floor (medians); then counts, under
+# MB/s, peak memory (beside its bound for the 8bpp tools: pixel file + 2 x
+# TAB + 8 MiB), the ratio tool / floor, and the same ratio of processor
+# time (medians); then counts, under
 # callgrind on a smaller pair, the instructions of tool and floor per output
 # pixel.
 #   bench/run_bench.sh <build folder> <work folder> [pictures] [runs] [callgrind pictures]
@@ -12,12 +14,10 @@ work=$(cd "$2" && pwd)
 count=${3:-20000}
 runs=${4:-5}
 small=${5:-2000}
-TIME=/usr/bin/time
-[ -x "$TIME" ] || { echo "GNU time is needed: sudo apt-get install time"; exit 1; }
-
-tool_path() { echo "$build/tools/$1/$1"; }
+source "$(dirname "$0")/bench_lib.sh"
 declare -A floor_kind=([pixdump8]=8 [pixdumpj]=j [pixdump4]=4)
 declare -A base=([pixdump8]=bench8 [pixdumpj]=benchj [pixdump4]=bench4)
+declare -A pixel_ext=([pixdump8]=dat [pixdumpj]=jty [pixdump4]=dat)
 
 echo "Generating $count pictures per format in $work/data ..."
 rm -rf "$work/data" "$work/small"
@@ -39,33 +39,32 @@ print(total)
 PY
 }
 
-# One timed run in an empty folder: prints "seconds peak_kib".
-timed_run() {
-  local dir=$1; shift
-  rm -rf "$dir" && mkdir -p "$dir"
-  (cd "$dir" && "$TIME" -f "%e %M" -o "$work/time.txt" "$@" > /dev/null)
-  cat "$work/time.txt"
-}
-
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
-
-printf '\n%-10s %9s %9s %7s %10s %9s %10s\n' tool "tool s" "floor s" ratio "pictures/s" "MB/s" "peak MiB"
+printf '\n%-10s %9s %9s %7s %10s %9s %10s %10s %9s\n' tool "tool s" "floor s" ratio "pictures/s" "MB/s" "peak MiB" \
+  "bound MiB" "CPU ratio"
 for tool in pixdump8 pixdumpj pixdump4; do
   exe=$(tool_path "$tool")
   [ -x "$exe" ] || continue
-  : > "$work/tool.times"; : > "$work/floor.times"; : > "$work/tool.mem"
+  : > "$work/tool.times"; : > "$work/floor.times"; : > "$work/tool.mem"; : > "$work/tool.cpu"; : > "$work/floor.cpu"
+  # One run of each unmeasured, to warm the caches.
+  timed_run "$out_root/out" "$exe" "$work/data/${base[$tool]}" "$work/data/bench" > /dev/null
+  timed_run "$out_root/floor" "$build/bench/io_floor" "${floor_kind[$tool]}" "$work/data/${base[$tool]}" > /dev/null
   for ((i = 0; i < runs; i++)); do
-    read -r t m < <(timed_run "$work/out" "$exe" "$work/data/${base[$tool]}" "$work/data/bench")
-    echo "$t" >> "$work/tool.times"; echo "$m" >> "$work/tool.mem"
-    read -r t m < <(timed_run "$work/floor" "$build/bench/io_floor" "${floor_kind[$tool]}" "$work/data/${base[$tool]}")
-    echo "$t" >> "$work/floor.times"
+    read -r t m c < <(timed_run "$out_root/out" "$exe" "$work/data/${base[$tool]}" "$work/data/bench")
+    echo "$t" >> "$work/tool.times"; echo "$m" >> "$work/tool.mem"; echo "$c" >> "$work/tool.cpu"
+    read -r t m c < <(timed_run "$out_root/floor" "$build/bench/io_floor" "${floor_kind[$tool]}" "$work/data/${base[$tool]}")
+    echo "$t" >> "$work/floor.times"; echo "$c" >> "$work/floor.cpu"
   done
-  pictures=$(find "$work/out" -name '*.bmp' | wc -l)
-  bytes=$(du -sb "$work/out" | awk '{print $1}')
+  pictures=$(find "$out_root/out" -name '*.bmp' | wc -l)
+  bytes=$(du -sb "$out_root/out" | awk '{print $1}')
   tt=$(median < "$work/tool.times"); ft=$(median < "$work/floor.times"); mem=$(median < "$work/tool.mem")
-  awk -v tool="$tool" -v tt="$tt" -v ft="$ft" -v n="$pictures" -v b="$bytes" -v m="$mem" 'BEGIN {
-    printf "%-10s %9.3f %9.3f %7.3f %10.0f %9.1f %10.1f\n", tool, tt, ft, (ft > 0 ? tt / ft : 0),
-           (tt > 0 ? n / tt : 0), (tt > 0 ? b / tt / 1e6 : 0), m / 1024 }'
+  tc=$(median < "$work/tool.cpu"); fc=$(median < "$work/floor.cpu")
+  pix=$(stat -c %s "$work/data/${base[$tool]}.${pixel_ext[$tool]}"); tab=$(stat -c %s "$work/data/${base[$tool]}.tab")
+  [ "$tool" = pixdump4 ] && pix=0
+  awk -v tool="$tool" -v tt="$tt" -v ft="$ft" -v n="$pictures" -v b="$bytes" -v m="$mem" -v pix="$pix" \
+      -v tab="$tab" -v tc="$tc" -v fc="$fc" 'BEGIN {
+    printf "%-10s %9.3f %9.3f %7.3f %10.0f %9.1f %10.1f %10s %9.3f\n", tool, tt, ft, (ft > 0 ? tt / ft : 0),
+           (tt > 0 ? n / tt : 0), (tt > 0 ? b / tt / 1e6 : 0), m / 1024,
+           (pix > 0 ? sprintf("%.1f", (pix + 2 * tab) / 1048576 + 8) : "-"), (fc > 0 ? tc / fc : 0) }'
 done
 
 if command -v valgrind > /dev/null; then
@@ -80,9 +79,9 @@ if command -v valgrind > /dev/null; then
   for tool in pixdump8 pixdumpj pixdump4; do
     exe=$(tool_path "$tool")
     [ -x "$exe" ] || continue
-    tir=$(count_ir "$work/out" "$exe" "$work/small/${base[$tool]}" "$work/small/bench")
-    fir=$(count_ir "$work/floor" "$build/bench/io_floor" "${floor_kind[$tool]}" "$work/small/${base[$tool]}")
-    px=$(pixels_in "$work/out")
+    tir=$(count_ir "$out_root/out" "$exe" "$work/small/${base[$tool]}" "$work/small/bench")
+    fir=$(count_ir "$out_root/floor" "$build/bench/io_floor" "${floor_kind[$tool]}" "$work/small/${base[$tool]}")
+    px=$(pixels_in "$out_root/out")
     awk -v tool="$tool" -v t="$tir" -v f="$fir" -v p="$px" 'BEGIN {
       printf "%-10s %14d %14d %12d %12.3f\n", tool, t, f, p, (t - f) / p }'
   done

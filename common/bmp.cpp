@@ -65,21 +65,26 @@ inline void copy_row_in_blocks(unsigned char* dst, const unsigned char* src, uin
 // its row writes into this row's padding or into rows written after it, and
 // reads from rows further down the buffer; so a row is copied in blocks only
 // when both the file image and the pixel buffer extend past the last block.
+// Short rows gain from it: memcpy's own dispatch costs more than a few blocks.
 void put_rows(unsigned char* p, const unsigned char* data, int32_t height, uint32_t row_bytes, uint32_t padded_row)
 {
     const uint32_t padding = padded_row - row_bytes;
-    const uint32_t blocks = (row_bytes + 15) / 16 * 16;
-    const unsigned char* const image_end = p + size_t(height) * padded_row;
-    const unsigned char* const data_end = data + size_t(height) * row_bytes;
+    const size_t blocks = (size_t{row_bytes} + 15) / 16 * 16;
+    const size_t image_size = size_t(height) * padded_row;
+    const size_t data_size = size_t(height) * row_bytes;
+    size_t out = 0;  // offsets of the row in the file image and in the pixel buffer
+    size_t in = data_size;
     for (int32_t k = 1; k <= height; ++k) {
-        const unsigned char* row = data + size_t(height - k) * row_bytes;
-        if (blocks <= 256 && p + blocks <= image_end && row + blocks <= data_end)
+        in -= row_bytes;
+        const unsigned char* row = data + in;
+        if (blocks <= 256 && out + blocks <= image_size && in + blocks <= data_size)
             copy_row_in_blocks(p, row, row_bytes);
         else
             memcpy(p, row, row_bytes);
         for (uint32_t i = 0; i < padding; ++i)
             p[row_bytes + i] = 0;
         p += padded_row;
+        out += padded_row;
     }
 }
 
@@ -101,21 +106,8 @@ void end_program_on_failure(const char* fname, int result)
 {
     if (result == BMP_OK)
         return;
-    if (result == BMP_CANNOT_CREATE)
-        printf("\nCan't open file %s. Aborting.\n", fname);
-    else
-        printf("\nCan't write file %s. Aborting.\n", fname);
+    print_bmp_failure(fname, result);
     exit(1);
-}
-
-bool size_image(ByteBuffer& image, uint32_t file_size)
-{
-    try {
-        image.resize(file_size);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
 }
 
 // Only the low 8 bits of each product are kept: with mult 4 a 6-bit
@@ -140,29 +132,60 @@ void make_colour_table(BMP_BUFFER& buffer, const unsigned char* pal, int red, in
 
 }  // namespace
 
-int build_bmp_idx(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* pal,
-                  const unsigned char* data, int red, int green, int blue, int mult)
+void print_bmp_failure(const char* fname, int result)
+{
+    if (result == BMP_CANNOT_CREATE)
+        printf("\nCan't open file %s. Aborting.\n", fname);
+    else
+        printf("\nCan't write file %s. Aborting.\n", fname);
+}
+
+int begin_bmp_idx(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* pal, int red, int green,
+                  int blue, int mult, PICTURE_RASTER* rows)
 {
     const uint32_t pixel_offset = kHeadersSize + kColourTableSize;
     uint32_t row_bytes = 0, padded_row = 0, file_size = 0;
-    if (!layout(width, height, 1, pixel_offset, &row_bytes, &padded_row, &file_size) ||
-        !size_image(buffer.image, file_size))
+    if (!layout(width, height, 1, pixel_offset, &row_bytes, &padded_row, &file_size))
         return BMP_BAD_SIZE;
+    if (!resize_checked(buffer.image, file_size))
+        return BMP_NO_MEMORY;
     make_colour_table(buffer, pal, red, green, blue, mult);
     unsigned char* p = buffer.image.data();
     put_headers(p, width, height, file_size, pixel_offset, 8);
     memcpy(p + kHeadersSize, buffer.table.data(), kColourTableSize);
-    put_rows(p + pixel_offset, data, height, row_bytes, padded_row);
+    // The bottom row is stored first.
+    rows->top = p + pixel_offset + (height > 0 ? size_t(height - 1) * padded_row : 0);
+    rows->stride = -ptrdiff_t(padded_row);
+    rows->padding = padded_row - row_bytes;
     return BMP_OK;
+}
+
+int build_bmp_idx(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* pal,
+                  const unsigned char* data, int red, int green, int blue, int mult)
+{
+    PICTURE_RASTER rows;
+    const int begun = begin_bmp_idx(buffer, width, height, pal, red, green, blue, mult, &rows);
+    if (begun != BMP_OK)
+        return begun;
+    const uint32_t row_bytes = uint32_t(width);
+    put_rows(buffer.image.data() + kHeadersSize + kColourTableSize, data, height, row_bytes,
+             row_bytes + rows.padding);
+    return BMP_OK;
+}
+
+int save_built_bmp(const BMP_BUFFER& buffer, const char* fname)
+{
+    return save_image(fname, buffer.image);
 }
 
 int build_bmp_24b(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* data)
 {
     const uint32_t pixel_offset = kHeadersSize;
     uint32_t row_bytes = 0, padded_row = 0, file_size = 0;
-    if (!layout(width, height, 3, pixel_offset, &row_bytes, &padded_row, &file_size) ||
-        !size_image(buffer.image, file_size))
+    if (!layout(width, height, 3, pixel_offset, &row_bytes, &padded_row, &file_size))
         return BMP_BAD_SIZE;
+    if (!resize_checked(buffer.image, file_size))
+        return BMP_NO_MEMORY;
     put_headers(buffer.image.data(), width, height, file_size, pixel_offset, 24);
     put_rows(buffer.image.data() + pixel_offset, data, height, row_bytes, padded_row);
     return BMP_OK;

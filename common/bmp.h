@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/byte_buffer.h"
+#include "common/picture_sink.h"
 
 // Result codes of the BMP builders and savers.
 enum BmpResult : int {
@@ -15,6 +16,7 @@ enum BmpResult : int {
     BMP_CANNOT_CREATE = 1,  // the file could not be created; nothing was written
     BMP_CANNOT_WRITE = 2,   // a write or the close failed; the partial file was removed
     BMP_BAD_SIZE = 3,       // a size below 0, or a file of 4 GiB or more; nothing created
+    BMP_NO_MEMORY = 4,      // the file image could not be allocated; nothing created
 };
 
 // Where a file is built before it is written at once. Kept across the files
@@ -29,10 +31,18 @@ struct BMP_BUFFER {
 };
 
 // Build the whole file in buffer.image.
-//   BMP_OK, or BMP_BAD_SIZE when the sizes cannot make a BMP file (or memory fails)
+//   BMP_OK, BMP_BAD_SIZE when the sizes cannot make a BMP file, BMP_NO_MEMORY
 int build_bmp_idx(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* pal,
                   const unsigned char* data, int red, int green, int blue, int mult);
 int build_bmp_24b(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* data);
+
+// Builds all of an 8-bit file but its pixel rows, and says where they go:
+// the caller writes every row's indices and padding into *rows, then saves
+// the file with save_built_bmp. The results of build_bmp_idx.
+int begin_bmp_idx(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsigned char* pal, int red, int green,
+                  int blue, int mult, PICTURE_RASTER* rows);
+// Saves the file last built in buffer; the results of save_bmp_idx.
+int save_built_bmp(const BMP_BUFFER& buffer, const char* fname);
 
 // Build and save; return a BmpResult and print nothing.
 int save_bmp_idx(BMP_BUFFER& buffer, const char* fname, int32_t width, int32_t height, const unsigned char* pal,
@@ -43,6 +53,10 @@ int save_bmp_24b(BMP_BUFFER& buffer, const char* fname, int32_t width, int32_t h
 // "\nCan't open file %s. Aborting.\n"; when it cannot be written whole they
 // remove it and print "\nCan't write file %s. Aborting.\n". Either way the
 // program ends with exit status 1; files written before stay.
+// The writers' message for a failed result: "\nCan't open file %s. Aborting.\n"
+// for BMP_CANNOT_CREATE, "\nCan't write file %s. Aborting.\n" for any other.
+void print_bmp_failure(const char* fname, int result);
+
 void write_bmp_idx(const char* fname, int32_t width, int32_t height, const unsigned char* pal,
                    const unsigned char* data, int red, int green, int blue, int mult);
 void write_bmp_24b(const char* fname, int32_t width, int32_t height, const unsigned char* data);

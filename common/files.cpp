@@ -43,7 +43,8 @@ int64_t file_length_opened64(FILE* fp)
     if (pos < 0 || PIXDUMP_FSEEK64(fp, 0, SEEK_END) != 0)
         return -1;
     const int64_t length = PIXDUMP_FTELL64(fp);
-    PIXDUMP_FSEEK64(fp, pos, SEEK_SET);
+    if (PIXDUMP_FSEEK64(fp, pos, SEEK_SET) != 0)
+        return -1;
     return length;
 }
 
@@ -59,7 +60,10 @@ const char* filename_from_path(const char* pathname)
     return pathname;
 }
 
-int read_whole_file(const char* path, std::vector<unsigned char>* out, int* error)
+namespace {
+
+template <class Buffer>
+int read_whole_file_into(const char* path, Buffer* out, int* error)
 {
     int ignored = 0;
     int& err = error != nullptr ? *error : ignored;
@@ -88,11 +92,11 @@ int read_whole_file(const char* path, std::vector<unsigned char>* out, int* erro
                 block *= 2;
         }
     } catch (const std::bad_alloc&) {
-        *out = std::vector<unsigned char>();
+        *out = Buffer();
         err = ENOMEM;
         return 2;
     } catch (const std::length_error&) {
-        *out = std::vector<unsigned char>();
+        *out = Buffer();
         err = ENOMEM;
         return 2;
     }
@@ -104,4 +108,16 @@ int read_whole_file(const char* path, std::vector<unsigned char>* out, int* erro
     }
     err = 0;
     return 0;
+}
+
+}  // namespace
+
+int read_whole_file(const char* path, std::vector<unsigned char>* out, int* error)
+{
+    return read_whole_file_into(path, out, error);
+}
+
+int read_whole_file(const char* path, ByteBuffer* out, int* error)
+{
+    return read_whole_file_into(path, out, error);
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/byte_buffer.h"
+
 // Length of the named file in bytes; -1 when it cannot be opened.
 int32_t file_length(const char* path);
 
@@ -27,5 +29,7 @@ const char* filename_from_path(const char* pathname);
 //   0 read   1 cannot be opened (no such file, no permission, a folder)
 //   2 not enough memory   3 a read failed
 int read_whole_file(const char* path, std::vector<unsigned char>* out, int* error);
+// The same into a buffer that is not cleared as it grows, for large files.
+int read_whole_file(const char* path, ByteBuffer* out, int* error);
 
 #endif

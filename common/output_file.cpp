@@ -199,10 +199,16 @@ int fail(OutputFile* out, int result)
 bool open_registered(OutputFile* out, int flags)
 {
     install_cleanup_handlers();
-    out->fd = sys_open(out->temp_path.c_str(), flags);
-    if (out->fd < 0)
-        return false;
+    // Entered before it is made, so that no moment passes in which a signal
+    // could find it there and not in the table.
     out->slot = register_pending(out->temp_path.c_str());
+    out->fd = sys_open(out->temp_path.c_str(), flags);
+    if (out->fd < 0) {
+        const int error = errno;
+        unregister_pending(out);
+        errno = error;
+        return false;
+    }
     return true;
 }
 

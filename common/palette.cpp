@@ -1,5 +1,6 @@
 #include "common/palette.h"
 
+#include "common/load_stage.h"
 #include "common/stdio_file.h"
 
 int32_t read_palette_rgb(unsigned char* palette, const char* fname, uint32_t nColors)
@@ -7,8 +8,8 @@ int32_t read_palette_rgb(unsigned char* palette, const char* fname, uint32_t nCo
     // Only a block read: a palette may come from a pipe.
     StdioFile file = open_input_stream(fname);
     if (!file)
-        return 1;
+        return LOAD_CANNOT_OPEN;
     const size_t wanted = size_t{nColors} * 3;
     const size_t got = fread(palette, 1, wanted, file.get());
-    return got < wanted ? 2 : 0;
+    return got < wanted ? LOAD_PALETTE_SHORT : LOAD_OK;
 }

@@ -32,6 +32,12 @@ StdioFile open_input_stream(const char* name);
 // folder some systems give a meaningless length for.
 StdioFile open_input_file(const char* name);
 
+// A stream that reads `size` bytes of memory, for readers of streams given
+// data that exist only in memory (an unpacked file): a temporary file,
+// removed when the stream is closed, holding a copy of the bytes, at its
+// start. Null, with errno set, when it cannot be made or written.
+StdioFile open_memory_stream(const unsigned char* data, size_t size);
+
 // Closes the stream now and reports whether everything reached the file:
 // 0 when all writes and the close succeeded, non-zero otherwise.
 inline int close_stdio_file(StdioFile& file)

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "common/load_stage.h"
 #include "common/name_lookup.h"
 #include "common/palette.h"
 
@@ -62,22 +63,8 @@ std::string picture_file_name(int32_t picnum)
 
 int load_palette_stage(unsigned char* palette, const char* argument)
 {
-    constexpr uint32_t kColours = 256;
-    printf("Loading palette ...");
+    announce_load_stage(kPaletteStage, 1);
     const std::string fname = input_file_name(input_base_name(argument, {".pal"}).c_str(), ".pal");
-    const int32_t result = read_palette_rgb(palette, fname.c_str(), kColours);
-    if (result == 1) {
-        printf("\nError - Cannot open PAL file: %s\n", fname.c_str());
-        return 11;
-    }
-    if (result == 2) {
-        printf("\nError - Cannot read %d colors from PAL file: %s\n", static_cast<int>(kColours), fname.c_str());
-        return 12;
-    }
-    if (result != 0) {
-        printf("\nError - Loading palette file %s returned fail code %d\n", fname.c_str(), static_cast<int>(result));
-        return 19;
-    }
-    printf("Done.\n");
-    return 0;
+    const int32_t result = read_palette_rgb(palette, fname.c_str(), kPaletteStage.colours);
+    return end_load_stage(kPaletteStage, fname.c_str(), result, 1);
 }

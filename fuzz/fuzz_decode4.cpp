@@ -1,6 +1,9 @@
 // The 4bpp decoder over arbitrary data, offsets and sizes: the same pixels
 // and count as one read per chunk, nothing written outside the buffer,
-// transparent pixels keep the fill, opaque ones hold 0 to 15.
+// transparent pixels keep the fill, opaque ones hold 0 to 15. Writing the
+// transparent pixels as a value gives, into a buffer never filled, what
+// keeping them gives in one filled with that value, and into bottom-up rows
+// as well.
 #include "fuzz/fuzz_support.h"
 #include "fuzz/reference_decoders.h"
 #include "tools/pixdump4/decode4.h"
@@ -36,5 +39,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
         FUZZ_CHECK(fast[i] == 255);
     fclose(fast_fp);
     fclose(ref_fp);
+
+    for (int transparent : {255, 0, 7}) {
+        FILE* kept_fp = fuzzsup::open_memory_stream(dat);
+        FILE* filled_fp = fuzzsup::open_memory_stream(dat);
+        fuzzsup::Bytes kept(area, static_cast<unsigned char>(transparent));
+        fuzzsup::Bytes filled(area + kGuard, 0xCD);
+        const int32_t kept_count = read_dat_image_4bpp_chunk5(kept.data(), kept_fp, off, width, height);
+        // Bottom row first, as a file image keeps them.
+        unsigned char* top = filled.data() + (height > 0 ? size_t(width) * size_t(height - 1) : 0);
+        const int32_t filled_count =
+            read_dat_image_4bpp_rows(top, -ptrdiff_t(width), filled_fp, off, width, height, transparent);
+        FUZZ_CHECK(filled_count == kept_count);
+        for (int32_t r = 0; r < height; ++r)
+            for (int32_t x = 0; x < width; ++x)
+                FUZZ_CHECK(top[-ptrdiff_t(r) * width + x] == kept[size_t(r) * size_t(width) + size_t(x)]);
+        for (size_t i = area; i < area + kGuard; ++i)
+            FUZZ_CHECK(filled[i] == 0xCD);
+        fclose(kept_fp);
+        fclose(filled_fp);
+    }
     return 0;
 }

@@ -1,9 +1,26 @@
 // The 8bpp pair driver and list builder over arbitrary TAB and DAT files:
 // results only from the specified set; on success one item per TAB entry,
 // each skipped (0 x 0, no buffers) or holding exactly width x height bytes;
-// reports switched off change nothing.
+// reports switched off change nothing; a sink that measures only sees the
+// same statuses and sizes as the list keeps.
 #include "fuzz/fuzz_support.h"
+#include "picpair8/pair_driver.h"
 #include "picpair8/picpair8.h"
+
+namespace {
+
+struct Measured : PAIR_SINK {
+    std::vector<PAIR_PICTURE> pictures;
+    int want(uint32_t, const TABFILE_ITEM&) override { return PICTURE_DECODE; }
+    void take(PAIR_PICTURE& picture) override
+    {
+        FUZZ_CHECK(picture.image == nullptr);
+        FUZZ_CHECK(picture.picnum == pictures.size());
+        pictures.push_back(picture);
+    }
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -45,6 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
         }
         FUZZ_CHECK(item.data == silent.items[k].data && item.alpha == silent.items[k].alpha);
     }
+    Measured measured;
+    PAIR_SUMMARY summary;
+    FUZZ_CHECK(run_pair_driver(kDatPair, datname.c_str(), tabname.c_str(), 0, measured, &summary) == 0);
+    FUZZ_CHECK(measured.pictures.size() == reported.count && summary.count == reported.count);
+    uint32_t readcount = 2;
+    for (uint32_t k = 0; k < reported.count; ++k) {
+        const PAIR_PICTURE& p = measured.pictures[k];
+        const IMAGEITEM& item = reported.items[k];
+        const bool skipped = p.status == PICTURE_SKIPPED_OFFSET || p.status == PICTURE_SKIPPED_SIZE;
+        FUZZ_CHECK(skipped == item.data.empty());
+        FUZZ_CHECK(skipped == (p.consumed == 0));
+        readcount += p.consumed;
+    }
+    FUZZ_CHECK(summary.readcount == readcount);
     free_dattab_images(&reported);
     FUZZ_CHECK(reported.count == 0 && reported.items.empty());
     return 0;

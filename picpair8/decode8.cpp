@@ -1,108 +1,92 @@
+#include "picpair8/decode8.h"
+
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "common/checked_size.h"
-#include "picpair8/picpair8.h"
 
 namespace {
 
-// Short spans are written as one 16-byte block: the bytes past the span are
-// not yet written and will be overwritten later, so writing them now is
-// harmless as long as the block stays inside the buffer.
-constexpr size_t kBlock = 16;
-
-inline void fill_block(unsigned char* p, unsigned char value)
+// Clears a part to `value` before the runs are drawn into it (its padding
+// to 0): one pass, which for pictures of the sizes found in pixel files
+// costs less than filling each gap between runs on its own.
+void clear_part(const PICTURE_RASTER& part, uint32_t width, uint32_t height, unsigned char value)
 {
-    unsigned char block[kBlock];
-    memset(block, value, kBlock);
-    memcpy(p, block, kBlock);
+    if (part.top == nullptr || height == 0)
+        return;
+    const size_t row = size_t(width) + part.padding;
+    const bool side_by_side = part.stride == ptrdiff_t(row) || part.stride == -ptrdiff_t(row);
+    if (side_by_side && (part.padding == 0 || value == 0)) {
+        unsigned char* first = part.stride > 0 ? part.top : part.top + ptrdiff_t(height - 1) * part.stride;
+        memset(first, value, row * height);
+        return;
+    }
+    for (uint32_t r = 0; r < height; ++r) {
+        unsigned char* at = part.top + ptrdiff_t(r) * part.stride;
+        memset(at, value, width);
+        memset(at + width, 0, part.padding);
+    }
 }
 
-// The picture is written in increasing pixel order, so the pixels between
-// the last one drawn and the next are made transparent just before it: every
-// byte of data and alpha is written once (short spans a little more).
-struct PictureWriter {
-    unsigned char* data;
-    unsigned char* alpha;
-    size_t size;
-    size_t filled = 0;  // bytes below this position hold their final value
-
-    void transparent_to(size_t end)
-    {
-        if (end <= filled)
-            return;
-        const size_t n = end - filled;
-        if (n <= kBlock && filled + kBlock <= size) {
-            fill_block(data + filled, 0);
-            fill_block(alpha + filled, 255);
-        } else {
-            memset(data + filled, 0, n);
-            memset(alpha + filled, 255, n);
-        }
-        filled = end;
-    }
-    // `readable`: bytes that may be read from `pixels`, at least n.
-    void draw(size_t at, const unsigned char* pixels, size_t n, uint64_t readable)
-    {
-        transparent_to(at);
-        // Only at the write front may the block run past the span; a column
-        // that wrapped round (more than 2^32 skipped) writes exactly.
-        if (n <= kBlock && at == filled && at + kBlock <= size && readable >= kBlock) {
-            memcpy(data + at, pixels, kBlock);
-            fill_block(alpha + at, 0);
-        } else {
-            memcpy(data + at, pixels, n);
-            memset(alpha + at, 0, n);
-        }
-        filled = std::max(filled, at + n);
-    }
-};
+inline bool is_run_byte(unsigned char b)
+{
+    return b != 0 && b < 0x80;
+}
 
 }  // namespace
 
-int read_dat_image_idx(IMAGEITEM* image, uint32_t* readedsize, const DATFILE* datf, uint32_t off, uint32_t width,
-                       uint32_t height)
+int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, uint32_t off, uint32_t width,
+                    uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices)
 {
-    image->width = width;
-    image->height = height;
-    uint64_t imgsize = 0;
-    // A size that does not fit the address space cannot be allocated either.
-    bool obtained = checked_mul(width, height, &imgsize, SIZE_MAX);
-    try {
-        if (obtained) {
-            image->data.resize(size_t(imgsize));
-            image->alpha.resize(size_t(imgsize));
+    PICTURE_RASTER data;   // where the indices go, if anywhere
+    PICTURE_RASTER alpha;  // where the mask goes, if anywhere
+    if (image != nullptr) {
+        image->width = width;
+        image->height = height;
+    }
+    if (parts != 0) {
+        uint64_t imgsize = 0;
+        // A size beyond the address space, or beyond what the buffer can
+        // hold, cannot be had any more than memory that is not there.
+        const bool own_indices = (parts & DECODE_INDICES) && indices == nullptr;
+        const bool obtained = checked_mul(width, height, &imgsize) &&
+                              (!own_indices || resize_checked(image->data, imgsize)) &&
+                              (!(parts & DECODE_MASK) || resize_checked(image->alpha, imgsize));
+        if (!obtained) {
+            // Neither buffer is kept: an unfilled one must not reach a BMP file.
+            image->data = ByteBuffer();
+            image->alpha = ByteBuffer();
+            *consumed = 0;
+            return DECODE_NO_MEMORY;
         }
-    } catch (const std::bad_alloc&) {
-        obtained = false;
+        if (parts & DECODE_INDICES)
+            data = indices != nullptr ? *indices : PICTURE_RASTER{image->data.data(), ptrdiff_t(width), 0};
+        if (parts & DECODE_MASK)
+            alpha = PICTURE_RASTER{image->alpha.data(), ptrdiff_t(width), 0};
     }
-    if (!obtained) {
-        // Neither buffer is kept: an unfilled one must not reach a BMP file.
-        image->data = ByteBuffer();
-        image->alpha = ByteBuffer();
-        *readedsize = 0;
-        return DECODE_NO_MEMORY;
-    }
+    // Transparent pixels are index 0 with mask 255; runs draw over them.
+    clear_part(data, width, height, 0);
+    clear_part(alpha, width, height, 255);
 
     const unsigned char* src = datf->data.data();
-    const uint64_t length = std::min<uint64_t>(datf->filelength, datf->data.size());
-    PictureWriter out{image->data.data(), image->alpha.data(), size_t(imgsize)};
+    const uint32_t length = uint32_t(std::min<uint64_t>(datf->filelength, datf->data.size()));
     int errorcode = 0;
-    uint64_t endoff = off;  // may run past the data: positions beyond the end are counted too
+    uint64_t pos = off;  // may run past the data: positions beyond the end are counted too
     uint32_t row = 0;
     uint32_t col = 0;
 
     while (row < height) {
-        signed char g = 0;
-        if (endoff < length)
-            g = static_cast<signed char>(src[endoff]);
-        else
-            errorcode |= DECODE_TRUNCATED;  // past the end every control byte is an end of row
-        ++endoff;
-
-        if (g < 0) {
-            col += uint32_t(-int(g));  // may pass the width; only a following run notices
+        if (pos >= length) {
+            // Past the end every control byte is an end of row.
+            errorcode |= DECODE_TRUNCATED;
+            pos += height - row;
+            break;
+        }
+        const unsigned char g = src[pos++];
+        if (g >= 0x80) {
+            col += 256u - g;  // may pass the width; only a following run notices
+            if (pos < length && src[pos] >= 0x80)
+                pos = cross_skips(stretches, uint32_t(pos), &col);
             continue;
         }
         if (g == 0) {
@@ -111,7 +95,7 @@ int read_dat_image_idx(IMAGEITEM* image, uint32_t* readedsize, const DATFILE* da
             continue;
         }
 
-        uint32_t steps = uint32_t(g);
+        uint32_t steps = g;
         if (col > width) {
             // The run's first step moves to the next row without consuming a byte.
             errorcode |= DECODE_LEAK;
@@ -124,24 +108,44 @@ int read_dat_image_idx(IMAGEITEM* image, uint32_t* readedsize, const DATFILE* da
                 break;
             }
         }
-        // From here col <= width: draw up to the right edge, then every further
-        // step finds col == width and consumes nothing.
-        const uint32_t drawn = std::min(steps, width - col);
-        if (steps > drawn)
-            errorcode |= DECODE_LEAK;
-        if (drawn != 0) {
-            const uint64_t avail = endoff < length ? length - endoff : 0;
+        if (col < width) {
+            // Draw up to the right edge; every further step finds the column
+            // there and consumes nothing.
+            const uint32_t drawn = std::min(steps, width - col);
+            if (steps > drawn)
+                errorcode |= DECODE_LEAK;
+            const uint64_t avail = pos < length ? length - pos : 0;
             const uint32_t copied = uint32_t(std::min<uint64_t>(drawn, avail));
-            if (copied != 0)
-                out.draw(size_t(row) * width + col, src + endoff, copied, avail);
+            if (copied != 0) {
+                if (data.top != nullptr)
+                    memcpy(data.top + ptrdiff_t(row) * data.stride + col, src + pos, copied);
+                if (alpha.top != nullptr)
+                    memset(alpha.top + ptrdiff_t(row) * alpha.stride + col, 0, copied);
+            }
             if (copied < drawn)
                 errorcode |= DECODE_TRUNCATED;  // the missing pixels stay transparent
-            endoff += drawn;
+            pos += drawn;
             col += drawn;
+        } else if (steps != 0) {
+            errorcode |= DECODE_LEAK;
+        }
+        // At the right edge every run byte that follows consumes only itself.
+        if (col == width && pos < length && is_run_byte(src[pos])) {
+            errorcode |= DECODE_LEAK;
+            pos = cross_edge_runs(stretches, uint32_t(pos));
         }
     }
-    out.transparent_to(size_t(imgsize));
-
-    *readedsize = static_cast<uint32_t>(endoff - off);
+    *consumed = static_cast<uint32_t>(pos - off);
     return errorcode;
+}
+
+int read_dat_image_idx(IMAGEITEM* image, uint32_t* readedsize, const DATFILE* datf, uint32_t off, uint32_t width,
+                       uint32_t height)
+{
+    // One picture alone: stretches are scanned, never indexed.
+    STRETCH_INDEX stretches;
+    stretch_index_init(&stretches, datf->data.data(),
+                       uint32_t(std::min<uint64_t>(datf->filelength, datf->data.size())), 0);
+    return decode8_picture(image, readedsize, datf, off, width, height, DECODE_INDICES | DECODE_MASK, &stretches,
+                           nullptr);
 }

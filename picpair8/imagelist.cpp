@@ -1,81 +1,56 @@
-#include "picpair8/pair_driver.h"
+#include <algorithm>
+#include <utility>
 
-namespace {
+#include "common/checked_size.h"
+#include "picpair8/image_list_sink.h"
 
-const PAIR_FORMAT<TABFILE> kDatTabFormat = {
-    read_tabfile_data,
-    free_tabfile_data,
-    6,
-    1,
-    {"DAT", " Skipped - Picture offset out of DAT filesize.\n", " pictures with 8bpp"},
-};
-
-}  // namespace
-
-void decode_listed_picture(IMAGEITEM* item, uint32_t* readcount, uint32_t picnum, uint32_t offset, uint32_t width,
-                           uint32_t height, const DATFILE* datf, const PAIR_WORDING& wording, int verbose,
-                           uint32_t* skipnum, uint32_t* errnum)
+uint64_t IMAGE_LIST_SINK::begin(uint32_t count)
 {
-    *item = IMAGEITEM{};
-    if (verbose)
-        printf("\rPreparing picture%6lu from %06lx, %ux%u...", static_cast<unsigned long>(picnum),
-               static_cast<unsigned long>(offset), static_cast<unsigned>(width), static_cast<unsigned>(height));
-    // The offset test comes first, so a bad offset with a zero size is counted once.
-    if (offset >= datf->filelength) {
-        if (verbose)
-            printf("%s", wording.offset_skip);
-        ++*skipnum;
-        return;
+    images->count = count;
+    if (!resize_checked(images->items, count)) {
+        *images = IMAGELIST{};
+        return uint64_t{count} * sizeof(IMAGEITEM);
     }
-    if (uint64_t{width} * height == 0) {
-        if (verbose)
-            printf(" Skipped - Picture dimensions are invalid.\n");
-        ++*skipnum;
-        return;
-    }
-    uint32_t readedsize = 0;
-    const int result = read_dat_image_idx(item, &readedsize, datf, offset, width, height);
-    *readcount += readedsize;
-    if (result == DECODE_NO_MEMORY)
-        return;
-    if (result & DECODE_LEAK) {
-        if (verbose)
-            printf(" Error - colour leak out of picture size.\n");
-        ++*errnum;
-    } else if (result & DECODE_TRUNCATED) {
-        if (verbose)
-            printf(" Error - end of DAT buffer, picture truncated.\n");
-        ++*errnum;
-    }
+    return 0;
 }
 
-void report_pixel_file_count(const DATFILE* datf, const PAIR_WORDING& wording)
+void IMAGE_LIST_SINK::take(PAIR_PICTURE& picture)
 {
-    if (datf->count == -1) {
-        printf("The %s file informs of 4bpp content.\n", wording.pixel_file);
-        printf("Warning - this is 8bpp extractor!\n");
-    } else {
-        printf("The %s file informs of %ld%s.\n", wording.pixel_file, static_cast<long>(datf->count),
-               wording.count_words);
-    }
+    IMAGEITEM& item = images->items[picture.picnum];
+    item = IMAGEITEM{};
+    if (picture.image == nullptr)
+        return;
+    // The buffers move into the list: the driver sizes new ones for the next picture.
+    item.width = picture.image->width;
+    item.height = picture.image->height;
+    item.data = std::move(picture.image->data);
+    item.alpha = std::move(picture.image->alpha);
+    picture.image->data = ByteBuffer();
+    picture.image->alpha = ByteBuffer();
 }
 
-void report_byte_statistics(uint32_t readcount, const DATFILE* datf, const PAIR_WORDING& wording)
+int read_pair_images(IMAGELIST* images, uint32_t* readcount, const TABFILE* tabf, const DATFILE* datf,
+                     const PAIR_FORMAT& format, int verbose)
 {
-    printf("Done.\n");
-    printf("Processed %lu of %lu bytes of %s file.\n", static_cast<unsigned long>(readcount),
-           static_cast<unsigned long>(datf->filelength), wording.pixel_file);
-    const int32_t rest = static_cast<int32_t>(datf->filelength - readcount);
-    if (rest >= 0)
-        printf("Bytes skipped: %lld\n", static_cast<long long>(rest));
-    else
-        printf("Bytes overlapping: %lld\n", -static_cast<long long>(rest));
+    // A record whose count exceeds its items is read no further than they go.
+    const uint32_t count = uint32_t(std::min<uint64_t>(tabf->count > 0 ? uint32_t(tabf->count) : 0, tabf->items.size()));
+    IMAGE_LIST_SINK sink(images);
+    PAIR_SUMMARY summary;
+    summary.readcount = *readcount;
+    PAIR_PASS pass;
+    if (!start_pair_pass(&pass, format, datf, tabf->filelength, count, verbose, sink, &summary))
+        return 1;
+    for (uint32_t picnum = 0; picnum < count; ++picnum)
+        pass_pair_picture(&pass, picnum, tabf->items[picnum]);
+    finish_pair_pass(&pass);
+    *readcount = summary.readcount;
+    return static_cast<int>(summary.errnum);
 }
 
 int read_dattab_images(IMAGELIST* images, uint32_t* readcount, const TABFILE* tabf, const DATFILE* datf,
                        int verbose)
 {
-    return read_pair_images(images, readcount, tabf->items, tabf->count, datf, kDatTabFormat.wording, verbose);
+    return read_pair_images(images, readcount, tabf, datf, kDatPair, verbose);
 }
 
 void free_dattab_images(IMAGELIST* images)
@@ -85,5 +60,7 @@ void free_dattab_images(IMAGELIST* images)
 
 int create_images_dattab_idx(IMAGELIST* images, const char* datfname, const char* tabfname, int verbose)
 {
-    return create_images_pair_idx(images, datfname, tabfname, verbose, kDatTabFormat);
+    IMAGE_LIST_SINK sink(images);
+    PAIR_SUMMARY summary;
+    return run_pair_driver(kDatPair, datfname, tabfname, verbose, sink, &summary);
 }

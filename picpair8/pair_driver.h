@@ -1,130 +1,126 @@
-// The list builder and pair driver shared by every 8bpp pair: a TAB/DAT pair
-// and a TAB/JTY pair differ only in the index entries, the name of the pixel
-// file and a few words, which a PAIR_FORMAT describes.
+// The one driver of every 8bpp pair: it loads the index and the pixel file,
+// reports what they declare, decodes the pictures one at a time into one
+// reused buffer and hands each to a sink, then reports the byte statistics.
+// The sink decides what becomes of a picture: the library's list API keeps
+// them all (an IMAGELIST), the programs write each at once or keep the one
+// they need.
+//
+// With verbose non-zero the driver prints the stage lines, a progress line
+// per picture ("\rPreparing picture%6lu from %06lx, %ux%u...") with its note
+// when it is skipped or damaged, the summary and the statistics; with
+// verbose 0 it prints nothing at all, and every result and count is the
+// same. A sink prints nothing unless it means to add to those lines.
+//
+// A use, writing every picture's indices somewhere:
+//
+//   struct Saver : PAIR_SINK {
+//       int want(uint32_t, const TABFILE_ITEM&) override { return PICTURE_DECODE | PICTURE_INDICES; }
+//       void take(PAIR_PICTURE& p) override
+//       {
+//           if (p.status == PICTURE_OK || p.status == PICTURE_LEAK || p.status == PICTURE_TRUNCATED)
+//               save(p.picnum, p.image->width, p.image->height, p.image->data.data());
+//       }
+//   } saver;
+//   PAIR_SUMMARY summary;
+//   const int result = run_pair_driver(kDatPair, "a.dat", "a.tab", 0, saver, &summary);
 #ifndef PICPAIR8_PAIR_DRIVER_H
 #define PICPAIR8_PAIR_DRIVER_H
 
 #include <cstdint>
-#include <cstdio>
-#include <new>
 
 #include "common/console.h"
+#include "common/picture_sink.h"
+#include "picpair8/pair_format.h"
 #include "picpair8/picpair8.h"
+#include "picpair8/stretch_index.h"
 
-struct PAIR_WORDING {
-    const char* pixel_file;   // the pixel file in stage and error lines: "DAT", "JTY"
-    const char* offset_skip;  // the skip note for an offset outside the pixel file
-    const char* count_words;  // after the declared count: " pictures with 8bpp", " pictures"
+struct PAIR_PICTURE {
+    uint32_t picnum = 0;   // its entry in the index, from 0: the picture's number
+    TABFILE_ITEM entry;    // offset, width and height as the index gives them
+    int status = PICTURE_OK;
+    int result = 0;        // the decoder's bits (DECODE_LEAK, DECODE_TRUNCATED, DECODE_NO_MEMORY)
+    uint32_t consumed = 0;  // bytes of the pixel file the decoding consumed, positions past its end included
+    // The decoded picture when parts were asked for and it was decoded, else
+    // null: width and height, and data (and alpha) of width x height bytes,
+    // top row first, as asked (data empty when the indices went to the
+    // sink's own raster). The driver reuses it for the next picture; the
+    // sink may move the buffers out, and the driver then allocates new ones.
+    IMAGEITEM* image = nullptr;
+    bool in_raster = false;  // the indices went to the raster the sink gave
 };
 
-// Index is a loaded TAB record with count, filelength and items, whose
-// items have offset, width and height.
-template <class Index>
-struct PAIR_FORMAT {
-    int (*load_index)(Index*, const char*);
-    void (*free_index)(Index*);
-    uint32_t entry_size;       // bytes of one index entry
-    uint32_t leading_entries;  // entries before picture 0, read and ignored
-    PAIR_WORDING wording;
+struct PAIR_SINK {
+    virtual ~PAIR_SINK() = default;
+    // Before the first picture, with their number. Returns 0, or the bytes
+    // it could not allocate: the driver then says " Error - cannot allocate
+    // %lu bytes of memory.\n" and decodes nothing.
+    virtual uint64_t begin(uint32_t count)
+    {
+        static_cast<void>(count);
+        return 0;
+    }
+    virtual int want(uint32_t picnum, const TABFILE_ITEM& entry)
+    {
+        static_cast<void>(picnum);
+        static_cast<void>(entry);
+        return PICTURE_DECODE | PICTURE_INDICES | PICTURE_MASK;
+    }
+    // With PICTURE_INDICES, where the driver is to write them: false (the
+    // default) for its own buffer, image->data in rows of width bytes; a
+    // sink that builds a file may fill *raster with rows of its own buffer
+    // and return true (image->data then stays empty). Asked right before the
+    // picture is decoded, after its skip tests.
+    virtual bool indices_raster(const PAIR_PICTURE& picture, PICTURE_RASTER* raster)
+    {
+        static_cast<void>(picture);
+        static_cast<void>(raster);
+        return false;
+    }
+    // Each picture that was not passed by, in index order, after its
+    // progress line and note were printed.
+    virtual void take(PAIR_PICTURE& picture) = 0;
 };
 
-// One listed picture: skipped, or decoded and reported.
-void decode_listed_picture(IMAGEITEM* item, uint32_t* readcount, uint32_t picnum, uint32_t offset, uint32_t width,
-                           uint32_t height, const DATFILE* datf, const PAIR_WORDING& wording, int verbose,
-                           uint32_t* skipnum, uint32_t* errnum);
+struct PAIR_SUMMARY {
+    uint32_t count = 0;      // pictures in the index
+    uint32_t skipnum = 0;    // skipped for their offset or size
+    uint32_t errnum = 0;     // decoded with a leak or truncated, or without memory for their buffers
+    uint32_t readcount = 0;  // bytes consumed, added up (32-bit), the pixel file's 2-byte header included
+};
 
-// Shared by the pair drivers: the declared counts and the byte statistics.
-void report_pixel_file_count(const DATFILE* datf, const PAIR_WORDING& wording);
-void report_byte_statistics(uint32_t readcount, const DATFILE* datf, const PAIR_WORDING& wording);
+// Loads `tabfname` as the index and `pixfname` as the pixel file of
+// `format`, and hands every picture to `sink`. Returns:
+//   0 done (pictures skipped or damaged included); *summary filled
+//   11 the index cannot be opened   19 it failed to load otherwise
+//   21 the pixel file cannot be opened   29 it failed to load otherwise
+// On a failure the sink is not called at all.
+int run_pair_driver(const PAIR_FORMAT& format, const char* pixfname, const char* tabfname, int verbose,
+                    PAIR_SINK& sink, PAIR_SUMMARY* summary);
 
-template <class Items>
-int read_pair_images(IMAGELIST* images, uint32_t* readcount, const Items& entries, int32_t count,
-                     const DATFILE* datf, const PAIR_WORDING& wording, int verbose)
-{
-    const uint32_t n = count > 0 ? uint32_t(count) : 0;
-    images->count = n;
-    try {
-        images->items.assign(n, IMAGEITEM{});
-    } catch (const std::bad_alloc&) {
-        if (verbose)
-            printf(" Error - cannot allocate %lu bytes of memory.\n",
-                   static_cast<unsigned long>(uint64_t{n} * sizeof(IMAGEITEM)));
-        *images = IMAGELIST{};
-        return 1;
-    }
-    uint32_t skipnum = 0;
-    uint32_t errnum = 0;
-    ConsoleProgress progress = console_progress_start(stdout);
-    for (uint32_t picnum = 0; picnum < n; ++picnum) {
-        const auto& entry = entries[picnum];
-        decode_listed_picture(&images->items[picnum], readcount, picnum, entry.offset, entry.width, entry.height,
-                              datf, wording, verbose, &skipnum, &errnum);
-        if (verbose)
-            console_progress_shown(progress, stdout);
-    }
-    if (verbose)
-        printf("\rImages decoded, %lu skipped, %lu errors.\n", static_cast<unsigned long>(skipnum),
-               static_cast<unsigned long>(errnum));
-    return static_cast<int>(errnum);
-}
+// " Error - cannot allocate %lu bytes of memory.\n"
+void report_no_memory(uint64_t bytes);
 
-template <class Index>
-int create_images_pair_idx(IMAGELIST* images, const char* pixfname, const char* tabfname, int verbose,
-                           const PAIR_FORMAT<Index>& format)
-{
-    const PAIR_WORDING& w = format.wording;
-    Index tabf;
-    DATFILE datf;
-    if (verbose)
-        printf("Reading TAB file ...");
-    int result = format.load_index(&tabf, tabfname);
-    if (result == 1) {
-        if (verbose)
-            printf("\nError - Cannot open TAB file: %s\n", tabfname);
-        return 11;
-    }
-    if (result != 0) {
-        if (verbose)
-            printf("\nError - Loading TAB file %s returned fail code %d\n", tabfname, result);
-        format.free_index(&tabf);
-        return 19;
-    }
-    if (verbose)
-        printf("Done.\nReading %s file ...", w.pixel_file);
-    result = read_datfile_data(&datf, pixfname);
-    if (result == 1) {
-        if (verbose)
-            printf("\nError - Cannot open %s file: %s\n", w.pixel_file, pixfname);
-        format.free_index(&tabf);
-        return 21;
-    }
-    if (result != 0) {
-        if (verbose)
-            printf("\nError - Loading %s file %s returned fail code %d\n", w.pixel_file, pixfname, result);
-        format.free_index(&tabf);
-        free_datfile_data(&datf);
-        return 29;
-    }
-    if (verbose) {
-        printf("Done.\n");
-        printf("\n");
-        printf("The TAB file informs of %lu pictures.\n", static_cast<unsigned long>(uint32_t(tabf.count)));
-        const uint64_t whole = (uint64_t(uint32_t(tabf.count)) + format.leading_entries) * format.entry_size;
-        if (tabf.filelength != whole) {
-            printf("Warning - the TAB file contains incomplete entry at end.\n");
-            printf(" The truncated entry will be skipped.\n");
-        }
-        report_pixel_file_count(&datf, w);
-        printf("Decoding images ...");
-    }
-    // The pixel file's 2-byte header counts as processed.
-    uint32_t readcount = 2;
-    read_pair_images(images, &readcount, tabf.items, tabf.count, &datf, w, verbose);
-    if (verbose)
-        report_byte_statistics(readcount, &datf, w);
-    format.free_index(&tabf);
-    free_datfile_data(&datf);
-    return 0;
-}
+// One pass over the pictures of a loaded pair, for drivers whose entries
+// come from elsewhere (the list API's TABFILE): start, one call per
+// picture in index order, finish. `tab_length` sizes the stretch index.
+struct PAIR_PASS {
+    const PAIR_FORMAT* format = nullptr;
+    const DATFILE* datf = nullptr;
+    PAIR_SINK* sink = nullptr;
+    int verbose = 0;
+    bool started = false;  // false when the sink could not begin
+    PAIR_SUMMARY* summary = nullptr;
+    STRETCH_INDEX stretches;
+    IMAGEITEM image;
+    ConsoleProgress progress;
+};
+
+// Begins the pass (the sink's begin); false when the sink could not begin,
+// and the pass then takes no pictures.
+bool start_pair_pass(PAIR_PASS* pass, const PAIR_FORMAT& format, const DATFILE* datf, uint64_t tab_length,
+                     uint32_t count, int verbose, PAIR_SINK& sink, PAIR_SUMMARY* summary);
+void pass_pair_picture(PAIR_PASS* pass, uint32_t picnum, const TABFILE_ITEM& entry);
+// "\rImages decoded, %lu skipped, %lu errors.\n" when the pass started.
+void finish_pair_pass(PAIR_PASS* pass);
 
 #endif

@@ -2,26 +2,64 @@
 
 #include <array>
 #include <cstdio>
-#include <string>
 
 #include "common/tool_stages.h"
 
-void write_listed_picture(BMP_BUFFER& buffer, const IMAGELIST* images, uint32_t picnum, const unsigned char* palette)
+int write_picture_file(BMP_BUFFER& buffer, uint32_t picnum, const IMAGEITEM& image, const unsigned char* palette)
 {
-    const IMAGEITEM& item = images->items[picnum];
-    if (uint64_t{item.width} * item.height == 0 || item.data.empty())
-        return;
+    if (uint64_t{image.width} * image.height == 0 || image.data.empty())
+        return BMP_OK;
     // The PAL order is red, green, blue; 4 turns 6-bit components into 8-bit ones.
-    write_bmp_idx_buffered(buffer, picture_file_name(static_cast<int32_t>(picnum)).c_str(),
-                           static_cast<int32_t>(item.width), static_cast<int32_t>(item.height), palette,
-                           item.data.data(), 0, 1, 2, 4);
+    const int result = save_bmp_idx(buffer, picture_file_name(static_cast<int32_t>(picnum)).c_str(),
+                                    static_cast<int32_t>(image.width), static_cast<int32_t>(image.height), palette,
+                                    image.data.data(), 0, 1, 2, 4);
+    if (result == BMP_NO_MEMORY)
+        report_no_memory(1078 + uint64_t{image.height} * ((image.width + 3) / 4 * 4));
+    return result;
 }
 
-void write_image_list(const IMAGELIST* images, const unsigned char* palette)
+int BMP_WRITER_SINK::want(uint32_t, const TABFILE_ITEM&)
 {
-    BMP_BUFFER buffer;
-    for (uint32_t picnum = 0; picnum < images->count; ++picnum)
-        write_listed_picture(buffer, images, picnum, palette);
+    // After a failed file nothing more is written: the rest is only reported.
+    return failure == BMP_OK ? PICTURE_DECODE | PICTURE_INDICES : PICTURE_DECODE;
+}
+
+bool BMP_WRITER_SINK::indices_raster(const PAIR_PICTURE& picture, PICTURE_RASTER* raster)
+{
+    // When the file image cannot be had here, the driver's buffer is used
+    // and take() reports it.
+    return begin_bmp_idx(buffer, static_cast<int32_t>(picture.entry.width), static_cast<int32_t>(picture.entry.height),
+                         palette, 0, 1, 2, 4, raster) == BMP_OK;
+}
+
+void BMP_WRITER_SINK::take(PAIR_PICTURE& picture)
+{
+    if (picture.status == PICTURE_NO_MEMORY) {
+        ++no_memory;
+        return;
+    }
+    if (failure != BMP_OK || picture.image == nullptr)
+        return;
+    const int result =
+        picture.in_raster
+            ? save_built_bmp(buffer, picture_file_name(static_cast<int32_t>(picture.picnum)).c_str())
+            : write_picture_file(buffer, picture.picnum, *picture.image, palette);
+    if (result == BMP_NO_MEMORY) {
+        ++no_memory;
+    } else if (result != BMP_OK) {
+        failure = result;
+        failed_name = picture_file_name(static_cast<int32_t>(picture.picnum));
+    }
+}
+
+int finish_writing(const BMP_WRITER_SINK& sink)
+{
+    if (sink.failure != BMP_OK) {
+        print_bmp_failure(sink.failed_name.c_str(), sink.failure);
+        return 1;
+    }
+    printf("completed.\n");
+    return sink.no_memory != 0 ? 1 : 0;
 }
 
 int run_pair_tool(int argc, char** argv, const PAIR_TOOL& tool)
@@ -31,15 +69,13 @@ int run_pair_tool(int argc, char** argv, const PAIR_TOOL& tool)
     std::array<unsigned char, 768> palette{};
     if (const int failed = load_palette_stage(palette.data(), argv[2]))
         return failed;
-    const std::string base = input_base_name(argv[1], {".tab", tool.pixel_ext});
+    const std::string base = input_base_name(argv[1], {".tab", tool.format->pixel_ext});
     const std::string tabfname = input_file_name(base.c_str(), ".tab");
-    const std::string pixfname = input_file_name(base.c_str(), tool.pixel_ext);
-    IMAGELIST images;
-    if (const int failed = tool.driver(&images, pixfname.c_str(), tabfname.c_str(), 1))
+    const std::string pixfname = input_file_name(base.c_str(), tool.format->pixel_ext);
+    BMP_WRITER_SINK sink(palette.data());
+    PAIR_SUMMARY summary;
+    if (const int failed = run_pair_driver(*tool.format, pixfname.c_str(), tabfname.c_str(), 1, sink, &summary))
         return failed;
     printf("Extracting images into bitmaps...");
-    write_image_list(&images, palette.data());
-    printf("completed.\n");
-    free_dattab_images(&images);
-    return 0;
+    return finish_writing(sink);
 }

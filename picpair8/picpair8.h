@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/byte_buffer.h"
+#include "common/load_stage.h"
 
 struct TABFILE_ITEM {
     uint32_t offset = 0;  // start of the picture in the DAT file
@@ -57,20 +58,30 @@ enum : int {
 //   21 DAT cannot be opened   29 DAT failed otherwise (list untouched)
 int create_images_dattab_idx(IMAGELIST* images, const char* datfname, const char* tabfname, int verbose);
 
+// The loaders return LoadResult codes (common/load_stage.h).
 //   0 loaded   1 cannot open (record untouched)
-//   2 cannot allocate, or a file of fewer than 6 bytes (count, filelength set)
+//   2 cannot allocate, or a file of fewer than 6 bytes (count, filelength set),
+//     or a length beyond 32 bits (count and filelength 0)
 //   3 an entry was read short (the entries before it are loaded)
 int read_tabfile_data(TABFILE* tabf, const char* srcfname);
 void free_tabfile_data(TABFILE* tabf);
 
 //   0 loaded   1 cannot open (record untouched)
-//   2 cannot allocate (count, filelength set)   3 fewer bytes read than the length
+//   2 cannot allocate (count, filelength set), or a length beyond 32 bits
+//     (count set, filelength 0)
+//   3 fewer bytes read than the length (the rest of data is 0)
 int read_datfile_data(DATFILE* datf, const char* srcfname);
 void free_datfile_data(DATFILE* datf);
 
+// The record from a pixel file's bytes held in memory (an unpacked file),
+// which it takes over; the count as read_datfile_data reads it.
+//   0 made   2 more than 32 bits of bytes (record empty)
+int make_datfile(DATFILE* datf, ByteBuffer&& bytes);
+
 // Decodes every TAB entry into the list, adding consumed sizes to *readcount.
-// Returns the number of pictures that decoded with an error, or 1 when the
-// item array cannot be allocated (list left empty).
+// Returns the number of pictures that decoded with an error or could not
+// get their buffers, or 1 when the item array cannot be allocated (list
+// left empty).
 int read_dattab_images(IMAGELIST* images, uint32_t* readcount, const TABFILE* tabf, const DATFILE* datf,
                        int verbose);
 void free_dattab_images(IMAGELIST* images);
@@ -78,7 +89,8 @@ void free_dattab_images(IMAGELIST* images);
 // Decodes the picture at `off`. Returns 0 for a clean picture, a combination
 // of DECODE_LEAK and DECODE_TRUNCATED for a damaged one (all that could be
 // decoded is kept), or DECODE_NO_MEMORY alone with *readedsize 0 and the
-// item without buffers (its width and height set).
+// item without buffers (its width and height set) when width x height bytes
+// cannot be had, however large the product.
 int read_dat_image_idx(IMAGEITEM* image, uint32_t* readedsize, const DATFILE* datf, uint32_t off, uint32_t width,
                        uint32_t height);
 

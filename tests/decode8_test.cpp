@@ -133,3 +133,37 @@ TEST(Decode8, ZeroSizedPictureReadsNothing)
     EXPECT_EQ(consumed, 0u);
     EXPECT_TRUE(item.data.empty());
 }
+
+// Sizes whose buffers cannot be had, whether the buffer refuses them as too
+// long or the allocation fails: result 8, nothing consumed, the size kept,
+// no buffers. The address sanitizer ends the process on a failed allocation
+// instead of throwing, so there only the sizes refused before allocating run.
+TEST(Decode8, SizesThatCannotBeHadGiveNoMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool kAllocationsMayFail = false;
+#else
+    constexpr bool kAllocationsMayFail = true;
+#endif
+    struct Case {
+        uint32_t width, height;
+        bool allocates;  // the size fits the buffer, so memory is asked for
+    };
+    const Case cases[] = {
+        {0xFFFFFFFFu, 0xFFFFFFFFu, false},  // beyond what a vector can hold
+        {0x80000000u, 0x80000000u, true},   // 2^62 bytes
+        {0x80000000u, 0x20000u, true},      // 2^48 bytes, beyond the address space
+    };
+    const DATFILE datf = dat_of(Bytes{0x01, 0x05, 0x00});
+    for (const Case& c : cases) {
+        if (c.allocates && !kAllocationsMayFail)
+            continue;
+        IMAGEITEM item;
+        uint32_t consumed = 77;
+        EXPECT_EQ(read_dat_image_idx(&item, &consumed, &datf, 0, c.width, c.height), DECODE_NO_MEMORY) << c.width;
+        EXPECT_EQ(consumed, 0u);
+        EXPECT_EQ(item.width, c.width);
+        EXPECT_EQ(item.height, c.height);
+        EXPECT_TRUE(item.data.empty() && item.alpha.empty());
+    }
+}

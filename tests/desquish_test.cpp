@@ -108,17 +108,13 @@ void expect_case(const Case& c)
 
 ToolCase usage(const char* what, std::vector<std::string> args, const std::string& problem)
 {
-    ToolCase c{what, std::move(args), {}, "", 2};
-    c.err = "desquish: " + problem + kSeeHelp;
-    return c;
+    return testing_support::failing_case(what, std::move(args), {}, 2, "desquish: " + problem + kSeeHelp);
 }
 
 ToolCase failing(const char* what, std::vector<std::string> args, std::map<std::string, Bytes> inputs,
                  const std::string& err)
 {
-    ToolCase c{what, std::move(args), std::move(inputs), "", 1};
-    c.err = err;
-    return c;
+    return testing_support::failing_case(what, std::move(args), std::move(inputs), 1, err);
 }
 
 }  // namespace

@@ -38,6 +38,16 @@ inline ToolCase posix_only(ToolCase c)
     return c;
 }
 
+// A case that fails with `exit_code`: nothing on standard output, only
+// `err` on standard error, no file written.
+inline ToolCase failing_case(const char* what, std::vector<std::string> args,
+                             std::map<std::string, pixfmt::Bytes> inputs, int exit_code, const std::string& err)
+{
+    ToolCase c{what, std::move(args), std::move(inputs), "", exit_code};
+    c.err = err;
+    return c;
+}
+
 // Runs the case in a fresh folder; returns the folder's path contents via
 // `check`, called before the folder is removed, for further comparisons.
 void expect_tool_case(const std::string& exe, const ToolCase& c,

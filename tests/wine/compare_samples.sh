@@ -24,14 +24,17 @@ done
 
 rm -rf "$work/data" && mkdir -p "$work/data"
 "$native/samples/make_samples" "$work/data"
-run_both() {
-  local tool=$1; shift
+# run_labelled LABEL TOOL ARGS...: one run of TOOL on each side, in a
+# folder and with files named LABEL.
+run_labelled() {
+  local label=$1 exe_name=$2; shift 2
+  local tool=$label
   for side in native windows; do
     rm -rf "$work/$side/$tool" && mkdir -p "$work/$side/$tool"
     if [ "$side" = native ]; then
-      cmd=("$native/tools/$tool/$tool")
+      cmd=("$native/tools/$exe_name/$exe_name")
     else
-      cmd=(wine "$windows/tools/$tool/$tool.exe")
+      cmd=(wine "$windows/tools/$exe_name/$exe_name.exe")
     fi
     set +e
     (cd "$work/$side/$tool" && "${cmd[@]}" "$@" > "../$tool.out" < /dev/null)
@@ -42,18 +45,38 @@ run_both() {
   local same=yes
   cmp -s "$work/native/$tool.rc" "$work/windows/$tool.rc" || { echo "$tool: exit codes differ"; same=no; }
   cmp -s "$work/native/$tool.out" "$work/windows/$tool.out" || { echo "$tool: console output differs"; same=no; }
-  diff -r "$work/native/$tool" "$work/windows/$tool" > /dev/null || { echo "$tool: BMP files differ"; same=no; }
+  diff -r "$work/native/$tool" "$work/windows/$tool" > /dev/null || { echo "$tool: files differ"; same=no; }
   local count
-  count=$(find "$work/native/$tool" -name '*.bmp' | wc -l)
+  count=$(find "$work/native/$tool" -type f | wc -l)
   if [ $same = yes ]; then
-    echo "$tool: same output, exit code $(cat "$work/native/$tool.rc") and $count BMP files under Wine"
+    echo "$tool: same output, exit code $(cat "$work/native/$tool.rc") and $count files under Wine"
   else
     status=1
   fi
 }
+run_both() { run_labelled "$1" "$@"; }
 run_both pixdump8 ../../data/sample8 ../../data/sample
 run_both pixdumpj ../../data/samplej ../../data/sample
 run_both pixdump4 ../../data/sample4 ../../data/sample
 run_both actordump ../../data/actors ../../data/sample 32
 run_both actordump ../../data/actors ../../data/sample 40
+# pixdump: its table, its PNG and BMP files and pixdump.json, of every kind of pair.
+if [ -x "$windows/tools/pixdump/pixdump.exe" ]; then
+  run_labelled pixdump-list pixdump list ../../data/sample4
+  run_labelled pixdump-json pixdump list --json ../../data/samplej
+  run_labelled pixdump-png8 pixdump extract -q -p ../../data/sample ../../data/sample8
+  run_labelled pixdump-pngj pixdump extract -q -p ../../data/sample ../../data/samplej
+  run_labelled pixdump-png4 pixdump extract -q -p ../../data/sample ../../data/sample4
+  run_labelled pixdump-bmp8 pixdump extract -q --format bmp -p ../../data/sample ../../data/sample8
+  run_labelled pixdump-group pixdump extract -q -p ../../data/sample --group 32 ../../data/actors
+  run_labelled pixdump-missing pixdump extract ../../data/none
+  # RNC-compressed files, unpacked in memory: the 4bpp walk reads them
+  # through a temporary file, which Windows makes in the user's folder.
+  rm -rf "$work/packed" && mkdir -p "$work/packed"
+  for f in sample4.tab sample4.dat sample8.tab sample8.dat sample.pal; do
+    "$native/tools/desquish/desquish" --pack --method $(( ${#f} % 2 + 1 )) "$work/data/$f" "$work/packed/$f"
+  done
+  run_labelled pixdump-rnc4 pixdump extract -q -p ../../packed/sample ../../packed/sample4
+  run_labelled pixdump-rnc8 pixdump extract -q -p ../../packed/sample ../../packed/sample8
+fi
 exit $status

@@ -5,33 +5,55 @@
 #include <new>
 
 #include "common/byteorder.h"
+#include "common/checked_size.h"
 #include "common/files.h"
+#include "common/load_stage.h"
 #include "common/stdio_file.h"
 
 int read_levsprites_inf(LEVSPRITESINF* levsprinf, const char* fname)
 {
     if (levsprinf == nullptr)
-        return 3;
+        return LOAD_NO_RECORD;
     StdioFile file = open_input_file(fname);
     if (!file)
-        return 1;
-    const uint32_t length = static_cast<uint32_t>(file_length_opened(file.get()));
-    levsprinf->count = length / 4 + 1;
+        return LOAD_CANNOT_OPEN;
+    // The group starts are 32-bit picture numbers read from a 32-bit length.
+    const int64_t size = file_length_opened64(file.get());
+    if (size < 0 || size > int64_t(UINT32_MAX)) {
+        *levsprinf = LEVSPRITESINF{};
+        return LOAD_CANNOT_HOLD;
+    }
+    const uint32_t length = uint32_t(size);
     std::vector<unsigned char> values;
-    try {
-        levsprinf->groups.assign(size_t{levsprinf->count} + 1, 0);
-        values.assign(size_t{levsprinf->count - 1} * 4, 0);
-    } catch (const std::bad_alloc&) {
-        levsprinf->groups = std::vector<uint32_t>();
-        return 2;
+    if (!resize_checked(values, uint64_t{length / 4} * 4)) {
+        *levsprinf = LEVSPRITESINF{};
+        levsprinf->count = length / 4 + 1;
+        return LOAD_CANNOT_HOLD;
     }
     // Values the read does not deliver stay 0.
     const size_t got = fread(values.data(), 1, values.size(), file.get());
     static_cast<void>(got);
+    return parse_levsprites_inf(levsprinf, values.data(), values.size());
+}
+
+int parse_levsprites_inf(LEVSPRITESINF* levsprinf, const unsigned char* data, size_t size)
+{
+    if (levsprinf == nullptr)
+        return LOAD_NO_RECORD;
+    if (uint64_t{size} > UINT32_MAX) {
+        *levsprinf = LEVSPRITESINF{};
+        return LOAD_CANNOT_HOLD;
+    }
+    levsprinf->count = uint32_t(size) / 4 + 1;
+    if (!resize_checked(levsprinf->groups, uint64_t{levsprinf->count} + 1)) {
+        levsprinf->groups = std::vector<uint32_t>();
+        return LOAD_CANNOT_HOLD;
+    }
+    levsprinf->groups[0] = 0;
     for (uint32_t num = 1; num < levsprinf->count; ++num)
-        levsprinf->groups[num] = static_cast<uint32_t>(read_long_le_buf(&values[size_t{num - 1} * 4]));
+        levsprinf->groups[num] = static_cast<uint32_t>(read_long_le_buf(&data[size_t{num - 1} * 4]));
     levsprinf->groups[levsprinf->count] = 0xFFFF;
-    return 0;
+    return LOAD_OK;
 }
 
 void free_levsprites_inf(LEVSPRITESINF* levsprinf)

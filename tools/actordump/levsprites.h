@@ -8,6 +8,7 @@
 #ifndef ACTORDUMP_LEVSPRITES_H
 #define ACTORDUMP_LEVSPRITES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -77,10 +78,18 @@ enum : int {
                                   // quotient by pi is outside 32 bits)
 };
 
-//   0 loaded   1 cannot open (record untouched)   2 cannot allocate (count set)
-//   3 no record given. A value the read cannot deliver (the file shrank) is 0.
+// LoadResult codes:
+//   0 loaded   1 cannot open (record untouched)   2 cannot allocate (count set),
+//   or a length beyond 32 bits (record empty)   3 no record given.
+// A value the read cannot deliver (the file shrank) is 0.
 int read_levsprites_inf(LEVSPRITESINF* levsprinf, const char* fname);
 void free_levsprites_inf(LEVSPRITESINF* levsprinf);
+
+// The table from an INF file's `size` bytes held in memory (an unpacked
+// file); the trailing 1 to 3 bytes are ignored. LoadResult codes:
+//   0 loaded   2 cannot allocate (groups empty), or more than 32 bits of
+//   bytes (record empty)   3 no record given.
+int parse_levsprites_inf(LEVSPRITESINF* levsprinf, const unsigned char* data, size_t size);
 
 // Sets sprite->main_num to 0 first, whatever the result; then selects a
 // picture. Returns one of the LEVSPRITE_ codes above:

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
+#include "common/load_stage.h"
 #include "common/tool_stages.h"
 #include "picpair8/pair_tool.h"
 #include "tools/actordump/levsprites.h"
@@ -28,6 +30,31 @@ int32_t parse_group_number(const char* text)
     return static_cast<int32_t>(value);
 }
 
+// Every picture is decoded for the report; only the selected one keeps its
+// indices, the others are only measured.
+struct SELECTED_PICTURE_SINK : PAIR_SINK {
+    uint32_t selected = 0;
+    IMAGEITEM picture;  // its decoded indices; 0 x 0 when skipped or without memory
+    bool no_memory = false;
+
+    explicit SELECTED_PICTURE_SINK(uint32_t picnum) : selected(picnum) {}
+    int want(uint32_t picnum, const TABFILE_ITEM&) override
+    {
+        return picnum == selected ? PICTURE_DECODE | PICTURE_INDICES : PICTURE_DECODE;
+    }
+    void take(PAIR_PICTURE& p) override
+    {
+        if (p.picnum != selected)
+            return;
+        no_memory = p.status == PICTURE_NO_MEMORY;
+        if (p.image != nullptr && !no_memory) {
+            picture.width = p.image->width;
+            picture.height = p.image->height;
+            picture.data = std::move(p.image->data);
+        }
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -39,29 +66,30 @@ int main(int argc, char** argv)
     if (const int failed = load_palette_stage(palette.data(), argv[2]))
         return failed;
 
-    printf("Loading INF ...");
     const std::string base = input_base_name(argv[1], {".inf", ".tab", ".dat"});
     const std::string inffname = input_file_name(base.c_str(), ".inf");
     LEVSPRITESINF levsprinf;
-    const int infresult = read_levsprites_inf(&levsprinf, inffname.c_str());
-    if (infresult == 1) {
-        printf("\nError - Cannot open INF file: %s\n", inffname.c_str());
-        return 31;
-    }
-    if (infresult != 0) {
-        printf("\nError - Loading INF file %s returned fail code %d\n", inffname.c_str(), infresult);
-        return 39;
-    }
-    printf("Done.\n");
+    announce_load_stage(kInfStage, 1);
+    if (const int failed =
+            end_load_stage(kInfStage, inffname.c_str(), read_levsprites_inf(&levsprinf, inffname.c_str()), 1))
+        return failed;
     printf("Found %lu groups.\n", static_cast<unsigned long>(levsprinf.count));
 
     const int32_t extr_group = parse_group_number(argv[3]);
 
-    // The whole pair is loaded and decoded before the group number is tested.
+    // The lookup does not look at the pictures, so the one it selects is
+    // known before they are decoded. The single-precision value nearest to
+    // pi: direction 0 without flip.
+    LEVSPRITE_GETDATA sprite;
+    get_levsprite(&sprite, &levsprinf, LEVSPR_HIGHPRIEST, 3.14159274f, LSSTA_WALKING, LSFL_CARRY_GUN, 0);
+    const uint32_t picnum = sprite.main_num;
+
+    // The whole pair is decoded and reported before the group number is tested.
     const std::string tabfname = input_file_name(base.c_str(), ".tab");
     const std::string datfname = input_file_name(base.c_str(), ".dat");
-    IMAGELIST images;
-    if (const int failed = create_images_dattab_idx(&images, datfname.c_str(), tabfname.c_str(), 1))
+    SELECTED_PICTURE_SINK sink(picnum);
+    PAIR_SUMMARY summary;
+    if (const int failed = run_pair_driver(kDatPair, datfname.c_str(), tabfname.c_str(), 1, sink, &summary))
         return failed;
 
     if (extr_group < 0 || uint32_t(extr_group) >= levsprinf.count) {
@@ -72,22 +100,24 @@ int main(int argc, char** argv)
     }
     const uint32_t picstart = levsprinf.groups[size_t(extr_group)];
     uint32_t picend = levsprinf.groups[size_t(extr_group) + 1];
-    if (images.count < picend)
-        picend = images.count;
+    if (summary.count < picend)
+        picend = summary.count;
     printf("Extracting images from group %d into bitmaps (%lu...%lu)...", static_cast<int>(extr_group),
            static_cast<unsigned long>(picstart), static_cast<unsigned long>(uint32_t(picend - 1)));
 
-    // The single-precision value nearest to pi: direction 0 without flip.
-    LEVSPRITE_GETDATA sprite;
-    get_levsprite(&sprite, &levsprinf, LEVSPR_HIGHPRIEST, 3.14159274f, LSSTA_WALKING, LSFL_CARRY_GUN, 0);
-    const uint32_t picnum = sprite.main_num;
-    if (picnum < images.count) {
-        BMP_BUFFER buffer;
-        write_listed_picture(buffer, &images, picnum, palette.data());
-    } else {
+    if (picnum >= summary.count) {
         printf("\nPicture %lu is not in the pair of %lu pictures; no file written.\n",
-               static_cast<unsigned long>(picnum), static_cast<unsigned long>(images.count));
+               static_cast<unsigned long>(picnum), static_cast<unsigned long>(summary.count));
+    } else {
+        BMP_BUFFER buffer;
+        const int written = write_picture_file(buffer, picnum, sink.picture, palette.data());
+        if (written == BMP_NO_MEMORY)
+            return 1;
+        if (written != BMP_OK) {
+            print_bmp_failure(picture_file_name(static_cast<int32_t>(picnum)).c_str(), written);
+            return 1;
+        }
     }
     printf("completed.\n");
-    return 0;
+    return sink.no_memory ? 1 : 0;
 }

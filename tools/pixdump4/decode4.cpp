@@ -32,17 +32,23 @@ inline uint64_t eight(const unsigned char (&pixels)[8])
     return v;
 }
 
-// Merges the 8 pixels of one chunk into `out`, keeping the transparent ones.
-inline void decode_chunk(const unsigned char* chunk, unsigned char* out)
+// The 8 pixels of one chunk into `out`: the opaque ones, and the transparent
+// ones as `transparent` (8 bytes of it) or, when that is null, as they were.
+inline void decode_chunk(const unsigned char* chunk, unsigned char* out, const uint64_t* transparent)
 {
     const uint64_t colour = eight(kTables.planes[0][chunk[1]]) | eight(kTables.planes[1][chunk[2]]) |
                             eight(kTables.planes[2][chunk[3]]) | eight(kTables.planes[3][chunk[4]]);
     const uint64_t opaque = eight(kTables.opaque[chunk[0]]);
     uint64_t kept;
-    memcpy(&kept, out, sizeof kept);
+    if (transparent != nullptr)
+        kept = *transparent;
+    else
+        memcpy(&kept, out, sizeof kept);
     kept = (kept & ~opaque) | (colour & opaque);
     memcpy(out, &kept, sizeof kept);
 }
+
+constexpr uint64_t kLowBytes = 0x0101010101010101ull;
 
 // One stream read serves up to this many chunks of a row.
 constexpr int32_t kChunksPerRead = 32;
@@ -51,6 +57,14 @@ constexpr int32_t kChunksPerRead = 32;
 
 int32_t read_dat_image_4bpp_chunk5(unsigned char* buffer, FILE* fp, int32_t off, int32_t width, int32_t height)
 {
+    return read_dat_image_4bpp_rows(buffer, width, fp, off, width, height, -1);
+}
+
+int32_t read_dat_image_4bpp_rows(unsigned char* top, ptrdiff_t stride, FILE* fp, int32_t off, int32_t width,
+                                 int32_t height, int transparent)
+{
+    const uint64_t fill = kLowBytes * static_cast<unsigned char>(transparent);
+    const uint64_t* const fill_with = transparent >= 0 ? &fill : nullptr;
     fseek(fp, off, SEEK_SET);
     int32_t count = 0;
     if (width <= 0 || height <= 0)
@@ -58,7 +72,7 @@ int32_t read_dat_image_4bpp_chunk5(unsigned char* buffer, FILE* fp, int32_t off,
     const int32_t chunks = width / 8 + (width % 8 != 0 ? 1 : 0);
     unsigned char block[5 * kChunksPerRead];
     for (int32_t r = 0; r < height; ++r) {
-        unsigned char* row = buffer + size_t(r) * size_t(width);
+        unsigned char* row = top + ptrdiff_t(r) * stride;
         for (int32_t first = 0; first < chunks; first += kChunksPerRead) {
             const int32_t n = std::min(kChunksPerRead, chunks - first);
             const size_t wanted = size_t(5) * size_t(n);
@@ -72,12 +86,12 @@ int32_t read_dat_image_4bpp_chunk5(unsigned char* buffer, FILE* fp, int32_t off,
             // Chunks that lie wholly inside the width, then at most one that does not.
             const int32_t whole = std::min(n, (width - first * 8) / 8);
             for (int32_t i = 0; i < whole; ++i)
-                decode_chunk(block + 5 * i, out + 8 * i);
+                decode_chunk(block + 5 * i, out + 8 * i, fill_with);
             if (whole < n) {
                 const size_t inside = size_t(width - (first + whole) * 8);
                 unsigned char pixels[8];
                 memcpy(pixels, out + 8 * whole, inside);
-                decode_chunk(block + 5 * whole, pixels);
+                decode_chunk(block + 5 * whole, pixels, fill_with);
                 memcpy(out + 8 * whole, pixels, inside);
             }
         }

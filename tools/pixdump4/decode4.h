@@ -5,6 +5,7 @@
 #ifndef PIXDUMP4_DECODE4_H
 #define PIXDUMP4_DECODE4_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -14,5 +15,12 @@
 // Returns the number of bytes really read. A width that is no multiple of 8
 // reads its last chunk whole and writes only the pixels inside the width.
 int32_t read_dat_image_4bpp_chunk5(unsigned char* buffer, FILE* fp, int32_t off, int32_t width, int32_t height);
+
+// The same into rows of the caller's layout: row r (0 the top) at top + r x
+// stride, as a file image being built keeps them. With `transparent` 0 to
+// 255, transparent pixels are written as that value, so that the rows need
+// no filling first; with -1 they keep what the caller stored.
+int32_t read_dat_image_4bpp_rows(unsigned char* top, ptrdiff_t stride, FILE* fp, int32_t off, int32_t width,
+                                 int32_t height, int transparent);
 
 #endif

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "common/bmp.h"
@@ -39,16 +40,32 @@ StdioFile open_stage_file(const std::string& name, const char* what, const char*
     return file;
 }
 
-struct Output {
+// Writes each picture as it comes; a file that cannot be written ends the program.
+struct BMP_WRITER4_SINK : PICTURE4_SINK {
     std::array<unsigned char, 768> palette{};
     BMP_BUFFER buffer;  // kept across the pictures of the walk
-};
 
-void write_picture(void* context, const char* name, int32_t width, int32_t height, const unsigned char* pixels)
-{
-    Output* out = static_cast<Output*>(context);
-    write_bmp_idx_buffered(out->buffer, name, width, height, out->palette.data(), pixels, 0, 1, 2, 4);
-}
+    int want(int32_t, const TAB4_ENTRY&) override { return PICTURE_DECODE | PICTURE_INDICES; }
+    // The decoder writes the rows straight into the file image.
+    bool indices_raster(const PICTURE4& picture, PICTURE_RASTER* raster) override
+    {
+        return begin_bmp_idx(buffer, picture.width, picture.height, palette.data(), 0, 1, 2, 4, raster) == BMP_OK;
+    }
+    void take(const PICTURE4& picture) override
+    {
+        const std::string name = picture_file_name(picture.picnum);
+        if (!picture.in_raster) {
+            write_bmp_idx_buffered(buffer, name.c_str(), picture.width, picture.height, palette.data(),
+                                   picture.pixels, 0, 1, 2, 4);
+            return;
+        }
+        const int result = save_built_bmp(buffer, name.c_str());
+        if (result != BMP_OK) {
+            print_bmp_failure(name.c_str(), result);
+            exit(1);
+        }
+    }
+};
 
 }  // namespace
 
@@ -81,7 +98,7 @@ int main(int argc, char** argv)
         printf("Warning - this is 4bpp extractor!\n");
     }
 
-    Output out;
+    BMP_WRITER4_SINK out;
     {
         const std::string palbase = input_base_name(argv[2], {".pal"});
         StdioFile pal = open_stage_file(input_file_name(palbase.c_str(), ".pal"), "palette", "PAL", false);
@@ -93,7 +110,7 @@ int main(int argc, char** argv)
     }
 
     uint32_t total = 0;
-    const int end = walk_tab_4bpp(tab.get(), dat.get(), datlength, write_picture, &out, &total);
+    const int end = walk_tab_4bpp(tab.get(), dat.get(), datlength, out, &total, 1);
 
     // The 2 stands for the DAT file's leading word.
     printf("\nExtraction complete.\n");

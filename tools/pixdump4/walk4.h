@@ -1,11 +1,21 @@
 // The 4bpp program's walk over its TAB file: 6-byte entries (offset, signed
 // 32-bit little-endian; width and height, one byte each) after a leading
 // entry, read one at a time until the stream's end-of-file indicator is set.
+// Each entry's picture is decoded from the DAT stream into one reused buffer
+// and handed to a sink, as the 8bpp pair driver hands its pictures
+// (common/picture_sink.h): want(number, entry), then take(picture).
+//
+// With verbose non-zero the walk prints its progress line per picture
+// ("\rExtracting: picture number %*d" and the size note), the width warning
+// and the line that ends it; with verbose 0 nothing, and every result is
+// the same.
 #ifndef PIXDUMP4_WALK4_H
 #define PIXDUMP4_WALK4_H
 
 #include <cstdint>
 #include <cstdio>
+
+#include "common/picture_sink.h"
 
 // How a walk ended; every ending is followed by the report.
 enum Walk4End : int {
@@ -17,13 +27,65 @@ enum Walk4End : int {
     WALK4_NO_MEMORY,         // a picture buffer could not be allocated
 };
 
-// Receives each decoded picture with its output name.
-using Picture4Sink = void (*)(void* context, const char* name, int32_t width, int32_t height,
-                              const unsigned char* pixels);
+// A TAB entry as read.
+struct TAB4_ENTRY {
+    int32_t offset = 0;
+    int32_t width = 0;  // as stored; the picture's width is this raised to a multiple of 8
+    int32_t height = 0;
+};
+
+struct PICTURE4 {
+    int32_t picnum = 0;  // from 0: the picture's number
+    TAB4_ENTRY entry;
+    int status = PICTURE_OK;  // PICTURE_OK, or PICTURE_TRUNCATED when the DAT file ended inside it
+    uint32_t consumed = 0;    // bytes read from the DAT file
+    int32_t width = 0;        // entry.width raised to a multiple of 8
+    int32_t height = 0;
+    // width x height bytes each, top row first, when asked for, else null
+    // (and perhaps null for a picture of no pixels; pixels null too when the
+    // indices went to the sink's raster).
+    // pixels: indices 0 to 15 where drawn, 255 where transparent (and where
+    // the DAT file ended, 0). mask: 0 drawn, 255 transparent.
+    const unsigned char* pixels = nullptr;
+    const unsigned char* mask = nullptr;
+    bool in_raster = false;  // the indices went to the raster the sink gave
+};
+
+struct PICTURE4_SINK {
+    virtual ~PICTURE4_SINK() = default;
+    virtual int want(int32_t picnum, const TAB4_ENTRY& entry)
+    {
+        static_cast<void>(picnum);
+        static_cast<void>(entry);
+        return PICTURE_DECODE | PICTURE_INDICES | PICTURE_MASK;
+    }
+    // With PICTURE_INDICES, where the walk is to write them: false (the
+    // default) for its own buffer; a sink that builds a file may fill
+    // *raster with rows of its own buffer and return true. Asked right
+    // before the picture is decoded.
+    virtual bool indices_raster(const PICTURE4& picture, PICTURE_RASTER* raster)
+    {
+        static_cast<void>(picture);
+        static_cast<void>(raster);
+        return false;
+    }
+    virtual void take(const PICTURE4& picture) = 0;
+    // When the walk ends on an entry it cannot take (every ending but
+    // WALK4_END_OF_TAB and WALK4_NO_MEMORY): its number, what was read of it
+    // (fields not read are -1; a width or height the file did not hold is
+    // EOF, -1, too) and the Walk4End.
+    virtual void ended(int32_t picnum, const TAB4_ENTRY& entry, int end)
+    {
+        static_cast<void>(picnum);
+        static_cast<void>(entry);
+        static_cast<void>(end);
+    }
+};
 
 // Walks `tab` from its start, decoding each entry from `dat` (of `datlength`
 // bytes) and handing it to `sink`. Adds the decoder's byte counts to
-// *byte_total. Prints the progress and error lines. Returns a Walk4End.
-int walk_tab_4bpp(FILE* tab, FILE* dat, int32_t datlength, Picture4Sink sink, void* context, uint32_t* byte_total);
+// *byte_total. Returns a Walk4End.
+int walk_tab_4bpp(FILE* tab, FILE* dat, int32_t datlength, PICTURE4_SINK& sink, uint32_t* byte_total,
+                  int verbose);
 
 #endif

@@ -3,7 +3,6 @@
 
 int main(int argc, char** argv)
 {
-    const PAIR_TOOL tool = {"Zephrin Engine DAT/TAB Pair Extractor for 8bpp graphic", "pixdump8", ".dat",
-                            create_images_dattab_idx};
+    const PAIR_TOOL tool = {"Zephrin Engine DAT/TAB Pair Extractor for 8bpp graphic", "pixdump8", &kDatPair};
     return run_pair_tool(argc, argv, tool);
 }

@@ -5,29 +5,23 @@
 #define PIXDUMPJ_PIXDUMPJ_H
 
 #include <cstdint>
-#include <vector>
 
 #include "picpair8/picpair8.h"
 
-struct JTYTAB_ITEM {
-    uint32_t offset = 0;  // start of the picture in the JTY file
-    uint32_t width = 0;   // one byte in the file
-    uint32_t height = 0;  // one byte in the file
-};
-
-struct JTYTABFILE {
-    int32_t count = 0;  // file length / 16, never negative
-    uint32_t filelength = 0;
-    std::vector<JTYTAB_ITEM> items;  // from the file's first entry on
-};
+// The entries and the loaded index have the layout of a TAB/DAT pair's; the
+// pair formats differ only in what the one index reader is told.
+using JTYTAB_ITEM = TABFILE_ITEM;  // offset: start of the picture in the JTY file
+using JTYTABFILE = TABFILE;        // count: file length / 16, never negative; items from the file's first entry
 
 // Loads and decodes a JTY/TAB pair, printing stages and reports when verbose.
 //   0 list filled   11 TAB cannot be opened   19 TAB failed otherwise
 //   21 JTY cannot be opened   29 JTY failed otherwise (list untouched)
 int create_images_jtytab_idx(IMAGELIST* images, const char* jtyfname, const char* tabfname, int verbose);
 
+// LoadResult codes:
 //   0 loaded   1 cannot open (record untouched)
-//   2 cannot allocate (count, filelength set)   3 an entry was read short
+//   2 cannot allocate (count, filelength set), or a length beyond 32 bits
+//   3 an entry was read short
 int read_jtytabfile_data(JTYTABFILE* jtabf, const char* srcfname);
 void free_jtytabfile_data(JTYTABFILE* jtabf);
 

@@ -1,0 +1,180 @@
+#include "picpair8/pair_driver.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/checked_size.h"
+#include "picpair8/decode8.h"
+#include "picpair8/pair_index.h"
+
+namespace {
+
+void report_pixel_file_count(const DATFILE* datf, const PAIR_FORMAT& format)
+{
+    const char* kind = format.pixel_stage.file_kind;
+    if (datf->count == -1) {
+        printf("The %s file informs of 4bpp content.\n", kind);
+        printf("Warning - this is 8bpp extractor!\n");
+    } else {
+        printf("The %s file informs of %ld%s.\n", kind, static_cast<long>(datf->count), format.count_words);
+    }
+}
+
+void report_byte_statistics(uint32_t readcount, const DATFILE* datf, const PAIR_FORMAT& format)
+{
+    printf("Done.\n");
+    printf("Processed %lu of %lu bytes of %s file.\n", static_cast<unsigned long>(readcount),
+           static_cast<unsigned long>(datf->filelength), format.pixel_stage.file_kind);
+    const int32_t rest = static_cast<int32_t>(datf->filelength - readcount);
+    if (rest >= 0)
+        printf("Bytes skipped: %lld\n", static_cast<long long>(rest));
+    else
+        printf("Bytes overlapping: %lld\n", -static_cast<long long>(rest));
+}
+
+int status_of(int result)
+{
+    if (result == DECODE_NO_MEMORY)
+        return PICTURE_NO_MEMORY;
+    if (result & DECODE_LEAK)
+        return PICTURE_LEAK;
+    if (result & DECODE_TRUNCATED)
+        return PICTURE_TRUNCATED;
+    return PICTURE_OK;
+}
+
+}  // namespace
+
+void report_no_memory(uint64_t bytes)
+{
+    printf(" Error - cannot allocate %llu bytes of memory.\n", static_cast<unsigned long long>(bytes));
+}
+
+bool start_pair_pass(PAIR_PASS* pass, const PAIR_FORMAT& format, const DATFILE* datf, uint64_t tab_length,
+                     uint32_t count, int verbose, PAIR_SINK& sink, PAIR_SUMMARY* summary)
+{
+    pass->format = &format;
+    pass->datf = datf;
+    pass->sink = &sink;
+    pass->verbose = verbose;
+    pass->summary = summary;
+    summary->count = count;
+    const uint32_t length = uint32_t(std::min<uint64_t>(datf->filelength, datf->data.size()));
+    stretch_index_init(&pass->stretches, datf->data.data(), length, stretch_block_size(length, tab_length));
+    if (verbose)
+        pass->progress = console_progress_start(stdout);
+    const uint64_t missing = sink.begin(count);
+    if (missing != 0) {
+        if (verbose)
+            report_no_memory(missing);
+        pass->started = false;
+        return false;
+    }
+    pass->started = true;
+    return true;
+}
+
+void pass_pair_picture(PAIR_PASS* pass, uint32_t picnum, const TABFILE_ITEM& entry)
+{
+    if (!pass->started)
+        return;
+    const int want = pass->sink->want(picnum, entry);
+    if (want == 0)
+        return;
+    const int verbose = pass->verbose;
+    PAIR_SUMMARY* summary = pass->summary;
+    PAIR_PICTURE picture;
+    picture.picnum = picnum;
+    picture.entry = entry;
+    if (verbose)
+        printf("\rPreparing picture%6lu from %06lx, %ux%u...", static_cast<unsigned long>(picnum),
+               static_cast<unsigned long>(entry.offset), static_cast<unsigned>(entry.width),
+               static_cast<unsigned>(entry.height));
+    // The offset test comes first, so a bad offset with a zero size is counted once.
+    if (entry.offset >= pass->datf->filelength) {
+        if (verbose)
+            printf("%s", pass->format->offset_skip);
+        ++summary->skipnum;
+        picture.status = PICTURE_SKIPPED_OFFSET;
+    } else if (uint64_t{entry.width} * entry.height == 0) {
+        if (verbose)
+            printf(" Skipped - Picture dimensions are invalid.\n");
+        ++summary->skipnum;
+        picture.status = PICTURE_SKIPPED_SIZE;
+    } else {
+        const int parts = (want & PICTURE_INDICES ? DECODE_INDICES : 0) | (want & PICTURE_MASK ? DECODE_MASK : 0);
+        PICTURE_RASTER raster;
+        picture.in_raster = (parts & DECODE_INDICES) && pass->sink->indices_raster(picture, &raster);
+        picture.result = decode8_picture(&pass->image, &picture.consumed, pass->datf, entry.offset, entry.width,
+                                         entry.height, parts, &pass->stretches, picture.in_raster ? &raster : nullptr);
+        picture.status = status_of(picture.result);
+        if (parts != 0)
+            picture.image = &pass->image;
+        summary->readcount += picture.consumed;
+        if (picture.status == PICTURE_LEAK) {
+            if (verbose)
+                printf(" Error - colour leak out of picture size.\n");
+            ++summary->errnum;
+        } else if (picture.status == PICTURE_TRUNCATED) {
+            if (verbose)
+                printf(" Error - end of DAT buffer, picture truncated.\n");
+            ++summary->errnum;
+        } else if (picture.status == PICTURE_NO_MEMORY) {
+            // Both buffers of the largest pictures a caller can ask for exceed 64 bits.
+            uint64_t bytes = UINT64_MAX;
+            checked_mul(uint64_t{entry.width} * entry.height,
+                        uint64_t((parts & DECODE_INDICES ? 1 : 0) + (parts & DECODE_MASK ? 1 : 0)), &bytes);
+            if (verbose)
+                report_no_memory(bytes);
+            ++summary->errnum;
+        }
+    }
+    pass->sink->take(picture);
+    if (verbose)
+        console_progress_shown(pass->progress, stdout);
+}
+
+void finish_pair_pass(PAIR_PASS* pass)
+{
+    if (pass->started && pass->verbose)
+        printf("\rImages decoded, %lu skipped, %lu errors.\n", static_cast<unsigned long>(pass->summary->skipnum),
+               static_cast<unsigned long>(pass->summary->errnum));
+}
+
+int run_pair_driver(const PAIR_FORMAT& format, const char* pixfname, const char* tabfname, int verbose,
+                    PAIR_SINK& sink, PAIR_SUMMARY* summary)
+{
+    PAIR_INDEX index;
+    announce_load_stage(kTabStage, verbose);
+    if (const int failed = end_load_stage(kTabStage, tabfname, read_pair_index(&index, tabfname, format), verbose))
+        return failed;
+    DATFILE datf;
+    announce_load_stage(format.pixel_stage, verbose);
+    if (const int failed =
+            end_load_stage(format.pixel_stage, pixfname, read_datfile_data(&datf, pixfname), verbose))
+        return failed;
+
+    const uint32_t count = uint32_t(index.count);
+    if (verbose) {
+        printf("\n");
+        printf("The TAB file informs of %lu pictures.\n", static_cast<unsigned long>(count));
+        if (!pair_index_complete(index, format)) {
+            printf("Warning - the TAB file contains incomplete entry at end.\n");
+            printf(" The truncated entry will be skipped.\n");
+        }
+        report_pixel_file_count(&datf, format);
+        printf("Decoding images ...");
+    }
+    *summary = PAIR_SUMMARY{};
+    // The pixel file's 2-byte header counts as processed.
+    summary->readcount = 2;
+    PAIR_PASS pass;
+    if (start_pair_pass(&pass, format, &datf, index.filelength, count, verbose, sink, summary)) {
+        for (uint32_t picnum = 0; picnum < count; ++picnum)
+            pass_pair_picture(&pass, picnum, pair_index_entry(index, picnum));
+        finish_pair_pass(&pass);
+    }
+    if (verbose)
+        report_byte_statistics(summary->readcount, &datf, format);
+    return 0;
+}

@@ -1,0 +1,34 @@
+// The subcommands, each in a file of its own; main.cpp reads the command
+// line into these records.
+#ifndef PIXDUMP_COMMANDS_H
+#define PIXDUMP_COMMANDS_H
+
+#include <cstdint>
+#include <string>
+
+struct LIST_OPTIONS {
+    std::string pair;
+    std::string kind;  // empty: found from the files
+    bool json = false;
+};
+
+struct EXTRACT_OPTIONS {
+    std::string pair;
+    std::string kind;
+    std::string palette;  // -p; empty: the pair's own
+    std::string dir = ".";
+    std::string format = "png";
+    std::string pictures;  // empty: all
+    bool has_group = false;
+    uint32_t group = 0;
+    std::string inf;  // empty: the pair's own
+    bool full_range = false;
+    bool force = false;
+    bool quiet = false;
+};
+
+// Each returns the exit code (program.h).
+int run_list(const LIST_OPTIONS& options);
+int run_extract(const EXTRACT_OPTIONS& options);
+
+#endif

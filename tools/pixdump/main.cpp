@@ -1,0 +1,65 @@
+// pixdump: one program for modders over the pairs the classic tools read:
+// `list` tells what a pair holds, `extract` writes its pictures as PNG
+// files with real transparency (or as the classic BMP files) into a folder,
+// with pixdump.json beside them.
+#include <string>
+
+#include "tools/modern/command_line.h"
+#include "tools/pixdump/commands.h"
+#include "tools/pixdump/program.h"
+
+namespace {
+
+void add_pair_options(CLI::App* command, std::string* pair, std::string* kind)
+{
+    command->add_option("--kind", *kind, "The pair's kind, where its files do not tell it")
+        ->check(CLI::IsMember({"8bpp", "jty", "4bpp"}));
+    command->add_option("PAIR", *pair, "The pair's base name or the path of any of its files")->required();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Take the pictures out of the TAB/DAT and TAB/JTY pairs of Zephrin engine games.\n"
+                 "  pixdump list [--json] PAIR      what the pair holds, entry by entry\n"
+                 "  pixdump extract [options] PAIR  its pictures as PNG files, and pixdump.json\n"
+                 "PAIR is a base name or any of the pair's files: data/sample8, data/SAMPLE8.TAB.",
+                 kProgram};
+    modern::prepare_app(app);
+    app.require_subcommand(1);
+
+    LIST_OPTIONS list;
+    CLI::App* list_command = app.add_subcommand("list", "What a pair holds: number, offset, size, bytes, status");
+    list_command->add_flag("--json", list.json, "The same as JSON, as pixdump.json writes it");
+    add_pair_options(list_command, &list.pair, &list.kind);
+
+    EXTRACT_OPTIONS extract;
+    CLI::App* extract_command = app.add_subcommand("extract", "Write the pictures of a pair into a folder");
+    extract_command->add_option("-p,--palette", extract.palette,
+                                "The palette file (.pal may be left out); default: the pair's base name with .pal");
+    extract_command->add_option("-o,--output", extract.dir, "The folder for the files, made if missing; default: .");
+    extract_command->add_option("--format", extract.format, "png (default) or bmp, the classic tools' files")
+        ->check(CLI::IsMember({"png", "bmp"}));
+    CLI::Option* pictures = extract_command->add_option(
+        "--pictures", extract.pictures, "Only these pictures: numbers and ranges, such as 0-9,12,40-");
+    CLI::Option* group =
+        extract_command->add_option("--group", extract.group, "Only the pictures of this group of the INF file");
+    CLI::Option* inf = extract_command->add_option(
+        "--inf", extract.inf, "The INF file of --group; default: the pair's base name with .inf");
+    extract_command->add_flag("--full-range", extract.full_range,
+                              "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
+    extract_command->add_flag("--force", extract.force, "Replace files that are there already");
+    extract_command->add_flag("-q,--quiet", extract.quiet, "No progress bar and no summary");
+    add_pair_options(extract_command, &extract.pair, &extract.kind);
+    group->excludes(pictures);
+    inf->needs(group);
+
+    const int parsed = modern::parse_command_line(app, argc, argv);
+    if (parsed != modern::kRunProgram)
+        return parsed;
+    if (list_command->parsed())
+        return run_list(list);
+    extract.has_group = group->count() > 0;
+    return run_extract(extract);
+}

@@ -1,0 +1,34 @@
+// The palette of an extraction: 256 entries of 6-bit red, green, blue from a
+// PAL file, and the same scaled to 8 bits for PNG files, either as the
+// classic tools scale them (x 4, so 63 gives 252) or to the full range
+// ((c x 255 + 31) / 63, so 63 gives 255).
+#ifndef PIXDUMP_PALETTE_FILE_H
+#define PIXDUMP_PALETTE_FILE_H
+
+#include <array>
+#include <string>
+
+#include "formats/picture_image.h"
+
+struct PIXDUMP_PALETTE {
+    std::string path;                    // the file it came from
+    std::array<unsigned char, 768> raw{};  // as the file holds it
+    pixfmt::Rgb256 scaled{};             // 8-bit components
+};
+
+// Where the palette is: `option` (the -p argument) as a path, found ignoring
+// case, else with ".pal" added; without -p the pair's base name with ".pal".
+//   0 found; 1 -p names no file (reported); 2 no -p and the pair has no
+//   palette of its name (reported as a usage error that names -p)
+int find_palette(const std::string& option, const std::string& pair_base, std::string* path);
+
+// Scales the 6-bit components. A component above 63 (no 6-bit palette)
+// keeps the low 8 bits of x 4, as the classic tools write it, or 255 on
+// the full range.
+void scale_palette(const unsigned char* raw, bool full_range, pixfmt::Rgb256* scaled);
+
+// Reads the first 768 bytes of `path`.
+//   0 loaded; 1 cannot be read or shorter than 768 bytes (reported)
+int load_palette(const std::string& path, bool full_range, PIXDUMP_PALETTE* palette);
+
+#endif

@@ -1,0 +1,13 @@
+// The program's name in its messages, and its exit codes.
+#ifndef PIXDUMP_PROGRAM_H
+#define PIXDUMP_PROGRAM_H
+
+constexpr char kProgram[] = "pixdump";
+
+enum PixdumpExit : int {
+    PIXDUMP_EXIT_OK = 0,        // every selected picture written (damaged ones included)
+    PIXDUMP_EXIT_FAILED = 1,    // an input cannot be read or is no pair, or an output cannot be written
+    PIXDUMP_EXIT_USAGE = 2,     // a usage error
+};
+
+#endif

@@ -1,0 +1,36 @@
+// Which pictures a run takes: all of them, a list of numbers and ranges
+// ("0-9,12,40-"), or the pictures of one group of a level sprite pair's INF
+// table (the range actordump reports for it).
+#ifndef PIXDUMP_SELECTION_H
+#define PIXDUMP_SELECTION_H
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct SELECTION {
+    bool all = true;
+    // When not all: ranges of numbers, first and last included, sorted and apart.
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+};
+
+// Parses a list of numbers and ranges, separated by commas: "12", "0-9",
+// "40-" (40 and every picture after it). False, with what is wrong in
+// *problem, for an empty item, anything but digits and one '-', a number
+// beyond 32 bits, or a range whose end comes before its start.
+bool parse_selection(const std::string& text, SELECTION* selection, std::string* problem);
+
+// The numbers first to end - 1 (none when end <= first).
+SELECTION range_selection(uint32_t first, uint32_t end);
+
+bool selection_has(const SELECTION& selection, uint32_t number);
+
+// How many of the numbers 0 to count - 1 are selected.
+uint64_t selection_count(const SELECTION& selection, uint32_t count);
+
+// The largest number the selection names, UINT32_MAX for an open range or
+// all; 0 for an empty selection.
+uint32_t selection_last(const SELECTION& selection);
+
+#endif
