@@ -1,28 +1,31 @@
-// Writes a folder of pictures with its gallery page for the browser test:
-//   gallery_fixture <folder>
-// PNG files through the PNG writer (an asymmetric picture with transparent
+// Writes the folders of the browser test:
+//   gallery_fixture pictures <folder>   a folder of pictures with its gallery page
+//   gallery_fixture pair <folder>       a pair to extract with --gallery: a.tab,
+//                                       a.dat, a.pal, entries clean, skipped,
+//                                       shared, damaged (tests/support/pixdump_pairs.h)
+// The pictures: PNG files through the PNG writer (an asymmetric picture with transparent
 // pixels, widths that are no multiple of 4, a 1 x 1 and a 255 x 255 one, a
 // name that links need to encode), entries without a file (skipped, empty),
 // damaged ones, index.html through the gallery writer, and entries.json:
 // number, file (null for none), status, as pixdump.json lists them.
 // Exit codes: 0 written, 1 a file could not be written.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "formats/png_write.h"
 #include "formats/sprites.h"
 #include "formats/writers.h"
+#include "tests/support/pixdump_pairs.h"
 #include "tools/pixdump/preview/gallery.h"
 
 namespace {
 
 int write_fixture(const std::string& dir)
 {
-    mkdir(dir.c_str(), 0755);
+    std::filesystem::create_directories(dir);
     const pixfmt::Bytes pal6 = pixfmt::sample_palette();
     pixfmt::Rgb256 palette{};
     for (size_t i = 0; i < palette.size(); ++i)
@@ -84,12 +87,19 @@ int write_fixture(const std::string& dir)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: gallery_fixture <folder>\n");
+    const std::string mode = argc == 3 ? argv[1] : "";
+    if (mode != "pictures" && mode != "pair") {
+        fprintf(stderr, "usage: gallery_fixture pictures|pair <folder>\n");
         return 1;
     }
     try {
-        return write_fixture(argv[1]);
+        if (mode == "pictures")
+            return write_fixture(argv[2]);
+        const std::string dir = argv[2];
+        std::filesystem::create_directories(dir);
+        for (const auto& [name, bytes] : testing_support::pairs::files8(testing_support::pairs::mixed_pair8()))
+            pixfmt::write_file(dir + "/" + name, bytes);
+        return 0;
     } catch (const std::exception& e) {
         fprintf(stderr, "gallery_fixture: %s\n", e.what());
         return 1;

@@ -44,6 +44,11 @@ inline ToolRun run_tool(const std::string& exe, const std::vector<std::string>& 
     return run_tool(exe, args, cwd, options);
 }
 
+// Starts `exe` with `args` in `cwd`, sends it SIGINT (Ctrl-C) after
+// `delay_ms` milliseconds and waits for it to end, however it ends.
+void run_and_interrupt(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                       int delay_ms);
+
 // When PIXDUMP_TEST_WINDOWS_BUILD names the folder of a Windows build, every
 // tool runs as its .exe from there under Wine, and its console output, text
 // with the platform's newlines, is compared with "\r\n" read as "\n".

@@ -25,10 +25,26 @@ struct EXTRACT_OPTIONS {
     bool full_range = false;
     bool force = false;
     bool quiet = false;
+    bool gallery = false;  // index.html beside the pictures
+};
+
+struct SHEET_OPTIONS {
+    std::string pair;
+    std::string kind;
+    std::string palette;
+    std::string output;    // -o: the sheet's file; SHEET-1.png, ... where it takes several
+    std::string pictures;  // empty: all
+    uint32_t columns = 16;
+    uint32_t scale = 1;
+    bool alpha = false;
+    bool full_range = false;
+    bool force = false;
+    bool quiet = false;
 };
 
 // Each returns the exit code (program.h).
 int run_list(const LIST_OPTIONS& options);
 int run_extract(const EXTRACT_OPTIONS& options);
+int run_sheet(const SHEET_OPTIONS& options);
 
 #endif

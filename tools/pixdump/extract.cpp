@@ -1,5 +1,6 @@
 // pixdump extract: the selected pictures of a pair as PNG (or the classic
-// BMP) files in a folder, and pixdump.json beside them. Every file is
+// BMP) files in a folder, and pixdump.json (and with --gallery index.html)
+// beside them. Every file is
 // written under a temporary name and renamed into place; no existing file
 // is replaced without --force, and on a conflict nothing is written at all.
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/bmp.h"
 #include "common/checked_size.h"
@@ -18,19 +20,19 @@
 #include "tools/actordump/levsprites.h"
 #include "tools/modern/messages.h"
 #include "tools/pixdump/commands.h"
+#include "tools/pixdump/damage_report.h"
 #include "tools/pixdump/encode_pool.h"
 #include "tools/pixdump/manifest.h"
 #include "tools/pixdump/output_names.h"
 #include "tools/pixdump/palette_file.h"
 #include "tools/pixdump/pair_entries.h"
 #include "tools/pixdump/program.h"
+#include "tools/pixdump/preview/gallery.h"
 #include "tools/pixdump/progress_bar.h"
 #include "tools/pixdump/selection.h"
 
 namespace {
 
-// Damaged pictures warned about one by one; the rest are counted.
-constexpr uint32_t kDamageLines = 10;
 // Jobs in flight per worker: enough to keep the workers busy while a file is
 // written, few enough for the memory bound.
 constexpr size_t kJobsPerWorker = 2;
@@ -93,7 +95,8 @@ struct EXTRACT_RUN {
     bool failed = false;
     uint64_t written = 0;
     uint64_t skipped = 0;
-    uint64_t damaged = 0;
+    DAMAGE_REPORT damage;
+    std::vector<preview::GalleryEntry> gallery;  // the selected entries, with --gallery
 };
 
 void say(EXTRACT_RUN* run, const std::string& file, const std::string& what, const std::string& reason = "")
@@ -129,20 +132,33 @@ bool save(EXTRACT_RUN* run, const std::string& name, const unsigned char* data, 
     return false;
 }
 
-void warn_damaged(EXTRACT_RUN* run, const PAIR_ENTRY& entry)
+// The selected entry's card on the gallery page: its file's size, or for
+// none the TAB's.
+bool add_to_gallery(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& file, uint32_t width,
+                    uint32_t height)
 {
-    ++run->damaged;
-    if (run->damaged > kDamageLines)
-        return;
-    const char* what = entry.status == ENTRY_LEAK ? "a run passes the right edge" : "its data run past the end of the file";
-    say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + " is damaged",
-        std::string(what) + "; written as decoded");
+    preview::GalleryEntry card;
+    card.number = entry.number;
+    card.file = file;
+    card.width = file.empty() ? uint32_t(std::max(entry.width, 0)) : width;
+    card.height = file.empty() ? uint32_t(std::max(entry.height, 0)) : height;
+    card.offset = entry.offset;
+    card.status = entry_status_name(entry.status);
+    try {
+        run->gallery.push_back(std::move(card));
+    } catch (const std::bad_alloc&) {
+        say(run, output_path(run->options->dir, preview::kGalleryName), "cannot make the page", "out of memory");
+        run->failed = true;
+        return false;
+    }
+    return true;
 }
 
 // An entry whose files are made (or that has none): its files written, its
-// line in the manifest.
+// line in the manifest, its card on the gallery page. `width` and `height`
+// are its picture file's.
 void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& file, const std::string& mask,
-                  int transparent)
+                  int transparent, uint32_t width = 0, uint32_t height = 0)
 {
     if (run->failed)
         return;
@@ -153,7 +169,7 @@ void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& 
         else
             ++run->written;
         if (!file.empty() && entry_damaged(entry.status))
-            warn_damaged(run, entry);
+            report_damage(&run->damage, run->pair->files.pixel, entry, "written as decoded", &run->bar);
         // A mask of an earlier run must not stand beside a picture that has none.
         if (!file.empty() && mask.empty() && !run->existing.empty()) {
             const std::string mask_name = picture_name(entry.number, run->digits, ".mask.png");
@@ -161,6 +177,8 @@ void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& 
                 std::remove(output_path(run->options->dir, mask_name).c_str());
         }
         progress_step(&run->bar);
+        if (run->options->gallery && !add_to_gallery(run, entry, file, width, height))
+            return;
     }
     MANIFEST_ENTRY line;
     line.entry = entry;
@@ -197,7 +215,7 @@ void write_encoded(EXTRACT_RUN* run, ENCODE_JOB* job)
     }
     if (!save(run, name, job->png.png.data(), job->png.png.size()))
         return;
-    finish_entry(run, entry, name, mask, job->png.transparent);
+    finish_entry(run, entry, name, mask, job->png.transparent, job->width, job->height);
 }
 
 void drain(EXTRACT_RUN* run, bool wait_for_all)
@@ -241,7 +259,7 @@ void write_bmp_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const ENTRY_PICT
     }
     const std::string name = picture_name(entry.number, run->digits, ".bmp");
     if (save(run, name, run->bmp.image.data(), run->bmp.image.size()))
-        finish_entry(run, entry, name, "", -1);
+        finish_entry(run, entry, name, "", -1, uint32_t(width), uint32_t(height));
 }
 
 // The picture's pixels into the job, which keeps them for its worker.
@@ -326,7 +344,7 @@ bool conflict(EXTRACT_RUN* run)
                 return true;
         }
     }
-    return taken(kManifestName);
+    return taken(kManifestName) || (run->options->gallery && taken(preview::kGalleryName));
 }
 
 std::string where(const std::string& dir)
@@ -345,20 +363,13 @@ int run_extract(const EXTRACT_OPTIONS& options)
         modern::report_usage(kProgram, "--full-range applies to PNG files; BMP files are written as the classic tools write them");
         return PIXDUMP_EXIT_USAGE;
     }
-    if (!options.pictures.empty()) {
-        std::string problem;
-        if (!parse_selection(options.pictures, &run.selection, &problem)) {
-            modern::report_usage(kProgram, "--pictures: " + problem);
-            return PIXDUMP_EXIT_USAGE;
-        }
-    }
+    if (const int failed = parse_pictures_option(options.pictures, &run.selection))
+        return failed;
     OPENED_PAIR pair;
-    if (const int failed = find_and_open_pair(options.pair, options.kind, &pair))
+    std::string palette_path;
+    if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
         return failed;
     run.pair = &pair;
-    std::string palette_path;
-    if (const int failed = find_palette(options.palette, pair.files.base, &palette_path))
-        return failed == 2 ? PIXDUMP_EXIT_USAGE : PIXDUMP_EXIT_FAILED;
     if (options.has_group) {
         if (const int failed = group_selection(options, pair, &run.selection))
             return failed;
@@ -405,9 +416,7 @@ int run_extract(const EXTRACT_OPTIONS& options)
         modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
         run.failed = true;
     }
-    if (run.damaged > kDamageLines)
-        modern::report(kProgram, pair.files.pixel,
-                       std::to_string(run.damaged - kDamageLines) + " more damaged pictures, written as decoded");
+    end_damage_report(run.damage, pair.files.pixel, "written as decoded");
     if (!run.failed) {
         run.manifest_text += manifest_tail(run.any_entries);
         if (flush_manifest(&run, true) && output_commit(&run.manifest) != OUTPUT_OK) {
@@ -419,10 +428,22 @@ int run_extract(const EXTRACT_OPTIONS& options)
         output_abandon(&run.manifest);
         return PIXDUMP_EXIT_FAILED;
     }
+    if (options.gallery) {
+        const std::string page = output_path(options.dir, preview::kGalleryName);
+        int error = 0;
+        const int made = preview::write_gallery_page(page, run.gallery, pair.files.base, kManifestName, &error);
+        if (made != preview::GALLERY_OK) {
+            if (made == preview::GALLERY_NO_MEMORY)
+                modern::report(kProgram, page, "cannot make the page", "out of memory");
+            else
+                modern::report_system(kProgram, page, "cannot write", error);
+            return PIXDUMP_EXIT_FAILED;
+        }
+    }
     if (!options.quiet) {
         const std::string line = std::string(kProgram) + ": " + std::to_string(run.written) + " pictures written into " +
                                  where(options.dir) + ", " + std::to_string(run.skipped) + " skipped, " +
-                                 std::to_string(run.damaged) + " damaged\n";
+                                 std::to_string(run.damage.count) + " damaged\n";
         fputs(line.c_str(), stderr);
     }
     return PIXDUMP_EXIT_OK;

@@ -1,7 +1,8 @@
 // pixdump: one program for modders over the pairs the classic tools read:
 // `list` tells what a pair holds, `extract` writes its pictures as PNG
 // files with real transparency (or as the classic BMP files) into a folder,
-// with pixdump.json beside them.
+// with pixdump.json (and, asked, a gallery page) beside them, `sheet` draws
+// them on contact sheets.
 #include <string>
 
 #include "tools/modern/command_line.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     CLI::App app{"Take the pictures out of the TAB/DAT and TAB/JTY pairs of Zephrin engine games.\n"
                  "  pixdump list [--json] PAIR      what the pair holds, entry by entry\n"
                  "  pixdump extract [options] PAIR  its pictures as PNG files, and pixdump.json\n"
+                 "  pixdump sheet [options] -o SHEET.png PAIR  its pictures on contact sheets\n"
                  "PAIR is a base name or any of the pair's files: data/sample8, data/SAMPLE8.TAB.",
                  kProgram};
     modern::prepare_app(app);
@@ -51,15 +53,41 @@ int main(int argc, char** argv)
                               "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
     extract_command->add_flag("--force", extract.force, "Replace files that are there already");
     extract_command->add_flag("-q,--quiet", extract.quiet, "No progress bar and no summary");
+    extract_command->add_flag("--gallery", extract.gallery,
+                              "Also write index.html, a page that shows every picture twice its size");
     add_pair_options(extract_command, &extract.pair, &extract.kind);
     group->excludes(pictures);
     inf->needs(group);
+
+    SHEET_OPTIONS sheet;
+    CLI::App* sheet_command = app.add_subcommand(
+        "sheet", "Draw the pictures of a pair on contact sheets: PNG files of at most 16,384 pixels a side");
+    sheet_command->add_option("-p,--palette", sheet.palette,
+                              "The palette file (.pal may be left out); default: the pair's base name with .pal");
+    sheet_command->add_option("-o,--output", sheet.output,
+                              "The sheet's file; SHEET-1.png, SHEET-2.png, ... where the pictures take several")
+        ->required();
+    sheet_command->add_option("--pictures", sheet.pictures,
+                              "Only these pictures: numbers and ranges, such as 0-9,12,40-");
+    sheet_command->add_option("--columns", sheet.columns, "Pictures a row, at most; default: 16")
+        ->check(CLI::Range(1u, 100000u));
+    sheet_command->add_option("--scale", sheet.scale, "Every pixel drawn K times across and down; default: 1")
+        ->check(CLI::Range(1u, 64u));
+    sheet_command->add_flag("--alpha", sheet.alpha,
+                            "Keep transparent pixels transparent rather than on a checkerboard");
+    sheet_command->add_flag("--full-range", sheet.full_range,
+                            "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
+    sheet_command->add_flag("--force", sheet.force, "Replace files that are there already");
+    sheet_command->add_flag("-q,--quiet", sheet.quiet, "No summary");
+    add_pair_options(sheet_command, &sheet.pair, &sheet.kind);
 
     const int parsed = modern::parse_command_line(app, argc, argv);
     if (parsed != modern::kRunProgram)
         return parsed;
     if (list_command->parsed())
         return run_list(list);
+    if (sheet_command->parsed())
+        return run_sheet(sheet);
     extract.has_group = group->count() > 0;
     return run_extract(extract);
 }

@@ -9,6 +9,7 @@
 #include "common/rnc_codec.h"
 #include "picpair8/pair_format.h"
 #include "tools/modern/messages.h"
+#include "tools/pixdump/palette_file.h"
 #include "tools/pixdump/program.h"
 
 namespace {
@@ -184,4 +185,14 @@ int find_and_open_pair(const std::string& argument, const std::string& kind, OPE
     if (found != PAIR_FIND_OK)
         return found == PAIR_FIND_USAGE ? PIXDUMP_EXIT_USAGE : PIXDUMP_EXIT_FAILED;
     return open_pair(files, pair) == 0 ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
+}
+
+int open_pair_and_find_palette(const std::string& argument, const std::string& kind,
+                               const std::string& palette_option, OPENED_PAIR* pair, std::string* palette_path)
+{
+    if (const int failed = find_and_open_pair(argument, kind, pair))
+        return failed;
+    if (const int failed = find_palette(palette_option, pair->files.base, palette_path))
+        return failed == 2 ? 2 : 1;
+    return 0;
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "tools/modern/messages.h"
+#include "tools/pixdump/program.h"
+
 namespace {
 
 bool parse_number(const std::string& text, uint32_t* value)
@@ -103,4 +106,16 @@ uint32_t selection_last(const SELECTION& selection)
     if (selection.all)
         return UINT32_MAX;
     return selection.ranges.empty() ? 0 : selection.ranges.back().second;
+}
+
+int parse_pictures_option(const std::string& text, SELECTION* selection)
+{
+    *selection = SELECTION{};
+    if (text.empty())
+        return PIXDUMP_EXIT_OK;
+    std::string problem;
+    if (parse_selection(text, selection, &problem))
+        return PIXDUMP_EXIT_OK;
+    modern::report_usage(kProgram, "--pictures: " + problem);
+    return PIXDUMP_EXIT_USAGE;
 }

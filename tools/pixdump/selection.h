@@ -21,6 +21,10 @@ struct SELECTION {
 // beyond 32 bits, or a range whose end comes before its start.
 bool parse_selection(const std::string& text, SELECTION* selection, std::string* problem);
 
+// The --pictures option: all pictures when `text` is empty, else parse_selection.
+//   0 parsed; 2 a usage error (reported)
+int parse_pictures_option(const std::string& text, SELECTION* selection);
+
 // The numbers first to end - 1 (none when end <= first).
 SELECTION range_selection(uint32_t first, uint32_t end);
 

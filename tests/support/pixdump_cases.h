@@ -1,0 +1,32 @@
+// Cases of pixdump that fail: a usage error (exit code 2, one line that
+// points to --help) and a failure (exit code 1 with its messages), each with
+// nothing on standard output and no file written.
+#ifndef TESTS_SUPPORT_PIXDUMP_CASES_H
+#define TESTS_SUPPORT_PIXDUMP_CASES_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/tool_case.h"
+
+namespace testing_support {
+
+const std::string kPixdumpSeeHelp = "; see 'pixdump --help'\n";
+
+// "pixdump: <problem>; see 'pixdump --help'"
+inline ToolCase usage(const char* what, std::vector<std::string> args, std::map<std::string, pixfmt::Bytes> inputs,
+                      const std::string& problem)
+{
+    return failing_case(what, std::move(args), std::move(inputs), 2, "pixdump: " + problem + kPixdumpSeeHelp);
+}
+
+inline ToolCase failing(const char* what, std::vector<std::string> args, std::map<std::string, pixfmt::Bytes> inputs,
+                        const std::string& err)
+{
+    return failing_case(what, std::move(args), std::move(inputs), 1, err);
+}
+
+}  // namespace testing_support
+
+#endif
