@@ -1,8 +1,8 @@
 // pixdump extract: the selected pictures of a pair as PNG (or the classic
-// BMP) files in a folder, and pixdump.json (and with --gallery index.html)
-// beside them. Every file is
-// written under a temporary name and renamed into place; no existing file
-// is replaced without --force, and on a conflict nothing is written at all.
+// BMP) files in a folder, and pixdump.json (with --gallery index.html too)
+// beside them. Every file is written under a temporary name and renamed
+// into place; no existing file is replaced without --force, and on a
+// conflict nothing is written at all.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
