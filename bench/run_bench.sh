@@ -2,10 +2,10 @@
 # Runs each tool and its I/O floor, interleaved, on a large synthetic pair
 # into an empty folder, and reports wall time, pictures per second, output
 # MB/s, peak memory (beside its bound for the 8bpp tools: pixel file + 2 x
-# TAB + 8 MiB), the ratio tool / floor, and the same ratio of processor
-# time (medians); then counts, under
-# callgrind on a smaller pair, the instructions of tool and floor per output
-# pixel.
+# TAB + 8 MiB), the ratio tool / floor, the same ratio of processor time
+# (medians), and the ratio of the fastest runs of each, which other work on
+# a shared machine disturbs least; then counts, under callgrind on a smaller
+# pair, the instructions of tool and floor per output pixel.
 #   bench/run_bench.sh <build folder> <work folder> [pictures] [runs] [callgrind pictures]
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -39,8 +39,8 @@ print(total)
 PY
 }
 
-printf '\n%-10s %9s %9s %7s %10s %9s %10s %10s %9s\n' tool "tool s" "floor s" ratio "pictures/s" "MB/s" "peak MiB" \
-  "bound MiB" "CPU ratio"
+printf '\n%-10s %9s %9s %7s %10s %9s %10s %10s %9s %10s\n' tool "tool s" "floor s" ratio "pictures/s" "MB/s" \
+  "peak MiB" "bound MiB" "CPU ratio" "best ratio"
 for tool in pixdump8 pixdumpj pixdump4; do
   exe=$(tool_path "$tool")
   [ -x "$exe" ] || continue
@@ -58,13 +58,15 @@ for tool in pixdump8 pixdumpj pixdump4; do
   bytes=$(du -sb "$out_root/out" | awk '{print $1}')
   tt=$(median < "$work/tool.times"); ft=$(median < "$work/floor.times"); mem=$(median < "$work/tool.mem")
   tc=$(median < "$work/tool.cpu"); fc=$(median < "$work/floor.cpu")
+  tmin=$(sort -g "$work/tool.times" | head -1); fmin=$(sort -g "$work/floor.times" | head -1)
   pix=$(stat -c %s "$work/data/${base[$tool]}.${pixel_ext[$tool]}"); tab=$(stat -c %s "$work/data/${base[$tool]}.tab")
   [ "$tool" = pixdump4 ] && pix=0
   awk -v tool="$tool" -v tt="$tt" -v ft="$ft" -v n="$pictures" -v b="$bytes" -v m="$mem" -v pix="$pix" \
-      -v tab="$tab" -v tc="$tc" -v fc="$fc" 'BEGIN {
-    printf "%-10s %9.3f %9.3f %7.3f %10.0f %9.1f %10.1f %10s %9.3f\n", tool, tt, ft, (ft > 0 ? tt / ft : 0),
+      -v tab="$tab" -v tc="$tc" -v fc="$fc" -v tmin="$tmin" -v fmin="$fmin" 'BEGIN {
+    printf "%-10s %9.3f %9.3f %7.3f %10.0f %9.1f %10.1f %10s %9.3f %10.3f\n", tool, tt, ft, (ft > 0 ? tt / ft : 0),
            (tt > 0 ? n / tt : 0), (tt > 0 ? b / tt / 1e6 : 0), m / 1024,
-           (pix > 0 ? sprintf("%.1f", (pix + 2 * tab) / 1048576 + 8) : "-"), (fc > 0 ? tc / fc : 0) }'
+           (pix > 0 ? sprintf("%.1f", (pix + 2 * tab) / 1048576 + 8) : "-"), (fc > 0 ? tc / fc : 0),
+           (fmin > 0 ? tmin / fmin : 0) }'
 done
 
 if command -v valgrind > /dev/null; then
