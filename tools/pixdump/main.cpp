@@ -1,7 +1,8 @@
 // pixdump: one program for modders over the pairs the classic tools read:
 // `list` tells what a pair holds, `extract` writes its pictures as PNG
 // files with real transparency (or as the classic BMP files) into a folder,
-// with pixdump.json beside them.
+// with pixdump.json beside them, and `pack` builds a pair from such a
+// folder again.
 #include <string>
 
 #include "tools/modern/command_line.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     CLI::App app{"Take the pictures out of the TAB/DAT and TAB/JTY pairs of Zephrin engine games.\n"
                  "  pixdump list [--json] PAIR      what the pair holds, entry by entry\n"
                  "  pixdump extract [options] PAIR  its pictures as PNG files, and pixdump.json\n"
+                 "  pixdump pack -o OUTBASE DIR     a pair again from the pictures of DIR\n"
                  "PAIR is a base name or any of the pair's files: data/sample8, data/SAMPLE8.TAB.",
                  kProgram};
     modern::prepare_app(app);
@@ -55,11 +57,28 @@ int main(int argc, char** argv)
     group->excludes(pictures);
     inf->needs(group);
 
+    PACK_OPTIONS pack;
+    CLI::App* pack_command = app.add_subcommand(
+        "pack", "Build OUTBASE.tab and OUTBASE.dat (.jty) from the pictures of a folder extract wrote");
+    pack_command->add_option("-o,--output", pack.output, "The base name of the pair written: OUTBASE.tab, .dat, .jty")
+        ->required();
+    pack_command->add_option("--kind", pack.kind,
+                             "The pair's kind; needed for a folder without pixdump.json; jty packs 8bpp pictures "
+                             "as a JTY pair and 8bpp a JTY pair's as a DAT pair")
+        ->check(CLI::IsMember({"8bpp", "jty", "4bpp"}));
+    pack_command->add_flag("--force", pack.force, "Replace the pair's files if they are there already");
+    pack_command->add_flag("-q,--quiet", pack.quiet, "No progress bar and no summary");
+    pack_command->add_option("DIR_OR_JSON", pack.input,
+                             "A folder extract wrote, its pixdump.json, or a folder of picNNNN.png (.bmp) files")
+        ->required();
+
     const int parsed = modern::parse_command_line(app, argc, argv);
     if (parsed != modern::kRunProgram)
         return parsed;
     if (list_command->parsed())
         return run_list(list);
+    if (pack_command->parsed())
+        return run_pack(pack);
     extract.has_group = group->count() > 0;
     return run_extract(extract);
 }
