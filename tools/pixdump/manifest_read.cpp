@@ -248,12 +248,14 @@ void check_entries(const MANIFEST& manifest, PROBLEMS* problems)
         };
         const std::string status = std::string("\"") + entry_status_name(e.status) + "\"";
         if (!allowed_for_kind(e.status, kind)) {
-            bad("status", status + " is no status of a " + pair_kind_name(kind) + " pair");
+            bad("status", status + " is not a status of " + pair_kind_name(kind) + " pairs");
         } else if (e.status == ENTRY_END && k + 1 != manifest.entries.size()) {
             bad("status", status + " before the last entry: the walk ends on it");
         } else if (kind == PAIR_KIND_4BPP ? e.offset > INT32_MAX : e.offset < 0) {
-            bad("offset", std::to_string(e.offset) + (e.offset < 0 ? " is negative" : " is over 2147483647") +
-                              " in a " + pair_kind_name(kind) + " pair");
+            bad("offset", std::to_string(e.offset) +
+                              (e.offset < 0 ? " is negative, and " + std::string(pair_kind_name(kind)) +
+                                                  " offsets are unsigned"
+                                            : " is over 2147483647, and 4bpp offsets are signed"));
         } else if (e.status != ENTRY_END && (e.width < 0 || e.height < 0)) {
             bad(e.width < 0 ? "width" : "height", "null, where the TAB holds a number");
         } else if ((e.status == ENTRY_OK || entry_damaged(e.status)) && (e.width == 0 || e.height == 0)) {
@@ -268,13 +270,17 @@ void check_entries(const MANIFEST& manifest, PROBLEMS* problems)
     }
 }
 
-std::string syntax_error_text(const json::parse_error& error)
+std::string syntax_error_text(const json::exception& error)
 {
     // "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
     std::string text = error.what();
     const size_t cut = text.find("] ");
-    if (cut != std::string::npos)
+    if (text.rfind("[json.exception.", 0) == 0 && cut != std::string::npos)
         text = text.substr(cut + 2);
+    // It may quote the bytes it stopped at, which need not be text.
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            c = '?';
     return "not JSON: " + text;
 }
 
@@ -334,12 +340,9 @@ int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, s
             take_head(top, manifest, &problems);
         if (problems.ok())
             check_entries(*manifest, &problems);
-    } catch (const json::parse_error& error) {
-        problems = PROBLEMS();
-        problems.add(MANIFEST_NOT_JSON, "", syntax_error_text(error));
     } catch (const json::exception& error) {
         problems = PROBLEMS();
-        problems.add(MANIFEST_NOT_JSON, "", std::string("not JSON: ") + error.what());
+        problems.add(MANIFEST_NOT_JSON, "", syntax_error_text(error));
     } catch (const std::bad_alloc&) {
         problems = PROBLEMS();
         problems.add(MANIFEST_NO_MEMORY, "", "out of memory");

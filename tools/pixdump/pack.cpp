@@ -388,6 +388,12 @@ int pack_picture(PACK_RUN* run, uint32_t number, int digits, PICTURE_BUFFERS* bu
     return PIXDUMP_EXIT_OK;
 }
 
+// A field the walk did not read, written as 0: the walk ends before it.
+uint32_t field_or_0(int32_t field)
+{
+    return field < 0 ? 0 : uint32_t(field);
+}
+
 int build_pair(PACK_RUN* run, pixfmt::Bytes* tab)
 {
     uint32_t pictures = 0;
@@ -405,8 +411,8 @@ int build_pair(PACK_RUN* run, pixfmt::Bytes* tab)
         if (planned.what == PACK_ENTRY_PICTURE) {
             if (const int failed = pack_picture(run, number, digits, &buffers))
                 return failed;
-        } else if (add_pair_entry(&run->builder, planned.what, planned.offset, uint32_t(planned.width),
-                                  uint32_t(planned.height)) != PACK_BUILD_OK) {
+        } else if (add_pair_entry(&run->builder, planned.what, planned.offset, field_or_0(planned.width),
+                                  field_or_0(planned.height)) != PACK_BUILD_OK) {
             progress_erase(&run->bar);
             modern::report_system(kProgram, run->tab_path, "cannot be made", ENOMEM);
             return PIXDUMP_EXIT_FAILED;
