@@ -54,7 +54,7 @@ void at_pixel(EditedPictureFault* fault, const IndexedImage& image, size_t i)
 }
 
 int read_checked(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask, size_t mask_size,
-                 const EditedPictureRules& rules, Picture* picture, EditedPictureFault* fault)
+                 const EditedPictureRules& rules, Picture* picture, EditedPictureFault* fault, Rgb256* palette)
 {
     IndexedImage image;
     int result = read_indices(file, file_size, kind, rules.limits, &image, fault);
@@ -94,6 +94,8 @@ int read_checked(const unsigned char* file, size_t file_size, int kind, const un
     picture->height = image.height;
     picture->index = std::move(image.index);
     picture->opaque = std::move(opaque);
+    if (palette != nullptr)
+        *palette = image.palette;
     return EDITED_OK;
 }
 
@@ -106,13 +108,13 @@ std::string pixel_text(const EditedPictureFault& fault)
 
 int read_edited_picture(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask,
                         size_t mask_size, const EditedPictureRules& rules, Picture* picture,
-                        EditedPictureFault* fault)
+                        EditedPictureFault* fault, Rgb256* palette)
 {
     *picture = Picture();
     *fault = EditedPictureFault();
     int result = EDITED_OK;
     try {
-        result = read_checked(file, file_size, kind, mask, mask_size, rules, picture, fault);
+        result = read_checked(file, file_size, kind, mask, mask_size, rules, picture, fault, palette);
     } catch (const std::bad_alloc&) {
         result = EDITED_NO_MEMORY;
     } catch (const std::length_error&) {

@@ -54,12 +54,13 @@ struct EditedPictureFault {
 
 // Reads the picture from `file` (`file_size` bytes, of EditedFileKind
 // `kind`) and its mask from `mask` (`mask_size` bytes; null: no mask file).
-// On EDITED_OK `picture` holds it (index 0 under transparent pixels); on
-// any other result it is left empty and `fault` says what is wrong.
+// On EDITED_OK `picture` holds it (index 0 under transparent pixels) and
+// `palette`, when given, the file's colours (0 past those it defines); on
+// any other result `picture` is left empty and `fault` says what is wrong.
 // Returns an EditedPictureResult.
 int read_edited_picture(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask,
                         size_t mask_size, const EditedPictureRules& rules, Picture* picture,
-                        EditedPictureFault* fault);
+                        EditedPictureFault* fault, Rgb256* palette = nullptr);
 
 // A phrase for a message about the file (or, for EDITED_MASK_*, the mask
 // file): "pixel (3, 4) is opaque with index 17; these pictures draw indices

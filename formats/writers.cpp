@@ -185,21 +185,27 @@ int append_4bpp(const Picture& picture, bool transparent_noise, Bytes* out)
             return ENCODE_BAD_INDEX;
     return append_encoded(out, [&] {
         reserve_more(out, size_t(5) * chunks * picture.height);
+        const unsigned noise = transparent_noise ? 0xF : 0;
         for (uint32_t y = 0; y < picture.height; ++y) {
+            const unsigned char* index = picture.index.data() + size_t(y) * picture.width;
+            const unsigned char* opaque = picture.opaque.data() + size_t(y) * picture.width;
             for (uint32_t x = 0; x < chunks * 8; x += 8) {
                 // Columns past the width are padding: transparent.
-                unsigned char chunk[5] = {0xFF, 0, 0, 0, 0};
-                for (uint32_t k = 0; k < 8 && x + k < picture.width; ++k) {
-                    const size_t at = size_t(y) * picture.width + x + k;
-                    const unsigned char bit = static_cast<unsigned char>(0x80 >> k);
-                    const bool opaque = picture.opaque[at] != 0;
-                    const unsigned value = opaque ? picture.index[at] : (transparent_noise ? 0xF : 0);
-                    if (opaque)
-                        chunk[0] = static_cast<unsigned char>(chunk[0] & ~bit);
-                    for (int plane = 0; plane < 4; ++plane)
-                        if (value & (1u << plane))
-                            chunk[1 + plane] |= bit;
+                unsigned mask = 0xFF, plane0 = 0, plane1 = 0, plane2 = 0, plane3 = 0;
+                const uint32_t n = picture.width - x < 8 ? picture.width - x : 8;
+                for (uint32_t k = 0; k < n; ++k) {
+                    const unsigned bit = 0x80u >> k;
+                    const bool drawn = opaque[x + k] != 0;
+                    const unsigned value = drawn ? index[x + k] : noise;
+                    mask &= drawn ? ~bit : 0xFFu;
+                    plane0 |= (value & 1u) ? bit : 0;
+                    plane1 |= (value & 2u) ? bit : 0;
+                    plane2 |= (value & 4u) ? bit : 0;
+                    plane3 |= (value & 8u) ? bit : 0;
                 }
+                const unsigned char chunk[5] = {static_cast<unsigned char>(mask), static_cast<unsigned char>(plane0),
+                                                static_cast<unsigned char>(plane1), static_cast<unsigned char>(plane2),
+                                                static_cast<unsigned char>(plane3)};
                 out->insert(out->end(), chunk, chunk + 5);
             }
         }

@@ -5,8 +5,10 @@
 // being picture file k. Every picture is read and encoded before anything
 // is written; the two files are written under temporary names and take
 // their names together, and no existing file is replaced without --force.
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -15,12 +17,14 @@
 #include "common/files.h"
 #include "common/name_lookup.h"
 #include "common/output_file.h"
+#include "common/rnc.h"
 #include "formats/edited_picture.h"
 #include "tools/modern/messages.h"
 #include "tools/pixdump/commands.h"
 #include "tools/pixdump/manifest_read.h"
 #include "tools/pixdump/output_names.h"
 #include "tools/pixdump/pack_pair.h"
+#include "tools/pixdump/palette_file.h"
 #include "tools/pixdump/picture_folder.h"
 #include "tools/pixdump/program.h"
 #include "tools/pixdump/progress_bar.h"
@@ -61,13 +65,22 @@ struct PACK_RUN {
     std::string pixel_path;
     PAIR_BUILDER builder;
     PROGRESS_BAR bar;
+    // The colours extract gave the picture files, when its palette is there.
+    bool check_colours = false;
+    std::string palette_name;
+    pixfmt::Rgb256 png_colours{};
+    pixfmt::Rgb256 bmp_colours{};
+    uint32_t colour_notes = 0;
 };
 
 // A note of a kind that `*count` counts: said for the first few only.
-void note(uint32_t* count, const std::string& file, const std::string& what, const std::string& reason)
+void note(PACK_RUN* run, uint32_t* count, const std::string& file, const std::string& what,
+          const std::string& reason)
 {
-    if (++*count <= kNoteLines)
-        modern::report(kProgram, file, what, reason);
+    if (++*count > kNoteLines)
+        return;
+    progress_erase(&run->bar);
+    modern::report(kProgram, file, what, reason);
 }
 
 std::string where(const std::string& dir)
@@ -99,6 +112,50 @@ int find_input(PACK_RUN* run)
     return PIXDUMP_EXIT_OK;
 }
 
+// The palette the manifest names, as named or beside the pictures, scaled
+// as extract scaled it for PNG files and as the classic tools do for BMP
+// files; without it (or packed with RNC) colours are not compared.
+void expected_colours(PACK_RUN* run)
+{
+    const std::string& named = run->manifest.head.palette;
+    if (named.empty())
+        return;
+    std::vector<unsigned char> bytes;
+    int error = 0;
+    if (read_whole_file(named.c_str(), &bytes, &error) != 0 &&
+        read_whole_file(output_path(run->dir, filename_from_path(named.c_str())).c_str(), &bytes, &error) != 0)
+        return;
+    if (bytes.size() < 768 || rnc_compressed_buf(bytes.data()) != 0)
+        return;
+    scale_palette(bytes.data(), run->manifest.head.full_range, &run->png_colours);
+    scale_palette(bytes.data(), false, &run->bmp_colours);
+    run->palette_name = filename_from_path(named.c_str());
+    run->check_colours = true;
+}
+
+// An editor that reorders or trims the palette changes what the indices
+// show: said, as the pair keeps the indices.
+void note_colours(PACK_RUN* run, const std::string& path, int kind, const pixfmt::Picture& picture,
+                  const pixfmt::Rgb256& colours)
+{
+    const pixfmt::Rgb256& expected = kind == PICTURE_FILE_PNG ? run->png_colours : run->bmp_colours;
+    std::array<bool, 256> drawn{};
+    for (size_t i = 0; i < picture.index.size(); ++i)
+        drawn[picture.index[i]] = drawn[picture.index[i]] || picture.opaque[i] != 0;
+    const auto rgb = [](const pixfmt::Rgb256& palette, size_t c) {
+        return std::to_string(palette[3 * c]) + ", " + std::to_string(palette[3 * c + 1]) + ", " +
+               std::to_string(palette[3 * c + 2]);
+    };
+    for (size_t c = 0; c < 256; ++c) {
+        if (drawn[c] && memcmp(&colours[3 * c], &expected[3 * c], 3) != 0) {
+            note(run, &run->colour_notes, path, "its colours are not " + run->palette_name + "'s",
+                 "index " + std::to_string(c) + " is " + rgb(colours, c) + " here, " + rgb(expected, c) +
+                     " there; packed by index, as the game shows it");
+            return;
+        }
+    }
+}
+
 int read_manifest(PACK_RUN* run)
 {
     std::vector<unsigned char> bytes;
@@ -116,6 +173,7 @@ int read_manifest(PACK_RUN* run)
         run->preferred = PICTURE_FILE_PNG;
     else if (run->manifest.head.pictures == "bmp")
         run->preferred = PICTURE_FILE_BMP;
+    expected_colours(run);
     return PIXDUMP_EXIT_OK;
 }
 
@@ -228,7 +286,7 @@ void note_unpacked_files(PACK_RUN* run)
             // Extract writes an empty 4bpp entry's classic BMP file, of no pixels.
             if (name->empty() || names_equal_ignoring_case(*name, m.file))
                 continue;
-            note(&unpacked, output_path(run->dir, *name), "not packed",
+            note(run, &unpacked, output_path(run->dir, *name), "not packed",
                  "entry " + std::to_string(files.number) + " is " + entry_status_name(m.entry.status) + " in " +
                      kManifestName);
         }
@@ -261,7 +319,7 @@ int plan_added(PACK_RUN* run)
             return PIXDUMP_EXIT_FAILED;
         }
         if (files.number > next)
-            note(&gaps, where(run->dir), "no picture " + std::to_string(next) +
+            note(run, &gaps, where(run->dir), "no picture " + std::to_string(next) +
                                            (files.number - 1 > next ? " to " + std::to_string(files.number - 1) : ""),
                  "packed as entries of size 0");
         for (; next < files.number; ++next) {
@@ -325,6 +383,7 @@ struct PICTURE_BUFFERS {
     std::vector<unsigned char> file;
     std::vector<unsigned char> mask;
     pixfmt::Picture picture;
+    pixfmt::Rgb256 colours{};
 };
 
 // Reads picture `number` and adds it to the pair.
@@ -359,7 +418,8 @@ int pack_picture(PACK_RUN* run, uint32_t number, int digits, PICTURE_BUFFERS* bu
     const int file_kind = kind == PICTURE_FILE_PNG ? pixfmt::EDITED_PNG : pixfmt::EDITED_BMP;
     const int read = pixfmt::read_edited_picture(buffers->file.data(), buffers->file.size(), file_kind,
                                                  mask_path.empty() ? nullptr : buffers->mask.data(),
-                                                 buffers->mask.size(), rules, &buffers->picture, &fault);
+                                                 buffers->mask.size(), rules, &buffers->picture, &fault,
+                                                 &buffers->colours);
     if (read != pixfmt::EDITED_OK) {
         const bool mask_fault = read == pixfmt::EDITED_MASK_UNREADABLE || read == pixfmt::EDITED_MASK_SIZE;
         progress_erase(&run->bar);
@@ -368,6 +428,8 @@ int pack_picture(PACK_RUN* run, uint32_t number, int digits, PICTURE_BUFFERS* bu
         return PIXDUMP_EXIT_FAILED;
     }
     const pixfmt::Picture& picture = buffers->picture;
+    if (run->check_colours)
+        note_colours(run, path, kind, picture, buffers->colours);
     uint32_t tab_width = 0, tab_height = 0;
     std::string why;
     if (!tab_size_for(run->kind, picture.width, picture.height, planned.listed ? planned.width : -1,
@@ -419,6 +481,10 @@ int build_pair(PACK_RUN* run, pixfmt::Bytes* tab)
         }
     }
     progress_erase(&run->bar);
+    if (run->colour_notes > kNoteLines)
+        modern::report(kProgram, where(run->dir),
+                       std::to_string(run->colour_notes - kNoteLines) + " more pictures whose colours are not " +
+                           run->palette_name + "'s, packed by index");
     if (finish_pair_build(&run->builder, tab) != PACK_BUILD_OK) {
         modern::report_system(kProgram, run->tab_path, "cannot be made", ENOMEM);
         return PIXDUMP_EXIT_FAILED;
