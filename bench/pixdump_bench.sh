@@ -3,9 +3,11 @@
 # pictures per format): --format bmp and PNG (the default), each beside
 # io_floor creating the same BMP-sized files at once and through the
 # temporary-name-and-rename protocol pixdump writes with, all interleaved
-# into empty folders. Reports medians of wall time and peak memory, the
-# ratios to the renaming floor, the memory bound (the pair's largest file
-# + 8 MiB) and the bytes of the PNG files against the BMP files.
+# into empty folders; and pixdump pack of the PNG files extract wrote back
+# into a pair. Reports medians of wall time and peak memory, the ratios to
+# the renaming floor and of pack to the PNG extraction, the memory bound
+# (the pair's largest file + 8 MiB) and the bytes of the PNG files against
+# the BMP files; then whether each packed pixel file is the original's.
 #   bench/pixdump_bench.sh <build folder> <work folder> [pictures] [runs]
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -23,10 +25,11 @@ rm -rf "$work/data"
 mkdir -p "$work/data"
 "$build/bench/make_bench_data" "$work/data" "$count"
 
-printf '\n%-7s %8s %8s %8s %8s %8s %9s %9s %9s %9s %10s %10s\n' pair "floor s" "rename s" "bmp s" "png s" \
-  "bmp/fl" "png/fl" "bmp MiB" "png MiB" "bound MiB" "BMP MB" "PNG MB"
+printf '\n%-7s %8s %8s %8s %8s %8s %8s %8s %8s %9s %9s %9s %9s %10s %10s\n' pair "floor s" "rename s" "bmp s" \
+  "png s" "pack s" "bmp/fl" "png/fl" "pack/png" "bmp MiB" "png MiB" "pack MiB" "bound MiB" "BMP MB" "PNG MB"
+same=""
 for base in bench8 benchj bench4; do
-  for f in floor rename bmp png; do : > "$work/$f.times"; : > "$work/$f.mem"; done
+  for f in floor rename bmp png pack; do : > "$work/$f.times"; : > "$work/$f.mem"; done
   for ((i = 0; i < runs; i++)); do
     read -r t m < <(timed_run "$work/out" "$build/bench/io_floor" "${floor_kind[$base]}" "$work/data/$base")
     echo "$t" >> "$work/floor.times"
@@ -36,14 +39,24 @@ for base in bench8 benchj bench4; do
     echo "$t" >> "$work/bmp.times"; echo "$m" >> "$work/bmp.mem"
     read -r t m < <(timed_run "$work/png" "$pixdump" extract -q -p "$work/data/bench.pal" "$work/data/$base")
     echo "$t" >> "$work/png.times"; echo "$m" >> "$work/png.mem"
+    read -r t m < <(timed_run "$work/packed" "$pixdump" pack -q -o "$base" "$work/png")
+    echo "$t" >> "$work/pack.times"; echo "$m" >> "$work/pack.mem"
   done
+  if cmp -s "$work/packed/$base.${pixel_ext[$base]}" "$work/data/$base.${pixel_ext[$base]}"; then
+    same+="$base: the packed ${pixel_ext[$base]} file is the original's byte for byte"$'\n'
+  else
+    same+="$base: the packed ${pixel_ext[$base]} file differs from the original's"$'\n'
+  fi
   bmp_bytes=$(find "$work/bmp" -name 'pic*.bmp' -printf '%s\n' | awk '{s += $1} END {print s}')
   png_bytes=$(find "$work/png" -name 'pic*.png' -printf '%s\n' | awk '{s += $1} END {print s}')
   largest=$(stat -c %s "$work/data/$base.tab" "$work/data/$base.${pixel_ext[$base]}" | sort -n | tail -1)
   awk -v pair="$base" -v ft="$(median < "$work/floor.times")" -v rt="$(median < "$work/rename.times")" \
       -v bt="$(median < "$work/bmp.times")" -v pt="$(median < "$work/png.times")" \
+      -v kt="$(median < "$work/pack.times")" -v km="$(median < "$work/pack.mem")" \
       -v bm="$(median < "$work/bmp.mem")" -v pm="$(median < "$work/png.mem")" -v big="$largest" \
       -v bb="$bmp_bytes" -v pb="$png_bytes" 'BEGIN {
-    printf "%-7s %8.3f %8.3f %8.3f %8.3f %8.2f %8.2f %9.1f %9.1f %9.1f %10.1f %10.1f\n", pair, ft, rt, bt, pt,
-           bt / rt, pt / rt, bm / 1024, pm / 1024, big / 1048576 + 8, bb / 1e6, pb / 1e6 }'
+    printf "%-7s %8.3f %8.3f %8.3f %8.3f %8.3f %8.2f %8.2f %8.2f %9.1f %9.1f %9.1f %9.1f %10.1f %10.1f\n", pair, ft, rt,
+           bt, pt, kt, bt / rt, pt / rt, kt / pt, bm / 1024, pm / 1024, km / 1024, big / 1048576 + 8, bb / 1e6,
+           pb / 1e6 }'
 done
+printf '\n%s' "$same"

@@ -295,7 +295,11 @@ int output_write(OutputFile* out, const void* data, size_t size)
     return OUTPUT_OK;
 }
 
-int output_commit(OutputFile* out)
+namespace {
+
+// Closes the file written under its temporary name; the name stays in the
+// table until it is renamed. On failure nothing is left.
+int close_output(OutputFile* out)
 {
     if (out->fd < 0) {
         // Never opened, or a write failed and closed it.
@@ -318,6 +322,12 @@ int output_commit(OutputFile* out)
         return OUTPUT_CANNOT_WRITE;
     }
     out->fd = -1;
+    return OUTPUT_OK;
+}
+
+// Puts a closed file under its name.
+int place_output(OutputFile* out)
+{
     if (out->temp_path != out->path && !sys_replace(out->temp_path.c_str(), out->path.c_str())) {
         fail(out, OUTPUT_CANNOT_CREATE);
         close_and_remove(out);
@@ -326,6 +336,39 @@ int output_commit(OutputFile* out)
     }
     unregister_pending(out);
     out->temp_path.clear();
+    return OUTPUT_OK;
+}
+
+}  // namespace
+
+int output_commit(OutputFile* out)
+{
+    const int closed = close_output(out);
+    return closed == OUTPUT_OK ? place_output(out) : closed;
+}
+
+int output_commit_together(OutputFile* const outputs[], size_t count, size_t* failed)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const int closed = close_output(outputs[i]);
+        if (closed != OUTPUT_OK) {
+            for (size_t k = 0; k < count; ++k)
+                output_abandon(outputs[k]);
+            if (failed != nullptr)
+                *failed = i;
+            return closed;
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const int placed = place_output(outputs[i]);
+        if (placed != OUTPUT_OK) {
+            for (size_t k = i + 1; k < count; ++k)
+                output_abandon(outputs[k]);
+            if (failed != nullptr)
+                *failed = i;
+            return placed;
+        }
+    }
     return OUTPUT_OK;
 }
 

@@ -61,6 +61,16 @@ int output_write(OutputFile* out, const void* data, size_t size);
 //   nothing left and out->error set
 int output_commit(OutputFile* out);
 
+// Several outputs that belong together (a TAB with its DAT file): each is
+// closed first, and only when every one was written and closed whole are
+// they put under their names, in the order given, each rename one step.
+//   OUTPUT_OK; OUTPUT_CANNOT_WRITE when a write or a close failed: nothing
+//   is put in place, every output is removed; OUTPUT_CANNOT_CREATE when a
+//   rename failed: that output and those after it are removed, those before
+//   it stay in place. *failed (when given) receives the index of the output
+//   whose error is set.
+int output_commit_together(OutputFile* const outputs[], size_t count, size_t* failed);
+
 // Closes and removes what was written; an output that was never opened or is
 // already committed is left alone.
 void output_abandon(OutputFile* out);

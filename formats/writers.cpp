@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace pixfmt {
@@ -27,38 +28,108 @@ Picture picture_from_rows(std::initializer_list<const char*> rows)
     return picture;
 }
 
+namespace {
+
+// A TAB entry holds the width and the height in one byte each.
+constexpr uint32_t kMaxSide = 255;
+
+bool whole_picture(const Picture& picture)
+{
+    const size_t pixels = size_t(picture.width) * picture.height;
+    return picture.index.size() == pixels && picture.opaque.size() == pixels;
+}
+
+// Runs `encode` into *out, which it may grow; on failure *out is cut back.
+template <class Encode>
+int append_encoded(Bytes* out, Encode encode)
+{
+    const size_t before = out->size();
+    int result = ENCODE_OK;
+    try {
+        result = encode();
+    } catch (const std::bad_alloc&) {
+        result = ENCODE_NO_MEMORY;
+    } catch (const std::length_error&) {
+        result = ENCODE_NO_MEMORY;
+    }
+    if (result != ENCODE_OK)
+        out->resize(before);
+    return result;
+}
+
+// Room for `extra` more bytes, growing geometrically, so that appending
+// picture after picture to one buffer stays linear.
+void reserve_more(Bytes* out, size_t extra)
+{
+    const size_t needed = out->size() + extra;
+    if (needed > out->capacity())
+        out->reserve(needed > 2 * out->capacity() ? needed : 2 * out->capacity());
+}
+
+void throw_unless_encoded(int result)
+{
+    switch (result) {
+    case ENCODE_OK:
+        return;
+    case ENCODE_BAD_PICTURE:
+        throw std::invalid_argument("the picture's arrays are not width x height long");
+    case ENCODE_TOO_LARGE:
+        throw std::invalid_argument("the picture is larger than a TAB entry holds");
+    case ENCODE_BAD_INDEX:
+        throw std::invalid_argument("4bpp indices are 0 to 15");
+    default:
+        throw std::bad_alloc();
+    }
+}
+
+}  // namespace
+
+int append_8bpp(const Picture& picture, Bytes* out)
+{
+    if (!whole_picture(picture))
+        return ENCODE_BAD_PICTURE;
+    if (picture.width > kMaxSide || picture.height > kMaxSide)
+        return ENCODE_TOO_LARGE;
+    return append_encoded(out, [&] {
+        // At most 2 bytes per pixel and one per row end, so one reservation does.
+        reserve_more(out, 2 * picture.index.size() + picture.height);
+        for (uint32_t y = 0; y < picture.height; ++y) {
+            const size_t row = size_t(y) * picture.width;
+            uint32_t x = 0;
+            while (x < picture.width) {
+                uint32_t end = x;
+                const bool opaque = picture.opaque[row + x] != 0;
+                while (end < picture.width && (picture.opaque[row + end] != 0) == opaque)
+                    ++end;
+                if (!opaque) {
+                    if (end == picture.width)
+                        break;  // the end of row leaves the rest transparent
+                    for (uint32_t left = end - x; left > 0;) {
+                        const uint32_t n = left < 128 ? left : 128;
+                        out->push_back(static_cast<unsigned char>(256 - n));
+                        left -= n;
+                    }
+                } else {
+                    for (uint32_t at = x; at < end;) {
+                        const uint32_t n = end - at < 127 ? end - at : 127;
+                        out->push_back(static_cast<unsigned char>(n));
+                        out->insert(out->end(), picture.index.begin() + long(row + at),
+                                    picture.index.begin() + long(row + at + n));
+                        at += n;
+                    }
+                }
+                x = end;
+            }
+            out->push_back(0);
+        }
+        return int(ENCODE_OK);
+    });
+}
+
 Bytes encode_8bpp(const Picture& picture)
 {
     Bytes out;
-    for (uint32_t y = 0; y < picture.height; ++y) {
-        const size_t row = size_t(y) * picture.width;
-        uint32_t x = 0;
-        while (x < picture.width) {
-            uint32_t end = x;
-            const bool opaque = picture.opaque[row + x] != 0;
-            while (end < picture.width && (picture.opaque[row + end] != 0) == opaque)
-                ++end;
-            if (!opaque) {
-                if (end == picture.width)
-                    break;  // the end of row leaves the rest transparent
-                for (uint32_t left = end - x; left > 0;) {
-                    const uint32_t n = left < 128 ? left : 128;
-                    out.push_back(static_cast<unsigned char>(256 - n));
-                    left -= n;
-                }
-            } else {
-                for (uint32_t at = x; at < end;) {
-                    const uint32_t n = end - at < 127 ? end - at : 127;
-                    out.push_back(static_cast<unsigned char>(n));
-                    out.insert(out.end(), picture.index.begin() + long(row + at),
-                               picture.index.begin() + long(row + at + n));
-                    at += n;
-                }
-            }
-            x = end;
-        }
-        out.push_back(0);
-    }
+    throw_unless_encoded(append_8bpp(picture, &out));
     return out;
 }
 
@@ -102,29 +173,50 @@ Bytes chunk_4bpp(unsigned char mask, unsigned char plane0, unsigned char plane1,
     return Bytes{mask, plane0, plane1, plane2, plane3};
 }
 
+int append_4bpp(const Picture& picture, bool transparent_noise, Bytes* out)
+{
+    if (!whole_picture(picture))
+        return ENCODE_BAD_PICTURE;
+    const uint32_t chunks = (picture.width + 7) / 8;
+    if (chunks * 8 > kMaxSide + 1 || picture.height > kMaxSide)
+        return ENCODE_TOO_LARGE;
+    for (size_t i = 0; i < picture.index.size(); ++i)
+        if (picture.opaque[i] && picture.index[i] > 15)
+            return ENCODE_BAD_INDEX;
+    return append_encoded(out, [&] {
+        reserve_more(out, size_t(5) * chunks * picture.height);
+        const unsigned noise = transparent_noise ? 0xF : 0;
+        for (uint32_t y = 0; y < picture.height; ++y) {
+            const unsigned char* index = picture.index.data() + size_t(y) * picture.width;
+            const unsigned char* opaque = picture.opaque.data() + size_t(y) * picture.width;
+            for (uint32_t x = 0; x < chunks * 8; x += 8) {
+                // Columns past the width are padding: transparent.
+                unsigned mask = 0xFF, plane0 = 0, plane1 = 0, plane2 = 0, plane3 = 0;
+                const uint32_t n = picture.width - x < 8 ? picture.width - x : 8;
+                for (uint32_t k = 0; k < n; ++k) {
+                    const unsigned bit = 0x80u >> k;
+                    const bool drawn = opaque[x + k] != 0;
+                    const unsigned value = drawn ? index[x + k] : noise;
+                    mask &= drawn ? ~bit : 0xFFu;
+                    plane0 |= (value & 1u) ? bit : 0;
+                    plane1 |= (value & 2u) ? bit : 0;
+                    plane2 |= (value & 4u) ? bit : 0;
+                    plane3 |= (value & 8u) ? bit : 0;
+                }
+                const unsigned char chunk[5] = {static_cast<unsigned char>(mask), static_cast<unsigned char>(plane0),
+                                                static_cast<unsigned char>(plane1), static_cast<unsigned char>(plane2),
+                                                static_cast<unsigned char>(plane3)};
+                out->insert(out->end(), chunk, chunk + 5);
+            }
+        }
+        return int(ENCODE_OK);
+    });
+}
+
 Bytes encode_4bpp(const Picture& picture, bool transparent_noise)
 {
-    if (picture.width % 8 != 0)
-        throw std::invalid_argument("4bpp widths are multiples of 8");
     Bytes out;
-    for (uint32_t y = 0; y < picture.height; ++y) {
-        for (uint32_t x = 0; x < picture.width; x += 8) {
-            unsigned char chunk[5] = {0, 0, 0, 0, 0};
-            for (uint32_t k = 0; k < 8; ++k) {
-                const size_t at = size_t(y) * picture.width + x + k;
-                const unsigned char bit = static_cast<unsigned char>(0x80 >> k);
-                const unsigned value = picture.opaque[at] ? picture.index[at] : (transparent_noise ? 0xF : 0);
-                if (!picture.opaque[at])
-                    chunk[0] |= bit;
-                if (value > 15)
-                    throw std::invalid_argument("4bpp indices are 0 to 15");
-                for (int plane = 0; plane < 4; ++plane)
-                    if (value & (1u << plane))
-                        chunk[1 + plane] |= bit;
-            }
-            out.insert(out.end(), chunk, chunk + 5);
-        }
-    }
+    throw_unless_encoded(append_4bpp(picture, transparent_noise, &out));
     return out;
 }
 
@@ -132,9 +224,30 @@ PixelFile::PixelFile(uint16_t word) : bytes_(le16(word)) {}
 
 uint32_t PixelFile::append(const Bytes& encoded)
 {
-    const uint32_t offset = size();
-    bytes_.insert(bytes_.end(), encoded.begin(), encoded.end());
+    uint32_t offset = 0;
+    const int result = append_checked(encoded.data(), encoded.size(), UINT32_MAX, &offset);
+    if (result == ENCODE_TOO_LARGE)
+        throw std::length_error("a pixel file of more than 4 GiB");
+    if (result != ENCODE_OK)
+        throw std::bad_alloc();
     return offset;
+}
+
+int PixelFile::append_checked(const unsigned char* data, size_t size, uint64_t limit, uint32_t* offset)
+{
+    if (limit > UINT32_MAX)
+        limit = UINT32_MAX;
+    if (uint64_t{bytes_.size()} > limit || uint64_t{size} > limit - bytes_.size())
+        return ENCODE_TOO_LARGE;
+    *offset = uint32_t(bytes_.size());
+    try {
+        bytes_.insert(bytes_.end(), data, data + size);
+    } catch (const std::bad_alloc&) {
+        return ENCODE_NO_MEMORY;
+    } catch (const std::length_error&) {
+        return ENCODE_NO_MEMORY;
+    }
+    return ENCODE_OK;
 }
 
 void PixelFile::append_raw(const Bytes& bytes)
@@ -153,8 +266,20 @@ void put_tab_entry(Bytes& out, const IndexEntry& entry)
 Bytes tab_file(const std::vector<IndexEntry>& entries, const Bytes& leading_entry)
 {
     Bytes out = leading_entry;
+    out.reserve(out.size() + 6 * entries.size());
     for (const IndexEntry& entry : entries)
         put_tab_entry(out, entry);
+    return out;
+}
+
+Bytes jty_tab_file(const std::vector<IndexEntry>& entries)
+{
+    Bytes out;
+    out.reserve(16 * entries.size());
+    for (const IndexEntry& entry : entries) {
+        put_tab_entry(out, entry);
+        out.resize(out.size() + 10, 0);
+    }
     return out;
 }
 

@@ -1,9 +1,14 @@
-// Writers of the formats the tools read, for the tests, the sample data, the
-// fuzz seeds and the benchmarks. Each well-formed encoder is the exact
-// inverse of the tool's decoder; the raw builders make damaged data on purpose.
+// Writers of the formats the tools read: the encoders, the pixel file and
+// the index writers serve `pixdump pack` and, with the raw builders that
+// make damaged data on purpose, the tests, the sample data, the fuzz seeds
+// and the benchmarks. Each well-formed encoder is the exact inverse of the
+// tool's decoder. The functions that return a Bytes value throw
+// std::invalid_argument on a picture they cannot encode; the append_
+// functions are their exception-free form and return an EncodeResult.
 #ifndef FORMATS_WRITERS_H
 #define FORMATS_WRITERS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -34,9 +39,23 @@ struct Picture {
 // '0'-'9' and 'a'-'z' palette indices 0-35.
 Picture picture_from_rows(std::initializer_list<const char*> rows);
 
+// Result codes of the append_ encoders; on any but ENCODE_OK `out` is left
+// as it was.
+enum EncodeResult : int {
+    ENCODE_OK = 0,
+    ENCODE_BAD_PICTURE = 1,  // its index or opaque array is not width x height long
+    ENCODE_TOO_LARGE = 2,    // wider or taller than a TAB entry's byte holds: over 255 (4bpp: over 256
+                             // once the width is raised to a multiple of 8)
+    ENCODE_BAD_INDEX = 3,    // 4bpp: an opaque pixel's index above 15
+    ENCODE_NO_MEMORY = 4,
+};
+
 // The 8bpp run-length encoding: skips for inner transparent spans (at most 128
 // a byte), runs of at most 127 pixels, 0x00 after every row; trailing
-// transparent pixels of a row are left to the end of row.
+// transparent pixels of a row are left to the end of row. No run reaches
+// past the row's last pixel, so the decoder never meets the right edge.
+// Appends to *out; returns an EncodeResult.
+int append_8bpp(const Picture& picture, Bytes* out);
 Bytes encode_8bpp(const Picture& picture);
 
 // Control bytes written one by one, for pictures damaged on purpose.
@@ -55,9 +74,12 @@ private:
 };
 
 // The 4bpp planar encoding: 5-byte chunks of 8 pixels (mask, planes 0-3),
-// most significant bit leftmost. Width must be a multiple of 8, indices 0-15.
-// `transparent_noise` sets plane bits under transparent pixels, which the
-// decoder must ignore.
+// most significant bit leftmost, opaque indices 0-15. A width that is no
+// multiple of 8 is raised to the next one with transparent pixels, as the
+// decoder raises the TAB's width. `transparent_noise` sets plane bits under
+// transparent pixels, which the decoder must ignore. Appends to *out;
+// returns an EncodeResult.
+int append_4bpp(const Picture& picture, bool transparent_noise, Bytes* out);
 Bytes encode_4bpp(const Picture& picture, bool transparent_noise = false);
 Bytes chunk_4bpp(unsigned char mask, unsigned char plane0, unsigned char plane1, unsigned char plane2,
                  unsigned char plane3);
@@ -67,7 +89,13 @@ Bytes chunk_4bpp(unsigned char mask, unsigned char plane0, unsigned char plane1,
 class PixelFile {
 public:
     explicit PixelFile(uint16_t word);
-    uint32_t append(const Bytes& encoded);  // returns the picture's offset
+    // Returns the picture's offset; throws std::length_error when the file
+    // would pass 4 GiB, beyond what a TAB's 32-bit offsets reach.
+    uint32_t append(const Bytes& encoded);
+    // Appends `size` bytes unless the file would pass `limit` bytes;
+    // *offset receives where they start. An EncodeResult: ENCODE_OK,
+    // ENCODE_TOO_LARGE (nothing appended) or ENCODE_NO_MEMORY.
+    int append_checked(const unsigned char* data, size_t size, uint64_t limit, uint32_t* offset);
     void append_raw(const Bytes& bytes);
     const Bytes& bytes() const { return bytes_; }
     uint32_t size() const { return uint32_t(bytes_.size()); }
@@ -87,8 +115,10 @@ Bytes tab_file(const std::vector<IndexEntry>& entries, const Bytes& leading_entr
 void put_tab_entry(Bytes& out, const IndexEntry& entry);
 
 // A JTY TAB index: 16-byte entries, no leading entry; bytes 6 to 15 of each
-// entry are filled with `filler` + the entry number, which readers ignore.
-Bytes jty_tab_file(const std::vector<IndexEntry>& entries, unsigned char filler = 0);
+// entry, which readers ignore, are 0, or with `filler` given `filler` + the
+// entry number + the byte's place.
+Bytes jty_tab_file(const std::vector<IndexEntry>& entries);
+Bytes jty_tab_file(const std::vector<IndexEntry>& entries, unsigned char filler);
 
 // An INF group table: the first picture of groups 1, 2, ... as 32-bit values.
 Bytes inf_file(const std::vector<uint32_t>& group_starts);

@@ -4,10 +4,14 @@
 // they read one, and a picture within the limits whose every index lies in
 // its palette. What the PNG readers read, our writers write again and the
 // readers read back alike; what the indexed reader reads, the RGBA reader
-// shows as its palette and opacity say.
+// shows as its palette and opacity say. Pack's reader of an edited picture
+// and its mask gives one of its result codes, a picture only when it reads
+// one, and then one within the limits whose transparent pixels hold 0 and
+// whose drawn ones keep to its rules.
 #include <algorithm>
 
 #include "formats/bmp_read.h"
+#include "formats/edited_picture.h"
 #include "formats/png_read.h"
 #include "formats/png_write.h"
 #include "fuzz/fuzz_support.h"
@@ -126,6 +130,45 @@ void bmp(const uint8_t* raw, size_t size)
     FUZZ_CHECK(image.alpha == pixfmt::opaque_alpha());
 }
 
+// The whole input as a PNG or a BMP file, alone; and, after a byte of
+// flags, a picture and a mask file with either rules.
+void edited(const uint8_t* raw, size_t size)
+{
+    const auto check = [](const fuzzsup::Bytes& file, int kind, const fuzzsup::Bytes* mask, unsigned flags) {
+        pixfmt::EditedPictureRules rules;
+        rules.limits = kLimits;
+        rules.max_index = flags & 2 ? 15 : 255;
+        rules.bmp_transparent = flags & 4 ? 255 : 0;
+        pixfmt::Picture picture;
+        pixfmt::EditedPictureFault fault;
+        const int result = pixfmt::read_edited_picture(file.data(), file.size(), kind, mask ? mask->data() : nullptr,
+                                                       mask ? mask->size() : 0, rules, &picture, &fault);
+        FUZZ_CHECK(result >= pixfmt::EDITED_OK && result <= pixfmt::EDITED_NO_MEMORY);
+        FUZZ_CHECK(!pixfmt::edited_picture_fault_text(result, kind, fault, rules).empty());
+        if (mask == nullptr)
+            FUZZ_CHECK(result != pixfmt::EDITED_MASK_UNREADABLE && result != pixfmt::EDITED_MASK_SIZE);
+        if (result != pixfmt::EDITED_OK) {
+            FUZZ_CHECK(picture.width == 0 && picture.height == 0 && picture.index.empty() && picture.opaque.empty());
+            return;
+        }
+        FUZZ_CHECK(within_limits(picture.width, picture.height, picture.index.size()));
+        FUZZ_CHECK(picture.opaque.size() == picture.index.size());
+        for (size_t i = 0; i < picture.index.size(); ++i) {
+            FUZZ_CHECK(picture.opaque[i] == 0 || picture.opaque[i] == 1);
+            FUZZ_CHECK(picture.opaque[i] ? picture.index[i] <= rules.max_index : picture.index[i] == 0);
+        }
+    };
+    const fuzzsup::Bytes whole(raw, raw + size);
+    check(whole, pixfmt::EDITED_PNG, nullptr, 0);
+    check(whole, pixfmt::EDITED_BMP, nullptr, 0);
+    if (size == 0)
+        return;
+    const fuzzsup::TwoFiles files = fuzzsup::split_two_files(raw + 1, size - 1, 8191);
+    const unsigned flags = raw[0];
+    check(files.first, flags & 1 ? pixfmt::EDITED_BMP : pixfmt::EDITED_PNG, flags & 8 ? nullptr : &files.second,
+          flags);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -138,5 +181,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     png_indexed(raw, size);
     png_mask(raw, size);
     bmp(raw, size);
+    edited(raw, size);
     return 0;
 }

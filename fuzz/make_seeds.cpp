@@ -105,6 +105,21 @@ void picture_seeds(Seeds& seeds)
     const Bytes index(size_t(9) * 5, 3);
     seeds.add(pixfmt::bmp8_file(9, 5, index, Bytes(palette.begin(), palette.end()), 16, false));
     seeds.add(pixfmt::bmp8_file(9, 5, index, Bytes(palette.begin(), palette.end()), 256, true, 124));
+    // For pack's reader: a byte of flags (bit 0 a BMP file, 1 and 2 the
+    // 4bpp rules, 3 no mask), then the picture and its mask as two files.
+    const pixfmt::Picture sprite = pixfmt::make_sprite(12, 7, 80, 16);
+    Bytes alpha(sprite.opaque.size());
+    for (size_t i = 0; i < alpha.size(); ++i)
+        alpha[i] = sprite.opaque[i] ? 0 : 255;
+    std::vector<unsigned char> mask;
+    pixfmt::write_mask_png(mask, sprite.width, sprite.height, alpha.data());
+    pixfmt::write_indexed_png(png, sprite.width, sprite.height, sprite.index.data(), palette, 0);
+    const Bytes bmp = pixfmt::bmp8_file(sprite.width, sprite.height, sprite.index, Bytes(palette.begin(), palette.end()),
+                                        256, false);
+    for (unsigned char flags : {0, 6, 8, 14}) {
+        seeds.add(pixfmt::concat({Bytes{flags}, two_files(Bytes(png.begin(), png.end()), Bytes(mask.begin(), mask.end()))}));
+        seeds.add(pixfmt::concat({Bytes{static_cast<unsigned char>(flags | 1)}, two_files(bmp, Bytes(mask.begin(), mask.end()))}));
+    }
 }
 #endif
 
@@ -172,6 +187,57 @@ int main(int argc, char** argv)
         Seeds pictures = folder(root, "pictures");
         picture_seeds(pictures);
 #endif
+
+        // Index, pixel and INF files alike: each seed is read as all three.
+        Seeds mem = folder(root, "memory_readers");
+        const Pair8 small = pair8(90, 5);
+        for (const Bytes& file : {small.tab, pixfmt::jty_tab_file(small.entries), small.dat,
+                                  pixfmt::inf_file({4, 9, 20}), Bytes{7}, Bytes(17, 0xFF)})
+            mem.add(file);
+
+        // Manifests as extract writes them, and with what a reader must refuse.
+        Seeds manifests = folder(root, "manifest");
+        struct Line {
+            int offset;
+            const char* width;
+            const char* status;
+            const char* shares;
+        };
+        const auto manifest = [&](const char* kind, std::initializer_list<Line> lines) {
+            std::string text = std::string("{\n  \"format\": 1,\n  \"kind\": \"") + kind +
+                               "\",\n  \"tab\": \"a.tab\",\n  \"pixels\": \"a.dat\",\n  \"palette\": \"a.pal\",\n"
+                               "  \"full_range\": false,\n  \"pictures\": \"png\",\n  \"entries\": [";
+            int k = 0;
+            for (const Line& line : lines) {
+                char buffer[512];
+                snprintf(buffer, sizeof buffer,
+                         "    {\"number\": %d, \"file\": \"pic%04d.png\", \"mask\": null, \"transparent\": 0, "
+                         "\"offset\": %d, \"width\": %s, \"height\": 3, \"bytes\": 15, \"status\": \"%s\", "
+                         "\"shares\": %s}",
+                         k, k, line.offset, line.width, line.status, line.shares);
+                text += std::string(k == 0 ? "\n" : ",\n") + buffer;
+                ++k;
+            }
+            text += k == 0 ? "]\n}\n" : "\n  ]\n}\n";
+            return Bytes(text.begin(), text.end());
+        };
+        manifests.add(manifest("8bpp", {{2, "3", "ok", "null"}, {17, "5", "skipped", "null"}, {2, "3", "ok", "0"},
+                                        {30, "2", "leak", "null"}, {40, "2", "truncated", "null"}}));
+        manifests.add(manifest("4bpp", {{2, "16", "ok", "null"}, {2, "0", "empty", "0"}, {-5, "null", "end", "null"}}));
+        manifests.add(manifest("jty", {}));
+        manifests.add(manifest("8bpp", {{2, "3.5", "ok", "null"}, {2, "300", "ok", "0"}}));
+
+        // pack: the kind, the count, then each entry's roll, size and pixels.
+        Seeds pack = folder(root, "pack");
+        pixfmt::SpriteRandom random(11);
+        for (unsigned char kind = 0; kind < 3; ++kind) {
+            for (int n = 0; n < 2; ++n) {
+                Bytes input = {kind, static_cast<unsigned char>(3 + 4 * n)};
+                for (int i = 0; i < 400 * (n + 1); ++i)
+                    input.push_back(static_cast<unsigned char>(random.next()));
+                pack.add(input);
+            }
+        }
 
         Seeds pal = folder(root, "palette");
         pal.add(pixfmt::sample_palette());

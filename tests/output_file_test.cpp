@@ -135,3 +135,46 @@ TEST(OutputFile, ASignalThatEndsTheRunRemovesTheFilesInProgress)
         }
     }
 }
+
+// Files that belong together take their names only when each is whole: a
+// failed write of either leaves both earlier files, and no temporary.
+TEST(OutputFile, FilesCommittedTogetherAppearTogetherOrNotAtAll)
+{
+    const Bytes small(500, 's');
+    struct Case {
+        const char* what;
+        const Bytes* first;   // written to a.bin
+        const Bytes* second;  // written to b.bin
+        int result;
+        size_t failed;
+    };
+    const Case cases[] = {
+        {"both whole", &small, &small, OUTPUT_OK, 0},
+        {"the first cannot be written", &kNew, &small, OUTPUT_CANNOT_WRITE, 0},
+        {"the second cannot be written", &small, &kNew, OUTPUT_CANNOT_WRITE, 1},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("a.bin", kOld);
+        dir.write("b.bin", kOld);
+        const int result = with_file_size_limit(1000, [&] {
+            OutputFile a, b;
+            if (output_open(&a, dir.file("a.bin"), OUTPUT_REPLACE) != OUTPUT_OK ||
+                output_open(&b, dir.file("b.bin"), OUTPUT_REPLACE) != OUTPUT_OK)
+                return 98;
+            output_write(&a, c.first->data(), c.first->size());
+            output_write(&b, c.second->data(), c.second->size());
+            OutputFile* const both[] = {&a, &b};
+            size_t failed = 99;
+            const int r = output_commit_together(both, 2, &failed);
+            if (r != OUTPUT_OK && (failed != c.failed || both[failed]->error != EFBIG))
+                return 99;
+            return r;
+        });
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(dir.files(), (std::set<std::string>{"a.bin", "b.bin"})) << c.what;
+        const Bytes& after = c.result == OUTPUT_OK ? small : kOld;
+        EXPECT_EQ(dir.read("a.bin"), after) << c.what;
+        EXPECT_EQ(dir.read("b.bin"), after) << c.what;
+    }
+}

@@ -42,9 +42,18 @@ struct SHEET_OPTIONS {
     bool quiet = false;
 };
 
+struct PACK_OPTIONS {
+    std::string input;    // a folder extract wrote, its pixdump.json, or a folder of picture files
+    std::string output;   // -o: the base name of the pair written
+    std::string kind;     // empty: the manifest's
+    bool force = false;
+    bool quiet = false;
+};
+
 // Each returns the exit code (program.h).
 int run_list(const LIST_OPTIONS& options);
 int run_extract(const EXTRACT_OPTIONS& options);
 int run_sheet(const SHEET_OPTIONS& options);
+int run_pack(const PACK_OPTIONS& options);
 
 #endif

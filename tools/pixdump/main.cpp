@@ -2,7 +2,7 @@
 // `list` tells what a pair holds, `extract` writes its pictures as PNG
 // files with real transparency (or as the classic BMP files) into a folder,
 // with pixdump.json (and, asked, a gallery page) beside them, `sheet` draws
-// them on contact sheets.
+// them on contact sheets, and `pack` builds a pair from such a folder again.
 #include <string>
 
 #include "tools/modern/command_line.h"
@@ -26,6 +26,7 @@ int main(int argc, char** argv)
                  "  pixdump list [--json] PAIR      what the pair holds, entry by entry\n"
                  "  pixdump extract [options] PAIR  its pictures as PNG files, and pixdump.json\n"
                  "  pixdump sheet [options] -o SHEET.png PAIR  its pictures on contact sheets\n"
+                 "  pixdump pack -o OUTBASE DIR     a pair again from the pictures of DIR\n"
                  "PAIR is a base name or any of the pair's files: data/sample8, data/SAMPLE8.TAB.",
                  kProgram};
     modern::prepare_app(app);
@@ -80,6 +81,20 @@ int main(int argc, char** argv)
     sheet_command->add_flag("--force", sheet.force, "Replace files that are there already");
     sheet_command->add_flag("-q,--quiet", sheet.quiet, "No summary");
     add_pair_options(sheet_command, &sheet.pair, &sheet.kind);
+    PACK_OPTIONS pack;
+    CLI::App* pack_command = app.add_subcommand(
+        "pack", "Build OUTBASE.tab and OUTBASE.dat (.jty) from the pictures of a folder extract wrote");
+    pack_command->add_option("-o,--output", pack.output, "The base name of the pair written: OUTBASE.tab, .dat, .jty")
+        ->required();
+    pack_command->add_option("--kind", pack.kind,
+                             "The pair's kind; needed for a folder without pixdump.json; jty packs 8bpp pictures "
+                             "as a JTY pair and 8bpp a JTY pair's as a DAT pair")
+        ->check(CLI::IsMember({"8bpp", "jty", "4bpp"}));
+    pack_command->add_flag("--force", pack.force, "Replace the pair's files if they are there already");
+    pack_command->add_flag("-q,--quiet", pack.quiet, "No progress bar and no summary");
+    pack_command->add_option("DIR_OR_JSON", pack.input,
+                             "A folder extract wrote, its pixdump.json, or a folder of picNNNN.png (.bmp) files")
+        ->required();
 
     const int parsed = modern::parse_command_line(app, argc, argv);
     if (parsed != modern::kRunProgram)
@@ -88,6 +103,8 @@ int main(int argc, char** argv)
         return run_list(list);
     if (sheet_command->parsed())
         return run_sheet(sheet);
+    if (pack_command->parsed())
+        return run_pack(pack);
     extract.has_group = group->count() > 0;
     return run_extract(extract);
 }

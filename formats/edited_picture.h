@@ -1,0 +1,73 @@
+// A picture as it comes back from an editor to be packed: the palette
+// indices of an indexed PNG file (any bit depth) or an 8-bit BMP file, and
+// which of its pixels are transparent.
+//   PNG: the pixels whose palette entry tRNS makes fully transparent, and,
+//        with a mask file, also those the mask marks.
+//   BMP: the pixels of the index the caller names (0 for 8bpp pictures, 255
+//        for 4bpp ones), or, with a mask file, those the mask marks alone.
+// A mask file is a grey PNG of the picture's size, white transparent, black
+// drawn. The file's colours are not used: the game's palette gives them.
+#ifndef FORMATS_EDITED_PICTURE_H
+#define FORMATS_EDITED_PICTURE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "formats/picture_image.h"
+#include "formats/writers.h"
+
+namespace pixfmt {
+
+// Result codes of read_edited_picture. Each names what is wrong with the file.
+enum EditedPictureResult : int {
+    EDITED_OK = 0,
+    EDITED_UNREADABLE = 1,          // the PNG or BMP reader refused the file (fault.detail: its result code)
+    EDITED_PARTLY_TRANSPARENT = 2,  // a pixel uses a palette entry that is neither opaque nor fully transparent
+    EDITED_INDEX_TOO_HIGH = 3,      // an opaque pixel's index is above the rules' max_index
+    EDITED_MASK_UNREADABLE = 4,     // the mask reader refused the mask file, or it holds grey levels
+                                    // (fault.detail: its result code)
+    EDITED_MASK_SIZE = 5,           // the mask is not the picture's width and height
+    EDITED_NO_MEMORY = 6,
+};
+
+enum EditedFileKind : int {
+    EDITED_PNG = 0,
+    EDITED_BMP = 1,
+};
+
+struct EditedPictureRules {
+    ReadLimits limits;         // the largest picture (and mask) read
+    unsigned max_index = 255;  // the highest index an opaque pixel may have: 15 for 4bpp pictures
+    int bmp_transparent = 0;   // the index a BMP file without a mask leaves transparent; -1 none
+};
+
+// What a refusal is about, for its message.
+struct EditedPictureFault {
+    int detail = 0;          // the reader's result code (EDITED_UNREADABLE, EDITED_MASK_UNREADABLE)
+    uint32_t x = 0, y = 0;   // the first pixel at fault, from the top left
+    unsigned index = 0;      // its index
+    unsigned opacity = 0;    // its palette entry's tRNS value (EDITED_PARTLY_TRANSPARENT)
+    uint32_t width = 0, height = 0;  // the mask's size, and the picture's (EDITED_MASK_SIZE)
+    uint32_t picture_width = 0, picture_height = 0;
+};
+
+// Reads the picture from `file` (`file_size` bytes, of EditedFileKind
+// `kind`) and its mask from `mask` (`mask_size` bytes; null: no mask file).
+// On EDITED_OK `picture` holds it (index 0 under transparent pixels) and
+// `palette`, when given, the file's colours (0 past those it defines); on
+// any other result `picture` is left empty and `fault` says what is wrong.
+// Returns an EditedPictureResult.
+int read_edited_picture(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask,
+                        size_t mask_size, const EditedPictureRules& rules, Picture* picture,
+                        EditedPictureFault* fault, Rgb256* palette = nullptr);
+
+// A phrase for a message about the file (or, for EDITED_MASK_*, the mask
+// file): "pixel (3, 4) is opaque with index 17; these pictures draw indices
+// 0 to 15".
+std::string edited_picture_fault_text(int result, int kind, const EditedPictureFault& fault,
+                                      const EditedPictureRules& rules);
+
+}  // namespace pixfmt
+
+#endif

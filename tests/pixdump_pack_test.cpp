@@ -1,0 +1,642 @@
+// pixdump pack run as a user runs it: extract, pack, and the classic tool
+// on both pairs writing the same BMP files, for every kind, on the sample
+// data and on generated pairs; the packed files byte for byte against the
+// format writers; every refusal of a picture or a manifest, whole standard
+// error, nothing written; added, missing, skipped and shared entries.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "formats/png_variants.h"
+#include "formats/png_write.h"
+#include "formats/sprites.h"
+#include "formats/writers.h"
+#include "tests/support/pixdump_pairs.h"
+#include "tests/support/tool_case.h"
+
+using pixfmt::Bytes;
+using pixfmt::Picture;
+using namespace testing_support::pairs;
+using testing_support::TempDir;
+using testing_support::ToolCase;
+using testing_support::ToolRun;
+
+namespace {
+
+const std::string kExe = PIXDUMP_EXE;
+
+pixfmt::Rgb256 scaled_palette()
+{
+    pixfmt::Rgb256 rgb{};
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<unsigned char>(kPalette[i] * 4);
+    return rgb;
+}
+
+// The picture as an indexed PNG whose `transparent` index tRNS makes
+// transparent (none: -1).
+Bytes png_of(const Picture& p, int transparent = 0)
+{
+    Bytes index = p.index;
+    for (size_t i = 0; i < index.size(); ++i)
+        if (!p.opaque[i])
+            index[i] = static_cast<unsigned char>(transparent < 0 ? 0 : transparent);
+    std::vector<unsigned char> png;
+    pixfmt::write_indexed_png(png, p.width, p.height, index.data(), scaled_palette(), transparent);
+    return Bytes(png.begin(), png.end());
+}
+
+// The picture as an 8-bit BMP file, `background` under its transparent pixels.
+Bytes bmp_of(const Picture& p, unsigned char background = 0)
+{
+    Bytes index = p.index;
+    for (size_t i = 0; i < index.size(); ++i)
+        if (!p.opaque[i])
+            index[i] = background;
+    const pixfmt::Rgb256 rgb = scaled_palette();
+    return pixfmt::bmp8_file(p.width, p.height, index, Bytes(rgb.begin(), rgb.end()), 256, false);
+}
+
+ToolRun run_ok(const std::vector<std::string>& args, const TempDir& dir)
+{
+    const ToolRun run = testing_support::run_tool(kExe, args, dir.path());
+    EXPECT_EQ(run.exit_code, 0) << args[0] << " " << args.back() << ": " << run.err;
+    return run;
+}
+
+// The files below `sub`, by their names there.
+std::map<std::string, Bytes> files_below(const TempDir& dir, const std::string& sub)
+{
+    std::map<std::string, Bytes> found;
+    for (const std::string& name : dir.files())
+        if (name.rfind(sub + "/", 0) == 0)
+            found[name.substr(sub.size() + 1)] = dir.read(name);
+    return found;
+}
+
+struct Pair {
+    std::string what;
+    std::map<std::string, Bytes> files;
+    std::string base;     // the pair's base name in the folder
+    std::string palette;  // the palette's base name
+    std::string classic;  // the classic tool that reads it
+};
+
+// Extracts the pair as `format` files, packs them as new/<base>, and runs
+// the classic tool on both pairs: it writes the same BMP files from each.
+// The packed pair holds no damaged picture, and with PNG files it extracts
+// again to the same picture and mask files: indices and transparency alike.
+void expect_round_trip(const Pair& pair, const std::string& format)
+{
+    SCOPED_TRACE(pair.what + ", " + format + " files");
+    TempDir dir;
+    for (const auto& [name, bytes] : pair.files)
+        dir.write(name, bytes);
+    const std::string palette = pair.palette + ".pal";
+    run_ok({"extract", "-q", "--format", format, "-p", palette, "-o", "ex", pair.base}, dir);
+    run_ok({"pack", "-q", "-o", "new/" + pair.base, "ex"}, dir);
+    for (const char* sub : {"old", "new"}) {
+        mkdir(dir.file(std::string("classic_") + sub).c_str(), 0755);
+        const std::string base = std::string(sub) == "old" ? "../" + pair.base : "../new/" + pair.base;
+        const ToolRun classic = testing_support::run_tool(pair.classic, {base, "../" + pair.palette},
+                                                          dir.file(std::string("classic_") + sub));
+        ASSERT_EQ(classic.exit_code, 0) << sub << ": " << classic.out;
+    }
+    const std::map<std::string, Bytes> old_bmps = files_below(dir, "classic_old");
+    const std::map<std::string, Bytes> new_bmps = files_below(dir, "classic_new");
+    EXPECT_FALSE(old_bmps.empty());
+    EXPECT_EQ(old_bmps.size(), new_bmps.size());
+    for (const auto& [name, bytes] : old_bmps) {
+        const auto it = new_bmps.find(name);
+        ASSERT_TRUE(it != new_bmps.end()) << name;
+        EXPECT_TRUE(it->second == bytes) << name;
+    }
+    const ToolRun list = run_ok({"list", "new/" + pair.base}, dir);
+    EXPECT_EQ(list.out.find(" leak"), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find(" truncated"), std::string::npos) << list.out;
+    if (format != "png")
+        return;
+    run_ok({"extract", "-q", "-p", palette, "-o", "again", "new/" + pair.base}, dir);
+    std::map<std::string, Bytes> first = files_below(dir, "ex");
+    std::map<std::string, Bytes> again = files_below(dir, "again");
+    first.erase("pixdump.json");
+    again.erase("pixdump.json");
+    EXPECT_EQ(first.size(), again.size());
+    for (const auto& [name, bytes] : first) {
+        const auto it = again.find(name);
+        ASSERT_TRUE(it != again.end()) << name;
+        EXPECT_TRUE(it->second == bytes) << name;
+    }
+}
+
+std::map<std::string, Bytes> with_palette(const std::string& tab, const Bytes& tab_bytes, const std::string& pixels,
+                                          const Bytes& pixel_bytes)
+{
+    return {{tab, tab_bytes}, {pixels, pixel_bytes}, {"a.pal", kPalette}};
+}
+
+// Generated pairs of every kind: sprites of every size up to 255 x 255,
+// entries that share an earlier one's offset, skipped and empty entries,
+// damaged pictures.
+Pair generated_pair(int kind, uint32_t seed)
+{
+    pixfmt::SpriteRandom random(seed);
+    const bool four = kind == 4;
+    pixfmt::PixelFile dat(four ? 0 : 41);
+    std::vector<pixfmt::IndexEntry> entries;
+    for (uint32_t i = 0; i < 40; ++i) {
+        const uint32_t roll = random.below(12);
+        const uint32_t big = random.below(5) == 0 ? 255 : 60;
+        const uint32_t width = 1 + random.below(big);
+        const uint32_t height = 1 + random.below(big);
+        if (roll == 0 && i > 0) {
+            entries.push_back(entries[random.below(i)]);
+        } else if (roll == 1) {
+            entries.push_back({four ? 2 : dat.size() + 1000, four ? 0 : width, height});
+        } else if (roll == 2 && !four) {
+            entries.push_back({dat.append(pixfmt::Rle8().raw({0x04, 1, 2, 3, 4}).end_row()), 2, 2});
+        } else if (four) {
+            // The TAB's width; the data are that raised to a multiple of 8.
+            const Picture picture = pixfmt::make_sprite((width + 7) / 8 * 8, height, seed + i, 16);
+            entries.push_back({dat.append(pixfmt::encode_4bpp(picture, true)), width, height});
+        } else {
+            const Picture picture = pixfmt::make_sprite(width, height, seed + i);
+            entries.push_back({dat.append(pixfmt::encode_8bpp(picture)), width, height});
+        }
+    }
+    if (!four) {
+        // The last picture cut short.
+        Bytes cut = pixfmt::encode_8bpp(pixfmt::make_sprite(30, 20, seed));
+        cut.resize(cut.size() / 2);
+        entries.push_back({dat.append(cut), 30, 20});
+    } else {
+        Bytes cut = pixfmt::encode_4bpp(pixfmt::make_sprite(16, 20, seed, 16));
+        cut.resize(cut.size() / 2);
+        entries.push_back({dat.append(cut), 16, 20});
+    }
+    const std::string name = "generated " + std::to_string(kind) + ", seed " + std::to_string(seed);
+    if (kind == 'j')
+        return {name, with_palette("a.tab", pixfmt::jty_tab_file(entries, 0x21), "a.jty", dat.bytes()), "a", "a",
+                PIXDUMPJ_EXE};
+    return {name, with_palette("a.tab", pixfmt::tab_file(entries), "a.dat", dat.bytes()), "a", "a",
+            four ? PIXDUMP4_EXE : PIXDUMP8_EXE};
+}
+
+std::string summary(int pictures, size_t bytes, int shared, const std::string& tab, const std::string& pixels)
+{
+    return "pixdump: " + std::to_string(pictures) + (pictures == 1 ? " picture" : " pictures") + " packed into " +
+           tab + " and " + pixels + ", " + std::to_string(bytes) + " bytes written, " + std::to_string(shared) +
+           (shared == 1 ? " entry shares" : " entries share") + " data\n";
+}
+
+void set_time(const TempDir& dir, const std::string& name, time_t seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.file(name).c_str(), times, 0), 0) << name;
+}
+
+}  // namespace
+
+TEST(PixdumpPack, TheClassicToolsReadThePackedPairAsTheOriginal)
+{
+    std::vector<Pair> pairs = {
+        {"8bpp: skipped, shared, a leak, cut short", files8(testing_support::pairs::mixed_pair8()), "a", "a", PIXDUMP8_EXE},
+        {"8bpp: every index drawn, a mask", files8(testing_support::pairs::pair8(
+                                                 {kSprite, testing_support::pairs::all_indices(), kDrawsZero,
+                                                  pixfmt::make_sprite(255, 255, 3)})),
+         "a", "a", PIXDUMP8_EXE},
+        {"JTY", [] {
+             const PairBytes p = testing_support::pairs::jty_pair({kSprite, kDrawsZero, testing_support::pairs::all_indices()});
+             return with_palette("a.tab", p.tab, "a.jty", p.dat);
+         }(),
+         "a", "a", PIXDUMPJ_EXE},
+        {"4bpp: raised widths, empty, the walk's end", files8(testing_support::pairs::pair4()), "a", "a", PIXDUMP4_EXE},
+    };
+    for (int kind : {8, int('j'), 4})
+        for (uint32_t seed : {1u, 2u})
+            pairs.push_back(generated_pair(kind, seed));
+    for (const Pair& pair : pairs)
+        for (const char* format : {"png", "bmp"})
+            expect_round_trip(pair, format);
+}
+
+TEST(PixdumpPack, TheSampleDataComeBackAsTheyWere)
+{
+    TempDir samples;
+    ASSERT_EQ(testing_support::run_tool(MAKE_SAMPLES_EXE, {samples.path()}, samples.path()).exit_code, 0);
+    std::map<std::string, Bytes> files;
+    for (const std::string& name : samples.files())
+        files[name] = samples.read(name);
+    const Pair pairs[] = {
+        {"sample8", files, "sample8", "sample", PIXDUMP8_EXE},
+        {"samplej", files, "samplej", "sample", PIXDUMPJ_EXE},
+        {"sample4", files, "sample4", "sample", PIXDUMP4_EXE},
+        {"actors", files, "actors", "sample", PIXDUMP8_EXE},
+    };
+    for (const Pair& pair : pairs)
+        expect_round_trip(pair, "png");
+    // Made by the encoders pack uses, in the same order: the same bytes.
+    TempDir dir;
+    for (const auto& [name, bytes] : files)
+        dir.write(name, bytes);
+    run_ok({"extract", "-q", "-p", "sample", "-o", "ex", "sample8"}, dir);
+    const ToolRun packed = run_ok({"pack", "-o", "new", "ex"}, dir);
+    EXPECT_EQ(packed.err, summary(33, files["sample8.tab"].size() + files["sample8.dat"].size(), 0, "new.tab",
+                                  "new.dat"));
+    EXPECT_TRUE(dir.read("new.tab") == files["sample8.tab"]);
+    EXPECT_TRUE(dir.read("new.dat") == files["sample8.dat"]);
+}
+
+// The files as the classic tools read them, byte for byte: the DAT word,
+// the TAB's leading entry, 16-byte JTY entries with zeros, pictures encoded
+// clean, a shared offset shared again, skipped entries kept skipped.
+TEST(PixdumpPack, WritesTheFormatsTheClassicToolsRead)
+{
+    pixfmt::PixelFile dat(7);
+    const uint32_t sprite = dat.append(pixfmt::encode_8bpp(kSprite));
+    const uint32_t zero = dat.append(pixfmt::encode_8bpp(kDrawsZero));
+    const uint32_t leak = dat.append(pixfmt::encode_8bpp(pixfmt::picture_from_rows({"78"})));
+    const uint32_t cut = dat.append(pixfmt::encode_8bpp(pixfmt::picture_from_rows({"ab", "c."})));
+    // The skipped entry's offset, 54, lay past the old file's end and lies past the new one's.
+    const std::vector<pixfmt::IndexEntry> index = {{sprite, 3, 3}, {zero, 5, 3}, {54, 2, 2},
+                                                   {sprite, 3, 3}, {leak, 2, 1}, {cut, 2, 2}};
+    ASSERT_LT(dat.size(), 54u);
+    const Bytes tab = pixfmt::tab_file(index);
+    const Bytes jty_tab = pixfmt::jty_tab_file(index);
+    TempDir dir;
+    for (const auto& [name, bytes] : files8(testing_support::pairs::mixed_pair8()))
+        dir.write(name, bytes);
+    run_ok({"extract", "-q", "-o", "ex", "a"}, dir);
+    ToolRun run = run_ok({"pack", "-o", "b", "ex"}, dir);
+    EXPECT_EQ(run.err, summary(5, tab.size() + dat.size(), 1, "b.tab", "b.dat"));
+    EXPECT_TRUE(dir.read("b.tab") == tab);
+    EXPECT_TRUE(dir.read("b.dat") == dat.bytes());
+    run = run_ok({"pack", "--kind", "jty", "-o", "j.tab", "ex/pixdump.json"}, dir);
+    EXPECT_EQ(run.err, summary(5, jty_tab.size() + dat.size(), 1, "j.tab", "j.jty"));
+    EXPECT_TRUE(dir.read("j.tab") == jty_tab);
+    EXPECT_TRUE(dir.read("j.jty") == dat.bytes());
+
+    // 4bpp: the width 20 stays in the TAB, its picture 24 wide; the empty
+    // entry keeps its offset inside the file; the walk ends where it ended.
+    // The entry after it, which the walk never reached, is not there.
+    TempDir four;
+    for (const auto& [name, bytes] : files8(testing_support::pairs::pair4()))
+        four.write(name, bytes);
+    run_ok({"extract", "-q", "--format", "bmp", "-o", "ex", "a"}, four);
+    run = run_ok({"pack", "-q", "-o", "b", "ex"}, four);
+    EXPECT_EQ(run.err, "");
+    pixfmt::PixelFile dat4(0);
+    const uint32_t a = dat4.append(pixfmt::encode_4bpp(pixfmt::make_sprite(16, 2, 7, 16)));
+    Picture wide(24, 3);
+    for (uint32_t y = 0; y < 3; ++y)
+        for (uint32_t x = 0; x < 20; x += 1 + y)
+            wide.set(x, y, static_cast<unsigned char>((x + y) % 16));
+    const uint32_t b = dat4.append(pixfmt::encode_4bpp(wide));
+    EXPECT_TRUE(four.read("b.tab") == pixfmt::tab_file({{a, 16, 2}, {b, 20, 3}, {a, 8, 0}, {dat4.size(), 0, 0}}));
+    EXPECT_TRUE(four.read("b.dat") == dat4.bytes());
+}
+
+// What pack cannot pack is refused with the file and what is wrong with it,
+// and nothing is written.
+TEST(PixdumpPack, RefusesPicturesItCannotPack)
+{
+    const Picture wide = pixfmt::make_sprite(300, 20, 1);
+    const Picture four_wide = pixfmt::make_sprite(250, 2, 1, 16);
+    Picture high_index = kSprite;
+    high_index.set(1, 0, 16);
+    pixfmt::PngVariant true_colour;
+    true_colour.width = 2;
+    true_colour.height = 1;
+    true_colour.colour_type = 2;
+    true_colour.samples = {1, 2, 3, 4, 5, 6};
+    pixfmt::PngVariant partly = pixfmt::indexed_variant(kSprite, 8, 16);
+    partly.trns = {0, 255, 128};
+    pixfmt::PngVariant partly_unused = partly;
+    partly_unused.trns = {0, 255, 255, 255, 255, 255, 255, 128};
+    pixfmt::PngVariant grey_mask;
+    grey_mask.width = 3;
+    grey_mask.height = 3;
+    grey_mask.colour_type = 0;
+    grey_mask.samples = {0, 255, 0, 0, 128, 0, 0, 0, 0};
+    Bytes rle = bmp_of(kSprite);
+    rle[30] = 1;
+    std::vector<unsigned char> small_mask;
+    pixfmt::write_mask_png(small_mask, 2, 2, Bytes(4, 0).data());
+    const std::string k8 = "--kind=8bpp";
+    const auto refused = [](const char* what, std::map<std::string, Bytes> inputs, const std::string& kind,
+                            const std::string& err) {
+        return testing_support::failing_case(what, {"pack", kind, "-o", "out", "p"}, std::move(inputs), 1,
+                                             "pixdump: " + err + "\n");
+    };
+    const ToolCase cases[] = {
+        refused("true colour", {{"p/pic0000.png", pixfmt::png_variant(true_colour)}}, k8,
+                "p/pic0000.png: cannot be packed: true colour, not palette indices"),
+        refused("a partly transparent entry that a pixel uses", {{"p/pic0000.png", pixfmt::png_variant(partly)}}, k8,
+                "p/pic0000.png: cannot be packed: pixel (2, 0) has palette entry 2, which is partly transparent "
+                "(opacity 128); a pixel is either drawn or transparent"),
+        refused("4bpp, an opaque index above 15", {{"p/pic0000.png", png_of(high_index)}}, "--kind=4bpp",
+                "p/pic0000.png: cannot be packed: pixel (1, 0) is drawn with index 16; these pictures draw indices "
+                "0 to 15"),
+        refused("4bpp, a BMP file's index above 15", {{"p/pic0000.bmp", bmp_of(high_index, 255)}}, "--kind=4bpp",
+                "p/pic0000.bmp: cannot be packed: pixel (1, 0) is drawn with index 16; these pictures draw indices "
+                "0 to 15"),
+        refused("wider than a TAB entry holds", {{"p/pic0000.png", png_of(wide)}}, k8,
+                "p/pic0000.png: cannot be packed: 300 x 20 pixels; a TAB entry holds at most 255 x 255"),
+        refused("4bpp, wider than 255 once raised to a multiple of 8", {{"p/pic0000.png", png_of(four_wide, 255)}},
+                "--kind=4bpp",
+                "p/pic0000.png: cannot be packed: 250 x 2 pixels; a 4bpp width is raised to a multiple of 8, and 256 "
+                "is over the 255 a TAB entry holds"),
+        refused("a mask of another size",
+                {{"p/pic0000.png", png_of(kSprite)}, {"p/pic0000.mask.png", Bytes(small_mask.begin(), small_mask.end())}},
+                k8, "p/pic0000.mask.png: cannot be packed: the mask is 2 x 2, its picture 3 x 3"),
+        refused("a mask of grey levels",
+                {{"p/pic0000.png", png_of(kSprite)}, {"p/pic0000.mask.png", pixfmt::png_variant(grey_mask)}}, k8,
+                "p/pic0000.mask.png: cannot be packed: a mask pixel is neither black nor white"),
+        refused("a run-length encoded BMP file", {{"p/pic0000.bmp", rle}}, k8,
+                "p/pic0000.bmp: cannot be packed: run-length encoded rows, which are not read"),
+        refused("a GIF file named .png", {{"p/pic0000.png", pixfmt::concat({Bytes{'G', 'I', 'F', '8', '9', 'a'}, Bytes(40, 0)})}}, k8,
+                "p/pic0000.png: cannot be packed: not a PNG file"),
+        refused("two names of one picture", {{"p/pic0.png", png_of(kSprite)}, {"p/PIC0000.PNG", png_of(kSprite)}}, k8,
+                "p: cannot be packed: PIC0000.PNG and pic0.png are both picture 0's; remove one"),
+        refused("no picture at all", {{"p/notes.txt", Bytes{'x'}}}, k8,
+                "p: cannot be packed: no picture files (picNNNN.png or .bmp) in it"),
+        refused("a number past any TAB", {{"p/pic1048576.bmp", bmp_of(kSolid)}}, k8,
+                "p/pic1048576.bmp: cannot be packed: a TAB of more than 1048576 entries is not packed"),
+        {"a PNG and a BMP file of one time, and no manifest to choose", {"pack", k8, "-o", "out", "p"},
+         {{"p/pic0000.png", png_of(kSprite)}, {"p/pic0000.bmp", bmp_of(kSprite)}}, "", 1, {},
+         [](const TempDir& dir) {
+             set_time(dir, "p/pic0000.png", 1000000000);
+             set_time(dir, "p/pic0000.bmp", 1000000000);
+         },
+         false, false, std::nullopt,
+         "pixdump: p/pic0000.png: cannot be packed: pic0000.bmp is there too, written at the same time; remove the "
+         "one not to pack\n"},
+    };
+    for (const ToolCase& c : cases)
+        testing_support::expect_tool_case(kExe, c);
+    // An entry no pixel uses may be partly transparent: it draws nothing.
+    ToolCase unused{"a partly transparent entry no pixel uses", {"pack", "-q", k8, "-o", "out", "p"},
+                    {{"p/pic0000.png", pixfmt::png_variant(partly_unused)}}, "", 0, {"out.tab", "out.dat"}};
+    testing_support::expect_tool_case(kExe, unused);
+}
+
+// A manifest that does not hold what it promises is refused with the field
+// that is wrong, and nothing is written.
+TEST(PixdumpPack, RefusesAManifestThatDoesNotHoldWhatItPromises)
+{
+    const std::string entry0 = R"({"number": 0, "file": "pic0000.png", "mask": null, "transparent": 0, "offset": 2, )"
+                               R"("width": 3, "height": 3, "bytes": 15, "status": "ok", "shares": null})";
+    const std::string entry1 = R"({"number": 1, "file": "pic0001.png", "mask": null, "transparent": 0, "offset": 17, )"
+                               R"("width": 3, "height": 3, "bytes": 15, "status": "ok", "shares": null})";
+    const std::string head = R"({"format": 1, "kind": "8bpp", "pictures": "png", "full_range": false, "entries": [)";
+    const std::string good = head + entry0 + ", " + entry1 + "]}";
+    // `good` with its first `from` replaced by `to`.
+    const auto changed = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    struct Case {
+        std::string what;
+        std::string manifest;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"cut short", good.substr(0, 14),
+         "not JSON: parse error at line 1, column 15: syntax error while parsing object key - unexpected end of input; "
+         "expected string literal"},
+        {"no JSON object", "[1, 2]", "not a JSON object, as a manifest is"},
+        {"a later format", changed("\"format\": 1", "\"format\": 2"),
+         "format: 2 is a version this pixdump does not read; it reads 1"},
+        {"no format", changed("\"format\": 1, ", ""), "format: missing"},
+        {"an unknown kind", changed("\"8bpp\"", "\"16bpp\""), "kind: \"16bpp\" is no kind: 8bpp, jty or 4bpp"},
+        {"entries that are no list", head.substr(0, head.size() - 1) + "5}", "entries: 5 is not a list"},
+        {"an entry that is no object", head + "5]}", "entries[0]: 5 is not an entry"},
+        {"entries out of order", changed("\"number\": 0", "\"number\": 1"),
+         "entries[0].number: 1 where 0 comes next: entries are in TAB order from 0"},
+        {"a width over 255", changed("\"width\": 3", "\"width\": 300"), "entries[0].width: 300 is over 255"},
+        {"a negative height", changed("\"height\": 3", "\"height\": -1"), "entries[0].height: -1 is negative"},
+        {"a fractional offset", changed("\"offset\": 2", "\"offset\": 2.5"),
+         "entries[0].offset: 2.5 is not a whole number"},
+        {"an offset as text", changed("\"offset\": 2", "\"offset\": \"2\""), "entries[0].offset: \"2\" is not a number"},
+        {"a negative 8bpp offset", changed("\"offset\": 2", "\"offset\": -2"),
+         "entries[0].offset: -2 is negative, and 8bpp offsets are unsigned"},
+        {"negative bytes", changed("\"bytes\": 15", "\"bytes\": -15"), "entries[0].bytes: -15 is negative"},
+        {"no width", changed("\"width\": 3, ", ""), "entries[0].width: missing"},
+        {"a width of null", changed("\"width\": 3", "\"width\": null"),
+         "entries[0].width: null, where the TAB holds a number"},
+        {"a picture of no width", changed("\"width\": 3", "\"width\": 0"),
+         "entries[0].width: 0 in an entry of status \"ok\", which holds a picture"},
+        {"an unknown status", changed("\"ok\"", "\"gone\""),
+         "entries[0].status: \"gone\" is no status: ok, skipped, leak, truncated, empty or end"},
+        {"a status of another kind", changed("\"ok\"", "\"empty\""),
+         "entries[0].status: \"empty\" is not a status of 8bpp pairs"},
+        {"a file in another folder", changed("\"pic0000.png\"", "\"../pic0000.png\""),
+         "entries[0].file: \"../pic0000.png\" is not the name of a file in the manifest's folder"},
+        {"a transparent index over 255", changed("\"transparent\": 0", "\"transparent\": 256"),
+         "entries[0].transparent: 256 is over 255"},
+        {"sharing with itself", changed("\"shares\": null", "\"shares\": 0"), "entries[0].shares: 0 is not an earlier entry"},
+        {"sharing another offset", changed("\"shares\": null}]", "\"shares\": 0}]"),
+         "entries[1].shares: entry 0 has the offset 2, not 17"},
+        {"full_range as text", changed("\"full_range\": false", "\"full_range\": \"no\""),
+         "full_range: \"no\" is neither true nor false"},
+        {"pictures of another kind", changed("\"png\"", "\"gif\""), "pictures: \"gif\" is neither png nor bmp"},
+        {"4bpp: the walk's end before the last entry",
+         changed("\"8bpp\"", "\"4bpp\"").replace(good.find("\"ok\""), 4, "\"end\""),
+         "entries[0].status: \"end\" before the last entry: the walk ends on it"},
+        {"nested too deep", head + std::string(20, '[') + std::string(20, ']') + "]}", "nested deeper than a manifest is"},
+    };
+    for (const Case& c : cases) {
+        const ToolCase run = testing_support::failing_case(
+            c.what.c_str(), {"pack", "-o", "out", "p"},
+            {{"p/pixdump.json", Bytes(c.manifest.begin(), c.manifest.end())}, {"p/pic0000.png", png_of(kSprite)},
+             {"p/pic0001.png", png_of(kSprite)}},
+            1, "pixdump: p/pixdump.json: " + c.problem + "\n");
+        testing_support::expect_tool_case(kExe, run);
+    }
+    // Whole numbers written as fractions, fields left out, fields unknown: all read.
+    std::string lenient = changed("\"offset\": 2", "\"offset\": 2.0, \"comment\": [1, {\"x\": null}]");
+    const size_t bytes_at = lenient.find("\"bytes\": 15, ");
+    lenient.erase(bytes_at, 13);
+    ToolCase read{"read", {"pack", "-o", "out", "p"},
+                  {{"p/pixdump.json", Bytes(lenient.begin(), lenient.end())}, {"p/pic0000.png", png_of(kSprite)},
+                   {"p/pic0001.png", png_of(kSprite)}},
+                  "", 0, {"out.tab", "out.dat"}};
+    read.err = summary(2, 6 + 12 + 2 + 30, 0, "out.tab", "out.dat");
+    testing_support::expect_tool_case(kExe, read);
+}
+
+TEST(PixdumpPack, UsageErrorsAndInputsThatAreNotThere)
+{
+    const std::map<std::string, Bytes> pictures = {{"p/pic0000.png", png_of(kSprite)}};
+    const std::string manifest = R"({"format": 1, "kind": "4bpp", "entries": []})";
+    const ToolCase cases[] = {
+        testing_support::failing_case("no -o", {"pack", "p"}, pictures, 2,
+                                      "pixdump: --output is required; see 'pixdump --help'\n"),
+        testing_support::failing_case("no folder", {"pack", "-o", "out"}, pictures, 2,
+                                      "pixdump: DIR_OR_JSON is required; see 'pixdump --help'\n"),
+        testing_support::failing_case("no manifest and no --kind", {"pack", "-o", "out", "p"}, pictures, 2,
+                                      "pixdump: no pixdump.json in p: name the pictures' kind with --kind; see "
+                                      "'pixdump --help'\n"),
+        testing_support::failing_case(
+            "a kind the pictures are not", {"pack", "--kind", "8bpp", "-o", "out", "p"},
+            {{"p/pixdump.json", Bytes(manifest.begin(), manifest.end())}}, 2,
+            "pixdump: --kind 8bpp: p/pixdump.json holds 4bpp pictures, which pack as 4bpp; see 'pixdump --help'\n"),
+        testing_support::failing_case("a folder that is not there", {"pack", "-o", "out", "none"}, {}, 1,
+                                      "pixdump: none: cannot read: No such file or directory\n"),
+    };
+    for (const ToolCase& c : cases)
+        testing_support::expect_tool_case(kExe, c);
+    // An empty manifest packs a pair of no entries.
+    ToolCase empty{"an empty 4bpp manifest", {"pack", "-o", "out", "p/pixdump.json"},
+                   {{"p/pixdump.json", Bytes(manifest.begin(), manifest.end())}}, "", 0, {"out.tab", "out.dat"}};
+    empty.err = summary(0, 8, 0, "out.tab", "out.dat");
+    testing_support::expect_tool_case(kExe, empty, [](const TempDir& dir) {
+        EXPECT_TRUE(dir.read("out.tab") == Bytes(6, 0));
+        EXPECT_TRUE(dir.read("out.dat") == (Bytes{0, 0}));
+    });
+}
+
+// Without a manifest, entry k is picture file k, in any supported file; a
+// number without one is an entry of size 0.
+TEST(PixdumpPack, PacksAFolderOfPictureFiles)
+{
+    const Picture draws_zero_solid = pixfmt::picture_from_rows({"0ab", "c0d"});
+    ToolCase c{"PNG and BMP files, number 1 missing", {"pack", "--kind", "8bpp", "-o", "out/b", "p"},
+               {{"p/pic0000.png", png_of(kSprite)},
+                {"p/pic2.bmp", bmp_of(kSolid)},
+                {"p/PIC0003.PNG", png_of(draws_zero_solid, -1)},
+                {"p/pic0004.png", png_of(kDrawsZero, 6)},
+                {"p/notes.txt", Bytes{'x'}}},
+               "", 0, {"out/b.tab", "out/b.dat"}};
+    pixfmt::PixelFile dat(6);
+    const uint32_t a = dat.append(pixfmt::encode_8bpp(kSprite));
+    const uint32_t b = dat.append(pixfmt::encode_8bpp(kSolid));
+    const uint32_t d = dat.append(pixfmt::encode_8bpp(draws_zero_solid));
+    const uint32_t e = dat.append(pixfmt::encode_8bpp(kDrawsZero));
+    const Bytes tab = pixfmt::tab_file({{a, 3, 3}, {0, 0, 0}, {b, 2, 2}, {d, 3, 2}, {e, 5, 3}});
+    c.err = "pixdump: p: no picture 1: packed as entries of size 0\n" +
+            summary(4, tab.size() + dat.size(), 0, "out/b.tab", "out/b.dat");
+    testing_support::expect_tool_case(kExe, c, [&](const TempDir& dir) {
+        EXPECT_TRUE(dir.read("out/b.tab") == tab);
+        EXPECT_TRUE(dir.read("out/b.dat") == dat.bytes());
+    });
+    // A BMP file's index 0 is transparent in an 8bpp pair, 255 in a 4bpp
+    // one; a mask beside it decides alone.
+    Picture four(8, 1);
+    for (uint32_t x = 0; x < 7; ++x)
+        four.set(x, 0, static_cast<unsigned char>(x));
+    Picture masked = four;
+    masked.opaque[3] = 0;
+    masked.index[3] = 0;
+    std::vector<unsigned char> mask;
+    pixfmt::write_mask_png(mask, 8, 1, Bytes{0, 0, 0, 255, 0, 0, 0, 255}.data());
+    ToolCase f{"4bpp BMP files", {"pack", "-q", "--kind", "4bpp", "-o", "b", "p"},
+               {{"p/pic0000.bmp", bmp_of(four, 255)},
+                {"p/pic0001.bmp", bmp_of(four, 255)},
+                {"p/pic0001.mask.png", Bytes(mask.begin(), mask.end())}},
+               "", 0, {"b.tab", "b.dat"}};
+    pixfmt::PixelFile dat4(0);
+    const uint32_t x = dat4.append(pixfmt::encode_4bpp(four));
+    const uint32_t y = dat4.append(pixfmt::encode_4bpp(masked));
+    testing_support::expect_tool_case(kExe, f, [&](const TempDir& dir) {
+        EXPECT_TRUE(dir.read("b.tab") == pixfmt::tab_file({{x, 8, 1}, {y, 8, 1}}));
+        EXPECT_TRUE(dir.read("b.dat") == dat4.bytes());
+    });
+}
+
+// Pictures past the manifest's entries are appended; files beside entries
+// that hold no picture are said and not packed; of a PNG and a BMP file the
+// newer is read, of two equally new the kind the manifest names.
+TEST(PixdumpPack, ReadsTheFolderAsTheModderLeftIt)
+{
+    TempDir dir;
+    for (const auto& [name, bytes] : files8(testing_support::pairs::mixed_pair8()))
+        dir.write(name, bytes);
+    run_ok({"extract", "-q", "-o", "ex", "a"}, dir);
+    dir.write("ex/pic0002.png", png_of(kSolid));
+    dir.write("ex/pic0006.bmp", bmp_of(kSolid));
+    dir.write("ex/pic0008.png", png_of(kSprite));
+    // Picture 1 saved again as a BMP file of another picture, later.
+    dir.write("ex/pic0001.bmp", bmp_of(kSolid));
+    set_time(dir, "ex/pic0001.png", 1000000000);
+    set_time(dir, "ex/pic0001.bmp", 1000000100);
+    ToolRun run = testing_support::run_tool(kExe, {"pack", "-o", "new", "ex"}, dir.path());
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err.substr(0, run.err.find("pixdump: 7")),
+              "pixdump: ex/pic0002.png: not packed: entry 2 is skipped in pixdump.json\n"
+              "pixdump: ex: no picture 7: packed as entries of size 0\n");
+    ToolRun list = run_ok({"list", "new"}, dir);
+    EXPECT_EQ(list.out.substr(list.out.find("     0")),
+              "     0   00000002      3 x 3       15  ok\n"
+              "     1   00000011      2 x 2        8  ok\n"
+              "     2   0000003b      2 x 2        0  skipped\n"
+              "     3   00000002      3 x 3       15  ok, same offset as 0\n"
+              "     4   00000019      2 x 1        4  ok\n"
+              "     5   0000001d      2 x 2        7  ok\n"
+              "     6   00000024      2 x 2        8  ok\n"
+              "     7   00000000      0 x 0        0  skipped\n"
+              "     8   0000002c      3 x 3       15  ok\n");
+    // The PNG file newer: it is read. Equally new: the manifest's PNG files.
+    for (const time_t bmp_time : {time_t(1000000000) - 100, time_t(1000000000)}) {
+        set_time(dir, "ex/pic0001.bmp", bmp_time);
+        run_ok({"pack", "-q", "--force", "-o", "new", "ex"}, dir);
+        list = run_ok({"list", "new"}, dir);
+        EXPECT_NE(list.out.find("     1   00000011      5 x 3       17  ok\n"), std::string::npos) << list.out;
+    }
+    // A picture the manifest holds, and no file for it.
+    unlink(dir.file("ex/pic0004.png").c_str());
+    run = testing_support::run_tool(kExe, {"pack", "--force", "-o", "new", "ex"}, dir.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err.substr(run.err.rfind("pixdump: ")),
+              "pixdump: ex/pic0004.png: cannot read: No such file or directory\n");
+}
+
+TEST(PixdumpPack, A4bppWalkThatEndsTakesNoPictureAfterItsEnd)
+{
+    TempDir dir;
+    for (const auto& [name, bytes] : files8(testing_support::pairs::pair4()))
+        dir.write(name, bytes);
+    run_ok({"extract", "-q", "-o", "ex", "a"}, dir);
+    dir.write("ex/pic0004.png", png_of(pixfmt::make_sprite(8, 8, 1, 16), 255));
+    const ToolRun run = testing_support::run_tool(kExe, {"pack", "-o", "b", "ex"}, dir.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "pixdump: ex/pic0004.png: cannot be packed: entry 3 of pixdump.json ends the 4bpp walk, so "
+                       "no picture after it would be read\n");
+    EXPECT_EQ(dir.files().count("b.tab") + dir.files().count("b.dat"), 0u);
+}
+
+TEST(PixdumpPack, NeverReplacesAPairWithoutForceNorLeavesOneHalfWritten)
+{
+    const Bytes old = {'o', 'l', 'd'};
+    const std::map<std::string, Bytes> inputs = {{"p/pic0000.png", png_of(pixfmt::make_sprite(60, 60, 1))},
+                                                 {"out.dat", old}};
+    testing_support::expect_tool_case(
+        kExe, testing_support::failing_case("an existing DAT file", {"pack", "--kind", "8bpp", "-o", "out", "p"},
+                                            inputs, 1,
+                                            "pixdump: out.dat: already exists: use --force to replace it\n"));
+    // A disk that fills: neither file of the pair is replaced, none is left half-written.
+    TempDir dir;
+    for (const auto& [name, bytes] : inputs)
+        dir.write(name, bytes);
+    dir.write("out.tab", old);
+    testing_support::RunOptions options;
+    options.file_size_limit = 1000;
+    const ToolRun full =
+        testing_support::run_tool(kExe, {"pack", "--force", "--kind", "8bpp", "-o", "out", "p"}, dir.path(), options);
+    EXPECT_EQ(full.exit_code, 1);
+    EXPECT_EQ(full.err, "pixdump: out.dat: cannot write: File too large\n");
+    EXPECT_EQ(dir.files(), (std::set<std::string>{"p/pic0000.png", "out.dat", "out.tab"}));
+    EXPECT_TRUE(dir.read("out.tab") == old);
+    EXPECT_TRUE(dir.read("out.dat") == old);
+    const ToolRun forced = run_ok({"pack", "-q", "--force", "--kind", "8bpp", "-o", "out", "p"}, dir);
+    EXPECT_FALSE(dir.read("out.dat") == old);
+}
