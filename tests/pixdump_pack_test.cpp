@@ -32,14 +32,6 @@ namespace {
 
 const std::string kExe = PIXDUMP_EXE;
 
-pixfmt::Rgb256 scaled_palette()
-{
-    pixfmt::Rgb256 rgb{};
-    for (size_t i = 0; i < rgb.size(); ++i)
-        rgb[i] = static_cast<unsigned char>(kPalette[i] * 4);
-    return rgb;
-}
-
 // The picture as an indexed PNG whose `transparent` index tRNS makes
 // transparent (none: -1).
 Bytes png_of(const Picture& p, int transparent = 0)

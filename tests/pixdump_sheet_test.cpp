@@ -34,15 +34,6 @@ namespace {
 
 const std::string kExe = PIXDUMP_EXE;
 
-// The sample palette as the sheets scale it (x 4).
-pixfmt::Rgb256 scaled_palette()
-{
-    pixfmt::Rgb256 rgb{};
-    for (size_t i = 0; i < rgb.size(); ++i)
-        rgb[i] = static_cast<unsigned char>(kPalette[i] * 4);
-    return rgb;
-}
-
 std::vector<std::string> drawing(const TempDir& dir, const std::string& name)
 {
     return testing_support::sheet_drawing(dir.read(name), scaled_palette());

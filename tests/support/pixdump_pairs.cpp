@@ -69,6 +69,14 @@ PairBytes pair4()
 
 const Bytes kPalette = pixfmt::sample_palette();
 
+pixfmt::Rgb256 scaled_palette()
+{
+    pixfmt::Rgb256 rgb{};
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<unsigned char>(kPalette[i] * 4);
+    return rgb;
+}
+
 std::map<std::string, Bytes> files8(const PairBytes& p, const std::string& base)
 {
     return {{base + ".tab", p.tab}, {base + ".dat", p.dat}, {base + ".pal", kPalette}};

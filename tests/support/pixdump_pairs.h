@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/picture_image.h"
 #include "formats/writers.h"
 
 namespace testing_support {
@@ -48,6 +49,9 @@ PairBytes pair4();
 
 // The sample palette, 6-bit.
 extern const Bytes kPalette;
+
+// kPalette as extract and the sheets scale it (x 4).
+pixfmt::Rgb256 scaled_palette();
 
 // <base>.tab, <base>.dat and <base>.pal.
 std::map<std::string, Bytes> files8(const PairBytes& p, const std::string& base = "a");

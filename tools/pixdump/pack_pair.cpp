@@ -21,6 +21,18 @@ uint32_t raised_to_8(uint32_t width)
     return (width + 7) / 8 * 8;
 }
 
+bool push_entry(PAIR_BUILDER* builder, const PACKED_ENTRY& entry)
+{
+    try {
+        builder->entries.push_back(entry);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
 // Where an entry without a picture points in a pixel file of `length` bytes.
 int64_t kept_offset(int kind, const PACKED_ENTRY& entry, uint64_t length)
 {
@@ -93,13 +105,8 @@ int add_pair_picture(PAIR_BUILDER* builder, const pixfmt::Picture& picture, uint
             return appended == pixfmt::ENCODE_TOO_LARGE ? PACK_BUILD_TOO_LARGE : PACK_BUILD_NO_MEMORY;
         entry.offset = offset;
     }
-    try {
-        builder->entries.push_back(entry);
-    } catch (const std::bad_alloc&) {
+    if (!push_entry(builder, entry))
         return PACK_BUILD_NO_MEMORY;
-    } catch (const std::length_error&) {
-        return PACK_BUILD_NO_MEMORY;
-    }
     ++builder->pictures;
     if (reused)
         ++builder->shared;
@@ -113,13 +120,8 @@ int add_pair_entry(PAIR_BUILDER* builder, int what, int64_t offset, uint32_t wid
     entry.offset = offset;
     entry.width = width;
     entry.height = height;
-    try {
-        builder->entries.push_back(entry);
-    } catch (const std::bad_alloc&) {
+    if (!push_entry(builder, entry))
         return PACK_BUILD_NO_MEMORY;
-    } catch (const std::length_error&) {
-        return PACK_BUILD_NO_MEMORY;
-    }
     return PACK_BUILD_OK;
 }
 
