@@ -592,6 +592,48 @@ TEST(PixdumpPack, ReadsTheFolderAsTheModderLeftIt)
               "pixdump: ex/pic0004.png: cannot read: No such file or directory\n");
 }
 
+// Where the palette pixdump.json names is there, a picture that draws an
+// index in another colour is said and packed by index. The manifest names
+// the palette: a pipe or a device of that name is not read, and a
+// manifest that is one is refused.
+TEST(PixdumpPack, ComparesColoursOnlyWithAPaletteFile)
+{
+    const auto manifest = [](const std::string& palette) {
+        const std::string text = R"({"format": 1, "kind": "8bpp", "palette": ")" + palette +
+                                 R"(", "entries": [{"number": 0, "offset": 2, "width": 3, "height": 3, "status": "ok"}]})";
+        return Bytes(text.begin(), text.end());
+    };
+    pixfmt::Rgb256 edited = scaled_palette();
+    edited[3] = edited[4] = edited[5] = 9;
+    std::vector<unsigned char> png;
+    pixfmt::write_indexed_png(png, kSprite.width, kSprite.height, kSprite.index.data(), edited, 0);
+    const std::map<std::string, Bytes> pictures = {{"p/pic0000.png", Bytes(png.begin(), png.end())},
+                                                   {"p/a.pal", kPalette}};
+    const auto with = [&](const std::string& palette) {
+        std::map<std::string, Bytes> inputs = pictures;
+        inputs["p/pixdump.json"] = manifest(palette);
+        return inputs;
+    };
+    const std::string packed = summary(1, 12 + 2 + 15, 0, "out.tab", "out.dat");
+    ToolCase noted{"a picture file's colour not the palette's", {"pack", "-o", "out", "p"}, with("a.pal"), "", 0,
+                   {"out.tab", "out.dat"}};
+    noted.err = "pixdump: p/pic0000.png: its colours are not a.pal's: index 1 is 9, 9, 9 here, 4, 0, 248 there; "
+                "packed by index, as the game shows it\n" + packed;
+    ToolCase pipe{"a palette that is a pipe", {"pack", "-o", "out", "p"}, with("pipe.pal"), "", 0,
+                  {"out.tab", "out.dat", "p/pipe.pal"},
+                  [](const TempDir& dir) { ASSERT_EQ(mkfifo(dir.file("p/pipe.pal").c_str(), 0600), 0); }};
+    pipe.err = packed;
+    ToolCase device = testing_support::failing_case("a manifest that is a device", {"pack", "-o", "out", "p"},
+                                                    pictures, 1,
+                                                    "pixdump: p/pixdump.json: cannot read: not a regular file\n");
+    device.written = {"p/pixdump.json"};
+    device.prepare = [](const TempDir& dir) {
+        ASSERT_EQ(symlink("/dev/null", dir.file("p/pixdump.json").c_str()), 0);
+    };
+    for (const ToolCase& c : {noted, testing_support::posix_only(pipe), testing_support::posix_only(device)})
+        testing_support::expect_tool_case(kExe, c);
+}
+
 TEST(PixdumpPack, A4bppWalkThatEndsTakesNoPictureAfterItsEnd)
 {
     TempDir dir;

@@ -18,6 +18,7 @@
 #include "common/name_lookup.h"
 #include "common/output_file.h"
 #include "common/rnc.h"
+#include "common/stdio_file.h"
 #include "formats/edited_picture.h"
 #include "tools/modern/messages.h"
 #include "tools/pixdump/commands.h"
@@ -88,6 +89,13 @@ std::string where(const std::string& dir)
     return dir.empty() ? "." : dir;
 }
 
+// A regular file, or a link to one.
+bool regular_file(const std::string& path)
+{
+    std::error_code failure;
+    return fs::is_regular_file(fs::path(path), failure);
+}
+
 // The folder and, when there is one, the manifest to read.
 int find_input(PACK_RUN* run)
 {
@@ -100,15 +108,19 @@ int find_input(PACK_RUN* run)
         const int lookup = find_input_file(output_path(input, kManifestName), &manifest);
         if (lookup == FILE_LOOKUP_EXACT || lookup == FILE_LOOKUP_OTHER_CASE)
             run->manifest_path = manifest;
-        return PIXDUMP_EXIT_OK;
-    }
-    if (!fs::exists(status)) {
+    } else if (!fs::exists(status)) {
         modern::report_system(kProgram, input, "cannot read", ENOENT);
         return PIXDUMP_EXIT_FAILED;
+    } else {
+        run->manifest_path = input;
+        const fs::path parent = fs::path(input).parent_path();
+        run->dir = parent.empty() ? "." : parent.string();
     }
-    run->manifest_path = input;
-    const fs::path parent = fs::path(input).parent_path();
-    run->dir = parent.empty() ? "." : parent.string();
+    // A pipe would hang the run, a device fill the memory.
+    if (!run->manifest_path.empty() && !regular_file(run->manifest_path)) {
+        modern::report(kProgram, run->manifest_path, "cannot read", "not a regular file");
+        return PIXDUMP_EXIT_FAILED;
+    }
     return PIXDUMP_EXIT_OK;
 }
 
@@ -120,12 +132,19 @@ void expected_colours(PACK_RUN* run)
     const std::string& named = run->manifest.head.palette;
     if (named.empty())
         return;
-    std::vector<unsigned char> bytes;
-    int error = 0;
-    if (read_whole_file(named.c_str(), &bytes, &error) != 0 &&
-        read_whole_file(output_path(run->dir, filename_from_path(named.c_str())).c_str(), &bytes, &error) != 0)
+    // The name is the manifest's: only the 768 bytes of a regular file are read.
+    std::array<unsigned char, 768> bytes{};
+    const auto read = [&bytes](const std::string& path) {
+        std::string found;
+        find_input_file(path, &found);
+        if (!regular_file(found))
+            return false;
+        StdioFile file = open_input_file(found.c_str());
+        return file && fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    };
+    if (!read(named) && !read(output_path(run->dir, filename_from_path(named.c_str()))))
         return;
-    if (bytes.size() < 768 || rnc_compressed_buf(bytes.data()) != 0)
+    if (rnc_compressed_buf(bytes.data()) != 0)
         return;
     scale_palette(bytes.data(), run->manifest.head.full_range, &run->png_colours);
     scale_palette(bytes.data(), false, &run->bmp_colours);
