@@ -444,7 +444,16 @@ TEST(PixdumpPack, RefusesAManifestThatDoesNotHoldWhatItPromises)
         {"4bpp: the walk's end before the last entry",
          changed("\"8bpp\"", "\"4bpp\"").replace(good.find("\"ok\""), 4, "\"end\""),
          "entries[0].status: \"end\" before the last entry: the walk ends on it"},
-        {"nested too deep", head + std::string(20, '[') + std::string(20, ']') + "]}", "nested deeper than a manifest is"},
+        {"nested too deep", changed("\"format\": 1", "\"comment\": " + std::string(20, '[') + std::string(20, ']') + ", \"format\": 1"),
+         "nested deeper than a manifest is"},
+        {"a list in the entries", head + "[]]}", "entries[0]: a list, not an entry"},
+        {"entries as an object", head.substr(0, head.size() - 1) + "{}}", "entries: an object, not a list"},
+        {"a list for a number", changed("\"width\": 3", "\"width\": [3]"), "entries[0].width: a list, not a single value"},
+        {"an object for text", changed("\"png\"", "{}"), "pictures: an object, not a single value"},
+        {"a field given twice", changed("\"format\": 1", "\"format\": 1, \"format\": 1"), "format: given twice"},
+        {"an entry's field given twice", changed("\"width\": 3", "\"width\": 3, \"width\": 3"),
+         "entries[0].width: given twice"},
+        {"entries given twice", head + entry0 + "], \"entries\": [" + entry1 + "]}", "entries: given twice"},
     };
     for (const Case& c : cases) {
         const ToolCase run = testing_support::failing_case(

@@ -16,6 +16,30 @@ constexpr int kMaxDepth = 16;
 // Values quoted in messages are cut to this many characters.
 constexpr size_t kQuoted = 40;
 
+// The fields read. Any other field's value is passed over unkept, and a
+// list or an object where one of these holds a single value is refused
+// before it is built, so that memory follows what is read, not the text.
+const char* const kHeadFields[] = {"format", "kind", "entries", "tab", "pixels", "palette", "full_range", "pictures"};
+const char* const kEntryFields[] = {"number", "file",  "mask",  "transparent", "offset",
+                                    "width",  "height", "bytes", "status",      "shares"};
+
+// The place of `name` among `fields`, or -1.
+template <size_t N>
+int field_index(const char* const (&fields)[N], const std::string& name)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (name == fields[i])
+            return int(i);
+    return -1;
+}
+
+// A field of one object: which, and whether given already.
+struct OBJECT_KEYS {
+    std::string name;   // the last key met
+    bool read = false;  // it is among the fields read
+    uint32_t seen = 0;  // the fields met so far, a bit each
+};
+
 std::string quoted(const json& value)
 {
     std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -292,29 +316,63 @@ int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, s
     problem->clear();
     PROBLEMS problems;
     try {
-        std::string top_key;
+        OBJECT_KEYS head_keys, entry_keys;
         bool in_entries = false;
+        const auto entry_field = [&]() { return "entries[" + std::to_string(manifest->entries.size()) + "]"; };
         const json::parser_callback_t take = [&](int depth, json::parse_event_t event, json& parsed) {
             if (depth > kMaxDepth) {
                 problems.add(MANIFEST_BAD_FIELD, "", "nested deeper than a manifest is");
                 return false;
             }
             switch (event) {
-            case json::parse_event_t::key:
-                if (depth == 1)
-                    top_key = parsed.get<std::string>();
+            case json::parse_event_t::key: {
+                const bool head = depth == 1;
+                if (!head && !(depth == 3 && in_entries))
+                    return true;
+                OBJECT_KEYS& keys = head ? head_keys : entry_keys;
+                keys.name = parsed.get<std::string>();
+                const int field = head ? field_index(kHeadFields, keys.name) : field_index(kEntryFields, keys.name);
+                keys.read = field >= 0;
+                if (!keys.read)
+                    return false;
+                if ((keys.seen >> field & 1u) != 0)
+                    problems.add(MANIFEST_BAD_FIELD, (head ? "" : entry_field() + ".") + keys.name, "given twice");
+                keys.seen |= 1u << field;
                 return true;
-            case json::parse_event_t::array_start:
-                if (depth == 1)
-                    in_entries = top_key == "entries";
-                return true;
+            }
+            case json::parse_event_t::object_start:
+            case json::parse_event_t::array_start: {
+                const bool list = event == json::parse_event_t::array_start;
+                const std::string what = list ? "a list" : "an object";
+                if (depth == 0) {
+                    if (list)
+                        problems.add(MANIFEST_BAD_FIELD, "", "not a JSON object, as a manifest is");
+                    return !list;
+                }
+                if (depth == 1 && head_keys.read) {
+                    if (head_keys.name == "entries") {
+                        in_entries = list;
+                        if (!list)
+                            problems.add(MANIFEST_BAD_FIELD, "entries", "an object, not a list");
+                    } else {
+                        problems.add(MANIFEST_BAD_FIELD, head_keys.name, what + ", not a single value");
+                    }
+                    return in_entries;
+                }
+                if (depth == 2 && in_entries) {
+                    if (list)
+                        problems.add(MANIFEST_BAD_FIELD, entry_field(), "a list, not an entry");
+                    entry_keys = OBJECT_KEYS();
+                    return !list;
+                }
+                if (depth == 3 && in_entries && entry_keys.read)
+                    problems.add(MANIFEST_BAD_FIELD, entry_field() + "." + entry_keys.name, what + ", not a single value");
+                return false;
+            }
             case json::parse_event_t::array_end:
                 if (depth == 1)
                     in_entries = false;
-                else if (depth == 2 && in_entries)
-                    problems.add(MANIFEST_BAD_FIELD, "entries[" + std::to_string(manifest->entries.size()) + "]",
-                                 "a list, not an entry");
-                return !(depth == 2 && in_entries);
+                return true;
             case json::parse_event_t::object_end:
                 if (depth == 2 && in_entries) {
                     if (problems.ok())
@@ -324,8 +382,7 @@ int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, s
                 return true;
             case json::parse_event_t::value:
                 if (depth == 2 && in_entries) {
-                    problems.add(MANIFEST_BAD_FIELD, "entries[" + std::to_string(manifest->entries.size()) + "]",
-                                 quoted(parsed) + " is not an entry");
+                    problems.add(MANIFEST_BAD_FIELD, entry_field(), quoted(parsed) + " is not an entry");
                     return false;
                 }
                 return true;
