@@ -491,6 +491,9 @@ TEST(PixdumpPack, UsageErrorsAndInputsThatAreNotThere)
             "a kind the pictures are not", {"pack", "--kind", "8bpp", "-o", "out", "p"},
             {{"p/pixdump.json", Bytes(manifest.begin(), manifest.end())}}, 2,
             "pixdump: --kind 8bpp: p/pixdump.json holds 4bpp pictures, which pack as 4bpp; see 'pixdump --help'\n"),
+        testing_support::failing_case("-o a folder", {"pack", "--kind", "8bpp", "-o", "out/", "p"}, pictures, 2,
+                                      "pixdump: -o out/: a folder, where the new pair's base name is needed "
+                                      "(out/sprites); see 'pixdump --help'\n"),
         testing_support::failing_case("a folder that is not there", {"pack", "-o", "out", "none"}, {}, 1,
                                       "pixdump: none: cannot read: No such file or directory\n"),
     };

@@ -224,10 +224,17 @@ int choose_kind(PACK_RUN* run)
 }
 
 // OUTBASE.tab and OUTBASE.dat (.jty); an extension typed with the base is
-// taken off.
-void output_names(PACK_RUN* run)
+// taken off. A base that names a folder would make the hidden files .tab
+// and .dat in it.
+int output_names(PACK_RUN* run)
 {
     std::string base = run->options->output;
+    const std::string name = filename_from_path(base.c_str());
+    if (name.empty() || name == "." || name == "..") {
+        modern::report_usage(kProgram, "-o " + base + ": a folder, where the new pair's base name is needed (" +
+                                           output_path(base, "sprites") + ")");
+        return PIXDUMP_EXIT_USAGE;
+    }
     for (const char* extension : {".tab", ".dat", ".jty"}) {
         if (base.size() > 4 && ends_with_ignoring_case(base, extension)) {
             base.resize(base.size() - 4);
@@ -236,6 +243,7 @@ void output_names(PACK_RUN* run)
     }
     run->tab_path = base + ".tab";
     run->pixel_path = base + (run->kind == PAIR_KIND_JTY ? ".jty" : ".dat");
+    return PIXDUMP_EXIT_OK;
 }
 
 bool output_taken(const std::string& path)
@@ -563,7 +571,8 @@ int run_pack(const PACK_OPTIONS& options)
     }
     if (const int failed = choose_kind(&run))
         return failed;
-    output_names(&run);
+    if (const int failed = output_names(&run))
+        return failed;
     if (!options.force && (output_taken(run.tab_path) || output_taken(run.pixel_path)))
         return PIXDUMP_EXIT_FAILED;
     if (const int failed = scan_folder(&run))
