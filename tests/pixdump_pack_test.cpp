@@ -341,6 +341,8 @@ TEST(PixdumpPack, RefusesPicturesItCannotPack)
                 "0 to 15"),
         refused("wider than a TAB entry holds", {{"p/pic0000.png", png_of(wide)}}, k8,
                 "p/pic0000.png: cannot be packed: 300 x 20 pixels; a TAB entry holds at most 255 x 255"),
+        refused("past what is read", {{"p/pic0000.bmp", bmp_of(pixfmt::make_sprite(1, 5000, 1))}}, k8,
+                "p/pic0000.bmp: cannot be packed: over 4096 pixels wide or high; a TAB entry holds at most 255 x 255"),
         refused("4bpp, wider than 255 once raised to a multiple of 8", {{"p/pic0000.png", png_of(four_wide, 255)}},
                 "--kind=4bpp",
                 "p/pic0000.png: cannot be packed: 250 x 2 pixels; a 4bpp width is raised to a multiple of 8, and 256 "

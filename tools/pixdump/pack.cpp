@@ -19,7 +19,9 @@
 #include "common/output_file.h"
 #include "common/rnc.h"
 #include "common/stdio_file.h"
+#include "formats/bmp_read.h"
 #include "formats/edited_picture.h"
+#include "formats/png_read.h"
 #include "tools/modern/messages.h"
 #include "tools/pixdump/commands.h"
 #include "tools/pixdump/manifest_read.h"
@@ -449,9 +451,14 @@ int pack_picture(PACK_RUN* run, uint32_t number, int digits, PICTURE_BUFFERS* bu
                                                  &buffers->colours);
     if (read != pixfmt::EDITED_OK) {
         const bool mask_fault = read == pixfmt::EDITED_MASK_UNREADABLE || read == pixfmt::EDITED_MASK_SIZE;
+        const bool too_large = read == pixfmt::EDITED_UNREADABLE &&
+                               fault.detail == (file_kind == pixfmt::EDITED_PNG ? int(pixfmt::PNG_READ_TOO_LARGE)
+                                                                                : int(pixfmt::BMP_READ_TOO_LARGE));
         progress_erase(&run->bar);
         modern::report(kProgram, mask_fault ? mask_path : path, "cannot be packed",
-                       pixfmt::edited_picture_fault_text(read, file_kind, fault, rules));
+                       too_large ? "over " + std::to_string(kReadLimits.max_width) +
+                                       " pixels wide or high; a TAB entry holds at most 255 x 255"
+                                 : pixfmt::edited_picture_fault_text(read, file_kind, fault, rules));
         return PIXDUMP_EXIT_FAILED;
     }
     const pixfmt::Picture& picture = buffers->picture;
