@@ -418,6 +418,8 @@ TEST(PixdumpPack, RefusesAManifestThatDoesNotHoldWhatItPromises)
          "entries[0].number: 1 where 0 comes next: entries are in TAB order from 0"},
         {"a width over 255", changed("\"width\": 3", "\"width\": 300"), "entries[0].width: 300 is over 255"},
         {"a negative height", changed("\"height\": 3", "\"height\": -1"), "entries[0].height: -1 is negative"},
+        {"a number too large for any field", changed("\"width\": 3", "\"width\": 1e400"),
+         "entries[0].width: a number too large to read"},
         {"a fractional offset", changed("\"offset\": 2", "\"offset\": 2.5"),
          "entries[0].offset: 2.5 is not a whole number"},
         {"an offset as text", changed("\"offset\": 2", "\"offset\": \"2\""), "entries[0].offset: \"2\" is not a number"},

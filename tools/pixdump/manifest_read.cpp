@@ -315,6 +315,8 @@ int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, s
     *manifest = MANIFEST{};
     problem->clear();
     PROBLEMS problems;
+    // The field being read, for a number too large for the parser (1e400).
+    std::string field;
     try {
         OBJECT_KEYS head_keys, entry_keys;
         bool in_entries = false;
@@ -331,13 +333,14 @@ int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, s
                     return true;
                 OBJECT_KEYS& keys = head ? head_keys : entry_keys;
                 keys.name = parsed.get<std::string>();
-                const int field = head ? field_index(kHeadFields, keys.name) : field_index(kEntryFields, keys.name);
-                keys.read = field >= 0;
+                const int place = head ? field_index(kHeadFields, keys.name) : field_index(kEntryFields, keys.name);
+                keys.read = place >= 0;
+                field = (head ? "" : entry_field() + ".") + keys.name;
                 if (!keys.read)
                     return false;
-                if ((keys.seen >> field & 1u) != 0)
-                    problems.add(MANIFEST_BAD_FIELD, (head ? "" : entry_field() + ".") + keys.name, "given twice");
-                keys.seen |= 1u << field;
+                if ((keys.seen >> place & 1u) != 0)
+                    problems.add(MANIFEST_BAD_FIELD, field, "given twice");
+                keys.seen |= 1u << place;
                 return true;
             }
             case json::parse_event_t::object_start:
@@ -397,6 +400,12 @@ int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, s
             take_head(top, manifest, &problems);
         if (problems.ok())
             check_entries(*manifest, &problems);
+    } catch (const json::out_of_range& error) {
+        problems = PROBLEMS();
+        if (error.id == 406)
+            problems.add(MANIFEST_BAD_FIELD, field, "a number too large to read");
+        else
+            problems.add(MANIFEST_NOT_JSON, "", syntax_error_text(error));
     } catch (const json::exception& error) {
         problems = PROBLEMS();
         problems.add(MANIFEST_NOT_JSON, "", syntax_error_text(error));
