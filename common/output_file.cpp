@@ -14,6 +14,7 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
@@ -155,6 +156,38 @@ void install_cleanup_handlers()
             signal(sig, SIG_IGN);
     }
 }
+
+#ifdef _WIN32
+struct SignalHold {
+};
+
+SignalHold hold_cleanup_signals()
+{
+    return {};
+}
+
+void release_cleanup_signals(const SignalHold&) {}
+#else
+struct SignalHold {
+    sigset_t before;
+};
+
+SignalHold hold_cleanup_signals()
+{
+    SignalHold hold;
+    sigset_t stop;
+    sigemptyset(&stop);
+    for (int sig : kCleanupSignals)
+        sigaddset(&stop, sig);
+    pthread_sigmask(SIG_BLOCK, &stop, &hold.before);
+    return hold;
+}
+
+void release_cleanup_signals(const SignalHold& hold)
+{
+    pthread_sigmask(SIG_SETMASK, &hold.before, nullptr);
+}
+#endif
 
 int register_pending(const char* name)
 {
@@ -359,17 +392,22 @@ int output_commit_together(OutputFile* const outputs[], size_t count, size_t* fa
             return closed;
         }
     }
-    for (size_t i = 0; i < count; ++i) {
-        const int placed = place_output(outputs[i]);
-        if (placed != OUTPUT_OK) {
+    // A stop signal between two renames would leave the first file new and
+    // the second old: the renames run with those signals held, and one that
+    // came meanwhile ends the run after them.
+    const SignalHold hold = hold_cleanup_signals();
+    int result = OUTPUT_OK;
+    for (size_t i = 0; i < count && result == OUTPUT_OK; ++i) {
+        result = place_output(outputs[i]);
+        if (result != OUTPUT_OK) {
             for (size_t k = i + 1; k < count; ++k)
                 output_abandon(outputs[k]);
             if (failed != nullptr)
                 *failed = i;
-            return placed;
         }
     }
-    return OUTPUT_OK;
+    release_cleanup_signals(hold);
+    return result;
 }
 
 void output_abandon(OutputFile* out)
