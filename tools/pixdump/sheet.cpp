@@ -244,13 +244,17 @@ bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const
                                                                     : pixfmt::png_write_result_text(failure.png_result));
         return false;
     }
-    for (size_t s = 0; s < paths.size(); ++s) {
-        const int committed = output_commit(outputs[s].get());
-        if (committed != OUTPUT_OK) {
-            modern::report_system(kProgram, paths[s], committed == OUTPUT_CANNOT_CREATE ? "cannot create" : "cannot write",
-                                  outputs[s]->error);
-            return false;
-        }
+    // All closed whole before any takes its name, and renamed together, so
+    // that a run does not leave the first sheets of a set beside older ones.
+    std::vector<OutputFile*> committing;
+    for (const auto& output : outputs)
+        committing.push_back(output.get());
+    size_t failed = 0;
+    const int committed = output_commit_together(committing.data(), committing.size(), &failed);
+    if (committed != OUTPUT_OK) {
+        modern::report_system(kProgram, paths[failed], committed == OUTPUT_CANNOT_CREATE ? "cannot create" : "cannot write",
+                              outputs[failed]->error);
+        return false;
     }
     return true;
 }
