@@ -5,7 +5,8 @@
 # temporary-name-and-rename protocol pixdump writes with, all interleaved
 # into empty folders; and pixdump pack of the PNG files extract wrote back
 # into a pair. Reports medians of wall time and peak memory, the ratios to
-# the renaming floor and of pack to the PNG extraction, the memory bound
+# the renaming floor and of pack to the PNG extraction (and the ratios of
+# the fastest runs, which other work on a shared machine disturbs least), the memory bound
 # (the pair's largest file + 8 MiB) and the bytes of the PNG files against
 # the BMP files; then whether each packed pixel file is the original's.
 #   bench/pixdump_bench.sh <build folder> <work folder> [pictures] [runs]
@@ -25,8 +26,8 @@ rm -rf "$work/data"
 mkdir -p "$work/data"
 "$build/bench/make_bench_data" "$work/data" "$count"
 
-printf '\n%-7s %8s %8s %8s %8s %8s %8s %8s %8s %9s %9s %9s %9s %10s %10s\n' pair "floor s" "rename s" "bmp s" \
-  "png s" "pack s" "bmp/fl" "png/fl" "pack/png" "bmp MiB" "png MiB" "pack MiB" "bound MiB" "BMP MB" "PNG MB"
+printf '\n%-7s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %9s %9s %9s %9s %10s %10s\n' pair "floor s" "rename s" "bmp s" \
+  "png s" "pack s" "bmp/fl" "png/fl" "pack/png" "best b/f" "best p/f" "bmp MiB" "png MiB" "pack MiB" "bound MiB" "BMP MB" "PNG MB"
 same=""
 for base in bench8 benchj bench4; do
   for f in floor rename bmp png pack; do : > "$work/$f.times"; : > "$work/$f.mem"; done
@@ -54,9 +55,10 @@ for base in bench8 benchj bench4; do
       -v bt="$(median < "$work/bmp.times")" -v pt="$(median < "$work/png.times")" \
       -v kt="$(median < "$work/pack.times")" -v km="$(median < "$work/pack.mem")" \
       -v bm="$(median < "$work/bmp.mem")" -v pm="$(median < "$work/png.mem")" -v big="$largest" \
-      -v bb="$bmp_bytes" -v pb="$png_bytes" 'BEGIN {
-    printf "%-7s %8.3f %8.3f %8.3f %8.3f %8.3f %8.2f %8.2f %8.2f %9.1f %9.1f %9.1f %9.1f %10.1f %10.1f\n", pair, ft, rt,
-           bt, pt, kt, bt / rt, pt / rt, kt / pt, bm / 1024, pm / 1024, km / 1024, big / 1048576 + 8, bb / 1e6,
+      -v bb="$bmp_bytes" -v pb="$png_bytes" -v rmin="$(sort -g "$work/rename.times" | head -1)" \
+      -v bmin="$(sort -g "$work/bmp.times" | head -1)" -v pmin="$(sort -g "$work/png.times" | head -1)" 'BEGIN {
+    printf "%-7s %8.3f %8.3f %8.3f %8.3f %8.3f %8.2f %8.2f %8.2f %8.2f %8.2f %9.1f %9.1f %9.1f %9.1f %10.1f %10.1f\n", pair, ft,
+           rt, bt, pt, kt, bt / rt, pt / rt, kt / pt, bmin / rmin, pmin / rmin, bm / 1024, pm / 1024, km / 1024, big / 1048576 + 8, bb / 1e6,
            pb / 1e6 }'
 done
 printf '\n%s' "$same"

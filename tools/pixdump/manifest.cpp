@@ -26,11 +26,6 @@ std::string dump(const json& value)
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-json number_or_null(int64_t value)
-{
-    return value < 0 ? json(nullptr) : json(value);
-}
-
 }  // namespace
 
 bool collect_offsets(OPENED_PAIR* pair, SHARED_OFFSETS* offsets)
@@ -94,27 +89,45 @@ std::string manifest_head(const MANIFEST_HEAD& head)
 std::string manifest_entry(const MANIFEST_ENTRY& m, bool first)
 {
     const PAIR_ENTRY& e = m.entry;
-    // Keys in this order, for a reader who reads the file by eye.
+    // Keys in this order, for a reader who reads the file by eye. An entry
+    // is written for every TAB entry, so its integers are put as decimal
+    // text (what JSON makes of them) rather than through a JSON value each;
+    // the names, which come from outside, go through the JSON writer.
     std::string text = first ? "\n    {" : ",\n    {";
     bool comma = false;
-    const auto field = [&](const char* name, const json& value) {
+    const auto key = [&](const char* name) {
         if (comma)
             text += ", ";
         comma = true;
-        text += "\"";
+        text += '"';
         text += name;
-        text += "\": " + dump(value);
+        text += "\": ";
     };
-    field("number", e.number);
-    field("file", text_or_null(m.file));
-    field("mask", text_or_null(m.mask));
-    field("transparent", number_or_null(m.transparent));
-    field("offset", e.offset);
-    field("width", e.width < 0 ? json(nullptr) : json(e.width));
-    field("height", e.height < 0 ? json(nullptr) : json(e.height));
-    field("bytes", e.bytes);
-    field("status", entry_status_name(e.status));
-    field("shares", number_or_null(m.shares));
+    const auto number = [&](const char* name, int64_t value) {
+        key(name);
+        text += std::to_string(value);
+    };
+    const auto number_or_null = [&](const char* name, int64_t value) {
+        key(name);
+        text += value < 0 ? "null" : std::to_string(value);
+    };
+    const auto name_or_null = [&](const char* name, const std::string& value) {
+        key(name);
+        text += value.empty() ? "null" : dump(json(value));
+    };
+    number("number", e.number);
+    name_or_null("file", m.file);
+    name_or_null("mask", m.mask);
+    number_or_null("transparent", m.transparent);
+    number("offset", e.offset);
+    number_or_null("width", e.width);
+    number_or_null("height", e.height);
+    number("bytes", e.bytes);
+    key("status");
+    text += '"';
+    text += entry_status_name(e.status);
+    text += '"';
+    number_or_null("shares", m.shares);
     text += "}";
     return text;
 }

@@ -1,7 +1,7 @@
 #include "tools/pixdump/output_names.h"
 
-#include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "tools/modern/messages.h"
@@ -34,8 +34,14 @@ int name_digits(uint32_t count)
 
 std::string picture_name(uint32_t number, int digits, const char* suffix)
 {
-    char name[48];
-    snprintf(name, sizeof name, "pic%0*lu%s", digits, static_cast<unsigned long>(number), suffix);
+    // Made for every entry, twice (the conflict check, then the write):
+    // plain appends, not a formatted print.
+    const std::string decimal = std::to_string(number);
+    std::string name = "pic";
+    if (digits > int(decimal.size()))
+        name.append(size_t(digits) - decimal.size(), '0');
+    name += decimal;
+    name += suffix;
     return name;
 }
 
