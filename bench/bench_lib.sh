@@ -1,12 +1,24 @@
-# Shared by the benchmark scripts: sourced after `build` and `work` are set.
-# The runs write their BMP files under PIXDUMP_BENCH_OUT when it is set (a
-# tmpfs folder such as /dev/shm/bench takes the disk's own noise out), else
-# under the work folder.
+# Shared by the benchmark scripts, sourced with the script's first two
+# arguments: `source bench_lib.sh <build folder> <work folder>` sets `build`
+# and `work` (made if missing) as absolute paths. The runs write their BMP
+# files under PIXDUMP_BENCH_OUT when it is set (a tmpfs folder such as
+# /dev/shm/bench takes the disk's own noise out), else under the work folder.
+build=$(cd "$1" && pwd)
+mkdir -p "$2"
+work=$(cd "$2" && pwd)
 TIME=/usr/bin/time
 [ -x "$TIME" ] || { echo "GNU time is needed: sudo apt-get install time"; exit 1; }
 
 tool_path() { echo "$build/tools/$1/$1"; }
 out_root=${PIXDUMP_BENCH_OUT:-$work}
+
+# The benchmark's pairs, `count` pictures per format, made afresh in `dir`.
+make_pairs() {
+  local dir=$1 count=$2
+  echo "Generating $count pictures per format in $dir ..."
+  rm -rf "$dir" && mkdir -p "$dir"
+  "$build/bench/make_bench_data" "$dir" "$count"
+}
 
 # One timed run in an empty folder: prints "seconds peak_kib cpu_seconds":
 # the wall time to the millisecond (GNU time gives only hundredths), the

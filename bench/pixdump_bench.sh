@@ -11,20 +11,14 @@
 # the BMP files; then whether each packed pixel file is the original's.
 #   bench/pixdump_bench.sh <build folder> <work folder> [pictures] [runs]
 set -euo pipefail
-build=$(cd "$1" && pwd)
-mkdir -p "$2"
-work=$(cd "$2" && pwd)
 count=${3:-20000}
 runs=${4:-5}
-source "$(dirname "$0")/bench_lib.sh"
+source "$(dirname "$0")/bench_lib.sh" "$1" "$2"
 pixdump=$build/tools/pixdump/pixdump
 declare -A floor_kind=([bench8]=8 [benchj]=j [bench4]=4)
 declare -A pixel_ext=([bench8]=dat [benchj]=jty [bench4]=dat)
 
-echo "Generating $count pictures per format in $work/data ..."
-rm -rf "$work/data"
-mkdir -p "$work/data"
-"$build/bench/make_bench_data" "$work/data" "$count"
+make_pairs "$work/data" "$count"
 
 printf '\n%-7s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %9s %9s %9s %9s %10s %10s\n' pair "floor s" "rename s" "bmp s" \
   "png s" "pack s" "bmp/fl" "png/fl" "pack/png" "best b/f" "best p/f" "bmp MiB" "png MiB" "pack MiB" "bound MiB" "BMP MB" "PNG MB"

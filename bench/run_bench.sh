@@ -8,22 +8,16 @@
 # pair, the instructions of tool and floor per output pixel.
 #   bench/run_bench.sh <build folder> <work folder> [pictures] [runs] [callgrind pictures]
 set -euo pipefail
-build=$(cd "$1" && pwd)
-mkdir -p "$2"
-work=$(cd "$2" && pwd)
 count=${3:-20000}
 runs=${4:-5}
 small=${5:-2000}
-source "$(dirname "$0")/bench_lib.sh"
+source "$(dirname "$0")/bench_lib.sh" "$1" "$2"
 declare -A floor_kind=([pixdump8]=8 [pixdumpj]=j [pixdump4]=4)
 declare -A base=([pixdump8]=bench8 [pixdumpj]=benchj [pixdump4]=bench4)
 declare -A pixel_ext=([pixdump8]=dat [pixdumpj]=jty [pixdump4]=dat)
 
-echo "Generating $count pictures per format in $work/data ..."
-rm -rf "$work/data" "$work/small"
-mkdir -p "$work/data" "$work/small"
-"$build/bench/make_bench_data" "$work/data" "$count"
-"$build/bench/make_bench_data" "$work/small" "$small"
+make_pairs "$work/data" "$count"
+make_pairs "$work/small" "$small"
 
 # Sum of width x height over the BMP files of a folder.
 pixels_in() {

@@ -8,13 +8,10 @@
 # TAB + 8 MiB).
 #   bench/run_hostile.sh <build folder> <work folder> [megabytes] [entries] [runs]
 set -euo pipefail
-build=$(cd "$1" && pwd)
-mkdir -p "$2"
-work=$(cd "$2" && pwd)
 mb=${3:-50}
 entries=${4:-1000}
 runs=${5:-5}
-source "$(dirname "$0")/bench_lib.sh"
+source "$(dirname "$0")/bench_lib.sh" "$1" "$2"
 
 for scale in 1 2; do
   data="$work/x$scale"

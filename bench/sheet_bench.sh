@@ -6,18 +6,12 @@
 # how many, their pixels and bytes, indexed or red-green-blue.
 #   bench/sheet_bench.sh <build folder> <work folder> [pictures] [runs]
 set -euo pipefail
-build=$(cd "$1" && pwd)
-mkdir -p "$2"
-work=$(cd "$2" && pwd)
 count=${3:-20000}
 runs=${4:-5}
-source "$(dirname "$0")/bench_lib.sh"
+source "$(dirname "$0")/bench_lib.sh" "$1" "$2"
 pixdump=$build/tools/pixdump/pixdump
 
-echo "Generating $count pictures per format in $work/data ..."
-rm -rf "$work/data"
-mkdir -p "$work/data"
-"$build/bench/make_bench_data" "$work/data" "$count"
+make_pairs "$work/data" "$count"
 
 printf '\n%-7s %9s %9s %9s %8s %9s %9s %9s %7s %9s %8s %s\n' pair "extract s" "gallery s" "sheet s" "sheet/ex" \
   "+gallery" "ex MiB" "sheet MiB" sheets "sheet Mpx" "sheet MB" "colour"
