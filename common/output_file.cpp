@@ -1,6 +1,7 @@
 #include "common/output_file.h"
 
 #include <cerrno>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -121,8 +122,12 @@ NameKind name_kind(const char* name)
 // them: the one piece of process-wide state, because a signal handler can
 // reach nothing else. Each entry points at the name held by its OutputFile,
 // which stays unchanged until the entry is cleared.
-constexpr int kPendingSlots = 16;
-const char* volatile g_pending[kPendingSlots];
+// Several threads may write files at once (pixdump's game-folder mode runs
+// one extraction a worker, each with its manifest open): slots are taken and
+// given back atomically, and the table holds enough for every worker.
+constexpr int kPendingSlots = 4096;
+std::atomic<const char*> g_pending[kPendingSlots];
+static_assert(std::atomic<const char*>::is_always_lock_free, "the signal handler reads the slots");
 volatile sig_atomic_t g_handlers_installed = 0;
 
 const int kCleanupSignals[] = {
@@ -192,10 +197,9 @@ void release_cleanup_signals(const SignalHold& hold)
 int register_pending(const char* name)
 {
     for (int i = 0; i < kPendingSlots; ++i) {
-        if (g_pending[i] == nullptr) {
-            g_pending[i] = name;
+        const char* empty = nullptr;
+        if (g_pending[i].load(std::memory_order_relaxed) == nullptr && g_pending[i].compare_exchange_strong(empty, name))
             return i;
-        }
     }
     return -1;  // more files open at once than the table holds: no cleanup on a signal
 }

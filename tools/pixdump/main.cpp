@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/modern/command_line.h"
+#include "tools/pixdump/batch/folder_mode.h"
 #include "tools/pixdump/commands.h"
 #include "tools/pixdump/program.h"
 
@@ -15,7 +16,17 @@ void add_pair_options(CLI::App* command, std::string* pair, std::string* kind)
 {
     command->add_option("--kind", *kind, "The pair's kind, where its files do not tell it")
         ->check(CLI::IsMember({"8bpp", "jty", "4bpp"}));
-    command->add_option("PAIR", *pair, "The pair's base name or the path of any of its files")->required();
+    command->add_option("PAIR", *pair,
+                        "The pair's base name or the path of any of its files; or a game folder: all its pairs")
+        ->required();
+}
+
+// How a game folder's pairs get their palettes.
+void add_game_palette_options(CLI::App* command, std::string* map)
+{
+    command->add_option("--palettes", *map,
+                        "A game folder: a JSON file from pairs' paths under it, or globs of them (DATA/*), "
+                        "to palettes' paths under it");
 }
 
 }  // namespace
@@ -24,7 +35,9 @@ int main(int argc, char** argv)
 {
     CLI::App app{"Take the pictures out of the TAB/DAT and TAB/JTY pairs of Zephrin engine games.\n"
                  "  pixdump list [--json] PAIR      what the pair holds, entry by entry\n"
+                 "  pixdump list [--json] GAMEDIR   every pair under the folder, and its palette\n"
                  "  pixdump extract [options] PAIR  its pictures as PNG files, and pixdump.json\n"
+                 "  pixdump extract [-j N] [options] GAMEDIR  every pair under the folder, into OUT/<its path>/\n"
                  "  pixdump sheet [options] -o SHEET.png PAIR  its pictures on contact sheets\n"
                  "  pixdump pack -o OUTBASE DIR     a pair again from the pictures of DIR\n"
                  "PAIR is a base name or any of the pair's files: data/sample8, data/SAMPLE8.TAB.",
@@ -35,6 +48,9 @@ int main(int argc, char** argv)
     LIST_OPTIONS list;
     CLI::App* list_command = app.add_subcommand("list", "What a pair holds: number, offset, size, bytes, status");
     list_command->add_flag("--json", list.json, "The same as JSON, as pixdump.json writes it");
+    list_command->add_option("-p,--palette", list.palette,
+                             "A game folder: the palette of the pairs that no other rule gives one");
+    add_game_palette_options(list_command, &list.palette_map);
     add_pair_options(list_command, &list.pair, &list.kind);
 
     EXTRACT_OPTIONS extract;
@@ -56,6 +72,10 @@ int main(int argc, char** argv)
     extract_command->add_flag("-q,--quiet", extract.quiet, "No progress bar and no summary");
     extract_command->add_flag("--gallery", extract.gallery,
                               "Also write index.html, a page that shows every picture twice its size");
+    extract_command->add_option("-j,--jobs", extract.jobs,
+                                "A game folder: pairs extracted at once; default: the processors this run may use")
+        ->check(CLI::Range(1u, 1024u));
+    add_game_palette_options(extract_command, &extract.palette_map);
     add_pair_options(extract_command, &extract.pair, &extract.kind);
     group->excludes(pictures);
     inf->needs(group);
@@ -100,11 +120,11 @@ int main(int argc, char** argv)
     if (parsed != modern::kRunProgram)
         return parsed;
     if (list_command->parsed())
-        return run_list(list);
+        return list_pair_or_folder(list);
     if (sheet_command->parsed())
         return run_sheet(sheet);
     if (pack_command->parsed())
         return run_pack(pack);
     extract.has_group = group->count() > 0;
-    return run_extract(extract);
+    return extract_pair_or_folder(extract);
 }

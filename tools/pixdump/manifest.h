@@ -10,6 +10,11 @@
 //     "palette": "data/sample.pal",     null for list
 //     "full_range": false,              how the palette was scaled to 8 bits
 //     "pictures": "png",                png or bmp; null for list
+//     "palette_choice": "same base name",  why this palette (extract only)
+//     "tab_bytes": 204, "tab_modified": "2026-12-25T18:06:53.123456789Z",
+//     "pixels_bytes": ..., "pixels_modified": ..., "palette_bytes": ..., "palette_modified": ...
+//                                       the inputs as they were read (extract only),
+//                                       so that a re-run can tell the same input
 //     "entries": [
 //       {"number": 0, "file": "pic0000.png", "mask": null, "transparent": 0, "offset": 2,
 //        "width": 1, "height": 1, "bytes": 3, "status": "ok", "shares": null},
@@ -30,6 +35,17 @@
 constexpr char kManifestName[] = "pixdump.json";
 constexpr int kManifestFormat = 1;
 
+// An input file as extract read it: its size and its modification time
+// (UTC, to the nanosecond where the system keeps it).
+struct INPUT_STAMP {
+    int64_t bytes = -1;    // -1: not recorded
+    std::string modified;  // "2026-12-25T18:06:53.123456789Z"
+};
+
+// The stamp of the file `path`.
+//   true; false when it cannot be measured
+bool stamp_input(const std::string& path, INPUT_STAMP* stamp);
+
 struct MANIFEST_HEAD {
     int kind = PAIR_KIND_8BPP;
     std::string tab;
@@ -37,6 +53,10 @@ struct MANIFEST_HEAD {
     std::string palette;   // empty: null
     bool full_range = false;
     std::string pictures;  // "png", "bmp"; empty: null
+    std::string palette_choice;  // empty: left out
+    INPUT_STAMP tab_stamp;       // each left out when not recorded
+    INPUT_STAMP pixels_stamp;
+    INPUT_STAMP palette_stamp;
 };
 
 struct MANIFEST_ENTRY {

@@ -1,0 +1,73 @@
+#include "tools/pixdump/batch/output_check.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "common/files.h"
+#include "tools/pixdump/manifest_read.h"
+#include "tools/pixdump/output_names.h"
+#include "tools/pixdump/preview/gallery.h"
+
+namespace batch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool same_stamp(const std::string& path, const INPUT_STAMP& recorded)
+{
+    INPUT_STAMP now;
+    return recorded.bytes >= 0 && stamp_input(path, &now) && now.bytes == recorded.bytes &&
+           now.modified == recorded.modified;
+}
+
+bool regular_file(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(fs::symlink_status(fs::path(path), error));
+}
+
+}  // namespace
+
+OutputFolder check_output_folder(const std::string& dir, const ExpectedExtraction& expected)
+{
+    std::error_code error;
+    const fs::path path(dir);
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error || status.type() == fs::file_type::not_found)
+        return error && status.type() != fs::file_type::not_found ? OutputFolder::other : OutputFolder::absent;
+    if (status.type() != fs::file_type::directory)
+        return OutputFolder::other;
+    if (fs::is_empty(path, error) && !error) {
+        // remove takes a folder only while it is empty.
+        if (fs::remove(path, error) && !error)
+            return OutputFolder::absent;
+        return OutputFolder::other;
+    }
+    std::vector<unsigned char> bytes;
+    int read_error = 0;
+    const std::string manifest_path = output_path(dir, kManifestName);
+    if (!regular_file(manifest_path) || read_whole_file(manifest_path.c_str(), &bytes, &read_error) != 0)
+        return OutputFolder::other;
+    MANIFEST manifest;
+    std::string problem;
+    if (parse_manifest(bytes.data(), bytes.size(), &manifest, &problem) != MANIFEST_OK)
+        return OutputFolder::other;
+    const MANIFEST_HEAD& head = manifest.head;
+    if (head.tab != expected.tab || head.pixels != expected.pixels || head.palette != expected.palette ||
+        head.pictures != expected.pictures || head.full_range != expected.full_range ||
+        !same_stamp(expected.tab, head.tab_stamp) || !same_stamp(expected.pixels, head.pixels_stamp) ||
+        !same_stamp(expected.palette, head.palette_stamp))
+        return OutputFolder::other;
+    for (const MANIFEST_ENTRY& entry : manifest.entries) {
+        if ((!entry.file.empty() && !regular_file(output_path(dir, entry.file))) ||
+            (!entry.mask.empty() && !regular_file(output_path(dir, entry.mask))))
+            return OutputFolder::other;
+    }
+    if (expected.gallery && !regular_file(output_path(dir, preview::kGalleryName)))
+        return OutputFolder::other;
+    return OutputFolder::same_extraction;
+}
+
+}  // namespace batch
