@@ -129,6 +129,16 @@ constexpr int kPendingSlots = 4096;
 std::atomic<const char*> g_pending[kPendingSlots];
 static_assert(std::atomic<const char*>::is_always_lock_free, "the signal handler reads the slots");
 volatile sig_atomic_t g_handlers_installed = 0;
+// Threads that make files while a signal ends the run: the handler sets
+// g_stopping, then waits (a bounded while) until no thread is between
+// entering a name and its create returning, so that no file is made after
+// the handler has removed the names; a thread that finds g_stopping set
+// makes no file.
+std::atomic<int> g_stopping{0};
+std::atomic<int> g_creating{0};
+// About a tenth of a second of loads; the wait is only this long when the
+// handler interrupted a thread of its own between the two steps.
+constexpr long kCreateWaitLoads = 50000000;
 
 const int kCleanupSignals[] = {
     SIGINT,
@@ -140,6 +150,9 @@ const int kCleanupSignals[] = {
 
 extern "C" void remove_pending_and_reraise(int sig)
 {
+    g_stopping.store(1);
+    for (long i = 0; i < kCreateWaitLoads && g_creating.load() != 0; ++i) {
+    }
     for (int i = 0; i < kPendingSlots; ++i) {
         const char* name = g_pending[i];
         if (name != nullptr)
@@ -238,8 +251,15 @@ bool open_registered(OutputFile* out, int flags)
     install_cleanup_handlers();
     // Entered before it is made, so that no moment passes in which a signal
     // could find it there and not in the table.
+    ++g_creating;
+    if (g_stopping.load() != 0) {
+        --g_creating;
+        errno = EINTR;
+        return false;
+    }
     out->slot = register_pending(out->temp_path.c_str());
     out->fd = sys_open(out->temp_path.c_str(), flags);
+    --g_creating;
     if (out->fd < 0) {
         const int error = errno;
         unregister_pending(out);

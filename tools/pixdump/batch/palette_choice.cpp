@@ -25,14 +25,41 @@ bool has_glob(const std::string& pattern)
     return pattern.find_first_of("*?") != std::string::npos;
 }
 
+bool present(int lookup)
+{
+    return lookup == FILE_LOOKUP_EXACT || lookup == FILE_LOOKUP_OTHER_CASE;
+}
+
+// `relative` under the game folder, each of its parts found ignoring case;
+// empty when a part is not there (or several match).
+std::string find_under(const GameFolder& game, const std::string& relative)
+{
+    std::string path = game_path(game, "", "");
+    for (size_t at = 0; at <= relative.size();) {
+        size_t end = relative.find_first_of("/\\", at);
+        if (end == std::string::npos)
+            end = relative.size();
+        const std::string part = relative.substr(at, end - at);
+        if (!part.empty()) {
+            std::string found;
+            if (!present(find_input_file(path + part, &found)))
+                return "";
+            path = found;
+            if (end < relative.size())
+                path += '/';
+        }
+        at = end + 1;
+    }
+    return path;
+}
+
 // The palette `wanted` (a path under the game folder) as found on disk,
 // ".pal" added when needed; empty when it is not there.
 std::string find_map_palette(const GameFolder& game, const std::string& wanted)
 {
     for (const std::string& name : {wanted, wanted + ".pal"}) {
-        std::string found;
-        const int lookup = find_input_file(game_path(game, "", name), &found);
-        if ((lookup == FILE_LOOKUP_EXACT || lookup == FILE_LOOKUP_OTHER_CASE) && is_folder(found) == false)
+        const std::string found = find_under(game, name);
+        if (!found.empty() && !is_folder(found))
             return found;
     }
     return "";
