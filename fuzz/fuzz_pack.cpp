@@ -8,7 +8,7 @@
 // and the pixel file holds the word and the pictures and nothing else.
 #include <vector>
 
-#include "formats/sprites.h"
+#include "testdata/sprites.h"
 #include "fuzz/fuzz_support.h"
 #include "picpair8/pair_format.h"
 #include "picpair8/pair_index.h"

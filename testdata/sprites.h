@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/writers.h"
+#include "testdata/builders.h"
 
 namespace pixfmt {
 

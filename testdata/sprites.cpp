@@ -1,4 +1,4 @@
-#include "formats/sprites.h"
+#include "testdata/sprites.h"
 
 namespace pixfmt {
 

@@ -1,4 +1,4 @@
-#include "formats/png_variants.h"
+#include "testdata/png_variants.h"
 
 #include <cstring>
 
