@@ -13,7 +13,7 @@
 #include "picpair8/pair_format.h"
 #include "picpair8/pair_index.h"
 #include "picpair8/picpair8.h"
-#include "tools/pixdump/pack_pair.h"
+#include "tools/pixdump/pack/pack_pair.h"
 #include "tools/pixdump4/walk4.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "formats/writers.h"
-#include "tools/pixdump/pair_files.h"
+#include "tools/pixdump/pair/pair_files.h"
 
 // What an entry without a picture keeps.
 enum PackEntryKind : int {

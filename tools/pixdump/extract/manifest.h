@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pixdump/pair_entries.h"
+#include "tools/pixdump/pair/pair_entries.h"
 
 constexpr char kManifestName[] = "pixdump.json";
 constexpr int kManifestFormat = 1;

@@ -1,4 +1,4 @@
-#include "tools/pixdump/palette_file.h"
+#include "tools/pixdump/pair/palette_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 
 #include "common/name_lookup.h"
 #include "tools/modern/messages.h"
-#include "tools/pixdump/pair_input.h"
+#include "tools/pixdump/pair/pair_input.h"
 #include "tools/pixdump/program.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/pixdump/manifest_read.h"
+#include "tools/pixdump/pack/manifest_read.h"
 
 #include <cmath>
 #include <cstdint>

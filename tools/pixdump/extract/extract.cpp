@@ -20,16 +20,16 @@
 #include "tools/actordump/levsprites.h"
 #include "tools/modern/messages.h"
 #include "tools/pixdump/commands.h"
-#include "tools/pixdump/damage_report.h"
-#include "tools/pixdump/encode_pool.h"
-#include "tools/pixdump/manifest.h"
-#include "tools/pixdump/output_names.h"
-#include "tools/pixdump/palette_file.h"
-#include "tools/pixdump/pair_entries.h"
+#include "tools/pixdump/pair/damage_report.h"
+#include "tools/pixdump/extract/encode_pool.h"
+#include "tools/pixdump/extract/manifest.h"
+#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/pair/palette_file.h"
+#include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/program.h"
 #include "tools/pixdump/preview/gallery.h"
 #include "tools/pixdump/progress_bar.h"
-#include "tools/pixdump/selection.h"
+#include "tools/pixdump/pair/selection.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/pixdump/pair_entries.h"
+#include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/progress_bar.h"
 
 // Damaged pictures told one by one; the rest are counted.

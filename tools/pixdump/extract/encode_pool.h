@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "formats/picture_image.h"
-#include "tools/pixdump/pair_entries.h"
-#include "tools/pixdump/picture_png.h"
+#include "tools/pixdump/pair/pair_entries.h"
+#include "tools/pixdump/extract/picture_png.h"
 
 struct ENCODE_JOB {
     PAIR_ENTRY entry;

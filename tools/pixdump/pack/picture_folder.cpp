@@ -1,4 +1,4 @@
-#include "tools/pixdump/picture_folder.h"
+#include "tools/pixdump/pack/picture_folder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "common/name_lookup.h"
-#include "tools/pixdump/output_names.h"
+#include "tools/pixdump/extract/output_names.h"
 
 namespace {
 

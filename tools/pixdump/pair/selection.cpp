@@ -1,4 +1,4 @@
-#include "tools/pixdump/selection.h"
+#include "tools/pixdump/pair/selection.h"
 
 #include <algorithm>
 

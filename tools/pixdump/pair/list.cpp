@@ -6,8 +6,8 @@
 
 #include "tools/modern/messages.h"
 #include "tools/pixdump/commands.h"
-#include "tools/pixdump/manifest.h"
-#include "tools/pixdump/pair_entries.h"
+#include "tools/pixdump/extract/manifest.h"
+#include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/program.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pixdump/manifest.h"
+#include "tools/pixdump/extract/manifest.h"
 
 struct MANIFEST {
     MANIFEST_HEAD head;

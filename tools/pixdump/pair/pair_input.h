@@ -11,7 +11,7 @@
 #include "common/stdio_file.h"
 #include "picpair8/pair_index.h"
 #include "picpair8/picpair8.h"
-#include "tools/pixdump/pair_files.h"
+#include "tools/pixdump/pair/pair_files.h"
 
 struct OPENED_PAIR {
     PAIR_FILES files;

@@ -1,4 +1,4 @@
-#include "tools/pixdump/picture_png.h"
+#include "tools/pixdump/extract/picture_png.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "tools/pixdump/pack_pair.h"
+#include "tools/pixdump/pack/pack_pair.h"
 
 #include <algorithm>
 #include <cstring>

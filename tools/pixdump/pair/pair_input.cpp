@@ -1,4 +1,4 @@
-#include "tools/pixdump/pair_input.h"
+#include "tools/pixdump/pair/pair_input.h"
 
 #include <cerrno>
 #include <utility>
@@ -9,7 +9,7 @@
 #include "common/rnc_codec.h"
 #include "picpair8/pair_format.h"
 #include "tools/modern/messages.h"
-#include "tools/pixdump/palette_file.h"
+#include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/program.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/pixdump/manifest.h"
+#include "tools/pixdump/extract/manifest.h"
 
 #include <algorithm>
 #include <cerrno>

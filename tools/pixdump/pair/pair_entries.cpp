@@ -1,4 +1,4 @@
-#include "tools/pixdump/pair_entries.h"
+#include "tools/pixdump/pair/pair_entries.h"
 
 #include "picpair8/pair_driver.h"
 #include "picpair8/pair_format.h"

@@ -1,4 +1,4 @@
-#include "tools/pixdump/encode_pool.h"
+#include "tools/pixdump/extract/encode_pool.h"
 
 #include <algorithm>
 #include <new>

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "tools/pixdump/pair_input.h"
+#include "tools/pixdump/pair/pair_input.h"
 
 // What became of an entry.
 enum EntryStatus : int {

@@ -1,4 +1,4 @@
-#include "tools/pixdump/pair_files.h"
+#include "tools/pixdump/pair/pair_files.h"
 
 #include <cerrno>
 #include <cstring>
