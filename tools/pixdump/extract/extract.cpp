@@ -19,7 +19,7 @@
 #include "common/output_file.h"
 #include "tools/actordump/levsprites.h"
 #include "tools/modern/messages.h"
-#include "tools/pixdump/commands.h"
+#include "tools/pixdump/extract/extract.h"
 #include "tools/pixdump/pair/damage_report.h"
 #include "tools/pixdump/extract/encode_pool.h"
 #include "tools/pixdump/extract/manifest.h"

@@ -23,7 +23,7 @@
 #include "formats/edited_picture.h"
 #include "formats/png_read.h"
 #include "tools/modern/messages.h"
-#include "tools/pixdump/commands.h"
+#include "tools/pixdump/pack/pack.h"
 #include "tools/pixdump/pack/manifest_read.h"
 #include "tools/pixdump/extract/output_names.h"
 #include "tools/pixdump/pack/pack_pair.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tools/modern/messages.h"
-#include "tools/pixdump/commands.h"
+#include "tools/pixdump/pair/list.h"
 #include "tools/pixdump/extract/manifest.h"
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/program.h"

@@ -20,7 +20,7 @@
 
 #include "common/output_file.h"
 #include "tools/modern/messages.h"
-#include "tools/pixdump/commands.h"
+#include "tools/pixdump/preview/sheet.h"
 #include "tools/pixdump/pair/damage_report.h"
 #include "tools/pixdump/extract/output_names.h"
 #include "tools/pixdump/pair/palette_file.h"
