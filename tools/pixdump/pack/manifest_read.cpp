@@ -308,6 +308,126 @@ std::string syntax_error_text(const json::exception& error)
     return "not JSON: " + text;
 }
 
+// Follows the parser through a manifest, event by event: which object it is
+// in and which of its fields, the fields of the head and of each entry met
+// so far. Each entry is taken as a record when its object closes and its
+// JSON dropped, and every value that is not read is passed over unbuilt.
+class ManifestWalker {
+public:
+    ManifestWalker(MANIFEST* manifest, PROBLEMS* problems) : manifest_(manifest), problems_(problems) {}
+
+    // The parser's callback: false drops what was just parsed, or skips the
+    // object or list just opened.
+    bool event(int depth, json::parse_event_t event, json& parsed)
+    {
+        if (depth > kMaxDepth) {
+            problems_->add(MANIFEST_BAD_FIELD, "", "nested deeper than a manifest is");
+            return false;
+        }
+        switch (event) {
+        case json::parse_event_t::key:
+            return key(depth, parsed);
+        case json::parse_event_t::object_start:
+            return opened(depth, false);
+        case json::parse_event_t::array_start:
+            return opened(depth, true);
+        case json::parse_event_t::array_end:
+            if (depth == 1)
+                in_entries_ = false;
+            return true;
+        case json::parse_event_t::object_end:
+            return closed_object(depth, parsed);
+        case json::parse_event_t::value:
+            return value(depth, parsed);
+        default:
+            return true;
+        }
+    }
+
+    // The field last met, for a number too large for the parser (1e400).
+    const std::string& field() const { return field_; }
+
+private:
+    bool in_head(int depth) const { return depth == 1; }
+    bool in_entry(int depth) const { return depth == 3 && in_entries_; }
+    std::string entry_field() const { return "entries[" + std::to_string(manifest_->entries.size()) + "]"; }
+
+    // A field's name: read or passed over, refused when given twice.
+    bool key(int depth, const json& parsed)
+    {
+        const bool head = in_head(depth);
+        if (!head && !in_entry(depth))
+            return true;
+        OBJECT_KEYS& keys = head ? head_keys_ : entry_keys_;
+        keys.name = parsed.get<std::string>();
+        const int place = head ? field_index(kHeadFields, keys.name) : field_index(kEntryFields, keys.name);
+        keys.read = place >= 0;
+        field_ = (head ? "" : entry_field() + ".") + keys.name;
+        if (!keys.read)
+            return false;
+        if ((keys.seen >> place & 1u) != 0)
+            problems_->add(MANIFEST_BAD_FIELD, field_, "given twice");
+        keys.seen |= 1u << place;
+        return true;
+    }
+
+    // An object or a list begins: the manifest, its entries, an entry, or a
+    // value where a single one is read.
+    bool opened(int depth, bool list)
+    {
+        const std::string what = list ? "a list" : "an object";
+        if (depth == 0) {
+            if (list)
+                problems_->add(MANIFEST_BAD_FIELD, "", "not a JSON object, as a manifest is");
+            return !list;
+        }
+        if (in_head(depth) && head_keys_.read) {
+            if (head_keys_.name == "entries") {
+                in_entries_ = list;
+                if (!list)
+                    problems_->add(MANIFEST_BAD_FIELD, "entries", "an object, not a list");
+            } else {
+                problems_->add(MANIFEST_BAD_FIELD, head_keys_.name, what + ", not a single value");
+            }
+            return in_entries_;
+        }
+        if (depth == 2 && in_entries_) {
+            if (list)
+                problems_->add(MANIFEST_BAD_FIELD, entry_field(), "a list, not an entry");
+            entry_keys_ = OBJECT_KEYS();
+            return !list;
+        }
+        if (in_entry(depth) && entry_keys_.read)
+            problems_->add(MANIFEST_BAD_FIELD, entry_field() + "." + entry_keys_.name, what + ", not a single value");
+        return false;
+    }
+
+    bool closed_object(int depth, const json& parsed)
+    {
+        if (depth == 2 && in_entries_) {
+            if (problems_->ok())
+                take_entry(parsed, manifest_, problems_);
+            return false;  // kept as a record; its JSON is dropped
+        }
+        return true;
+    }
+
+    bool value(int depth, const json& parsed)
+    {
+        if (depth == 2 && in_entries_) {
+            problems_->add(MANIFEST_BAD_FIELD, entry_field(), quoted(parsed) + " is not an entry");
+            return false;
+        }
+        return true;
+    }
+
+    MANIFEST* manifest_;
+    PROBLEMS* problems_;
+    OBJECT_KEYS head_keys_, entry_keys_;
+    bool in_entries_ = false;  // inside the list of entries
+    std::string field_;
+};
+
 }  // namespace
 
 int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, std::string* problem)
@@ -315,83 +435,10 @@ int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, s
     *manifest = MANIFEST{};
     problem->clear();
     PROBLEMS problems;
-    // The field being read, for a number too large for the parser (1e400).
-    std::string field;
+    ManifestWalker walker(manifest, &problems);
     try {
-        OBJECT_KEYS head_keys, entry_keys;
-        bool in_entries = false;
-        const auto entry_field = [&]() { return "entries[" + std::to_string(manifest->entries.size()) + "]"; };
-        const json::parser_callback_t take = [&](int depth, json::parse_event_t event, json& parsed) {
-            if (depth > kMaxDepth) {
-                problems.add(MANIFEST_BAD_FIELD, "", "nested deeper than a manifest is");
-                return false;
-            }
-            switch (event) {
-            case json::parse_event_t::key: {
-                const bool head = depth == 1;
-                if (!head && !(depth == 3 && in_entries))
-                    return true;
-                OBJECT_KEYS& keys = head ? head_keys : entry_keys;
-                keys.name = parsed.get<std::string>();
-                const int place = head ? field_index(kHeadFields, keys.name) : field_index(kEntryFields, keys.name);
-                keys.read = place >= 0;
-                field = (head ? "" : entry_field() + ".") + keys.name;
-                if (!keys.read)
-                    return false;
-                if ((keys.seen >> place & 1u) != 0)
-                    problems.add(MANIFEST_BAD_FIELD, field, "given twice");
-                keys.seen |= 1u << place;
-                return true;
-            }
-            case json::parse_event_t::object_start:
-            case json::parse_event_t::array_start: {
-                const bool list = event == json::parse_event_t::array_start;
-                const std::string what = list ? "a list" : "an object";
-                if (depth == 0) {
-                    if (list)
-                        problems.add(MANIFEST_BAD_FIELD, "", "not a JSON object, as a manifest is");
-                    return !list;
-                }
-                if (depth == 1 && head_keys.read) {
-                    if (head_keys.name == "entries") {
-                        in_entries = list;
-                        if (!list)
-                            problems.add(MANIFEST_BAD_FIELD, "entries", "an object, not a list");
-                    } else {
-                        problems.add(MANIFEST_BAD_FIELD, head_keys.name, what + ", not a single value");
-                    }
-                    return in_entries;
-                }
-                if (depth == 2 && in_entries) {
-                    if (list)
-                        problems.add(MANIFEST_BAD_FIELD, entry_field(), "a list, not an entry");
-                    entry_keys = OBJECT_KEYS();
-                    return !list;
-                }
-                if (depth == 3 && in_entries && entry_keys.read)
-                    problems.add(MANIFEST_BAD_FIELD, entry_field() + "." + entry_keys.name, what + ", not a single value");
-                return false;
-            }
-            case json::parse_event_t::array_end:
-                if (depth == 1)
-                    in_entries = false;
-                return true;
-            case json::parse_event_t::object_end:
-                if (depth == 2 && in_entries) {
-                    if (problems.ok())
-                        take_entry(parsed, manifest, &problems);
-                    return false;  // kept as a record; its JSON is dropped
-                }
-                return true;
-            case json::parse_event_t::value:
-                if (depth == 2 && in_entries) {
-                    problems.add(MANIFEST_BAD_FIELD, entry_field(), quoted(parsed) + " is not an entry");
-                    return false;
-                }
-                return true;
-            default:
-                return true;
-            }
+        const json::parser_callback_t take = [&walker](int depth, json::parse_event_t event, json& parsed) {
+            return walker.event(depth, event, parsed);
         };
         static const unsigned char kNothing[1] = {0};
         const unsigned char* begin = data != nullptr ? data : kNothing;
@@ -403,7 +450,7 @@ int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, s
     } catch (const json::out_of_range& error) {
         problems = PROBLEMS();
         if (error.id == 406)
-            problems.add(MANIFEST_BAD_FIELD, field, "a number too large to read");
+            problems.add(MANIFEST_BAD_FIELD, walker.field(), "a number too large to read");
         else
             problems.add(MANIFEST_NOT_JSON, "", syntax_error_text(error));
     } catch (const json::exception& error) {
