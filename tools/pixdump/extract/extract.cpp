@@ -19,6 +19,7 @@
 #include "common/output_file.h"
 #include "tools/actordump/levsprites.h"
 #include "tools/modern/messages.h"
+#include "tools/modern/output_report.h"
 #include "tools/pixdump/extract/extract.h"
 #include "tools/pixdump/pair/damage_report.h"
 #include "tools/pixdump/extract/encode_pool.h"
@@ -114,7 +115,7 @@ bool flush_manifest(EXTRACT_RUN* run, bool all)
     if (r == OUTPUT_OK)
         return true;
     progress_erase(&run->bar);
-    modern::report_system(kProgram, run->manifest.path, "cannot write", run->manifest.error);
+    modern::report_output(kProgram, run->manifest.path, r, run->manifest.error);
     run->failed = true;
     return false;
 }
@@ -127,7 +128,7 @@ bool save(EXTRACT_RUN* run, const std::string& name, const unsigned char* data, 
     if (r == OUTPUT_OK)
         return true;
     progress_erase(&run->bar);
-    modern::report_system(kProgram, path, r == OUTPUT_CANNOT_CREATE ? "cannot create" : "cannot write", error);
+    modern::report_output(kProgram, path, r, error);
     run->failed = true;
     return false;
 }
@@ -388,10 +389,9 @@ int run_extract(const EXTRACT_OPTIONS& options)
         return PIXDUMP_EXIT_FAILED;
 
     const std::string manifest_path = output_path(options.dir, kManifestName);
-    if (output_open(&run.manifest, manifest_path, OUTPUT_REPLACE) != OUTPUT_OK) {
-        modern::report_system(kProgram, manifest_path, "cannot create", run.manifest.error);
-        return PIXDUMP_EXIT_FAILED;
-    }
+    const int opened = output_open(&run.manifest, manifest_path, OUTPUT_REPLACE);
+    if (opened != OUTPUT_OK)
+        return modern::report_output(kProgram, manifest_path, opened, run.manifest.error);
     MANIFEST_HEAD head;
     head.kind = pair.kind;
     head.tab = pair.files.tab;
@@ -419,9 +419,10 @@ int run_extract(const EXTRACT_OPTIONS& options)
     end_damage_report(run.damage, pair.files.pixel, "written as decoded");
     if (!run.failed) {
         run.manifest_text += manifest_tail(run.any_entries);
-        if (flush_manifest(&run, true) && output_commit(&run.manifest) != OUTPUT_OK) {
-            modern::report_system(kProgram, manifest_path, "cannot write", run.manifest.error);
-            run.failed = true;
+        if (flush_manifest(&run, true)) {
+            const int committed = output_commit(&run.manifest);
+            run.failed = modern::report_output(kProgram, manifest_path, committed, run.manifest.error) !=
+                         modern::kOutputWritten;
         }
     }
     if (run.failed) {

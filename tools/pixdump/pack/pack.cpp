@@ -23,6 +23,7 @@
 #include "formats/edited_picture.h"
 #include "formats/png_read.h"
 #include "tools/modern/messages.h"
+#include "tools/modern/output_report.h"
 #include "tools/pixdump/pack/pack.h"
 #include "tools/pixdump/pack/manifest_read.h"
 #include "tools/pixdump/extract/output_names.h"
@@ -537,25 +538,19 @@ int write_pair(PACK_RUN* run, const pixfmt::Bytes& tab)
     const pixfmt::Bytes* contents[] = {&tab, &pixels};
     const std::string* paths[] = {&run->tab_path, &run->pixel_path};
     for (int i = 0; i < 2; ++i) {
-        if (output_open(both[i], *paths[i], OUTPUT_REPLACE) != OUTPUT_OK) {
-            modern::report_system(kProgram, *paths[i], "cannot create", both[i]->error);
-            return PIXDUMP_EXIT_FAILED;
-        }
+        const int opened = output_open(both[i], *paths[i], OUTPUT_REPLACE);
+        if (opened != OUTPUT_OK)
+            return modern::report_output(kProgram, *paths[i], opened, both[i]->error);
     }
     for (int i = 0; i < 2; ++i) {
-        if (output_write(both[i], contents[i]->data(), contents[i]->size()) != OUTPUT_OK) {
-            modern::report_system(kProgram, *paths[i], "cannot write", both[i]->error);
-            return PIXDUMP_EXIT_FAILED;
-        }
+        const int written = output_write(both[i], contents[i]->data(), contents[i]->size());
+        if (written != OUTPUT_OK)
+            return modern::report_output(kProgram, *paths[i], written, both[i]->error);
     }
     size_t failed = 0;
     const int committed = output_commit_together(both, 2, &failed);
-    if (committed != OUTPUT_OK) {
-        modern::report_system(kProgram, *paths[failed],
-                              committed == OUTPUT_CANNOT_CREATE ? "cannot create" : "cannot write",
-                              both[failed]->error);
-        return PIXDUMP_EXIT_FAILED;
-    }
+    if (committed != OUTPUT_OK)
+        return modern::report_output(kProgram, *paths[failed], committed, both[failed]->error);
     return PIXDUMP_EXIT_OK;
 }
 

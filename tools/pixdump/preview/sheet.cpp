@@ -20,6 +20,7 @@
 
 #include "common/output_file.h"
 #include "tools/modern/messages.h"
+#include "tools/modern/output_report.h"
 #include "tools/pixdump/preview/sheet.h"
 #include "tools/pixdump/pair/damage_report.h"
 #include "tools/pixdump/extract/output_names.h"
@@ -226,8 +227,9 @@ bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const
     // Opened here, before the threads, so that each is in the table of
     // files removed on a signal; written on the threads; committed in order.
     for (size_t s = 0; s < paths.size(); ++s) {
-        if (output_open(outputs[s].get(), paths[s], OUTPUT_REPLACE) != OUTPUT_OK) {
-            modern::report_system(kProgram, paths[s], "cannot create", outputs[s]->error);
+        const int opened = output_open(outputs[s].get(), paths[s], OUTPUT_REPLACE);
+        if (opened != OUTPUT_OK) {
+            modern::report_output(kProgram, paths[s], opened, outputs[s]->error);
             return false;
         }
     }
@@ -237,7 +239,7 @@ bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const
     if (result != preview::SHEET_WRITE_OK) {
         const std::string& path = paths[failure.sheet];
         if (failure.png_result == pixfmt::PNG_WRITE_OUTPUT_FAILED)
-            modern::report_system(kProgram, path, "cannot write", outputs[failure.sheet]->error);
+            modern::report_output(kProgram, path, OUTPUT_CANNOT_WRITE, outputs[failure.sheet]->error);
         else
             modern::report(kProgram, path, "cannot make the sheet",
                            result == preview::SHEET_WRITE_NO_MEMORY ? "out of memory"
@@ -252,8 +254,7 @@ bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const
     size_t failed = 0;
     const int committed = output_commit_together(committing.data(), committing.size(), &failed);
     if (committed != OUTPUT_OK) {
-        modern::report_system(kProgram, paths[failed], committed == OUTPUT_CANNOT_CREATE ? "cannot create" : "cannot write",
-                              outputs[failed]->error);
+        modern::report_output(kProgram, paths[failed], committed, outputs[failed]->error);
         return false;
     }
     return true;
