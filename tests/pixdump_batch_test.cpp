@@ -17,8 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/rnc_codec.h"
-#include "formats/sprites.h"
-#include "formats/writers.h"
+#include "testdata/sprites.h"
+#include "testdata/builders.h"
 #include "tests/support/pixdump_cases.h"
 #include "tests/support/pixdump_pairs.h"
 #include "tests/support/tool_case.h"

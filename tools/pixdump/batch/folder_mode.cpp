@@ -16,7 +16,24 @@ int refuse_folder_option(const char* option, const std::string& pair)
     return PIXDUMP_EXIT_USAGE;
 }
 
+const char kPalettesHelp[] = "A game folder: a JSON file from pairs' paths under it, or globs of them (DATA/*), to "
+                             "palettes' paths under it";
+
 }  // namespace
+
+void add_game_list_options(CLI::App* command, std::string* palette, std::string* palette_map)
+{
+    command->add_option("-p,--palette", *palette, "A game folder: the palette of the pairs no other rule gives one");
+    command->add_option("--palettes", *palette_map, kPalettesHelp);
+}
+
+void add_game_folder_options(CLI::App* command, unsigned* jobs, std::string* palette_map)
+{
+    command->add_option("-j,--jobs", *jobs,
+                        "A game folder: pairs extracted at once; default: the processors this run may use")
+        ->check(CLI::Range(1u, 1024u));
+    command->add_option("--palettes", *palette_map, kPalettesHelp);
+}
 
 int list_pair_or_folder(const LIST_OPTIONS& options)
 {

@@ -1,11 +1,27 @@
-// The entry points of `list` and `extract` for a PAIR argument that may be a
-// game folder (each returns the exit code, program.h).
+// `list` and `extract` over a game folder: a PAIR argument that names a
+// folder takes the game-folder mode, with the options declared here; the
+// options of one mode are refused in the other. Each run returns the exit
+// code (program.h).
 #ifndef PIXDUMP_BATCH_FOLDER_MODE_H
 #define PIXDUMP_BATCH_FOLDER_MODE_H
 
-#include "tools/pixdump/commands.h"
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "tools/pixdump/extract/extract.h"
+#include "tools/pixdump/pair/list.h"
+
+// Adds -p and --palettes to `list`, for a game folder.
+void add_game_list_options(CLI::App* command, std::string* palette, std::string* palette_map);
+// Adds -j and --palettes to `extract`.
+void add_game_folder_options(CLI::App* command, unsigned* jobs, std::string* palette_map);
 
 int list_pair_or_folder(const LIST_OPTIONS& options);
 int extract_pair_or_folder(const EXTRACT_OPTIONS& options);
+
+// The game-folder modes themselves (game_list.cpp, game_extract.cpp).
+int run_game_list(const LIST_OPTIONS& options);
+int run_game_extract(const EXTRACT_OPTIONS& options);
 
 #endif

@@ -27,14 +27,15 @@
 
 #include "common/output_file.h"
 #include "tools/modern/messages.h"
+#include "tools/modern/output_report.h"
 #include "tools/pixdump/batch/game_folder.h"
 #include "tools/pixdump/batch/game_page.h"
 #include "tools/pixdump/batch/game_setup.h"
 #include "tools/pixdump/batch/job_progress.h"
 #include "tools/pixdump/batch/output_check.h"
-#include "tools/pixdump/commands.h"
-#include "tools/pixdump/output_names.h"
-#include "tools/pixdump/pair_files.h"
+#include "tools/pixdump/batch/folder_mode.h"
+#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/pair/pair_files.h"
 #include "tools/pixdump/preview/gallery.h"
 #include "tools/pixdump/program.h"
 
@@ -324,12 +325,7 @@ bool write_top_page(const GameRun& run)
     const std::string page = batch::build_game_page(run.setup->game.root, pairs);
     int write_error = 0;
     const int saved = save_output_file(path, page.data(), page.size(), OUTPUT_REPLACE, &write_error);
-    if (saved != OUTPUT_OK) {
-        modern::report_system(kProgram, path, saved == OUTPUT_CANNOT_CREATE ? "cannot create" : "cannot write",
-                              write_error);
-        return false;
-    }
-    return true;
+    return modern::report_output(kProgram, path, saved, write_error) == modern::kOutputWritten;
 }
 
 // The options that choose within one pair have no meaning over a folder.

@@ -12,7 +12,7 @@
 #include "common/rnc.h"
 #include "common/rnc_codec.h"
 #include "common/stdio_file.h"
-#include "tools/pixdump/pair_files.h"
+#include "tools/pixdump/pair/pair_files.h"
 
 namespace batch {
 

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/pixdump/batch/game_setup.h"
-#include "tools/pixdump/commands.h"
-#include "tools/pixdump/pair_files.h"
+#include "tools/pixdump/batch/folder_mode.h"
+#include "tools/pixdump/pair/pair_files.h"
 #include "tools/pixdump/program.h"
 
 namespace {

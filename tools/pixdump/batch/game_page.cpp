@@ -4,8 +4,8 @@
 
 #include "common/files.h"
 #include "common/stdio_file.h"
-#include "tools/pixdump/manifest_read.h"
-#include "tools/pixdump/output_names.h"
+#include "tools/pixdump/pack/manifest_read.h"
+#include "tools/pixdump/extract/output_names.h"
 #include "tools/pixdump/preview/gallery.h"
 
 namespace batch {

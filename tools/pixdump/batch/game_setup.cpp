@@ -1,7 +1,7 @@
 #include "tools/pixdump/batch/game_setup.h"
 
 #include "tools/modern/messages.h"
-#include "tools/pixdump/palette_file.h"
+#include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/program.h"
 
 namespace batch {

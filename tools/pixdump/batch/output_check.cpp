@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/files.h"
-#include "tools/pixdump/manifest_read.h"
-#include "tools/pixdump/output_names.h"
+#include "tools/pixdump/pack/manifest_read.h"
+#include "tools/pixdump/extract/output_names.h"
 #include "tools/pixdump/preview/gallery.h"
 
 namespace batch {
