@@ -21,9 +21,9 @@ header { padding: 10px 16px; background: #fff; border-bottom: 1px solid #ccc; }
 main { display: flex; flex-wrap: wrap; gap: 12px; padding: 12px; }
 section { background: #fff; border: 1px solid #ccc; width: 272px; }
 section a { color: inherit; text-decoration: none; display: block; padding: 8px; }
-.sheet { display: flex; flex-wrap: wrap; gap: 2px; align-items: flex-end; min-height: 64px;
+.sheet { display: flex; flex-wrap: wrap; gap: 2px; align-items: flex-end; min-height: 40px; max-height: 166px; overflow: hidden;
          background: repeating-conic-gradient(#ddd 0% 25%, #fff 0% 50%) 0 0 / 16px 16px; }
-.sheet img { max-width: 62px; max-height: 62px; image-rendering: pixelated; }
+.sheet img { height: 40px; width: auto; max-width: 80px; object-fit: contain; image-rendering: pixelated; }
 h2 { font-size: 15px; margin: 6px 0 2px; word-break: break-all; }
 p { margin: 0; color: #555; }
 </style>
