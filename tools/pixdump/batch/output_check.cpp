@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/name_lookup.h"
 #include "tools/pixdump/pack/manifest_read.h"
 #include "tools/pixdump/extract/output_names.h"
 #include "tools/pixdump/preview/gallery.h"
@@ -20,6 +21,18 @@ bool same_stamp(const std::string& path, const INPUT_STAMP& recorded)
     INPUT_STAMP now;
     return recorded.bytes >= 0 && stamp_input(path, &now) && now.bytes == recorded.bytes &&
            now.modified == recorded.modified;
+}
+
+// Extract records a path as it built it; on Windows, whose file systems
+// ignore case, that is the extension in lower case where the disk has
+// capitals (SPR8.tab for SPR8.TAB).
+bool same_path(const std::string& recorded, const std::string& path)
+{
+#ifdef _WIN32
+    return names_equal_ignoring_case(recorded, path);
+#else
+    return recorded == path;
+#endif
 }
 
 bool regular_file(const std::string& path)
@@ -55,10 +68,11 @@ OutputFolder check_output_folder(const std::string& dir, const ExpectedExtractio
     if (parse_manifest(bytes.data(), bytes.size(), &manifest, &problem) != MANIFEST_OK)
         return OutputFolder::other;
     const MANIFEST_HEAD& head = manifest.head;
-    if (head.tab != expected.tab || head.pixels != expected.pixels || head.palette != expected.palette ||
+    if (!same_path(head.tab, expected.tab) || !same_path(head.pixels, expected.pixels) ||
+        !same_path(head.palette, expected.palette) ||
         head.pictures != expected.pictures || head.full_range != expected.full_range ||
-        !same_stamp(expected.tab, head.tab_stamp) || !same_stamp(expected.pixels, head.pixels_stamp) ||
-        !same_stamp(expected.palette, head.palette_stamp))
+        !same_stamp(head.tab, head.tab_stamp) || !same_stamp(head.pixels, head.pixels_stamp) ||
+        !same_stamp(head.palette, head.palette_stamp))
         return OutputFolder::other;
     for (const MANIFEST_ENTRY& entry : manifest.entries) {
         if ((!entry.file.empty() && !regular_file(output_path(dir, entry.file))) ||
