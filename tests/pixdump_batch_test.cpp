@@ -22,6 +22,7 @@
 #include "tests/support/pixdump_cases.h"
 #include "tests/support/pixdump_pairs.h"
 #include "tests/support/tool_case.h"
+#include "tools/pixdump/batch/job_progress.h"
 #include "tools/pixdump/batch/palette_choice.h"
 
 using pixfmt::Bytes;
@@ -160,6 +161,14 @@ TEST(PixdumpGame, GlobsStayInTheirFolderUnlessDoubled)
         EXPECT_EQ(batch::glob_match(c.pattern, c.path), c.matches) << c.pattern << " " << c.path;
 }
 
+TEST(PixdumpGame, TheProgressLineSaysDoneRateAndTimeLeft)
+{
+    EXPECT_EQ(batch::job_progress_text(0, 80000, 0), "0 of 80,000 pictures");
+    EXPECT_EQ(batch::job_progress_text(1234, 80000, 0.5), "1,234 of 80,000 pictures, 2,468 a second, 0:32 left");
+    EXPECT_EQ(batch::job_progress_text(20000, 2000000, 10), "20,000 of 2,000,000 pictures, 2,000 a second, 16:30 left");
+    EXPECT_EQ(batch::job_progress_text(80000, 80000, 4), "80,000 of 80,000 pictures, 20,000 a second");
+}
+
 TEST(PixdumpGame, ListsEveryPairItsKindAndPalette)
 {
     TempDir dir;
@@ -296,10 +305,21 @@ TEST(PixdumpGame, OnePairFailingLeavesTheOthersWhole)
     dir.write("G/BLOCKED.DAT", good.dat);
     // Something of the user's where a pair's folder goes.
     dir.write("out/BLOCKED/notes.txt", text("mine"));
-    const ToolRun run = testing_support::run_tool(kExe, {"extract", "-j", "2", "-o", "out", "G"}, dir.path());
+    // A picture of noise, whose PNG file outgrows what the disk takes.
+    Picture noise(255, 255);
+    for (uint32_t i = 0; i < 255 * 255; ++i)
+        noise.set(i % 255, i / 255, static_cast<unsigned char>((i * 2654435761u) >> 24));
+    const PairBytes big = pair8({kSprite, noise});
+    dir.write("G/BIG.TAB", big.tab);
+    dir.write("G/BIG.DAT", big.dat);
+    testing_support::RunOptions full_disk;
+    full_disk.file_size_limit = 40000;
+    const ToolRun run =
+        testing_support::run_tool(kExe, {"extract", "-j", "2", "-o", "out", "G"}, dir.path(), full_disk);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(without_seconds(run.out),
               "pair      kind  pictures  skipped  damaged  seconds  result\n"
+              "BIG       8bpp         -        -        -        -  failed: see the messages above\n"
               "BLOCKED   8bpp         -        -        -        -  failed: its folder out/BLOCKED holds something "
               "else; use --force to replace it\n"
               "BROKEN    -            -        -        -        -  failed: BROKEN.DAT: RNC-compressed, cannot unpack: "
@@ -308,7 +328,10 @@ TEST(PixdumpGame, OnePairFailingLeavesTheOthersWhole)
               "HURT      8bpp         5        1        2     S.SS  written\n"
               "SUB/DARK  8bpp         -        -        -        -  no palette: several PAL files in its folder, none "
               "of its name (SUB/A.PAL, SUB/B.PAL)\n"
-              "10 pictures written, 3 pairs failed or without a palette\n");
+              "10 pictures written, 4 pairs failed or without a palette\n");
+    EXPECT_NE(run.err.find("pixdump: out/.BIG.pixdump-partial/pic0001.png: cannot write: File too large\n"),
+              std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("pixdump: G/SUB/DARK.TAB: no palette: several PAL files in its folder, none of its name "
                            "(SUB/A.PAL, SUB/B.PAL); name one in --palettes MAP.json or with --palette\n"),
               std::string::npos)
@@ -317,6 +340,7 @@ TEST(PixdumpGame, OnePairFailingLeavesTheOthersWhole)
                            "it\n"),
               std::string::npos)
         << run.err;
+    // Nothing of the pair that failed: no folder, no partial one.
     std::set<std::string> names;
     for (const auto& [name, bytes] : tree(dir, "out"))
         names.insert(name);

@@ -149,7 +149,7 @@ void run_pair(GameRun* run, PairJob* job)
         if (run_extract(options, &job->tally) == PIXDUMP_EXIT_OK)
             job->outcome = Outcome::written;
         else
-            fail(job, "failed; see the messages above");
+            fail(job, "see the messages above");
     } else {
         const std::string partial = partial_dir(run->options->dir, pair);
         options.dir = partial;
@@ -158,7 +158,7 @@ void run_pair(GameRun* run, PairJob* job)
             fail(job, "cannot take away " + partial + ", left by an earlier run");
             modern::report(kProgram, partial, "cannot take away the leftover of an earlier run");
         } else if (run_extract(options, &job->tally) != PIXDUMP_EXIT_OK) {
-            fail(job, "failed; see the messages above");
+            fail(job, "see the messages above");
             remove_partial(partial);
         } else {
             fs::rename(fs::path(partial), fs::path(job->dir), error);
