@@ -22,6 +22,8 @@ namespace {
 
 // A TAB larger than this is no pair's: 16 million JTY entries.
 constexpr uint64_t kLargestTab = 256u << 20;
+// The largest RNC-packed file looked at: what desquish packs at most.
+constexpr uint64_t kLargestPacked = 1u << 30;
 // The RNC header: signature, method, unpacked and packed lengths, CRCs.
 constexpr size_t kRncHeader = 18;
 
@@ -78,6 +80,10 @@ FileLook look_at(const std::string& path, uint64_t size, bool whole, bool first_
             if (read_whole_file(path.c_str(), &look.bytes, &error) != 0)
                 look.problem = "cannot read: " + system_text(error);
         }
+        return look;
+    }
+    if (size > kLargestPacked) {
+        look.problem = "RNC-compressed, " + std::to_string(size) + " bytes: more than a packed file holds (1 GiB)";
         return look;
     }
     // The header is read with the whole file, which it must fit.

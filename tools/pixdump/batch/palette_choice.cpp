@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +16,8 @@ namespace {
 
 // Candidates named at most, when none applies.
 constexpr size_t kCandidatesNamed = 5;
+// A palette map larger than this is no palette map.
+constexpr uintmax_t kLargestMap = 16u << 20;
 
 char fold(char c)
 {
@@ -102,6 +106,12 @@ void name_candidates(const GameFolder& game, const FoundPair& pair, PaletteChoic
 
 MapLoad load_palette_map(const std::string& path, PaletteMap* map, std::string* problem)
 {
+    std::error_code size_error;
+    const uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), size_error);
+    if (!size_error && size > kLargestMap) {
+        *problem = std::to_string(size) + " bytes, more than a palette map holds (16 MiB)";
+        return MapLoad::bad_field;
+    }
     std::vector<unsigned char> bytes;
     int error = 0;
     if (read_whole_file(path.c_str(), &bytes, &error) != 0) {
