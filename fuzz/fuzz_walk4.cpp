@@ -2,7 +2,9 @@
 // ends, with one of its endings; every picture it hands on has a width that
 // is a multiple of 8 and sizes inside a TAB entry's range, and pixels of 0
 // to 15 or the fill 255; a sink that has the rows written into its own
-// bottom-up, padded raster gets the same pixels and padding of 0.
+// bottom-up, padded raster gets the same pixels and padding of 0. The walk
+// over both files in memory sees every entry, picture and ending the walk
+// over the streams sees.
 #include "fuzz/fuzz_support.h"
 #include "tools/pixdump4/walk4.h"
 
@@ -26,8 +28,15 @@ struct Seen : PICTURE4_SINK {
         ++pictures;
         consumed += p.consumed;
         kept.emplace_back(p.pixels, p.pixels + size_t(p.width) * size_t(p.height));
+        statuses.push_back(p.status);
+    }
+    void ended(int32_t picnum, const TAB4_ENTRY& entry, int end) override
+    {
+        ending = {picnum, entry.offset, entry.width, entry.height, end};
     }
     std::vector<fuzzsup::Bytes> kept;
+    std::vector<int> statuses;
+    std::vector<int64_t> ending;  // the entry the walk ended on, and how
 };
 
 // Rows into a raster of its own, bottom row first, each padded to 4 bytes.
@@ -94,5 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     FUZZ_CHECK(again == total && rastered.kept == seen.kept);
     fclose(tabfp);
     fclose(datfp);
+
+    Seen in_memory;
+    uint32_t memory_total = 0;
+    FUZZ_CHECK(walk_tab_4bpp_in_memory(tab.data(), tab.size(), dat.data(), int32_t(dat.size()), in_memory,
+                                       &memory_total, 0) == end);
+    FUZZ_CHECK(memory_total == total && in_memory.pictures == seen.pictures && in_memory.kept == seen.kept);
+    FUZZ_CHECK(in_memory.statuses == seen.statuses && in_memory.ending == seen.ending);
     return 0;
 }

@@ -37,15 +37,10 @@ bool collect_offsets(OPENED_PAIR* pair, SHARED_OFFSETS* offsets)
         return false;
     }
     if (pair->kind == PAIR_KIND_4BPP) {
-        FILE* tab = pair->tab_stream.get();
-        unsigned char entry[6];
-        rewind(tab);
-        size_t got = fread(entry, 1, sizeof entry, tab);
-        for (uint32_t k = 0; k < pair->count && got == sizeof entry; ++k) {
-            got = fread(entry, 1, sizeof entry, tab);
+        // count whole entries follow the leading one.
+        const unsigned char* entry = pair->tab_bytes.data() + 6;
+        for (uint32_t k = 0; k < pair->count; ++k, entry += 6)
             keys[k] = key(uint32_t(entry[0] | entry[1] << 8 | entry[2] << 16) | uint32_t(entry[3]) << 24, k);
-        }
-        rewind(tab);
     } else {
         for (uint32_t k = 0; k < pair->count; ++k)
             keys[k] = key(pair_index_entry(pair->index, k).offset, k);

@@ -145,9 +145,8 @@ int run_4bpp(OPENED_PAIR* pair, ENTRY_SINK& sink)
     WALK_4BPP_SINK walk_sink;
     walk_sink.sink = &sink;
     uint32_t total = 0;
-    rewind(pair->tab_stream.get());
-    const int end = walk_tab_4bpp(pair->tab_stream.get(), pair->dat_stream.get(), pair->dat_length, walk_sink,
-                                  &total, 0);
+    const int end = walk_tab_4bpp_in_memory(pair->tab_bytes.data(), pair->tab_bytes.size(), pair->dat_bytes.data(),
+                                            int32_t(pair->dat_bytes.size()), walk_sink, &total, 0);
     return end == WALK4_NO_MEMORY ? ENTRIES_NO_MEMORY : ENTRIES_DONE;
 }
 
