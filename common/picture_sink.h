@@ -1,6 +1,7 @@
 // The words the pair drivers and their sinks share, for every pixel format:
-// what became of a picture, and what a sink asks of one before it is
-// decoded. Each driver (the 8bpp pair driver, the 4bpp TAB walk) hands a
+// what a sink asks of a picture before it is decoded, and where it wants
+// the indices; what became of the picture is an entry::Status
+// (common/entry_status.h). Each driver (the 8bpp pair driver, the 4bpp TAB walk) hands a
 // record per picture to a sink with two calls: want(number, entry) first,
 // then take(picture).
 #ifndef COMMON_PICTURE_SINK_H
@@ -9,14 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum PictureStatus : int {
-    PICTURE_OK = 0,              // decoded cleanly
-    PICTURE_SKIPPED_OFFSET = 1,  // its offset is at or past the end of the pixel file: not decoded
-    PICTURE_SKIPPED_SIZE = 2,    // its width or height is 0: not decoded
-    PICTURE_LEAK = 3,            // decoded; a run met or passed the right edge (perhaps truncated as well)
-    PICTURE_TRUNCATED = 4,       // decoded; its data ran past the end of the pixel file
-    PICTURE_NO_MEMORY = 5,       // its buffers could not be had: not decoded, nothing consumed
-};
+#include "common/entry_status.h"
 
 // What want() returns: 0 passes the picture by (not decoded, not counted,
 // not reported, not handed to the sink), else PICTURE_DECODE with the parts

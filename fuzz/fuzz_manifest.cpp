@@ -27,10 +27,10 @@ void check_promises(const MANIFEST& manifest)
         const PAIR_ENTRY& e = m.entry;
         FUZZ_CHECK(e.number == k);
         FUZZ_CHECK(e.width <= 255 && e.height <= 255);
-        FUZZ_CHECK((e.width >= 0 && e.height >= 0) || e.status == ENTRY_END);
+        FUZZ_CHECK((e.width >= 0 && e.height >= 0) || e.status == entry::Status::End);
         FUZZ_CHECK(kind == PAIR_KIND_4BPP ? e.offset >= INT32_MIN && e.offset <= INT32_MAX
                                           : e.offset >= 0 && e.offset <= UINT32_MAX);
-        FUZZ_CHECK(e.status != ENTRY_END || k + 1 == manifest.entries.size());
+        FUZZ_CHECK(e.status != entry::Status::End || k + 1 == manifest.entries.size());
         FUZZ_CHECK(m.transparent >= -1 && m.transparent <= 255);
         FUZZ_CHECK(m.shares < int64_t(k));
         if (m.shares >= 0)

@@ -172,7 +172,7 @@ void check_4bpp(const std::vector<MADE>& made, const PAIR_BUILDER& builder, cons
             FUZZ_CHECK(p.entry.offset == ((m.offset >= 0 && m.offset < int64_t(dat.size())) ? m.offset : 0));
             continue;
         }
-        FUZZ_CHECK(p.status == PICTURE_OK && uint32_t(p.width) == m.picture.width);
+        FUZZ_CHECK(p.status == entry::Status::Ok && uint32_t(p.width) == m.picture.width);
         for (size_t i = 0; i < m.picture.index.size(); ++i)
             FUZZ_CHECK(seen.pixels[k][i] == (m.picture.opaque[i] ? m.picture.index[i] : 255));
         const bool shared = m.shares >= 0 && seen.pictures[size_t(m.shares)].entry.offset == p.entry.offset;

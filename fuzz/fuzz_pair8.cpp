@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     for (uint32_t k = 0; k < reported.count; ++k) {
         const PAIR_PICTURE& p = measured.pictures[k];
         const IMAGEITEM& item = reported.items[k];
-        const bool skipped = p.status == PICTURE_SKIPPED_OFFSET || p.status == PICTURE_SKIPPED_SIZE;
+        const bool skipped = p.status == entry::Status::Skipped || p.status == entry::Status::Skipped;
         FUZZ_CHECK(skipped == item.data.empty());
         FUZZ_CHECK(skipped == (p.consumed == 0));
         readcount += p.consumed;

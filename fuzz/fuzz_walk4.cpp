@@ -24,7 +24,7 @@ struct Seen : PICTURE4_SINK {
             FUZZ_CHECK(p.pixels[i] <= 15 || p.pixels[i] == 255);
             FUZZ_CHECK(p.mask[i] == (p.pixels[i] == 255 ? 255 : 0));
         }
-        FUZZ_CHECK((p.status == PICTURE_TRUNCATED) == (p.consumed < 5u * uint32_t(p.width / 8 * p.height)));
+        FUZZ_CHECK((p.status == entry::Status::Truncated) == (p.consumed < 5u * uint32_t(p.width / 8 * p.height)));
         ++pictures;
         consumed += p.consumed;
         kept.emplace_back(p.pixels, p.pixels + size_t(p.width) * size_t(p.height));
@@ -35,7 +35,7 @@ struct Seen : PICTURE4_SINK {
         ending = {picnum, entry.offset, entry.width, entry.height, end};
     }
     std::vector<fuzzsup::Bytes> kept;
-    std::vector<int> statuses;
+    std::vector<entry::Status> statuses;
     std::vector<int64_t> ending;  // the entry the walk ended on, and how
 };
 

@@ -32,17 +32,6 @@ void report_byte_statistics(uint32_t readcount, const DATFILE* datf, const PAIR_
         printf("Bytes overlapping: %lld\n", -static_cast<long long>(rest));
 }
 
-int status_of(int result)
-{
-    if (result == DECODE_NO_MEMORY)
-        return PICTURE_NO_MEMORY;
-    if (result & DECODE_LEAK)
-        return PICTURE_LEAK;
-    if (result & DECODE_TRUNCATED)
-        return PICTURE_TRUNCATED;
-    return PICTURE_OK;
-}
-
 }  // namespace
 
 void report_no_memory(uint64_t bytes)
@@ -95,31 +84,31 @@ void pass_pair_picture(PAIR_PASS* pass, uint32_t picnum, const TABFILE_ITEM& ent
         if (verbose)
             printf("%s", pass->format->offset_skip);
         ++summary->skipnum;
-        picture.status = PICTURE_SKIPPED_OFFSET;
+        picture.status = entry::Status::Skipped;
     } else if (uint64_t{entry.width} * entry.height == 0) {
         if (verbose)
             printf(" Skipped - Picture dimensions are invalid.\n");
         ++summary->skipnum;
-        picture.status = PICTURE_SKIPPED_SIZE;
+        picture.status = entry::Status::Skipped;
     } else {
         const int parts = (want & PICTURE_INDICES ? DECODE_INDICES : 0) | (want & PICTURE_MASK ? DECODE_MASK : 0);
         PICTURE_RASTER raster;
         picture.in_raster = (parts & DECODE_INDICES) && pass->sink->indices_raster(picture, &raster);
         picture.result = decode8_picture(&pass->image, &picture.consumed, pass->datf, entry.offset, entry.width,
                                          entry.height, parts, &pass->stretches, picture.in_raster ? &raster : nullptr);
-        picture.status = status_of(picture.result);
+        picture.status = entry_status_of_decode(picture.result);
         if (parts != 0)
             picture.image = &pass->image;
         summary->readcount += picture.consumed;
-        if (picture.status == PICTURE_LEAK) {
+        if (picture.status == entry::Status::Leak) {
             if (verbose)
                 printf(" Error - colour leak out of picture size.\n");
             ++summary->errnum;
-        } else if (picture.status == PICTURE_TRUNCATED) {
+        } else if (picture.status == entry::Status::Truncated) {
             if (verbose)
                 printf(" Error - end of DAT buffer, picture truncated.\n");
             ++summary->errnum;
-        } else if (picture.status == PICTURE_NO_MEMORY) {
+        } else if (picture.status == entry::Status::NoMemory) {
             // Both buffers of the largest pictures a caller can ask for exceed 64 bits.
             uint64_t bytes = UINT64_MAX;
             checked_mul(uint64_t{entry.width} * entry.height,

@@ -17,7 +17,7 @@
 //       int want(uint32_t, const TABFILE_ITEM&) override { return PICTURE_DECODE | PICTURE_INDICES; }
 //       void take(PAIR_PICTURE& p) override
 //       {
-//           if (p.status == PICTURE_OK || p.status == PICTURE_LEAK || p.status == PICTURE_TRUNCATED)
+//           if (entry::decoded(p.status))
 //               save(p.picnum, p.image->width, p.image->height, p.image->data.data());
 //       }
 //   } saver;
@@ -37,7 +37,7 @@
 struct PAIR_PICTURE {
     uint32_t picnum = 0;   // its entry in the index, from 0: the picture's number
     TABFILE_ITEM entry;    // offset, width and height as the index gives them
-    int status = PICTURE_OK;
+    entry::Status status = entry::Status::Ok;
     int result = 0;        // the decoder's bits (DECODE_LEAK, DECODE_TRUNCATED, DECODE_NO_MEMORY)
     uint32_t consumed = 0;  // bytes of the pixel file the decoding consumed, positions past its end included
     // The decoded picture when parts were asked for and it was decoded, else

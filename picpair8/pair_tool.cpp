@@ -34,7 +34,7 @@ bool BMP_WRITER_SINK::indices_raster(const PAIR_PICTURE& picture, PICTURE_RASTER
 
 void BMP_WRITER_SINK::take(PAIR_PICTURE& picture)
 {
-    if (picture.status == PICTURE_NO_MEMORY) {
+    if (picture.status == entry::Status::NoMemory) {
         ++no_memory;
         return;
     }

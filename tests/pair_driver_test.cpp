@@ -86,7 +86,9 @@ TEST(PairDriver, HandsEachPictureToTheSink)
 {
     const Pair m = mixed_pair();
     const Files f({{"a.tab", pixfmt::tab_file(m.entries)}, {"a.dat", m.dat}});
-    const int statuses[] = {PICTURE_OK, PICTURE_SKIPPED_OFFSET, PICTURE_SKIPPED_SIZE, PICTURE_LEAK, PICTURE_TRUNCATED};
+    // A bad offset, then a width of 0: both skipped.
+    const entry::Status statuses[] = {entry::Status::Ok, entry::Status::Skipped, entry::Status::Skipped,
+                                      entry::Status::Leak, entry::Status::Truncated};
 
     Recorder all;
     PAIR_SUMMARY summary;
@@ -264,7 +266,7 @@ TEST(PairDriver, WriterSinkWritesWhatItCanAndFailsForTheRest)
     sink.take(picture);
     PAIR_PICTURE starved;
     starved.picnum = 5;
-    starved.status = PICTURE_NO_MEMORY;
+    starved.status = entry::Status::NoMemory;
     sink.take(starved);
     picture.picnum = 6;
     sink.take(picture);

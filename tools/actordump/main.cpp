@@ -46,7 +46,7 @@ struct SELECTED_PICTURE_SINK : PAIR_SINK {
     {
         if (p.picnum != selected)
             return;
-        no_memory = p.status == PICTURE_NO_MEMORY;
+        no_memory = p.status == entry::Status::NoMemory;
         if (p.image != nullptr && !no_memory) {
             picture.width = p.image->width;
             picture.height = p.image->height;

@@ -197,7 +197,10 @@ int walk_4bpp(WALK4_INPUT& input, int32_t datlength, PICTURE4_SINK& sink, uint32
         }
         *byte_total += picture.consumed;
         const uint64_t whole = uint64_t(5) * uint32_t(picture.width / 8) * uint32_t(picture.height);
-        picture.status = picture.consumed < whole ? PICTURE_TRUNCATED : PICTURE_OK;
+        if (whole == 0)
+            picture.status = entry::Status::Empty;
+        else
+            picture.status = picture.consumed < whole ? entry::Status::Truncated : entry::Status::Ok;
         if (want & PICTURE_MASK) {
             make_mask(pixels, mask);
             picture.mask = mask.data();

@@ -43,7 +43,8 @@ struct TAB4_ENTRY {
 struct PICTURE4 {
     int32_t picnum = 0;  // from 0: the picture's number
     TAB4_ENTRY entry;
-    int status = PICTURE_OK;  // PICTURE_OK, or PICTURE_TRUNCATED when the DAT file ended inside it
+    entry::Status status = entry::Status::Ok;  // Ok; Truncated when the DAT file ended inside it; Empty for a
+                                               // width or height of 0
     uint32_t consumed = 0;    // bytes read from the DAT file
     int32_t width = 0;        // entry.width raised to a multiple of 8
     int32_t height = 0;

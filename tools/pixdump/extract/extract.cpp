@@ -144,7 +144,7 @@ bool add_to_gallery(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string
     card.width = file.empty() ? uint32_t(std::max(entry.width, 0)) : width;
     card.height = file.empty() ? uint32_t(std::max(entry.height, 0)) : height;
     card.offset = entry.offset;
-    card.status = entry_status_name(entry.status);
+    card.status = entry::status_name(entry.status);
     try {
         run->gallery.push_back(std::move(card));
     } catch (const std::bad_alloc&) {
@@ -169,7 +169,7 @@ void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& 
             ++run->skipped;
         else
             ++run->written;
-        if (!file.empty() && entry_damaged(entry.status))
+        if (!file.empty() && entry::damaged(entry.status))
             report_damage(&run->damage, run->pair->files.pixel, entry, "written as decoded", &run->bar);
         // A mask of an earlier run must not stand beside a picture that has none.
         if (!file.empty() && mask.empty() && !run->existing.empty()) {
@@ -234,7 +234,7 @@ void drain(EXTRACT_RUN* run, bool wait_for_all)
 // The classic BMP file of a picture: 4bpp pictures of no pixels get one too.
 void write_bmp_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture)
 {
-    const bool empty = entry.status == ENTRY_EMPTY;
+    const bool empty = entry.status == entry::Status::Empty;
     if (picture == nullptr && !empty) {
         finish_entry(run, entry, "", "", -1);
         return;
@@ -294,7 +294,7 @@ struct EXTRACT_SINK : ENTRY_SINK {
         if (run->failed)
             return;
         const bool selected = selection_has(run->selection, entry.number);
-        if (selected && entry.status == ENTRY_NO_MEMORY) {
+        if (selected && entry.status == entry::Status::NoMemory) {
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot decode",
                 "out of memory");
             run->failed = true;

@@ -52,7 +52,7 @@ bool collect_offsets(OPENED_PAIR* pair, SHARED_OFFSETS* offsets)
 int64_t shared_with(const SHARED_OFFSETS& offsets, const PAIR_ENTRY& entry)
 {
     // The walk's last entry may hold no picture at all.
-    if (entry.status == ENTRY_END)
+    if (entry.status == entry::Status::End)
         return -1;
     const uint64_t offset = uint32_t(entry.offset);
     const auto first = std::lower_bound(offsets.keys.begin(), offsets.keys.end(), offset << 32);
@@ -120,7 +120,7 @@ std::string manifest_entry(const MANIFEST_ENTRY& m, bool first)
     number("bytes", e.bytes);
     key("status");
     text += '"';
-    text += entry_status_name(e.status);
+    text += entry::status_name(e.status);
     text += '"';
     number_or_null("shares", m.shares);
     text += "}";

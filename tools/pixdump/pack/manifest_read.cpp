@@ -168,14 +168,6 @@ struct FIELDS {
     }
 };
 
-int status_from_name(const std::string& name)
-{
-    for (int status : {ENTRY_OK, ENTRY_SKIPPED, ENTRY_LEAK, ENTRY_TRUNCATED, ENTRY_EMPTY, ENTRY_END})
-        if (name == entry_status_name(status))
-            return status;
-    return -1;
-}
-
 // The checks that need nothing but the entry; its kind's checks come after.
 void take_entry(const json& object, MANIFEST* manifest, PROBLEMS* problems)
 {
@@ -190,8 +182,7 @@ void take_entry(const json& object, MANIFEST* manifest, PROBLEMS* problems)
     e.number = uint32_t(k);
     const std::string status = f.text("status", true);
     if (problems->ok()) {
-        e.status = status_from_name(status);
-        if (e.status < 0)
+        if (!entry::status_from_name(status, &e.status))
             f.bad("status", quoted(object.at("status")) + " is no status: ok, skipped, leak, truncated, empty or end");
     }
     e.offset = f.number("offset", INT32_MIN, UINT32_MAX, true, false, 0);
@@ -245,14 +236,14 @@ void take_head(const json& top, MANIFEST* manifest, PROBLEMS* problems)
         f.bad("pictures", quoted(top.at("pictures")) + " is neither png nor bmp");
 }
 
-bool allowed_for_kind(int status, int kind)
+bool allowed_for_kind(entry::Status status, int kind)
 {
     switch (status) {
-    case ENTRY_OK:
-    case ENTRY_TRUNCATED:
+    case entry::Status::Ok:
+    case entry::Status::Truncated:
         return true;
-    case ENTRY_SKIPPED:
-    case ENTRY_LEAK:
+    case entry::Status::Skipped:
+    case entry::Status::Leak:
         return kind != PAIR_KIND_4BPP;
     default:
         return kind == PAIR_KIND_4BPP;
@@ -270,21 +261,21 @@ void check_entries(const MANIFEST& manifest, PROBLEMS* problems)
         const auto bad = [&](const char* name, const std::string& why) {
             problems->add(MANIFEST_BAD_FIELD, field + name, why);
         };
-        const std::string status = std::string("\"") + entry_status_name(e.status) + "\"";
+        const std::string status = std::string("\"") + entry::status_name(e.status) + "\"";
         if (!allowed_for_kind(e.status, kind)) {
             bad("status", status + " is not a status of " + pair_kind_name(kind) + " pairs");
-        } else if (e.status == ENTRY_END && k + 1 != manifest.entries.size()) {
+        } else if (e.status == entry::Status::End && k + 1 != manifest.entries.size()) {
             bad("status", status + " before the last entry: the walk ends on it");
         } else if (kind == PAIR_KIND_4BPP ? e.offset > INT32_MAX : e.offset < 0) {
             bad("offset", std::to_string(e.offset) +
                               (e.offset < 0 ? " is negative, and " + std::string(pair_kind_name(kind)) +
                                                   " offsets are unsigned"
                                             : " is over 2147483647, and 4bpp offsets are signed"));
-        } else if (e.status != ENTRY_END && (e.width < 0 || e.height < 0)) {
+        } else if (e.status != entry::Status::End && (e.width < 0 || e.height < 0)) {
             bad(e.width < 0 ? "width" : "height", "null, where the TAB holds a number");
-        } else if ((e.status == ENTRY_OK || entry_damaged(e.status)) && (e.width == 0 || e.height == 0)) {
+        } else if ((e.status == entry::Status::Ok || entry::damaged(e.status)) && (e.width == 0 || e.height == 0)) {
             bad(e.width == 0 ? "width" : "height", "0 in an entry of status " + status + ", which holds a picture");
-        } else if (e.status == ENTRY_EMPTY && e.width != 0 && e.height != 0) {
+        } else if (e.status == entry::Status::Empty && e.width != 0 && e.height != 0) {
             bad("status", status + " with a width and a height that are not 0");
         } else if (m.shares >= 0 && manifest.entries[size_t(m.shares)].entry.offset != e.offset) {
             bad("shares", "entry " + std::to_string(m.shares) + " has the offset " +

@@ -287,13 +287,13 @@ void plan_listed(PACK_RUN* run)
         planned.height = e.height;
         planned.shares = m.shares;
         switch (e.status) {
-        case ENTRY_SKIPPED:
+        case entry::Status::Skipped:
             planned.what = e.width == 0 || e.height == 0 ? PACK_ENTRY_EMPTY : PACK_ENTRY_SKIPPED;
             break;
-        case ENTRY_EMPTY:
+        case entry::Status::Empty:
             planned.what = PACK_ENTRY_EMPTY;
             break;
-        case ENTRY_END:
+        case entry::Status::End:
             planned.what = PACK_ENTRY_END;
             break;
         default:
@@ -317,7 +317,7 @@ void note_unpacked_files(PACK_RUN* run)
             if (name->empty() || names_equal_ignoring_case(*name, m.file))
                 continue;
             note(run, &unpacked, output_path(run->dir, *name), "not packed",
-                 "entry " + std::to_string(files.number) + " is " + entry_status_name(m.entry.status) + " in " +
+                 "entry " + std::to_string(files.number) + " is " + entry::status_name(m.entry.status) + " in " +
                      kManifestName);
         }
     }

@@ -43,7 +43,7 @@ struct LIST_SINK : ENTRY_SINK {
             line.shares = shares;
             fputs(manifest_entry(line, !any).c_str(), stdout);
         } else {
-            std::string status = entry_status_name(entry.status);
+            std::string status = entry::status_name(entry.status);
             if (shares >= 0)
                 status += ", same offset as " + std::to_string(shares);
             printf("%6lu  %9s  %9s  %7lu  %s\n", static_cast<unsigned long>(entry.number),

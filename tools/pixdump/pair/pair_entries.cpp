@@ -4,46 +4,7 @@
 #include "picpair8/pair_format.h"
 #include "tools/pixdump4/walk4.h"
 
-const char* entry_status_name(int status)
-{
-    switch (status) {
-    case ENTRY_OK:
-        return "ok";
-    case ENTRY_SKIPPED:
-        return "skipped";
-    case ENTRY_LEAK:
-        return "leak";
-    case ENTRY_TRUNCATED:
-        return "truncated";
-    case ENTRY_EMPTY:
-        return "empty";
-    case ENTRY_END:
-        return "end";
-    case ENTRY_NO_MEMORY:
-        return "no memory";
-    default:
-        return "unknown";
-    }
-}
-
 namespace {
-
-int entry_status_8bpp(int status)
-{
-    switch (status) {
-    case PICTURE_OK:
-        return ENTRY_OK;
-    case PICTURE_SKIPPED_OFFSET:
-    case PICTURE_SKIPPED_SIZE:
-        return ENTRY_SKIPPED;
-    case PICTURE_LEAK:
-        return ENTRY_LEAK;
-    case PICTURE_TRUNCATED:
-        return ENTRY_TRUNCATED;
-    default:
-        return ENTRY_NO_MEMORY;
-    }
-}
 
 struct PASS_8BPP_SINK : PAIR_SINK {
     ENTRY_SINK* sink = nullptr;
@@ -62,9 +23,8 @@ struct PASS_8BPP_SINK : PAIR_SINK {
         entry.width = int32_t(p.entry.width);
         entry.height = int32_t(p.entry.height);
         entry.bytes = p.consumed;
-        entry.status = entry_status_8bpp(p.status);
-        const bool decoded = entry.status == ENTRY_OK || entry_damaged(entry.status);
-        if (!decoded || p.image == nullptr) {
+        entry.status = p.status;
+        if (!entry::decoded(entry.status) || p.image == nullptr) {
             sink->take(entry, nullptr);
             return;
         }
@@ -115,12 +75,8 @@ struct WALK_4BPP_SINK : PICTURE4_SINK {
     {
         PAIR_ENTRY entry = entry_of(p.picnum, p.entry);
         entry.bytes = p.consumed;
-        if (p.entry.width == 0 || p.entry.height == 0) {
-            entry.status = ENTRY_EMPTY;
-        } else {
-            entry.status = p.status == PICTURE_TRUNCATED ? ENTRY_TRUNCATED : ENTRY_OK;
-        }
-        if (p.pixels == nullptr || entry.status == ENTRY_EMPTY) {
+        entry.status = p.status;
+        if (p.pixels == nullptr || entry.status == entry::Status::Empty) {
             sink->take(entry, nullptr);
             return;
         }
@@ -135,7 +91,7 @@ struct WALK_4BPP_SINK : PICTURE4_SINK {
     void ended(int32_t picnum, const TAB4_ENTRY& tab, int) override
     {
         PAIR_ENTRY entry = entry_of(picnum, tab);
-        entry.status = ENTRY_END;
+        entry.status = entry::Status::End;
         sink->take(entry, nullptr);
     }
 };

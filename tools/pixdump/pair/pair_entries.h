@@ -19,28 +19,8 @@
 
 #include <cstdint>
 
+#include "common/entry_status.h"
 #include "tools/pixdump/pair/pair_input.h"
-
-// What became of an entry.
-enum EntryStatus : int {
-    ENTRY_OK = 0,         // decoded cleanly
-    ENTRY_SKIPPED = 1,    // 8bpp, JTY: an offset at or past the pixel file's end, or a width or height of 0
-    ENTRY_LEAK = 2,       // 8bpp, JTY: decoded; a run met or passed the right edge (perhaps truncated too)
-    ENTRY_TRUNCATED = 3,  // decoded; its data ran past the end of the pixel file
-    ENTRY_EMPTY = 4,      // 4bpp: a width or height of 0, no pixels
-    ENTRY_END = 5,        // 4bpp: the walk ended on this entry (a negative offset, an offset past the DAT
-                          // file, the TAB cut short inside it); nothing decoded, nothing after it read
-    ENTRY_NO_MEMORY = 6,  // its pixels could not be had: not decoded
-};
-
-// "ok", "skipped", "leak", "truncated", "empty", "end", "no memory"
-const char* entry_status_name(int status);
-
-// True for the statuses of a picture that was decoded with a fault.
-inline bool entry_damaged(int status)
-{
-    return status == ENTRY_LEAK || status == ENTRY_TRUNCATED;
-}
 
 struct PAIR_ENTRY {
     uint32_t number = 0;  // its place in the TAB from 0: the picture's number
@@ -48,7 +28,7 @@ struct PAIR_ENTRY {
     int32_t width = 0;    // as the TAB holds it, 0 to 255; -1 where an `end` entry's file held none
     int32_t height = 0;
     uint32_t bytes = 0;   // bytes of the pixel file its decoding consumed (8bpp: positions past the end too)
-    int status = ENTRY_OK;
+    entry::Status status = entry::Status::Ok;
 };
 
 // An entry's pixels, top row first.

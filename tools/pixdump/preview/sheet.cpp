@@ -88,15 +88,15 @@ int hold(SHEET_RUN* run, const ENTRY_PICTURE& picture, HELD_CELL* held)
     return 0;
 }
 
-int cell_status(int status)
+int cell_status(entry::Status status)
 {
     switch (status) {
-    case ENTRY_OK:
+    case entry::Status::Ok:
         return preview::SHEET_CELL_OK;
-    case ENTRY_LEAK:
-    case ENTRY_TRUNCATED:
+    case entry::Status::Leak:
+    case entry::Status::Truncated:
         return preview::SHEET_CELL_DAMAGED;
-    case ENTRY_EMPTY:
+    case entry::Status::Empty:
         return preview::SHEET_CELL_EMPTY;
     default:  // skipped, and the entry a 4bpp walk ended on
         return preview::SHEET_CELL_SKIPPED;
@@ -114,7 +114,7 @@ struct SHEET_SINK : ENTRY_SINK {
     {
         if (run->failed || !selection_has(run->selection, entry.number) || entry.number >= run->pair->count)
             return;
-        if (entry.status == ENTRY_NO_MEMORY) {
+        if (entry.status == entry::Status::NoMemory) {
             modern::report(kProgram, run->pair->files.pixel, "picture " + std::to_string(entry.number) +
                                                                  ": cannot decode", "out of memory");
             run->failed = true;
@@ -138,7 +138,7 @@ struct SHEET_SINK : ENTRY_SINK {
             if (kept == 0) {
                 run->cells.push_back(cell);
                 run->held.push_back(std::move(held));
-                if (picture != nullptr && entry_damaged(entry.status))
+                if (picture != nullptr && entry::damaged(entry.status))
                     run->damaged.push_back(entry);
             }
         } catch (const std::bad_alloc&) {
