@@ -87,7 +87,7 @@ struct MEMORY_WALK4_INPUT : WALK4_INPUT {
 
 }  // namespace
 
-int walk_tab_4bpp(FILE* tab, FILE* dat, int32_t datlength, PICTURE4_SINK& sink, uint32_t* byte_total,
+int walk_tab_4bpp(FILE* tab, FILE* dat, int32_t datlength, PICTURE_SINK& sink, uint32_t* byte_total,
                   int verbose)
 {
     STDIO_WALK4_INPUT input(tab, dat);
@@ -95,13 +95,13 @@ int walk_tab_4bpp(FILE* tab, FILE* dat, int32_t datlength, PICTURE4_SINK& sink, 
 }
 
 int walk_tab_4bpp_in_memory(const unsigned char* tab, size_t tab_size, const unsigned char* dat, int32_t dat_size,
-                            PICTURE4_SINK& sink, uint32_t* byte_total, int verbose)
+                            PICTURE_SINK& sink, uint32_t* byte_total, int verbose)
 {
     MEMORY_WALK4_INPUT input(tab, tab_size, dat, dat_size < 0 ? 0 : size_t(dat_size));
     return walk_4bpp(input, dat_size, sink, byte_total, verbose);
 }
 
-int walk_4bpp(WALK4_INPUT& input, int32_t datlength, PICTURE4_SINK& sink, uint32_t* byte_total, int verbose)
+int walk_4bpp(WALK4_INPUT& input, int32_t datlength, PICTURE_SINK& sink, uint32_t* byte_total, int verbose)
 {
     // The leading entry is ignored; a file shorter than it sets end-of-file here.
     input.tab_skip(6);
@@ -110,25 +110,26 @@ int walk_4bpp(WALK4_INPUT& input, int32_t datlength, PICTURE4_SINK& sink, uint32
         progress = console_progress_start(stdout);
     std::vector<unsigned char> pixels;  // one picture at a time, reused
     std::vector<unsigned char> mask;
-    int32_t picnum = 0;
+    uint32_t picnum = 0;
     for (;;) {
         if (input.tab_at_end())
             return WALK4_END_OF_TAB;
         if (verbose)
             printf("\rExtracting: picture number %*d", 4, static_cast<int>(picnum));
-        PICTURE4 picture;
-        picture.picnum = picnum;
+        PAIR_ENTRY entry;
+        entry.number = picnum;
         // From here the messages count the picture from 1.
         ++picnum;
-        TAB4_ENTRY& entry = picture.entry;
         entry.width = -1;
         entry.height = -1;
         const auto ended = [&](int end) {
-            sink.ended(picture.picnum, entry, end);
+            entry.status = entry::Status::End;
+            sink.take(entry, nullptr);
             return end;
         };
-        entry.offset = tab_long(input);
-        if (entry.offset < 0) {
+        const int32_t offset = tab_long(input);
+        entry.offset = offset;
+        if (offset < 0) {
             // A read that found no bytes is the end of the file, not a bad entry.
             if (input.tab_at_end()) {
                 if (verbose)
@@ -139,7 +140,7 @@ int walk_4bpp(WALK4_INPUT& input, int32_t datlength, PICTURE4_SINK& sink, uint32
                 printf("\nError - negative offset in TAB file, ending.\n");
             return ended(WALK4_NEGATIVE_OFFSET);
         }
-        if (entry.offset >= datlength) {
+        if (offset >= datlength) {
             if (verbose) {
                 printf("\nError - TAB offset for picture %d greater than DAT file.\n", static_cast<int>(picnum));
                 printf("Input file type is probably unsupported, ending.\n");
@@ -161,19 +162,32 @@ int walk_4bpp(WALK4_INPUT& input, int32_t datlength, PICTURE4_SINK& sink, uint32
         }
         if (verbose)
             printf(" (%*d x%*d, 4bpp)", 3, static_cast<int>(entry.width), 3, static_cast<int>(entry.height));
-        picture.width = entry.width;
-        picture.height = entry.height;
-        if (picture.width % 8 != 0) {
+        int32_t width = entry.width;
+        const int32_t height = entry.height;
+        if (width % 8 != 0) {
             if (verbose)
                 printf("\nWarning - image width is not multiplication of 8. Fixing width.\n");
-            picture.width = picture.width / 8 * 8 + 8;
+            width = width / 8 * 8 + 8;
         }
-        const int want = sink.want(picture.picnum, entry);
+        const int want = sink.want(entry);
         if (want == 0)
             continue;
-        const size_t size = size_t(picture.width) * size_t(picture.height);  // at most 256 x 255
+        const size_t size = size_t(width) * size_t(height);  // at most 256 x 255
+        if (size == 0) {
+            // No pixels to read: nothing consumed.
+            entry.status = entry::Status::Empty;
+            sink.take(entry, nullptr);
+            if (verbose)
+                console_progress_shown(progress, stdout);
+            continue;
+        }
+        ENTRY_PICTURE picture;
+        picture.width = uint32_t(width);
+        picture.height = uint32_t(height);
+        picture.background = 255;
         PICTURE_RASTER raster;
-        picture.in_raster = (want & PICTURE_INDICES) && sink.indices_raster(picture, &raster);
+        picture.in_raster =
+            (want & PICTURE_INDICES) && sink.indices_raster(entry, picture.width, picture.height, &raster);
         const bool own = !picture.in_raster || (want & PICTURE_MASK);
         if ((own && !resize_checked(pixels, size)) || ((want & PICTURE_MASK) && !resize_checked(mask, size))) {
             if (verbose)
@@ -183,31 +197,28 @@ int walk_4bpp(WALK4_INPUT& input, int32_t datlength, PICTURE4_SINK& sink, uint32
         // The width is a whole number of chunks, so every pixel is written,
         // the transparent ones as 255.
         if (picture.in_raster) {
-            for (int32_t r = 0; r < picture.height; ++r)
-                memset(raster.top + ptrdiff_t(r) * raster.stride + picture.width, 0, raster.padding);
-            picture.consumed = static_cast<uint32_t>(
-                input.dat_rows(raster.top, raster.stride, entry.offset, picture.width, picture.height, 255));
+            for (int32_t r = 0; r < height; ++r)
+                memset(raster.top + ptrdiff_t(r) * raster.stride + width, 0, raster.padding);
+            entry.bytes =
+                static_cast<uint32_t>(input.dat_rows(raster.top, raster.stride, offset, width, height, 255));
             if (want & PICTURE_MASK)
-                for (int32_t r = 0; r < picture.height; ++r)
-                    memcpy(&pixels[size_t(r) * size_t(picture.width)], raster.top + ptrdiff_t(r) * raster.stride,
-                           size_t(picture.width));
+                for (int32_t r = 0; r < height; ++r)
+                    memcpy(&pixels[size_t(r) * size_t(width)], raster.top + ptrdiff_t(r) * raster.stride,
+                           size_t(width));
         } else {
-            picture.consumed = static_cast<uint32_t>(
-                input.dat_rows(pixels.data(), picture.width, entry.offset, picture.width, picture.height, 255));
+            entry.bytes = static_cast<uint32_t>(input.dat_rows(pixels.data(), width, offset, width, height, 255));
         }
-        *byte_total += picture.consumed;
-        const uint64_t whole = uint64_t(5) * uint32_t(picture.width / 8) * uint32_t(picture.height);
-        if (whole == 0)
-            picture.status = entry::Status::Empty;
-        else
-            picture.status = picture.consumed < whole ? entry::Status::Truncated : entry::Status::Ok;
+        *byte_total += entry.bytes;
+        const uint64_t whole = uint64_t(5) * uint32_t(width / 8) * uint32_t(height);
+        entry.status = entry.bytes < whole ? entry::Status::Truncated : entry::Status::Ok;
         if (want & PICTURE_MASK) {
             make_mask(pixels, mask);
             picture.mask = mask.data();
         }
         if ((want & PICTURE_INDICES) && !picture.in_raster)
-            picture.pixels = pixels.data();
-        sink.take(picture);
+            picture.indices = pixels.data();
+        const bool parts = (want & (PICTURE_INDICES | PICTURE_MASK)) != 0;
+        sink.take(entry, parts ? &picture : nullptr);
         if (verbose)
             console_progress_shown(progress, stdout);
     }

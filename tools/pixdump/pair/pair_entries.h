@@ -19,38 +19,25 @@
 
 #include <cstdint>
 
-#include "common/entry_status.h"
+#include "common/picture_sink.h"
 #include "tools/pixdump/pair/pair_input.h"
 
-struct PAIR_ENTRY {
-    uint32_t number = 0;  // its place in the TAB from 0: the picture's number
-    int64_t offset = 0;   // as the TAB holds it (4bpp: signed 32-bit)
-    int32_t width = 0;    // as the TAB holds it, 0 to 255; -1 where an `end` entry's file held none
-    int32_t height = 0;
-    uint32_t bytes = 0;   // bytes of the pixel file its decoding consumed (8bpp: positions past the end too)
-    entry::Status status = entry::Status::Ok;
-};
-
-// An entry's pixels, top row first.
-struct ENTRY_PICTURE {
-    uint32_t width = 0;   // 4bpp: the TAB's width raised to a multiple of 8
-    uint32_t height = 0;
-    const unsigned char* indices = nullptr;  // palette indices; `background` under transparent pixels
-    const unsigned char* mask = nullptr;     // 255 transparent, 0 drawn
-    int background = 0;   // the index the classic tools write under transparent pixels: 0 8bpp, 255 4bpp
-};
-
-struct ENTRY_SINK {
-    virtual ~ENTRY_SINK() = default;
+// pixdump's sinks: the one sink shape (common/picture_sink.h), told which
+// entries are wanted with their pixels by number. Every entry comes to
+// take(); `picture` is null unless pixels were wanted and decoded (never
+// for skipped, empty, end and no-memory entries).
+struct ENTRY_SINK : PICTURE_SINK {
     // Whether entry `number` is wanted with its pixels; the others are only
     // measured (status and bytes).
     virtual bool wants_pixels(uint32_t number) = 0;
     // Whether the pixels wanted come with their mask (else `mask` is null).
     virtual bool wants_mask() { return true; }
-    // Every entry, in TAB order; `picture` is null unless pixels were wanted
-    // and decoded (never for skipped, empty, end and no-memory entries).
-    // The pixels are valid for the call only.
-    virtual void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) = 0;
+    int want(const PAIR_ENTRY& entry) final
+    {
+        if (!wants_pixels(entry.number))
+            return PICTURE_DECODE;
+        return PICTURE_DECODE | PICTURE_INDICES | (wants_mask() ? PICTURE_MASK : 0);
+    }
 };
 
 enum PairEntriesResult : int {
