@@ -408,11 +408,11 @@ int run_extract(const EXTRACT_OPTIONS& options)
 
     EXTRACT_SINK sink;
     sink.run = &run;
-    const int walked = run_pair_entries(&pair, sink);
+    const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
     drain(&run, true);
     stop_encode_pool(&run.pool);
     progress_erase(&run.bar);
-    if (walked == ENTRIES_NO_MEMORY && !run.failed) {
+    if (walked == pixdump::EntriesResult::NoMemory && !run.failed) {
         modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
         run.failed = true;
     }

@@ -187,7 +187,7 @@ int read_manifest(PACK_RUN* run)
         return PIXDUMP_EXIT_FAILED;
     }
     std::string problem;
-    if (parse_manifest(bytes.data(), bytes.size(), &run->manifest, &problem) != MANIFEST_OK) {
+    if (parse_manifest(bytes.data(), bytes.size(), &run->manifest, &problem) != pixdump::ManifestRead::Ok) {
         modern::report(kProgram, run->manifest_path, problem);
         return PIXDUMP_EXIT_FAILED;
     }

@@ -76,10 +76,10 @@ int run_list(const LIST_OPTIONS& options)
                pair.files.pixel.c_str(), static_cast<unsigned long>(pair.count));
         printf("%6s  %9s  %9s  %7s  %s\n", "number", "offset", "size", "bytes", "status");
     }
-    const int walked = run_pair_entries(&pair, sink);
+    const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
     if (options.json)
         fputs(manifest_tail(sink.any).c_str(), stdout);
-    if (walked == ENTRIES_NO_MEMORY) {
+    if (walked == pixdump::EntriesResult::NoMemory) {
         modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
         return PIXDUMP_EXIT_FAILED;
     }

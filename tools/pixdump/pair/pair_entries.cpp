@@ -6,7 +6,7 @@
 
 namespace {
 
-int run_8bpp(OPENED_PAIR* pair, ENTRY_SINK& sink)
+pixdump::EntriesResult run_8bpp(OPENED_PAIR* pair, ENTRY_SINK& sink)
 {
     const PAIR_FORMAT& format = pair->kind == PAIR_KIND_JTY ? kJtyPair : kDatPair;
     PAIR_SUMMARY summary;
@@ -16,20 +16,20 @@ int run_8bpp(OPENED_PAIR* pair, ENTRY_SINK& sink)
             pass_pair_picture(&pass, picnum, pair_index_entry(pair->index, picnum));
         finish_pair_pass(&pass);
     }
-    return ENTRIES_DONE;
+    return pixdump::EntriesResult::Done;
 }
 
-int run_4bpp(OPENED_PAIR* pair, ENTRY_SINK& sink)
+pixdump::EntriesResult run_4bpp(OPENED_PAIR* pair, ENTRY_SINK& sink)
 {
     uint32_t total = 0;
     const int end = walk_tab_4bpp_in_memory(pair->tab_bytes.data(), pair->tab_bytes.size(), pair->dat_bytes.data(),
                                             int32_t(pair->dat_bytes.size()), sink, &total, 0);
-    return end == WALK4_NO_MEMORY ? ENTRIES_NO_MEMORY : ENTRIES_DONE;
+    return end == WALK4_NO_MEMORY ? pixdump::EntriesResult::NoMemory : pixdump::EntriesResult::Done;
 }
 
 }  // namespace
 
-int run_pair_entries(OPENED_PAIR* pair, ENTRY_SINK& sink)
+pixdump::EntriesResult run_pair_entries(OPENED_PAIR* pair, ENTRY_SINK& sink)
 {
     if (pair->kind == PAIR_KIND_4BPP)
         return run_4bpp(pair, sink);

@@ -13,7 +13,7 @@
 //               keep(entry.number, picture->width, picture->height, picture->indices, picture->mask);
 //       }
 //   } keep;
-//   const int result = run_pair_entries(&pair, keep);
+//   const pixdump::EntriesResult result = run_pair_entries(&pair, keep);
 #ifndef PIXDUMP_PAIR_ENTRIES_H
 #define PIXDUMP_PAIR_ENTRIES_H
 
@@ -40,12 +40,16 @@ struct ENTRY_SINK : PICTURE_SINK {
     }
 };
 
-enum PairEntriesResult : int {
-    ENTRIES_DONE = 0,       // every entry given (a 4bpp walk up to where it ended)
-    ENTRIES_NO_MEMORY = 1,  // a 4bpp walk ended without memory for a picture; the entries before it given
+namespace pixdump {
+
+enum class EntriesResult {
+    Done,      // every entry given (a 4bpp walk up to where it ended)
+    NoMemory,  // a 4bpp walk ended without memory for a picture; the entries before it given
 };
 
-// Runs every entry of `pair` through `sink`. Returns a PairEntriesResult.
-int run_pair_entries(OPENED_PAIR* pair, ENTRY_SINK& sink);
+}  // namespace pixdump
+
+// Runs every entry of `pair` through `sink`.
+pixdump::EntriesResult run_pair_entries(OPENED_PAIR* pair, ENTRY_SINK& sink);
 
 #endif

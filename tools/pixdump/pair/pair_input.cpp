@@ -127,9 +127,10 @@ int open_pair(const PAIR_FILES& files, OPENED_PAIR* pair)
 int find_and_open_pair(const std::string& argument, const std::string& kind, OPENED_PAIR* pair)
 {
     PAIR_FILES files;
-    const int found = find_pair(argument, kind.empty() ? PAIR_KIND_UNKNOWN : pair_kind_from_name(kind), &files);
-    if (found != PAIR_FIND_OK)
-        return found == PAIR_FIND_USAGE ? PIXDUMP_EXIT_USAGE : PIXDUMP_EXIT_FAILED;
+    const pixdump::FindResult found =
+        find_pair(argument, kind.empty() ? PAIR_KIND_UNKNOWN : pair_kind_from_name(kind), &files);
+    if (found != pixdump::FindResult::Found)
+        return found == pixdump::FindResult::Usage ? PIXDUMP_EXIT_USAGE : PIXDUMP_EXIT_FAILED;
     return open_pair(files, pair) == 0 ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
 }
 

@@ -283,8 +283,8 @@ int run_sheet(const SHEET_OPTIONS& options)
 
     SHEET_SINK sink;
     sink.run = &run;
-    const int walked = run_pair_entries(&pair, sink);
-    if (walked == ENTRIES_NO_MEMORY && !run.failed) {
+    const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
+    if (walked == pixdump::EntriesResult::NoMemory && !run.failed) {
         modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
         run.failed = true;
     }
