@@ -42,7 +42,7 @@ constexpr size_t kManifestBlock = 64 * 1024;
 
 // The pictures of group `group` of the INF file: the range actordump
 // reports for it.
-int group_selection(const EXTRACT_OPTIONS& options, const OPENED_PAIR& pair, SELECTION* selection)
+int group_selection(const pixdump::ExtractOptions& options, const OPENED_PAIR& pair, SELECTION* selection)
 {
     std::string inf;
     if (!options.inf.empty()) {
@@ -78,7 +78,7 @@ int group_selection(const EXTRACT_OPTIONS& options, const OPENED_PAIR& pair, SEL
 }
 
 struct EXTRACT_RUN {
-    const EXTRACT_OPTIONS* options = nullptr;
+    const pixdump::ExtractOptions* options = nullptr;
     const OPENED_PAIR* pair = nullptr;
     const PIXDUMP_PALETTE* palette = nullptr;
     SELECTION selection;
@@ -355,7 +355,7 @@ std::string where(const std::string& dir)
 
 }  // namespace
 
-int run_extract(const EXTRACT_OPTIONS& options)
+int pixdump::run_extract(const ExtractOptions& options)
 {
     EXTRACT_RUN run;
     run.options = &options;

@@ -57,7 +57,7 @@ struct PLANNED_ENTRY {
 };
 
 struct PACK_RUN {
-    const PACK_OPTIONS* options = nullptr;
+    const pixdump::PackOptions* options = nullptr;
     std::string dir;            // where the pictures are
     std::string manifest_path;  // empty: none
     MANIFEST manifest;
@@ -561,7 +561,7 @@ std::string counted(uint64_t n, const char* one, const char* many)
 
 }  // namespace
 
-int run_pack(const PACK_OPTIONS& options)
+int pixdump::run_pack(const PackOptions& options)
 {
     PACK_RUN run;
     run.options = &options;

@@ -56,7 +56,7 @@ struct LIST_SINK : ENTRY_SINK {
 
 }  // namespace
 
-int run_list(const LIST_OPTIONS& options)
+int pixdump::run_list(const ListOptions& options)
 {
     OPENED_PAIR pair;
     if (const int failed = find_and_open_pair(options.pair, options.kind, &pair))

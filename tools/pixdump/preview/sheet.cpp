@@ -47,7 +47,7 @@ struct HELD_CELL {
 };
 
 struct SHEET_RUN {
-    const SHEET_OPTIONS* options = nullptr;
+    const pixdump::SheetOptions* options = nullptr;
     const OPENED_PAIR* pair = nullptr;
     SELECTION selection;
     std::vector<preview::SheetCellInfo> cells;
@@ -262,7 +262,7 @@ bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const
 
 }  // namespace
 
-int run_sheet(const SHEET_OPTIONS& options)
+int pixdump::run_sheet(const SheetOptions& options)
 {
     SHEET_RUN run;
     run.options = &options;
