@@ -367,7 +367,7 @@ TEST(Pixdump, SelectsPicturesByNumberAndByGroup)
     files["a.inf"] = pixfmt::inf_file({4, 9});
     ToolCase numbers{"numbers and ranges", {"extract", "--pictures", "10-,1,3-4,20", "a"}, files, "", 0,
                      {"pic0001.png", "pic0003.png", "pic0004.png", "pic0010.png", "pic0011.png", "pixdump.json"}};
-    numbers.err = summary(5, 0, 0);
+    numbers.err = summary(5, 0, 0);  // 20 is in 10-: nothing past the end
     testing_support::expect_tool_case(kExe, numbers);
     ToolCase group{"a group, as actordump reports it", {"extract", "--format", "bmp", "--group", "1", "a"}, files, "", 0,
                    {"pic0004.bmp", "pic0005.bmp", "pic0006.bmp", "pic0007.bmp", "pic0008.bmp", "pixdump.json"}};
@@ -382,6 +382,65 @@ TEST(Pixdump, SelectsPicturesByNumberAndByGroup)
     ToolCase last{"the last group ends with the pair", {"extract", "-q", "--group", "0x2", "--inf", "A.INF", "a"},
                   files, "", 0, {"pic0009.png", "pic0010.png", "pic0011.png", "pixdump.json"}};
     testing_support::expect_tool_case(kExe, last);
+}
+
+// A selection that holds no entry of the pair writes nothing, not even the
+// folder, and says the pair's range; one that reaches past the end says so
+// once and takes what there is. The last group of an INF file runs to the
+// pair's end by definition: no warning.
+TEST(Pixdump, SelectionsPastThePairsEnd)
+{
+    std::vector<Picture> pictures;
+    for (uint32_t i = 0; i < 12; ++i)
+        pictures.push_back(pixfmt::make_sprite(3, 4, i));
+    std::map<std::string, Bytes> files = files8(pair8(pictures));
+    files["a.inf"] = pixfmt::inf_file({4, 10, 14, 20});
+    std::map<std::string, Bytes> one = files8(pair8({kSprite}));
+    const std::string range = "the pair has 12 entries, 0 to 11";
+    for (const ToolCase& c : {
+             failing("numbers past the end", {"extract", "-o", "out", "--pictures", "100-200", "a"}, files,
+                     "pixdump: a.tab: --pictures 100-200 selects no entry: " + range + "\n"),
+             failing("an open range past the end", {"extract", "-o", "out", "--pictures", "12-, 40", "a"}, files,
+                     "pixdump: a.tab: --pictures 12-, 40 selects no entry: " + range + "\n"),
+             failing("a pair of one entry", {"extract", "-o", "out", "--pictures", "1", "a"}, one,
+                     "pixdump: a.tab: --pictures 1 selects no entry: the pair has 1 entry, 0\n"),
+             failing("a group past the end", {"extract", "-o", "out", "--group", "3", "a"}, files,
+                     "pixdump: a.tab: --group 3 (a.inf: pictures 14 to 19) selects no entry: " + range + "\n"),
+             failing("the last group past the end", {"extract", "-o", "out", "--group", "4", "a"}, files,
+                     "pixdump: a.tab: --group 4 (a.inf: pictures 20 to the end) selects no entry: " + range + "\n"),
+             failing("an empty group", {"extract", "-o", "out", "--group", "1", "--inf", "b.inf", "a"},
+                     [&] {
+                         auto f = files;
+                         f["b.inf"] = pixfmt::inf_file({4, 4});
+                         return f;
+                     }(),
+                     "pixdump: a.tab: --group 1 (b.inf: no pictures) selects no entry: " + range + "\n"),
+             failing("a sheet of nothing", {"sheet", "-o", "s.png", "--pictures", "12-", "a"}, files,
+                     "pixdump: a.tab: --pictures 12- selects no entry: " + range + "\n"),
+         })
+        testing_support::expect_tool_case(kExe, c);
+
+    ToolCase spaces{"spaces in the list, past the end", {"extract", "--pictures", " 10-13 ,1  3,", "a"}, files, "", 0,
+                    {"pic0001.png", "pic0003.png", "pic0010.png", "pic0011.png", "pixdump.json"}};
+    spaces.err = "pixdump: a.tab: --pictures  10-13 ,1  3,: " + range + "; the numbers past 11 are left out\n" +
+                 summary(4, 0, 0);
+    testing_support::expect_tool_case(kExe, spaces);
+    ToolCase group{"a group that passes the end", {"extract", "-q", "--group", "2", "a"}, files, "", 0,
+                   {"pic0010.png", "pic0011.png", "pixdump.json"}};
+    group.err = "pixdump: a.tab: --group 2 (a.inf: pictures 10 to 13): " + range +
+                "; the numbers past 11 are left out\n";
+    testing_support::expect_tool_case(kExe, group);
+    ToolCase last{"the last group, to the end", {"extract", "-q", "--group", "1", "--inf", "b.inf", "a"},
+                  [&] {
+                      auto f = files;
+                      f["b.inf"] = pixfmt::inf_file({10});
+                      return f;
+                  }(),
+                  "", 0, {"pic0010.png", "pic0011.png", "pixdump.json"}};
+    testing_support::expect_tool_case(kExe, last);
+    ToolCase single{"one picture", {"extract", "--pictures", "0", "a"}, one, "", 0, {"pic0000.png", "pixdump.json"}};
+    single.err = "pixdump: 1 picture written into ., 0 skipped, 0 damaged\n";
+    testing_support::expect_tool_case(kExe, single);
 }
 
 // Names are padded to the digits of the largest entry number, so they sort.
@@ -439,19 +498,22 @@ TEST(Pixdump, NeverReplacesAFileWithoutForce)
 
 TEST(Pixdump, WarnsOfTenDamagedPicturesAndCountsTheRest)
 {
-    pixfmt::PixelFile dat(14);
-    const uint32_t leak = dat.append(Rle8().raw({0x03, 7, 8}).end_row());
-    std::vector<pixfmt::IndexEntry> entries(13, pixfmt::IndexEntry{leak, 2, 1});
-    ToolCase c{"13 leaks", {"extract", "--format", "bmp", "a"}, files8({pixfmt::tab_file(entries), dat.bytes()}), "", 0};
-    for (int k = 0; k < 13; ++k) {
-        c.written.insert(*testing_support::bmp_names({k}).begin());
-        if (k < 10)
-            c.err += "pixdump: a.dat: picture " + std::to_string(k) +
-                     " is damaged: a run passes the right edge; written as decoded\n";
+    for (const auto& [leaks, more] : {std::pair<int, const char*>{13, "3 more damaged pictures"},
+                                      std::pair<int, const char*>{11, "1 more damaged picture"}}) {
+        pixfmt::PixelFile dat(uint16_t(leaks + 1));
+        const uint32_t leak = dat.append(Rle8().raw({0x03, 7, 8}).end_row());
+        std::vector<pixfmt::IndexEntry> entries(size_t(leaks), pixfmt::IndexEntry{leak, 2, 1});
+        ToolCase c{more, {"extract", "--format", "bmp", "a"}, files8({pixfmt::tab_file(entries), dat.bytes()}), "", 0};
+        for (int k = 0; k < leaks; ++k) {
+            c.written.insert(*testing_support::bmp_names({k}).begin());
+            if (k < 10)
+                c.err += "pixdump: a.dat: picture " + std::to_string(k) +
+                         " is damaged: a run passes the right edge; written as decoded\n";
+        }
+        c.written.insert("pixdump.json");
+        c.err += "pixdump: a.dat: " + std::string(more) + ", written as decoded\n" + summary(leaks, 0, leaks);
+        testing_support::expect_tool_case(kExe, c);
     }
-    c.written.insert("pixdump.json");
-    c.err += "pixdump: a.dat: 3 more damaged pictures, written as decoded\n" + summary(13, 0, 13);
-    testing_support::expect_tool_case(kExe, c);
 }
 
 // A disk that fills half-way: the file being written is not left behind, the
