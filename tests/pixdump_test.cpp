@@ -72,6 +72,29 @@ TEST(Pixdump, OptionsAndUsageErrors)
               "both a.dat and a.jty exist; choose the pair with --kind"),
         usage("extract without -p, the pair has no palette", {"extract", "a"}, no_palette,
               "no palette a.pal beside the pair; name one with -p"),
+        usage("no palette of the pair's name, another beside it", {"extract", "data/a"},
+              {{"data/a.tab", p.tab}, {"data/a.dat", p.dat}, {"data/GAME.PAL", kPalette}, {"b.pal", kPalette}},
+              "no palette data/a.pal beside the pair; name one with -p: data/GAME.PAL is beside it"),
+        [&] {
+            ToolCase c = usage("a folder named .pal is no palette", {"extract", "-o", "out", "a"},
+                               [&] {
+                                   auto f = no_palette;
+                                   f["b.pal"] = kPalette;
+                                   return f;
+                               }(),
+                               "no palette a.pal beside the pair; name one with -p: b.pal is beside it");
+            c.prepare = [](const TempDir& dir) { mkdir(dir.file("x.pal").c_str(), 0755); };
+            return c;
+        }(),
+        usage("many palettes beside the pair", {"sheet", "-o", "s.png", "a"},
+              [&] {
+                  auto f = no_palette;
+                  for (const char* name : {"g.pal", "b.pal", "f.pal", "c.pal", "e.PAL", "d.pal", "a0.pal"})
+                      f[name] = kPalette;
+                  return f;
+              }(),
+              "no palette a.pal beside the pair; name one with -p: a0.pal, b.pal, c.pal, d.pal, e.PAL and 2 more "
+              "are beside it"),
         usage("a picture list that is no list", {"extract", "--pictures", "1,x", "a"}, files8(p),
               "--pictures: 'x' is not a picture number or range (such as 0-9,12,40-)"),
         usage("a range backwards", {"extract", "--pictures", "5-2", "a"}, files8(p),
