@@ -133,7 +133,7 @@ TEST(Desquish, OptionsAndUsageErrors)
         {usage("a method that does not exist", {"--pack", "--method", "3", "a", "b"}, "--method: 3 not in {1,2}"), {}},
         {usage("--pack with --list", {"--pack", "--list", "a"}, "--pack excludes --list"), {}},
         {usage("an option that does not exist", {"--bogus", "a", "b"},
-               "The following argument was not expected: --bogus"),
+               "unknown option '--bogus'"),
          {}},
     };
     for (const Case& c : cases)

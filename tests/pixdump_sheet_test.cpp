@@ -322,7 +322,7 @@ TEST(PixdumpGallery, ThePageBesideTheExtractedPictures)
                   "<figure data-n=\"0\" data-s=\"ok\">\n<figure data-n=\"1\" data-s=\"ok\">\n"
                   "<figure data-n=\"2\" data-s=\"skipped\">\n<figure data-n=\"3\" data-s=\"ok\">\n"
                   "<figure data-n=\"4\" data-s=\"leak\">\n<figure data-n=\"5\" data-s=\"truncated\">\n");
-        EXPECT_NE(page.find("<img src=\"pic0001.png\" width=\"10\" height=\"6\""), std::string::npos);
+        EXPECT_NE(page.find("<img data-src=\"pic0001.png\" width=\"10\" height=\"6\""), std::string::npos);
         EXPECT_NE(page.find("<title>a</title>"), std::string::npos);
     });
     // Only the selected pictures, and never over an earlier page without --force.
