@@ -130,6 +130,13 @@ TEST(Pixdump, OptionsAndUsageErrors)
                   return f;
               }(),
               "--group 3: g.inf has 3 groups, 0 to 2"),
+        usage("a group past an INF file of one", {"extract", "--group", "1", "--inf", "g.inf", "a"},
+              [&] {
+                  auto f = files8(p);
+                  f["g.inf"] = Bytes{};
+                  return f;
+              }(),
+              "--group 1: g.inf has 1 group, 0"),
         failing("a missing pair is exit 1, even without -p", {"extract", "none"}, {},
                 "pixdump: none.tab: cannot read: No such file or directory\n"),
         failing("a TAB without its DAT file", {"list", "a"}, {{"a.tab", p.tab}},
@@ -194,6 +201,12 @@ TEST(Pixdump, ListsAPair)
                    "     5   00000026      2 x 2        8  truncated\n",
                    0};
     testing_support::expect_tool_case(kExe, table);
+    ToolCase one{"a pair of one entry", {"list", "a"}, files8(pair8({kSprite})),
+                 "8bpp pair a.tab, a.dat: 1 entry\n"
+                 "number     offset       size    bytes  status\n"
+                 "     0   00000002      3 x 3       15  ok\n",
+                 0};
+    testing_support::expect_tool_case(kExe, one);
     // File names ignoring case, found from any of the pair's files.
     table.what = "named by its DAT file in other letters";
     table.args = {"list", "A.dat"};

@@ -65,8 +65,8 @@ int group_selection(const EXTRACT_OPTIONS& options, const OPENED_PAIR& pair, SEL
     }
     if (options.group >= table.count) {
         modern::report_usage(kProgram, "--group " + std::to_string(options.group) + ": " + inf + " has " +
-                                           std::to_string(table.count) + " groups, 0 to " +
-                                           std::to_string(table.count - 1));
+                                           modern::counted(table.count, "group", "groups") + ", 0" +
+                                           (table.count > 1 ? " to " + std::to_string(table.count - 1) : ""));
         return PIXDUMP_EXIT_USAGE;
     }
     const uint32_t first = table.groups[options.group];
