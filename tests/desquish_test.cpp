@@ -135,6 +135,7 @@ TEST(Desquish, OptionsAndUsageErrors)
         {usage("an option that does not exist", {"--bogus", "a", "b"},
                "unknown option '--bogus'"),
          {}},
+        {usage("an option mistyped", {"--pakc", "a", "b"}, "unknown option '--pakc' (did you mean '--pack'?)"), {}},
     };
     for (const Case& c : cases)
         expect_case(c);
