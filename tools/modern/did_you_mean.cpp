@@ -65,6 +65,25 @@ const CLI::Option* find_option(const CLI::App& app, const std::string& name)
     return nullptr;
 }
 
+std::vector<const CLI::App*> subcommands_of(const CLI::App& app)
+{
+    return app.get_subcommands([](const CLI::App*) { return true; });
+}
+
+// The subcommands of `top` other than `app` that have the option `name`:
+// "extract and sheet".
+std::string others_with(const CLI::App& top, const CLI::App& app, const std::string& name)
+{
+    std::vector<std::string> owners;
+    for (const CLI::App* subcommand : subcommands_of(top))
+        if (subcommand != &app && find_option(*subcommand, name) != nullptr)
+            owners.push_back(subcommand->get_name());
+    std::string text;
+    for (size_t i = 0; i < owners.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == owners.size() ? " and " : ", ") + owners[i];
+    return text;
+}
+
 std::string unknown_option(const CLI::App& app, const CLI::App& top, const std::string& name)
 {
     std::vector<std::string> candidates;
@@ -73,15 +92,20 @@ std::string unknown_option(const CLI::App& app, const CLI::App& top, const std::
             candidates.push_back(candidate);
     std::string problem = (&app == &top ? std::string() : app.get_name() + ": ") + "unknown option '" + name + "'";
     const std::string near = name.size() > 2 ? nearest_name(name, candidates) : std::string();
+    const std::string owners = others_with(top, app, name);
     if (!near.empty())
         problem += " (did you mean '" + near + "'?)";
+    else if (!owners.empty() && &app == &top)
+        problem += " (an option of " + owners + ": put it after the subcommand)";
+    else if (!owners.empty())
+        problem += " (an option of " + owners + ")";
     return problem;
 }
 
 std::string unknown_subcommand(const CLI::App& app, const std::string& name)
 {
     std::vector<std::string> names;
-    for (const CLI::App* subcommand : app.get_subcommands([](const CLI::App*) { return true; }))
+    for (const CLI::App* subcommand : subcommands_of(app))
         names.push_back(subcommand->get_name());
     const std::string near = nearest_name(name, names);
     if (!near.empty())
@@ -125,7 +149,7 @@ std::string nearest_name(const std::string& typed, const std::vector<std::string
 std::string unknown_name_problem(const CLI::App& app, int argc, const char* const* argv)
 {
     const CLI::App* current = &app;
-    const bool has_subcommands = !app.get_subcommands([](const CLI::App*) { return true; }).empty();
+    const bool has_subcommands = !subcommands_of(app).empty();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--")
@@ -136,6 +160,15 @@ std::string unknown_name_problem(const CLI::App& app, int argc, const char* cons
         if (is_long || is_short) {
             const std::string name = is_long ? arg.substr(0, arg.find('=')) : arg.substr(0, 2);
             const CLI::Option* option = find_option(*current, name);
+            // A long name after one dash: "-json", or "-pictures", which is
+            // -p with the value "ictures" to CLI11.
+            if (is_short && arg.size() > 2 && find_option(*current, "-" + arg) != nullptr) {
+                const std::string where = current == &app ? std::string() : current->get_name() + ": ";
+                if (option == nullptr)
+                    return where + "unknown option '" + arg + "' (did you mean '-" + arg + "'?)";
+                return where + "'" + arg + "' is " + name + " with the value '" + arg.substr(2) +
+                       "' (did you mean '-" + arg + "'?)";
+            }
             if (option == nullptr)
                 return unknown_option(*current, app, name);
             // Its value in the next argument, unless given with it.

@@ -23,6 +23,9 @@ std::string nearest_name(const std::string& typed, const std::vector<std::string
 //   "unknown subcommand 'extrct' (did you mean 'extract'?)"
 //   "unknown subcommand 'show' (the subcommands: list, extract, sheet, pack)"
 //   "extract: unknown option '--pictrues' (did you mean '--pictures'?)"
+//   "extract: '-pictures' is -p with the value 'ictures' (did you mean '--pictures'?)"
+//   "list: unknown option '--gallery' (an option of extract)"
+//   "unknown option '--json' (an option of list: put it after the subcommand)"
 //   "unknown option '--zzz'"
 // Empty when every name is known. Option values and everything after "--"
 // are not names.
