@@ -77,9 +77,9 @@ TEST(GalleryPage, EveryEntryWithItsFactsAndALinkToItsFile)
 }
 
 // The cards in sections of 100, each with about the height its cards take
-// in rows 1560 pixels wide: cards of the picture twice over or 150 pixels
-// for its caption, and 14 of frame, 10 apart; rows of the tallest card's
-// height, 14 of frame, 20 of caption and 10 below.
+// in rows 1560 pixels wide: cards as wide as the picture twice over or its
+// caption, and 14 of frame, 10 apart; rows of the tallest card's height,
+// 14 of frame, 20 of caption and 10 below.
 TEST(GalleryPage, CardsInSectionsOfAHundredWithTheirEstimatedHeights)
 {
     std::vector<GalleryEntry> entries;
@@ -91,12 +91,13 @@ TEST(GalleryPage, CardsInSectionsOfAHundredWithTheirEstimatedHeights)
     std::vector<std::string> sections;
     for (size_t at = cards.find("<section"); at != std::string::npos; at = cards.find("<section", at + 1))
         sections.push_back(cards.substr(at, cards.find('>', at) + 1 - at));
-    // 100 cards 414 wide, three a row: 34 rows of 20 + 44; 100 and 50 of
-    // 164, nine a row: 12 and 6 rows of 64.
+    // 100 cards 414 wide (the picture), three a row: 34 rows of 64; 100 and
+    // 50 cards 118 wide (their captions, such as "100 . 10x10 . 0x0 . ok",
+    // of 22 characters at 4.7 pixels each), twelve a row: 9 and 5 rows of 64.
     EXPECT_EQ(sections, (std::vector<std::string>{"<section style=\"contain-intrinsic-size: auto 2176px\">",
-                                                  "<section style=\"contain-intrinsic-size: auto 768px\">",
-                                                  "<section style=\"contain-intrinsic-size: auto 384px\">"}));
-    EXPECT_NE(cards.find("</figure>\n</section>\n<section style=\"contain-intrinsic-size: auto 768px\">\n"
+                                                  "<section style=\"contain-intrinsic-size: auto 576px\">",
+                                                  "<section style=\"contain-intrinsic-size: auto 320px\">"}));
+    EXPECT_NE(cards.find("</figure>\n</section>\n<section style=\"contain-intrinsic-size: auto 576px\">\n"
                          "<figure data-n=\"100\" "),
               std::string::npos);
     EXPECT_EQ(cards.substr(cards.size() - 21), "</figure>\n</section>\n");

@@ -20,6 +20,6 @@ void end_damage_report(const DAMAGE_REPORT& report, const std::string& file, con
 {
     if (report.count > kDamageLines)
         modern::report(kProgram, file,
-                       modern::counted(report.count - kDamageLines, "more damaged picture", "more damaged pictures") + ", " +
-                           done);
+                       modern::counted(report.count - kDamageLines, "more damaged picture", "more damaged pictures") +
+                           ", " + done);
 }

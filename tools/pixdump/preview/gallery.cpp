@@ -188,18 +188,37 @@ void append_entry(std::string* page, const GalleryEntry& e)
     *page += "</b></figcaption></figure>\n";
 }
 
+uint64_t digits(uint64_t value, uint64_t base)
+{
+    uint64_t n = 1;
+    for (; value >= base; value /= base)
+        ++n;
+    return n;
+}
+
+// The caption's width: "N · W×H · 0xOFFSET · status" in 11-pixel sans
+// serif, about 4.7 pixels a character.
+uint64_t caption_width(const GalleryEntry& e)
+{
+    const uint64_t offset =
+        e.offset >= 0 ? 2 + digits(uint64_t(e.offset), 16) : 1 + digits(uint64_t(-(e.offset + 1)) + 1, 10);
+    const uint64_t characters =
+        digits(e.number, 10) + digits(e.width, 10) + digits(e.height, 10) + offset + e.status.size() + 10;
+    return characters * 47 / 10 + 1;
+}
+
 // About the height the cards first to last take in a window 1600 pixels
-// wide: cards of the picture's size twice over, its caption under it,
-// packed into rows.
+// wide: cards of the picture's size twice over or its caption's width,
+// the caption under the picture, packed into rows.
 uint64_t section_height(const std::vector<GalleryEntry>& entries, size_t first, size_t last)
 {
-    constexpr uint64_t kRowWidth = 1560, kGap = 10, kCaptionWidth = 150, kFrame = 14, kCaption = 20;
+    constexpr uint64_t kRowWidth = 1560, kGap = 10, kFrame = 14, kCaption = 20;
     uint64_t height = 0, row_width = 0, row_height = 0;
     for (size_t i = first; i < last; ++i) {
         const GalleryEntry& e = entries[i];
         const uint64_t picture_width = e.file.empty() ? 34 : uint64_t{e.width} * 2;
         const uint64_t picture_height = e.file.empty() ? 34 : uint64_t{e.height} * 2;
-        const uint64_t width = std::max(picture_width, kCaptionWidth) + kFrame;
+        const uint64_t width = std::max(picture_width, caption_width(e)) + kFrame;
         const uint64_t card_height = picture_height + kFrame + kCaption + kGap;
         if (row_width > 0 && row_width + kGap + width > kRowWidth) {
             height += row_height;
@@ -216,8 +235,8 @@ void append_cards(std::string* page, const std::vector<GalleryEntry>& entries)
 {
     for (size_t first = 0; first < entries.size(); first += kSectionCards) {
         const size_t last = std::min(entries.size(), first + kSectionCards);
-        *page += "<section style=\"contain-intrinsic-size: auto " + std::to_string(section_height(entries, first, last)) +
-                 "px\">\n";
+        *page += "<section style=\"contain-intrinsic-size: auto " +
+                 std::to_string(section_height(entries, first, last)) + "px\">\n";
         for (size_t i = first; i < last; ++i)
             append_entry(page, entries[i]);
         *page += "</section>\n";

@@ -351,9 +351,9 @@ int run_sheet(const SHEET_OPTIONS& options)
         return PIXDUMP_EXIT_FAILED;
     if (!options.quiet) {
         const std::string files = paths.size() == 1 ? paths.front() : paths.front() + " to " + paths.back();
-        const std::string line = std::string(kProgram) + ": " + modern::counted(run.cells.size() - run.skipped, "picture", "pictures") +
-                                 " on " + std::to_string(paths.size()) +
-                                 (paths.size() == 1 ? " sheet, " : " sheets, ") + files + "; " +
+        const std::string line = std::string(kProgram) + ": " +
+                                 modern::counted(run.cells.size() - run.skipped, "picture", "pictures") + " on " +
+                                 modern::counted(paths.size(), "sheet", "sheets") + ", " + files + "; " +
                                  std::to_string(run.skipped) + " skipped, " + std::to_string(run.damage.count) +
                                  " damaged\n";
         fputs(line.c_str(), stderr);
