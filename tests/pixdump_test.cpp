@@ -162,6 +162,13 @@ TEST(Pixdump, OptionsAndUsageErrors)
                     return f;
                 }(),
                 "pixdump: short.pal: not a palette: 10 bytes, 768 needed for 256 colours\n"),
+        failing("a palette of one byte", {"extract", "-p", "one", "a"},
+                [&] {
+                    auto f = files8(p);
+                    f["one.pal"] = Bytes(1, 1);
+                    return f;
+                }(),
+                "pixdump: one.pal: not a palette: 1 byte, 768 needed for 256 colours\n"),
         {"a TAB that is a folder", {"list", "a"}, {{"a.dat", p.dat}}, "", 1, {},
          [](const TempDir& dir) { mkdir(dir.file("a.tab").c_str(), 0755); }, false, false, std::nullopt,
          "pixdump: a.tab: cannot read: Is a directory\n"},

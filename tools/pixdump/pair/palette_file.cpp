@@ -91,7 +91,7 @@ int load_palette(const std::string& path, bool full_range, PIXDUMP_PALETTE* pale
         return 1;
     if (bytes.size() < palette->raw.size()) {
         modern::report(kProgram, path, "not a palette",
-                       std::to_string(bytes.size()) + " bytes, 768 needed for 256 colours");
+                       modern::counted(bytes.size(), "byte", "bytes") + ", 768 needed for 256 colours");
         return 1;
     }
     palette->path = path;
