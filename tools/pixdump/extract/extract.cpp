@@ -450,8 +450,8 @@ int run_extract(const EXTRACT_OPTIONS& options)
         }
     }
     if (!options.quiet) {
-        const std::string line = std::string(kProgram) + ": " + modern::counted(run.written, "picture", "pictures") + " written into " +
-                                 where(options.dir) + ", " + std::to_string(run.skipped) + " skipped, " +
+        const std::string line = std::string(kProgram) + ": " + modern::counted(run.written, "picture", "pictures") +
+                                 " written into " + where(options.dir) + ", " + std::to_string(run.skipped) + " skipped, " +
                                  std::to_string(run.damage.count) + " damaged\n";
         fputs(line.c_str(), stderr);
     }

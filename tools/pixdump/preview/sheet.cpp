@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/name_lookup.h"
 #include "common/output_file.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
@@ -177,12 +178,7 @@ bool names_a_png_file(const std::string& path)
 {
     const size_t slash = path.find_last_of("/\\");
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.size() <= 4)
-        return false;
-    std::string extension = name.substr(name.size() - 4);
-    for (char& c : extension)
-        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension == ".png";
+    return name.size() > 4 && ends_with_ignoring_case(name, ".png");
 }
 
 std::string folder_of(const std::string& path)
