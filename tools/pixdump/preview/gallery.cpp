@@ -55,15 +55,20 @@ constexpr size_t kSectionCards = 100;
 
 const char kLazyScript[] = R"(<script>
 (function () {
+  var sections = document.querySelectorAll('main section');
+  function fetch(section) {
+    var images = section.querySelectorAll('img[data-src]');
+    for (var i = 0; i < images.length; ++i) images[i].src = images[i].dataset.src;
+  }
+  if (!window.IntersectionObserver) return sections.forEach(fetch);
   var near = new IntersectionObserver(function (changes) {
     changes.forEach(function (change) {
       if (!change.isIntersecting) return;
       near.unobserve(change.target);
-      var images = change.target.querySelectorAll('img[data-src]');
-      for (var i = 0; i < images.length; ++i) images[i].src = images[i].dataset.src;
+      fetch(change.target);
     });
   }, { rootMargin: '100% 0px' });
-  document.querySelectorAll('main section').forEach(function (section) { near.observe(section); });
+  sections.forEach(function (section) { near.observe(section); });
 })();
 </script>
 )";
