@@ -3,6 +3,8 @@
 //   gallery_fixture pair <folder>       a pair to extract with --gallery: a.tab,
 //                                       a.dat, a.pal, entries clean, skipped,
 //                                       shared, damaged (tests/support/pixdump_pairs.h)
+//   gallery_fixture many <folder>       a pair of 1,000 pictures, 8 to 40 pixels a
+//                                       side, whose page is many screens long
 //   gallery_fixture game <folder>       a game folder to extract with --gallery:
 //                                       DATA/SPR8 (that pair), DATA/FONT (JTY),
 //                                       GFX/TILES (4bpp), each with its PAL
@@ -91,8 +93,8 @@ int write_fixture(const std::string& dir)
 int main(int argc, char** argv)
 {
     const std::string mode = argc == 3 ? argv[1] : "";
-    if (mode != "pictures" && mode != "pair" && mode != "game") {
-        fprintf(stderr, "usage: gallery_fixture pictures|pair|game <folder>\n");
+    if (mode != "pictures" && mode != "pair" && mode != "many" && mode != "game") {
+        fprintf(stderr, "usage: gallery_fixture pictures|pair|many|game <folder>\n");
         return 1;
     }
     try {
@@ -101,10 +103,10 @@ int main(int argc, char** argv)
         const std::string dir = argv[2];
         using namespace testing_support::pairs;
         if (mode == "game") {
-            std::vector<pixfmt::Picture> many;
+            std::vector<pixfmt::Picture> glyphs;
             for (uint32_t i = 0; i < 30; ++i)
-                many.push_back(pixfmt::make_sprite(8 + i % 7, 6 + i % 5, i));
-            const PairBytes font = jty_pair(many);
+                glyphs.push_back(pixfmt::make_sprite(8 + i % 7, 6 + i % 5, i));
+            const PairBytes font = jty_pair(glyphs);
             const PairBytes tiles = pair4();
             for (const char* folder : {"/GAME/DATA", "/GAME/GFX"})
                 std::filesystem::create_directories(dir + folder);
@@ -119,7 +121,11 @@ int main(int argc, char** argv)
             return 0;
         }
         std::filesystem::create_directories(dir);
-        for (const auto& [name, bytes] : files8(mixed_pair8()))
+        std::vector<pixfmt::Picture> many;
+        for (uint32_t k = 0; mode == "many" && k < 1000; ++k)
+            many.push_back(pixfmt::make_sprite(8 + k % 33, 8 + k * 7 % 33, k));
+        const PairBytes pair = mode == "many" ? pair8(many) : mixed_pair8();
+        for (const auto& [name, bytes] : files8(pair))
             pixfmt::write_file(dir + "/" + name, bytes);
         return 0;
     } catch (const std::exception& e) {

@@ -33,7 +33,7 @@
 #include "tools/pixdump/batch/game_setup.h"
 #include "tools/pixdump/batch/job_progress.h"
 #include "tools/pixdump/batch/output_check.h"
-#include "tools/pixdump/batch/folder_mode.h"
+#include "tools/pixdump/batch/game_command.h"
 #include "tools/pixdump/extract/output_names.h"
 #include "tools/pixdump/pair/pair_files.h"
 #include "tools/pixdump/preview/gallery.h"
@@ -51,27 +51,27 @@ using batch::PaletteRuleUsed;
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
 
 enum class Outcome {
-    pending,
-    written,     // extracted now
-    already,     // its folder held a complete extraction of the same input
-    failed,      // unreadable, a failure while extracting, or a folder in the way
-    no_palette,  // no rule chose a palette
-    no_pair,     // only looks like a pair: left alone
+    Pending,
+    Written,     // extracted now
+    Already,     // its folder held a complete extraction of the same input
+    Failed,      // unreadable, a failure while extracting, or a folder in the way
+    NoPalette,  // no rule chose a palette
+    NoPair,     // only looks like a pair: left alone
 };
 
 struct PairJob {
     size_t pair = 0;     // in the setup's pairs
     std::string dir;     // its output folder
     uint64_t bytes = 0;  // its pixel file's, to start the largest first
-    Outcome outcome = Outcome::pending;
+    Outcome outcome = Outcome::Pending;
     std::string problem;  // why it failed or was left out
-    EXTRACT_TALLY tally;
+    pixdump::ExtractTally tally;
     std::atomic<uint64_t> done{0};  // pictures counted by its extraction
     double seconds = 0;
 };
 
 struct GameRun {
-    const EXTRACT_OPTIONS* options = nullptr;
+    const pixdump::ExtractOptions* options = nullptr;
     const batch::GameSetup* setup = nullptr;
     std::vector<std::unique_ptr<PairJob>> jobs;  // in the pairs' order
     std::vector<PairJob*> queue;                 // the jobs to run, the largest first
@@ -114,7 +114,7 @@ bool remove_partial(const std::string& dir)
 
 void fail(PairJob* job, const std::string& problem)
 {
-    job->outcome = Outcome::failed;
+    job->outcome = Outcome::Failed;
     job->problem = problem;
 }
 
@@ -123,7 +123,7 @@ void run_pair(GameRun* run, PairJob* job)
     const auto start = std::chrono::steady_clock::now();
     const FoundPair& pair = run->setup->game.pairs[job->pair];
     const PaletteChoice& choice = run->setup->palettes[job->pair];
-    EXTRACT_OPTIONS options = *run->options;
+    pixdump::ExtractOptions options = *run->options;
     options.pair = pair.tab;
     options.kind = pair_kind_name(pair.kind);
     options.palette = choice.path;
@@ -133,13 +133,13 @@ void run_pair(GameRun* run, PairJob* job)
     options.palette_map.clear();
     batch::ExpectedExtraction expected{pair.tab, pair.pixels, choice.path, options.format, options.full_range,
                                        options.gallery};
-    const batch::OutputFolder there = run->options->force ? batch::OutputFolder::other
+    const batch::OutputFolder there = run->options->force ? batch::OutputFolder::Other
                                                           : batch::check_output_folder(job->dir, expected);
     std::error_code error;
     const bool exists = fs::exists(fs::symlink_status(fs::path(job->dir), error));
     job->tally.pictures_done = &job->done;
-    if (there == batch::OutputFolder::same_extraction) {
-        job->outcome = Outcome::already;
+    if (there == batch::OutputFolder::SameExtraction) {
+        job->outcome = Outcome::Already;
     } else if (exists && !run->options->force) {
         fail(job, "its folder " + job->dir + " holds something else; use --force to replace it");
         modern::report(kProgram, job->dir, "already exists and is not this extraction", "use --force to replace it");
@@ -147,7 +147,7 @@ void run_pair(GameRun* run, PairJob* job)
         options.dir = job->dir;
         options.force = true;
         if (run_extract(options, &job->tally) == PIXDUMP_EXIT_OK)
-            job->outcome = Outcome::written;
+            job->outcome = Outcome::Written;
         else
             fail(job, "see the messages above");
     } else {
@@ -167,7 +167,7 @@ void run_pair(GameRun* run, PairJob* job)
                 modern::report(kProgram, job->dir, "cannot put the folder in place", error.message());
                 remove_partial(partial);
             } else {
-                job->outcome = Outcome::written;
+                job->outcome = Outcome::Written;
             }
         }
     }
@@ -237,17 +237,17 @@ void run_queue(GameRun* run, unsigned workers, uint64_t total)
 const char* outcome_text(Outcome outcome)
 {
     switch (outcome) {
-    case Outcome::written:
+    case Outcome::Written:
         return "written";
-    case Outcome::already:
+    case Outcome::Already:
         return "already extracted";
-    case Outcome::failed:
+    case Outcome::Failed:
         return "failed";
-    case Outcome::no_palette:
+    case Outcome::NoPalette:
         return "no palette";
-    case Outcome::no_pair:
+    case Outcome::NoPair:
         return "no pair, left alone";
-    case Outcome::pending:
+    case Outcome::Pending:
         break;
     }
     return "not run";
@@ -262,18 +262,18 @@ void print_table(const GameRun& run)
     uint64_t written = 0, failed = 0;
     for (const auto& job : run.jobs) {
         const FoundPair& pair = run.setup->game.pairs[job->pair];
-        const bool ran = job->outcome == Outcome::written;
+        const bool ran = job->outcome == Outcome::Written;
         std::string result = outcome_text(job->outcome);
         if (!job->problem.empty())
             result += ": " + job->problem;
         char seconds[32];
         snprintf(seconds, sizeof seconds, "%.2f", job->seconds);
-        Row row{{batch::pair_key(pair), pair.state == PairState::pair ? pair_kind_name(pair.kind) : "-",
+        Row row{{batch::pair_key(pair), pair.state == PairState::Pair ? pair_kind_name(pair.kind) : "-",
                  ran ? std::to_string(job->tally.written) : "-", ran ? std::to_string(job->tally.skipped) : "-",
                  ran ? std::to_string(job->tally.damaged) : "-", ran ? seconds : "-", result}};
         rows.push_back(std::move(row));
         written += ran ? job->tally.written : 0;
-        failed += job->outcome == Outcome::failed || job->outcome == Outcome::no_palette ? 1 : 0;
+        failed += job->outcome == Outcome::Failed || job->outcome == Outcome::NoPalette ? 1 : 0;
     }
     size_t width[6] = {0, 0, 0, 0, 0, 0};
     for (const Row& row : rows)
@@ -299,7 +299,7 @@ bool write_top_page(const GameRun& run)
 {
     std::vector<batch::GamePagePair> pairs;
     for (const auto& job : run.jobs) {
-        if (job->outcome != Outcome::written && job->outcome != Outcome::already)
+        if (job->outcome != Outcome::Written && job->outcome != Outcome::Already)
             continue;
         const FoundPair& pair = run.setup->game.pairs[job->pair];
         batch::GamePagePair item;
@@ -329,7 +329,7 @@ bool write_top_page(const GameRun& run)
 }
 
 // The options that choose within one pair have no meaning over a folder.
-int refuse_pair_options(const EXTRACT_OPTIONS& options)
+int refuse_pair_options(const pixdump::ExtractOptions& options)
 {
     const char* option = !options.pictures.empty() ? "--pictures"
                          : options.has_group       ? "--group"
@@ -345,7 +345,7 @@ int refuse_pair_options(const EXTRACT_OPTIONS& options)
 
 }  // namespace
 
-int run_game_extract(const EXTRACT_OPTIONS& options)
+int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
 {
     if (const int refused = refuse_pair_options(options))
         return refused;
@@ -367,14 +367,14 @@ int run_game_extract(const EXTRACT_OPTIONS& options)
         auto job = std::make_unique<PairJob>();
         job->pair = i;
         job->dir = pair_dir(options.dir, pair, "", "");
-        if (pair.state == PairState::no_pair) {
-            job->outcome = Outcome::no_pair;
+        if (pair.state == PairState::NoPair) {
+            job->outcome = Outcome::NoPair;
             job->problem = pair.reason;
-        } else if (pair.state == PairState::unreadable) {
+        } else if (pair.state == PairState::Unreadable) {
             fail(job.get(), pair.reason);
             modern::report(kProgram, pair.tab, "cannot read the pair", pair.reason);
-        } else if (setup.palettes[i].used == PaletteRuleUsed::none) {
-            job->outcome = Outcome::no_palette;
+        } else if (setup.palettes[i].used == PaletteRuleUsed::None) {
+            job->outcome = Outcome::NoPalette;
             job->problem = batch::no_palette_text(setup.palettes[i]).substr(6);
             modern::report(kProgram, pair.tab, "no palette",
                            job->problem + "; name one in --palettes MAP.json or with --palette");
@@ -394,8 +394,8 @@ int run_game_extract(const EXTRACT_OPTIONS& options)
 
     bool all_well = true;
     for (const auto& job : run.jobs)
-        all_well = all_well && (job->outcome == Outcome::written || job->outcome == Outcome::already ||
-                                job->outcome == Outcome::no_pair);
+        all_well = all_well && (job->outcome == Outcome::Written || job->outcome == Outcome::Already ||
+                                job->outcome == Outcome::NoPair);
     if (options.gallery && !write_top_page(run))
         all_well = false;
     if (!options.quiet)

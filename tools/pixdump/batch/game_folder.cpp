@@ -178,7 +178,7 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
     }
     const FileLook tab = look_at(pair->tab, names.sizes.at(tab_name), true, false);
     if (!tab.problem.empty()) {
-        pair->state = PairState::unreadable;
+        pair->state = PairState::Unreadable;
         pair->reason = fs::path(pair->tab).filename().string() + ": " + tab.problem;
         return;
     }
@@ -201,7 +201,7 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
         const std::string path = game_path(game, pair->folder, c.name);
         c.look = look_at(path, names.sizes.at(c.name), false, !c.jty);
         if (!c.look.problem.empty()) {
-            pair->state = PairState::unreadable;
+            pair->state = PairState::Unreadable;
             pair->pixels = path;
             pair->reason = c.name + ": " + c.look.problem;
             return;
@@ -229,7 +229,7 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
         pair->reason = "its TAB is not a whole number of entries and none lies inside " + chosen->name;
         return;
     }
-    pair->state = PairState::pair;
+    pair->state = PairState::Pair;
     pair->entries = chosen->fit.entries;
     const std::vector<unsigned char>& word = chosen->look.bytes;
     if (chosen->jty)
@@ -336,7 +336,7 @@ FindResult find_game_pairs(const std::string& root, GameFolder* game, std::strin
     const fs::path top(root);
     if (!fs::is_directory(top, error)) {
         *problem = system_text(error ? error.value() : ENOTDIR);
-        return FindResult::not_a_folder;
+        return FindResult::NotAFolder;
     }
     // Folders in sorted order, each looked at once: a link to a folder is
     // not followed, so no loop can form.
@@ -361,7 +361,7 @@ FindResult find_game_pairs(const std::string& root, GameFolder* game, std::strin
     }
     std::sort(game->pairs.begin(), game->pairs.end(),
               [](const FoundPair& a, const FoundPair& b) { return pair_key(a) < pair_key(b); });
-    return FindResult::ok;
+    return FindResult::Ok;
 }
 
 }  // namespace batch

@@ -25,9 +25,9 @@
 namespace batch {
 
 enum class PairState {
-    pair,        // a pair of the kind found
-    no_pair,     // only looks like one (`reason` says why); left alone
-    unreadable,  // a file of it cannot be read or unpacked (`reason` says why)
+    Pair,        // a pair of the kind found
+    NoPair,     // only looks like one (`reason` says why); left alone
+    Unreadable,  // a file of it cannot be read or unpacked (`reason` says why)
 };
 
 struct FoundPair {
@@ -35,7 +35,7 @@ struct FoundPair {
     std::string base;      // the TAB's name without its extension, as on disk
     std::string tab;       // the TAB's path (game folder + folder + name)
     std::string pixels;    // the DAT or JTY file's path; empty when there is none
-    PairState state = PairState::no_pair;
+    PairState state = PairState::NoPair;
     int kind = -1;         // a PairKind (pair_files.h) for a pair
     uint32_t entries = 0;  // whole entries of the TAB, for a pair
     bool packed = false;   // the TAB or the pixel file is RNC-packed
@@ -54,8 +54,8 @@ struct GameFolder {
 };
 
 enum class FindResult {
-    ok,
-    not_a_folder,  // the root cannot be read as a folder; *problem has the system's reason
+    Ok,
+    NotAFolder,  // the root cannot be read as a folder; *problem has the system's reason
 };
 
 // Walks `root` into *game. Folders below the root that cannot be read are

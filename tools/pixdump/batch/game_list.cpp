@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/pixdump/batch/game_setup.h"
-#include "tools/pixdump/batch/folder_mode.h"
+#include "tools/pixdump/batch/game_command.h"
 #include "tools/pixdump/pair/pair_files.h"
 #include "tools/pixdump/program.h"
 
@@ -22,11 +22,11 @@ using batch::PaletteRuleUsed;
 const char* state_name(const FoundPair& pair)
 {
     switch (pair.state) {
-    case PairState::pair:
+    case PairState::Pair:
         return pair_kind_name(pair.kind);
-    case PairState::no_pair:
+    case PairState::NoPair:
         return "no pair";
-    case PairState::unreadable:
+    case PairState::Unreadable:
         break;
     }
     return "unreadable";
@@ -41,12 +41,12 @@ Row table_row(const batch::GameSetup& setup, size_t i)
     const FoundPair& pair = setup.game.pairs[i];
     const PaletteChoice& choice = setup.palettes[i];
     Row row{batch::pair_key(pair), state_name(pair), "-", "-", pair.reason};
-    if (pair.state != PairState::pair)
+    if (pair.state != PairState::Pair)
         return row;
     row.entries = std::to_string(pair.entries);
     if (pair.packed)
         row.kind += " rnc";
-    if (choice.used == PaletteRuleUsed::none) {
+    if (choice.used == PaletteRuleUsed::None) {
         row.palette = "none";
         row.why = batch::no_palette_text(choice).substr(6);
     } else {
@@ -62,7 +62,7 @@ void print_table(const batch::GameSetup& setup)
     size_t pairs = 0;
     for (size_t i = 0; i < setup.game.pairs.size(); ++i) {
         rows.push_back(table_row(setup, i));
-        pairs += setup.game.pairs[i].state == PairState::pair ? 1 : 0;
+        pairs += setup.game.pairs[i].state == PairState::Pair ? 1 : 0;
     }
     size_t width[4] = {0, 0, 0, 0};
     for (const Row& row : rows) {
@@ -86,8 +86,8 @@ void print_json(const batch::GameSetup& setup)
     for (size_t i = 0; i < setup.game.pairs.size(); ++i) {
         const FoundPair& pair = setup.game.pairs[i];
         const PaletteChoice& choice = setup.palettes[i];
-        const bool is_pair = pair.state == PairState::pair;
-        const bool has_palette = is_pair && choice.used != PaletteRuleUsed::none;
+        const bool is_pair = pair.state == PairState::Pair;
+        const bool has_palette = is_pair && choice.used != PaletteRuleUsed::None;
         json item = json::object();
         item["pair"] = batch::pair_key(pair);
         item["state"] = is_pair ? "pair" : state_name(pair);
@@ -108,7 +108,7 @@ void print_json(const batch::GameSetup& setup)
 
 }  // namespace
 
-int run_game_list(const LIST_OPTIONS& options)
+int pixdump::run_game_list(const pixdump::ListOptions& options)
 {
     batch::GameSetup setup;
     if (const int failed = batch::set_up_game(options.pair, options.palette, options.palette_map, &setup))

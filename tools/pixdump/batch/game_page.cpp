@@ -88,7 +88,7 @@ bool sheet_pictures(const std::string& dir, std::vector<std::string>* files, uin
         return false;
     MANIFEST manifest;
     std::string problem;
-    if (parse_manifest(bytes.data(), bytes.size(), &manifest, &problem) != MANIFEST_OK)
+    if (parse_manifest(bytes.data(), bytes.size(), &manifest, &problem) != pixdump::ManifestRead::Ok)
         return false;
     *pictures = 0;
     for (const MANIFEST_ENTRY& entry : manifest.entries) {

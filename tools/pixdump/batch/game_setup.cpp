@@ -12,8 +12,8 @@ int set_up_game(const std::string& folder, const std::string& palette, const std
     std::string problem;
     if (!map_path.empty()) {
         const MapLoad loaded = load_palette_map(map_path, &map, &problem);
-        if (loaded != MapLoad::ok) {
-            modern::report(kProgram, map_path, loaded == MapLoad::cannot_read ? "cannot read" : "not a palette map",
+        if (loaded != MapLoad::Ok) {
+            modern::report(kProgram, map_path, loaded == MapLoad::CannotRead ? "cannot read" : "not a palette map",
                            problem);
             return PIXDUMP_EXIT_FAILED;
         }
@@ -22,14 +22,14 @@ int set_up_game(const std::string& folder, const std::string& palette, const std
     if (!palette.empty() && find_palette(palette, "", &palette_path) != 0)
         return PIXDUMP_EXIT_FAILED;
     std::vector<std::string> skipped;
-    if (find_game_pairs(folder, &setup->game, &problem, &skipped) != FindResult::ok) {
+    if (find_game_pairs(folder, &setup->game, &problem, &skipped) != FindResult::Ok) {
         modern::report(kProgram, folder, "cannot read the folder", problem);
         return PIXDUMP_EXIT_FAILED;
     }
     for (const std::string& path : skipped)
         modern::report(kProgram, path, "cannot read the folder", "its pairs are left out");
     for (const FoundPair& pair : setup->game.pairs) {
-        if (pair.state == PairState::pair)
+        if (pair.state == PairState::Pair)
             setup->palettes.push_back(choose_palette(setup->game, pair, map, palette_path));
         else
             setup->palettes.emplace_back();

@@ -49,39 +49,39 @@ OutputFolder check_output_folder(const std::string& dir, const ExpectedExtractio
     const fs::path path(dir);
     const fs::file_status status = fs::symlink_status(path, error);
     if (error || status.type() == fs::file_type::not_found)
-        return error && status.type() != fs::file_type::not_found ? OutputFolder::other : OutputFolder::absent;
+        return error && status.type() != fs::file_type::not_found ? OutputFolder::Other : OutputFolder::Absent;
     if (status.type() != fs::file_type::directory)
-        return OutputFolder::other;
+        return OutputFolder::Other;
     if (fs::is_empty(path, error) && !error) {
         // remove takes a folder only while it is empty.
         if (fs::remove(path, error) && !error)
-            return OutputFolder::absent;
-        return OutputFolder::other;
+            return OutputFolder::Absent;
+        return OutputFolder::Other;
     }
     std::vector<unsigned char> bytes;
     int read_error = 0;
     const std::string manifest_path = output_path(dir, kManifestName);
     if (!regular_file(manifest_path) || read_whole_file(manifest_path.c_str(), &bytes, &read_error) != 0)
-        return OutputFolder::other;
+        return OutputFolder::Other;
     MANIFEST manifest;
     std::string problem;
-    if (parse_manifest(bytes.data(), bytes.size(), &manifest, &problem) != MANIFEST_OK)
-        return OutputFolder::other;
+    if (parse_manifest(bytes.data(), bytes.size(), &manifest, &problem) != pixdump::ManifestRead::Ok)
+        return OutputFolder::Other;
     const MANIFEST_HEAD& head = manifest.head;
     if (!same_path(head.tab, expected.tab) || !same_path(head.pixels, expected.pixels) ||
         !same_path(head.palette, expected.palette) ||
         head.pictures != expected.pictures || head.full_range != expected.full_range ||
         !same_stamp(head.tab, head.tab_stamp) || !same_stamp(head.pixels, head.pixels_stamp) ||
         !same_stamp(head.palette, head.palette_stamp))
-        return OutputFolder::other;
+        return OutputFolder::Other;
     for (const MANIFEST_ENTRY& entry : manifest.entries) {
         if ((!entry.file.empty() && !regular_file(output_path(dir, entry.file))) ||
             (!entry.mask.empty() && !regular_file(output_path(dir, entry.mask))))
-            return OutputFolder::other;
+            return OutputFolder::Other;
     }
     if (expected.gallery && !regular_file(output_path(dir, preview::kGalleryName)))
-        return OutputFolder::other;
-    return OutputFolder::same_extraction;
+        return OutputFolder::Other;
+    return OutputFolder::SameExtraction;
 }
 
 }  // namespace batch

@@ -7,9 +7,9 @@
 namespace batch {
 
 enum class OutputFolder {
-    absent,           // no folder of that name (an empty one is taken away)
-    same_extraction,  // a complete extraction of the same input with the same options
-    other,            // anything else: a conflict
+    Absent,           // no folder of that name (an empty one is taken away)
+    SameExtraction,  // a complete extraction of the same input with the same options
+    Other,            // anything else: a conflict
 };
 
 // What the run of one pair expects to find there.

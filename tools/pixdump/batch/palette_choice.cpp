@@ -110,32 +110,32 @@ MapLoad load_palette_map(const std::string& path, PaletteMap* map, std::string* 
     const uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), size_error);
     if (!size_error && size > kLargestMap) {
         *problem = std::to_string(size) + " bytes, more than a palette map holds (16 MiB)";
-        return MapLoad::bad_field;
+        return MapLoad::BadField;
     }
     std::vector<unsigned char> bytes;
     int error = 0;
     if (read_whole_file(path.c_str(), &bytes, &error) != 0) {
         *problem = std::strerror(error != 0 ? error : EIO);
-        return MapLoad::cannot_read;
+        return MapLoad::CannotRead;
     }
     // The file's order decides between globs.
     const nlohmann::ordered_json value = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (value.is_discarded()) {
         *problem = "not JSON";
-        return MapLoad::not_json;
+        return MapLoad::NotJson;
     }
     if (!value.is_object()) {
         *problem = "not a JSON object of pair paths to palette paths";
-        return MapLoad::bad_field;
+        return MapLoad::BadField;
     }
     for (const auto& [key, palette] : value.items()) {
         if (!palette.is_string() || palette.get_ref<const std::string&>().empty()) {
             *problem = "\"" + key + "\": not the path of a palette";
-            return MapLoad::bad_field;
+            return MapLoad::BadField;
         }
         map->rules.push_back({key, palette.get<std::string>()});
     }
-    return MapLoad::ok;
+    return MapLoad::Ok;
 }
 
 bool glob_match(const std::string& pattern, const std::string& path)
@@ -174,15 +174,15 @@ bool glob_match(const std::string& pattern, const std::string& path)
 std::string palette_reason(const PaletteChoice& choice)
 {
     switch (choice.used) {
-    case PaletteRuleUsed::map:
+    case PaletteRuleUsed::Map:
         return "map " + choice.rule;
-    case PaletteRuleUsed::same_base_name:
+    case PaletteRuleUsed::SameBaseName:
         return "same base name";
-    case PaletteRuleUsed::one_in_folder:
+    case PaletteRuleUsed::OneInFolder:
         return "the one PAL of its folder";
-    case PaletteRuleUsed::option:
+    case PaletteRuleUsed::Option:
         return "--palette";
-    case PaletteRuleUsed::none:
+    case PaletteRuleUsed::None:
         break;
     }
     return "none";
@@ -196,7 +196,7 @@ PaletteChoice choose_palette(const GameFolder& game, const FoundPair& pair, cons
         choice.rule = rule->pattern;
         choice.path = find_map_palette(game, rule->palette);
         if (!choice.path.empty()) {
-            choice.used = PaletteRuleUsed::map;
+            choice.used = PaletteRuleUsed::Map;
         } else {
             choice.problem = "the palette map names " + rule->palette + " for it, which is not there";
         }
@@ -206,19 +206,19 @@ PaletteChoice choose_palette(const GameFolder& game, const FoundPair& pair, cons
     if (here != game.palettes.end()) {
         for (const std::string& name : here->second) {
             if (names_equal_ignoring_case(name, pair.base + ".pal")) {
-                choice.used = PaletteRuleUsed::same_base_name;
+                choice.used = PaletteRuleUsed::SameBaseName;
                 choice.path = game_path(game, pair.folder, name);
                 return choice;
             }
         }
         if (here->second.size() == 1) {
-            choice.used = PaletteRuleUsed::one_in_folder;
+            choice.used = PaletteRuleUsed::OneInFolder;
             choice.path = game_path(game, pair.folder, here->second.front());
             return choice;
         }
     }
     if (!option.empty()) {
-        choice.used = PaletteRuleUsed::option;
+        choice.used = PaletteRuleUsed::Option;
         choice.path = option;
         return choice;
     }

@@ -32,10 +32,10 @@ struct PaletteMap {
 };
 
 enum class MapLoad {
-    ok,
-    cannot_read,  // *problem: the system's reason
-    not_json,     // *problem: where the JSON breaks
-    bad_field,    // not an object of texts; *problem names the key
+    Ok,
+    CannotRead,  // *problem: the system's reason
+    NotJson,     // *problem: where the JSON breaks
+    BadField,    // not an object of texts; *problem names the key
 };
 
 MapLoad load_palette_map(const std::string& path, PaletteMap* map, std::string* problem);
@@ -44,15 +44,15 @@ MapLoad load_palette_map(const std::string& path, PaletteMap* map, std::string* 
 bool glob_match(const std::string& pattern, const std::string& path);
 
 enum class PaletteRuleUsed {
-    map,             // the palette map's entry `rule`
-    same_base_name,  // the PAL of the pair's base name
-    one_in_folder,   // the one PAL of its folder
-    option,          // --palette
-    none,            // no rule applies, or the map names a palette that is not there
+    Map,             // the palette map's entry `rule`
+    SameBaseName,  // the PAL of the pair's base name
+    OneInFolder,   // the one PAL of its folder
+    Option,          // --palette
+    None,            // no rule applies, or the map names a palette that is not there
 };
 
 struct PaletteChoice {
-    PaletteRuleUsed used = PaletteRuleUsed::none;
+    PaletteRuleUsed used = PaletteRuleUsed::None;
     std::string path;                     // the palette's path, unless none
     std::string rule;                     // the map's key, for map
     std::string problem;                  // for none: why

@@ -9,7 +9,9 @@
 
 #include "tools/pixdump/subcommand.h"
 
-struct EXTRACT_OPTIONS {
+namespace pixdump {
+
+struct ExtractOptions {
     std::string pair;
     std::string kind;
     std::string palette;  // -p; empty: the pair's own
@@ -32,7 +34,7 @@ struct EXTRACT_OPTIONS {
 };
 
 // What a caller that runs many extractions learns of one.
-struct EXTRACT_TALLY {
+struct ExtractTally {
     std::atomic<uint64_t>* pictures_done = nullptr;  // when given, counted up as each selected entry is done
     uint64_t written = 0;  // at the end: pictures written
     uint64_t skipped = 0;  // selected entries with no picture
@@ -40,9 +42,7 @@ struct EXTRACT_TALLY {
 };
 
 // Returns the exit code (program.h); fills *tally when given.
-int run_extract(const EXTRACT_OPTIONS& options, EXTRACT_TALLY* tally = nullptr);
-
-namespace pixdump {
+int run_extract(const ExtractOptions& options, ExtractTally* tally = nullptr);
 
 // Declares `extract` and its options on `app`.
 Subcommand add_extract_command(CLI::App& app);

@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "tools/pixdump/batch/folder_mode.h"
+#include "tools/pixdump/batch/game_command.h"
 #include "tools/pixdump/extract/extract.h"
 #include "tools/pixdump/pair/pair_options.h"
 
@@ -8,7 +8,7 @@ namespace pixdump {
 
 Subcommand add_extract_command(CLI::App& app)
 {
-    auto options = std::make_shared<EXTRACT_OPTIONS>();
+    auto options = std::make_shared<ExtractOptions>();
     CLI::App* command = app.add_subcommand("extract", "Write the pictures of a pair into a folder");
     command->add_option("-p,--palette", options->palette,
                         "The palette file (.pal may be left out); default: the pair's base name with .pal");

@@ -12,16 +12,20 @@
 #include "tools/pixdump/extract/extract.h"
 #include "tools/pixdump/pair/list.h"
 
+namespace pixdump {
+
 // Adds -p and --palettes to `list`, for a game folder.
 void add_game_list_options(CLI::App* command, std::string* palette, std::string* palette_map);
 // Adds -j and --palettes to `extract`.
 void add_game_folder_options(CLI::App* command, unsigned* jobs, std::string* palette_map);
 
-int list_pair_or_folder(const LIST_OPTIONS& options);
-int extract_pair_or_folder(const EXTRACT_OPTIONS& options);
+int list_pair_or_folder(const ListOptions& options);
+int extract_pair_or_folder(const ExtractOptions& options);
 
 // The game-folder modes themselves (game_list.cpp, game_extract.cpp).
-int run_game_list(const LIST_OPTIONS& options);
-int run_game_extract(const EXTRACT_OPTIONS& options);
+int run_game_list(const ListOptions& options);
+int run_game_extract(const ExtractOptions& options);
+
+}  // namespace pixdump
 
 #endif

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "tools/modern/messages.h"
-#include "tools/pixdump/batch/folder_mode.h"
+#include "tools/pixdump/batch/game_command.h"
 #include "tools/pixdump/batch/game_folder.h"
 #include "tools/pixdump/program.h"
 
@@ -21,6 +21,8 @@ const char kPalettesHelp[] = "A game folder: a JSON file from pairs' paths under
 
 }  // namespace
 
+namespace pixdump {
+
 void add_game_list_options(CLI::App* command, std::string* palette, std::string* palette_map)
 {
     command->add_option("-p,--palette", *palette, "A game folder: the palette of the pairs no other rule gives one");
@@ -35,7 +37,7 @@ void add_game_folder_options(CLI::App* command, unsigned* jobs, std::string* pal
     command->add_option("--palettes", *palette_map, kPalettesHelp);
 }
 
-int list_pair_or_folder(const LIST_OPTIONS& options)
+int list_pair_or_folder(const ListOptions& options)
 {
     if (batch::is_folder(options.pair))
         return run_game_list(options);
@@ -46,7 +48,7 @@ int list_pair_or_folder(const LIST_OPTIONS& options)
     return run_list(options);
 }
 
-int extract_pair_or_folder(const EXTRACT_OPTIONS& options)
+int extract_pair_or_folder(const ExtractOptions& options)
 {
     if (batch::is_folder(options.pair))
         return run_game_extract(options);
@@ -56,3 +58,5 @@ int extract_pair_or_folder(const EXTRACT_OPTIONS& options)
         return refuse_folder_option("--palettes", options.pair);
     return run_extract(options);
 }
+
+}  // namespace pixdump
