@@ -215,6 +215,11 @@ TEST(PixdumpGame, ListsEveryPairItsKindAndPalette)
                                  "pixdump: x.json: not a palette map: \"A\": not the path of a palette\n"),
         testing_support::usage("-j for one pair", {"extract", "-j", "2", "a"}, files8(pair8({kSprite})),
                                "-j applies to a game folder; a is not a folder"),
+        testing_support::failing("a page of the user's where the top page goes",
+                                 {"extract", "--gallery", "-o", "out", "G"},
+                                 {{"G/a.tab", pair8({kSprite}).tab}, {"G/a.dat", pair8({kSprite}).dat},
+                                  {"G/a.pal", kPalette}, {"out/index.html", text("mine")}},
+                                 "pixdump: out/index.html: already exists: use --force to replace it\n"),
         testing_support::usage("--pictures over a folder", {"extract", "--pictures", "1", "G"}, {{"G/a.txt", text("")}},
                                "--pictures applies to one pair; G is a folder: extract the pair alone to use it"),
     };

@@ -294,6 +294,26 @@ void print_table(const GameRun& run)
     fputs(text.c_str(), stdout);
 }
 
+// Whether OUT/index.html may not be written (reported): a link, a device or
+// a folder there, or without --force a file that is not a page a game run
+// wrote.
+bool top_page_in_the_way(const std::string& path, bool force)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(fs::path(path), error);
+    if (!fs::exists(status))
+        return false;
+    if (status.type() != fs::file_type::regular) {
+        modern::report(kProgram, path, "already exists and is not a regular file", "the page is not written");
+        return true;
+    }
+    if (!force && !batch::is_game_page(path)) {
+        modern::report(kProgram, path, "already exists", "use --force to replace it");
+        return true;
+    }
+    return false;
+}
+
 // OUT/index.html over the pairs whose folders hold their extraction.
 bool write_top_page(const GameRun& run)
 {
@@ -310,18 +330,8 @@ bool write_top_page(const GameRun& run)
             pairs.push_back(std::move(item));
     }
     const std::string path = output_path(run.options->dir, preview::kGalleryName);
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(fs::path(path), error);
-    if (fs::exists(status)) {
-        if (status.type() != fs::file_type::regular) {
-            modern::report(kProgram, path, "already exists and is not a regular file", "the page is not written");
-            return false;
-        }
-        if (!run.options->force && !batch::is_game_page(path)) {
-            modern::report(kProgram, path, "already exists", "use --force to replace it");
-            return false;
-        }
-    }
+    if (top_page_in_the_way(path, run.options->force))
+        return false;
     const std::string page = batch::build_game_page(run.setup->game.root, pairs);
     int write_error = 0;
     const int saved = save_output_file(path, page.data(), page.size(), OUTPUT_REPLACE, &write_error);
@@ -357,6 +367,9 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
     if (const int failed = batch::set_up_game(options.pair, options.palette, options.palette_map, &setup))
         return failed;
     if (make_output_folder(options.dir) != 0)
+        return PIXDUMP_EXIT_FAILED;
+    // Refused before any pair is written, and looked at again once they are.
+    if (options.gallery && top_page_in_the_way(output_path(options.dir, preview::kGalleryName), options.force))
         return PIXDUMP_EXIT_FAILED;
     GameRun run;
     run.options = &options;
