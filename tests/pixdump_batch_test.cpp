@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -126,10 +125,25 @@ const std::string kListed =
     "SND/PIPE    no pair         -  -               not a regular file\n"
     "SND/a       no pair         -  -               two or more files have its name in other letter cases\n";
 
-// The seconds of a closing table, which differ from run to run.
+// The seconds of a closing table, which differ from run to run: each
+// " <digits>.<2 digits>  " becomes " S.SS  ".
 std::string without_seconds(const std::string& table)
 {
-    return std::regex_replace(table, std::regex(" [0-9]+\\.[0-9][0-9]  "), " S.SS  ");
+    const auto digit = [&table](size_t at) { return at < table.size() && table[at] >= '0' && table[at] <= '9'; };
+    std::string out;
+    for (size_t at = 0; at < table.size();) {
+        size_t end = at + 1;
+        while (table[at] == ' ' && digit(end))
+            ++end;
+        if (end > at + 1 && end < table.size() && table[end] == '.' && digit(end + 1) && digit(end + 2) &&
+            table.compare(end + 3, 2, "  ") == 0) {
+            out += " S.SS";
+            at = end + 3;
+        } else {
+            out += table[at++];
+        }
+    }
+    return out;
 }
 
 // Every file under `dir`/`top` with its bytes.
