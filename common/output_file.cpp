@@ -128,7 +128,6 @@ NameKind name_kind(const char* name)
 constexpr int kPendingSlots = 4096;
 std::atomic<const char*> g_pending[kPendingSlots];
 static_assert(std::atomic<const char*>::is_always_lock_free, "the signal handler reads the slots");
-volatile sig_atomic_t g_handlers_installed = 0;
 // Threads that make files while a signal ends the run: the handler sets
 // g_stopping, then waits (a bounded while) until no thread is between
 // entering a name and its create returning, so that no file is made after
@@ -164,15 +163,19 @@ extern "C" void remove_pending_and_reraise(int sig)
 
 void install_cleanup_handlers()
 {
-    if (g_handlers_installed)
-        return;
-    g_handlers_installed = 1;
-    for (int sig : kCleanupSignals) {
-        // A signal the caller ignores (a run under nohup) stays ignored.
-        void (*previous)(int) = signal(sig, remove_pending_and_reraise);
-        if (previous == SIG_IGN)
-            signal(sig, SIG_IGN);
-    }
+    // Once per process, however many threads write files: a static's
+    // initialization runs once, and every other caller waits for it, so
+    // that no file is made before the handlers are in place.
+    static const bool installed = [] {
+        for (int sig : kCleanupSignals) {
+            // A signal the caller ignores (a run under nohup) stays ignored.
+            void (*previous)(int) = signal(sig, remove_pending_and_reraise);
+            if (previous == SIG_IGN)
+                signal(sig, SIG_IGN);
+        }
+        return true;
+    }();
+    (void)installed;
 }
 
 #ifdef _WIN32
