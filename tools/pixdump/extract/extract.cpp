@@ -65,16 +65,22 @@ int group_selection(const pixdump::ExtractOptions& options, const OPENED_PAIR& p
     }
     if (options.group >= table.count) {
         modern::report_usage(kProgram, "--group " + std::to_string(options.group) + ": " + inf + " has " +
-                                           std::to_string(table.count) + " groups, 0 to " +
-                                           std::to_string(table.count - 1));
+                                           modern::counted(table.count, "group", "groups") + ", 0" +
+                                           (table.count > 1 ? " to " + std::to_string(table.count - 1) : ""));
         return PIXDUMP_EXIT_USAGE;
     }
     const uint32_t first = table.groups[options.group];
     uint32_t end = table.groups[size_t(options.group) + 1];
-    if (end > pair.count)
-        end = pair.count;
+    // The last group runs to the end of the pair, whatever its size.
+    const bool last = options.group + 1 == table.count;
+    const std::string pictures = end <= first ? "no pictures"
+                                 : last       ? "pictures " + std::to_string(first) + " to the end"
+                                              : "pictures " + std::to_string(first) + " to " + std::to_string(end - 1);
+    if (last)
+        end = std::min(end, pair.count);
     *selection = range_selection(first, end);
-    return PIXDUMP_EXIT_OK;
+    const std::string what = "--group " + std::to_string(options.group) + " (" + inf + ": " + pictures + ")";
+    return selection_fits_pair(*selection, pair.count, pair.files.tab, what) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
 }
 
 struct EXTRACT_RUN {
@@ -374,6 +380,8 @@ int pixdump::run_extract(const ExtractOptions& options)
     if (options.has_group) {
         if (const int failed = group_selection(options, pair, &run.selection))
             return failed;
+    } else if (!selection_fits_pair(run.selection, pair.count, pair.files.tab, "--pictures " + options.pictures)) {
+        return PIXDUMP_EXIT_FAILED;
     }
     PIXDUMP_PALETTE palette;
     if (load_palette(palette_path, options.full_range, &palette) != 0)
@@ -442,8 +450,8 @@ int pixdump::run_extract(const ExtractOptions& options)
         }
     }
     if (!options.quiet) {
-        const std::string line = std::string(kProgram) + ": " + std::to_string(run.written) + " pictures written into " +
-                                 where(options.dir) + ", " + std::to_string(run.skipped) + " skipped, " +
+        const std::string line = std::string(kProgram) + ": " + modern::counted(run.written, "picture", "pictures") +
+                                 " written into " + where(options.dir) + ", " + std::to_string(run.skipped) + " skipped, " +
                                  std::to_string(run.damage.count) + " damaged\n";
         fputs(line.c_str(), stderr);
     }

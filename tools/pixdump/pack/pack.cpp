@@ -36,6 +36,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using modern::counted;
 
 // A TAB of more entries than this is no pair a game holds: a stray file
 // name (pic9999999.png) is refused before it makes millions of entries.
@@ -322,7 +323,8 @@ void note_unpacked_files(PACK_RUN* run)
         }
     }
     if (unpacked > kNoteLines)
-        modern::report(kProgram, where(run->dir), std::to_string(unpacked - kNoteLines) + " more files not packed");
+        modern::report(kProgram, where(run->dir),
+                       counted(unpacked - kNoteLines, "more file", "more files") + " not packed");
 }
 
 // Pictures past the manifest's entries (or every picture, without one),
@@ -364,7 +366,8 @@ int plan_added(PACK_RUN* run)
     }
     if (gaps > kNoteLines)
         modern::report(kProgram, where(run->dir),
-                       std::to_string(gaps - kNoteLines) + " more runs of missing numbers, packed as entries of size 0");
+                       counted(gaps - kNoteLines, "more run", "more runs") +
+                           " of missing numbers, packed as entries of size 0");
     if (run->plan.empty() && run->manifest_path.empty()) {
         modern::report(kProgram, where(run->dir), "cannot be packed", "no picture files (picNNNN.png or .bmp) in it");
         return PIXDUMP_EXIT_FAILED;
@@ -552,11 +555,6 @@ int write_pair(PACK_RUN* run, const pixfmt::Bytes& tab)
     if (committed != OUTPUT_OK)
         return modern::report_output(kProgram, *paths[failed], committed, both[failed]->error);
     return PIXDUMP_EXIT_OK;
-}
-
-std::string counted(uint64_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace

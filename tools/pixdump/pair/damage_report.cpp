@@ -20,5 +20,6 @@ void end_damage_report(const DAMAGE_REPORT& report, const std::string& file, con
 {
     if (report.count > kDamageLines)
         modern::report(kProgram, file,
-                       std::to_string(report.count - kDamageLines) + " more damaged pictures, " + done);
+                       modern::counted(report.count - kDamageLines, "more damaged picture", "more damaged pictures") +
+                           ", " + done);
 }

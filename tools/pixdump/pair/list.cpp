@@ -72,8 +72,8 @@ int pixdump::run_list(const ListOptions& options)
         head.pixels = pair.files.pixel;
         fputs(manifest_head(head).c_str(), stdout);
     } else {
-        printf("%s pair %s, %s: %lu entries\n", pair_kind_name(pair.kind), pair.files.tab.c_str(),
-               pair.files.pixel.c_str(), static_cast<unsigned long>(pair.count));
+        printf("%s pair %s, %s: %s\n", pair_kind_name(pair.kind), pair.files.tab.c_str(), pair.files.pixel.c_str(),
+               modern::counted(pair.count, "entry", "entries").c_str());
         printf("%6s  %9s  %9s  %7s  %s\n", "number", "offset", "size", "bytes", "status");
     }
     const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/name_lookup.h"
 #include "common/output_file.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
@@ -159,17 +160,25 @@ struct SHEET_SINK : ENTRY_SINK {
     }
 };
 
-// SHEET.png for one sheet; SHEET-1.png, SHEET-2.png, ... for several: the
-// number goes before the name's extension, if it has one.
+// SHEET.png for one sheet; SHEET-1.png, SHEET-2.png, ... for several, the
+// numbers padded with zeros to the digits of the last (SHEET-01.png where
+// there are 10 to 99) so that they sort. `path` ends in ".png" (any case).
 std::string sheet_path(const std::string& path, size_t sheet, size_t sheets)
 {
     if (sheets == 1)
         return path;
+    const std::string last = std::to_string(sheets);
+    std::string number = std::to_string(sheet + 1);
+    number.insert(0, last.size() - number.size(), '0');
+    const size_t dot = path.size() - 4;
+    return path.substr(0, dot) + "-" + number + path.substr(dot);
+}
+
+bool names_a_png_file(const std::string& path)
+{
     const size_t slash = path.find_last_of("/\\");
-    const size_t dot = path.rfind('.');
-    const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    const std::string number = "-" + std::to_string(sheet + 1);
-    return has_extension ? path.substr(0, dot) + number + path.substr(dot) : path + number;
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.size() > 4 && ends_with_ignoring_case(name, ".png");
 }
 
 std::string folder_of(const std::string& path)
@@ -266,6 +275,11 @@ int pixdump::run_sheet(const SheetOptions& options)
 {
     SHEET_RUN run;
     run.options = &options;
+    if (!names_a_png_file(options.output)) {
+        modern::report_usage(kProgram, "-o " + options.output +
+                                           ": a sheet is a PNG file; give a name that ends in .png, such as sheet.png");
+        return PIXDUMP_EXIT_USAGE;
+    }
     if (const int failed = parse_pictures_option(options.pictures, &run.selection))
         return failed;
     preview::SheetOptions sheet_options;
@@ -277,6 +291,8 @@ int pixdump::run_sheet(const SheetOptions& options)
     if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
         return failed;
     run.pair = &pair;
+    if (!selection_fits_pair(run.selection, pair.count, pair.files.tab, "--pictures " + options.pictures))
+        return PIXDUMP_EXIT_FAILED;
     PIXDUMP_PALETTE palette;
     if (load_palette(palette_path, options.full_range, &palette) != 0)
         return PIXDUMP_EXIT_FAILED;
@@ -291,11 +307,6 @@ int pixdump::run_sheet(const SheetOptions& options)
     if (run.failed)
         return PIXDUMP_EXIT_FAILED;
     if (run.cells.empty()) {
-        if (!options.pictures.empty()) {
-            modern::report_usage(kProgram, "--pictures " + options.pictures + ": " + pair.files.tab + " has " +
-                                               std::to_string(pair.count) + " entries; none of them is selected");
-            return PIXDUMP_EXIT_USAGE;
-        }
         modern::report(kProgram, pair.files.tab, "no entries to draw");
         return PIXDUMP_EXIT_FAILED;
     }
@@ -336,9 +347,9 @@ int pixdump::run_sheet(const SheetOptions& options)
         return PIXDUMP_EXIT_FAILED;
     if (!options.quiet) {
         const std::string files = paths.size() == 1 ? paths.front() : paths.front() + " to " + paths.back();
-        const std::string line = std::string(kProgram) + ": " + std::to_string(run.cells.size() - run.skipped) +
-                                 " pictures on " + std::to_string(paths.size()) +
-                                 (paths.size() == 1 ? " sheet, " : " sheets, ") + files + "; " +
+        const std::string line = std::string(kProgram) + ": " +
+                                 modern::counted(run.cells.size() - run.skipped, "picture", "pictures") + " on " +
+                                 modern::counted(paths.size(), "sheet", "sheets") + ", " + files + "; " +
                                  std::to_string(run.skipped) + " skipped, " + std::to_string(run.damage.count) +
                                  " damaged\n";
         fputs(line.c_str(), stderr);
