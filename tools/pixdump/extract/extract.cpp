@@ -42,7 +42,7 @@ constexpr size_t kManifestBlock = 64 * 1024;
 
 // The pictures of group `group` of the INF file: the range actordump
 // reports for it.
-int group_selection(const EXTRACT_OPTIONS& options, const OPENED_PAIR& pair, SELECTION* selection)
+int group_selection(const pixdump::ExtractOptions& options, const OPENED_PAIR& pair, SELECTION* selection)
 {
     std::string inf;
     if (!options.inf.empty()) {
@@ -84,7 +84,7 @@ int group_selection(const EXTRACT_OPTIONS& options, const OPENED_PAIR& pair, SEL
 }
 
 struct EXTRACT_RUN {
-    const EXTRACT_OPTIONS* options = nullptr;
+    const pixdump::ExtractOptions* options = nullptr;
     const OPENED_PAIR* pair = nullptr;
     const PIXDUMP_PALETTE* palette = nullptr;
     SELECTION selection;
@@ -150,7 +150,7 @@ bool add_to_gallery(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string
     card.width = file.empty() ? uint32_t(std::max(entry.width, 0)) : width;
     card.height = file.empty() ? uint32_t(std::max(entry.height, 0)) : height;
     card.offset = entry.offset;
-    card.status = entry_status_name(entry.status);
+    card.status = entry::status_name(entry.status);
     try {
         run->gallery.push_back(std::move(card));
     } catch (const std::bad_alloc&) {
@@ -175,7 +175,7 @@ void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& 
             ++run->skipped;
         else
             ++run->written;
-        if (!file.empty() && entry_damaged(entry.status))
+        if (!file.empty() && entry::damaged(entry.status))
             report_damage(&run->damage, run->pair->files.pixel, entry, "written as decoded", &run->bar);
         // A mask of an earlier run must not stand beside a picture that has none.
         if (!file.empty() && mask.empty() && !run->existing.empty()) {
@@ -240,7 +240,7 @@ void drain(EXTRACT_RUN* run, bool wait_for_all)
 // The classic BMP file of a picture: 4bpp pictures of no pixels get one too.
 void write_bmp_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture)
 {
-    const bool empty = entry.status == ENTRY_EMPTY;
+    const bool empty = entry.status == entry::Status::Empty;
     if (picture == nullptr && !empty) {
         finish_entry(run, entry, "", "", -1);
         return;
@@ -300,7 +300,7 @@ struct EXTRACT_SINK : ENTRY_SINK {
         if (run->failed)
             return;
         const bool selected = selection_has(run->selection, entry.number);
-        if (selected && entry.status == ENTRY_NO_MEMORY) {
+        if (selected && entry.status == entry::Status::NoMemory) {
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot decode",
                 "out of memory");
             run->failed = true;
@@ -361,7 +361,7 @@ std::string where(const std::string& dir)
 
 }  // namespace
 
-int run_extract(const EXTRACT_OPTIONS& options)
+int pixdump::run_extract(const ExtractOptions& options)
 {
     EXTRACT_RUN run;
     run.options = &options;
@@ -416,11 +416,11 @@ int run_extract(const EXTRACT_OPTIONS& options)
 
     EXTRACT_SINK sink;
     sink.run = &run;
-    const int walked = run_pair_entries(&pair, sink);
+    const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
     drain(&run, true);
     stop_encode_pool(&run.pool);
     progress_erase(&run.bar);
-    if (walked == ENTRIES_NO_MEMORY && !run.failed) {
+    if (walked == pixdump::EntriesResult::NoMemory && !run.failed) {
         modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
         run.failed = true;
     }

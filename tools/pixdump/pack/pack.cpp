@@ -58,7 +58,7 @@ struct PLANNED_ENTRY {
 };
 
 struct PACK_RUN {
-    const PACK_OPTIONS* options = nullptr;
+    const pixdump::PackOptions* options = nullptr;
     std::string dir;            // where the pictures are
     std::string manifest_path;  // empty: none
     MANIFEST manifest;
@@ -188,7 +188,7 @@ int read_manifest(PACK_RUN* run)
         return PIXDUMP_EXIT_FAILED;
     }
     std::string problem;
-    if (parse_manifest(bytes.data(), bytes.size(), &run->manifest, &problem) != MANIFEST_OK) {
+    if (parse_manifest(bytes.data(), bytes.size(), &run->manifest, &problem) != pixdump::ManifestRead::Ok) {
         modern::report(kProgram, run->manifest_path, problem);
         return PIXDUMP_EXIT_FAILED;
     }
@@ -288,13 +288,13 @@ void plan_listed(PACK_RUN* run)
         planned.height = e.height;
         planned.shares = m.shares;
         switch (e.status) {
-        case ENTRY_SKIPPED:
+        case entry::Status::Skipped:
             planned.what = e.width == 0 || e.height == 0 ? PACK_ENTRY_EMPTY : PACK_ENTRY_SKIPPED;
             break;
-        case ENTRY_EMPTY:
+        case entry::Status::Empty:
             planned.what = PACK_ENTRY_EMPTY;
             break;
-        case ENTRY_END:
+        case entry::Status::End:
             planned.what = PACK_ENTRY_END;
             break;
         default:
@@ -318,7 +318,7 @@ void note_unpacked_files(PACK_RUN* run)
             if (name->empty() || names_equal_ignoring_case(*name, m.file))
                 continue;
             note(run, &unpacked, output_path(run->dir, *name), "not packed",
-                 "entry " + std::to_string(files.number) + " is " + entry_status_name(m.entry.status) + " in " +
+                 "entry " + std::to_string(files.number) + " is " + entry::status_name(m.entry.status) + " in " +
                      kManifestName);
         }
     }
@@ -559,7 +559,7 @@ int write_pair(PACK_RUN* run, const pixfmt::Bytes& tab)
 
 }  // namespace
 
-int run_pack(const PACK_OPTIONS& options)
+int pixdump::run_pack(const PackOptions& options)
 {
     PACK_RUN run;
     run.options = &options;

@@ -12,7 +12,7 @@ void report_damage(DAMAGE_REPORT* report, const std::string& file, const PAIR_EN
     if (bar != nullptr)
         progress_erase(bar);
     const char* what =
-        entry.status == ENTRY_LEAK ? "a run passes the right edge" : "its data run past the end of the file";
+        entry.status == entry::Status::Leak ? "a run passes the right edge" : "its data run past the end of the file";
     modern::report(kProgram, file, "picture " + std::to_string(entry.number) + " is damaged", what + ("; " + done));
 }
 

@@ -48,7 +48,7 @@ struct HELD_CELL {
 };
 
 struct SHEET_RUN {
-    const SHEET_OPTIONS* options = nullptr;
+    const pixdump::SheetOptions* options = nullptr;
     const OPENED_PAIR* pair = nullptr;
     SELECTION selection;
     std::vector<preview::SheetCellInfo> cells;
@@ -89,15 +89,15 @@ int hold(SHEET_RUN* run, const ENTRY_PICTURE& picture, HELD_CELL* held)
     return 0;
 }
 
-int cell_status(int status)
+int cell_status(entry::Status status)
 {
     switch (status) {
-    case ENTRY_OK:
+    case entry::Status::Ok:
         return preview::SHEET_CELL_OK;
-    case ENTRY_LEAK:
-    case ENTRY_TRUNCATED:
+    case entry::Status::Leak:
+    case entry::Status::Truncated:
         return preview::SHEET_CELL_DAMAGED;
-    case ENTRY_EMPTY:
+    case entry::Status::Empty:
         return preview::SHEET_CELL_EMPTY;
     default:  // skipped, and the entry a 4bpp walk ended on
         return preview::SHEET_CELL_SKIPPED;
@@ -115,7 +115,7 @@ struct SHEET_SINK : ENTRY_SINK {
     {
         if (run->failed || !selection_has(run->selection, entry.number) || entry.number >= run->pair->count)
             return;
-        if (entry.status == ENTRY_NO_MEMORY) {
+        if (entry.status == entry::Status::NoMemory) {
             modern::report(kProgram, run->pair->files.pixel, "picture " + std::to_string(entry.number) +
                                                                  ": cannot decode", "out of memory");
             run->failed = true;
@@ -139,7 +139,7 @@ struct SHEET_SINK : ENTRY_SINK {
             if (kept == 0) {
                 run->cells.push_back(cell);
                 run->held.push_back(std::move(held));
-                if (picture != nullptr && entry_damaged(entry.status))
+                if (picture != nullptr && entry::damaged(entry.status))
                     run->damaged.push_back(entry);
             }
         } catch (const std::bad_alloc&) {
@@ -271,7 +271,7 @@ bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const
 
 }  // namespace
 
-int run_sheet(const SHEET_OPTIONS& options)
+int pixdump::run_sheet(const SheetOptions& options)
 {
     SHEET_RUN run;
     run.options = &options;
@@ -299,8 +299,8 @@ int run_sheet(const SHEET_OPTIONS& options)
 
     SHEET_SINK sink;
     sink.run = &run;
-    const int walked = run_pair_entries(&pair, sink);
-    if (walked == ENTRIES_NO_MEMORY && !run.failed) {
+    const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
+    if (walked == pixdump::EntriesResult::NoMemory && !run.failed) {
         modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
         run.failed = true;
     }

@@ -7,7 +7,7 @@ namespace pixdump {
 
 Subcommand add_sheet_command(CLI::App& app)
 {
-    auto options = std::make_shared<SHEET_OPTIONS>();
+    auto options = std::make_shared<SheetOptions>();
     CLI::App* command = app.add_subcommand(
         "sheet", "Draw the pictures of a pair on contact sheets: PNG files of at most 16,384 pixels a side");
     command->add_option("-p,--palette", options->palette,
