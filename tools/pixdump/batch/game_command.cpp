@@ -23,14 +23,27 @@ const char kPalettesHelp[] = "A game folder: a JSON file from pairs' paths under
 
 namespace pixdump {
 
+namespace {
+
+// PAIR may name a game folder too.
+void say_pair_may_be_a_folder(CLI::App* command)
+{
+    if (CLI::Option* pair = command->get_option_no_throw("PAIR"))
+        pair->description("The pair's base name or the path of any of its files; or a game folder: every pair under it");
+}
+
+}  // namespace
+
 void add_game_list_options(CLI::App* command, std::string* palette, std::string* palette_map)
 {
+    say_pair_may_be_a_folder(command);
     command->add_option("-p,--palette", *palette, "A game folder: the palette of the pairs no other rule gives one");
     command->add_option("--palettes", *palette_map, kPalettesHelp);
 }
 
 void add_game_folder_options(CLI::App* command, unsigned* jobs, std::string* palette_map)
 {
+    say_pair_may_be_a_folder(command);
     command->add_option("-j,--jobs", *jobs,
                         "A game folder: pairs extracted at once; default: the processors this run may use")
         ->check(CLI::Range(1u, 1024u));

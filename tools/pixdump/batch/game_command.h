@@ -14,9 +14,10 @@
 
 namespace pixdump {
 
-// Adds -p and --palettes to `list`, for a game folder.
+// Adds -p and --palettes to `list`, for a game folder, and says that PAIR
+// (added before) may be one.
 void add_game_list_options(CLI::App* command, std::string* palette, std::string* palette_map);
-// Adds -j and --palettes to `extract`.
+// Adds -j and --palettes to `extract`, and says that PAIR may be a folder.
 void add_game_folder_options(CLI::App* command, unsigned* jobs, std::string* palette_map);
 
 int list_pair_or_folder(const ListOptions& options);

@@ -27,8 +27,8 @@ Subcommand add_extract_command(CLI::App& app)
     command->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
     command->add_flag("--gallery", options->gallery,
                       "Also write index.html, a page that shows every picture twice its size");
-    add_game_folder_options(command, &options->jobs, &options->palette_map);
     add_pair_options(command, &options->pair, &options->kind);
+    add_game_folder_options(command, &options->jobs, &options->palette_map);
     group->excludes(pictures);
     inf->needs(group);
     return Subcommand{command, [options, group] {
