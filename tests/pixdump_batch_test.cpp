@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -416,6 +417,8 @@ TEST(PixdumpGame, AStoppedRunIsCompletedByTheNext)
 
     // The same bytes written again: a new time, another input for all it knows.
     dir.write("G/P3.DAT", dir.read("G/P3.DAT"));
+    std::filesystem::last_write_time(dir.file("G/P3.DAT"),
+                                     std::filesystem::last_write_time(dir.file("G/P3.DAT")) - std::chrono::hours(1));
     const ToolRun changed = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "G"}, dir.path());
     EXPECT_EQ(changed.exit_code, 1);
     EXPECT_EQ(changed.err, "pixdump: out/P3: already exists and is not this extraction: use --force to replace it\n");
