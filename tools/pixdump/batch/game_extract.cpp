@@ -34,6 +34,7 @@
 #include "tools/pixdump/batch/job_progress.h"
 #include "tools/pixdump/batch/output_check.h"
 #include "tools/pixdump/batch/game_command.h"
+#include "tools/pixdump/extract/encode_pool.h"
 #include "tools/pixdump/extract/output_names.h"
 #include "tools/pixdump/pair/pair_files.h"
 #include "tools/pixdump/preview/gallery.h"
@@ -79,6 +80,7 @@ struct GameRun {
     std::mutex lock;
     std::condition_variable finished;
     unsigned running = 0;
+    unsigned encode_workers = 0;  // PNG encoding threads of each pair besides its worker
 };
 
 // The processors this process may run on.
@@ -128,7 +130,7 @@ void run_pair(GameRun* run, PairJob* job)
     options.kind = pair_kind_name(pair.kind);
     options.palette = choice.path;
     options.palette_choice = batch::palette_reason(choice);
-    options.encode_workers = 0;  // the pairs are the workers' work
+    options.encode_workers = int(run->encode_workers);
     options.quiet = true;
     options.palette_map.clear();
     batch::ExpectedExtraction expected{pair.tab, pair.pixels, choice.path, options.format, options.full_range,
@@ -401,8 +403,14 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
     }
     std::stable_sort(run.queue.begin(), run.queue.end(),
                      [](const PairJob* a, const PairJob* b) { return a->bytes > b->bytes; });
-    const unsigned asked = options.jobs != 0 ? options.jobs : usable_processors();
+    const unsigned usable = usable_processors();
+    const unsigned asked = options.jobs != 0 ? options.jobs : usable;
     const unsigned workers = unsigned(std::min<size_t>(asked, std::max<size_t>(run.queue.size(), 1)));
+    // The pairs are the workers' work. Without -j, processors that fewer pairs
+    // than processors leave free encode the pairs' PNG files, as many a pair
+    // as a single-pair run takes; -j N keeps the run to N threads.
+    if (options.jobs == 0 && usable > workers)
+        run.encode_workers = std::min(encode_workers_for_machine(), (usable - workers) / workers);
     run_queue(&run, workers, total);
 
     bool all_well = true;
