@@ -176,7 +176,13 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
         pair->reason = "no DAT or JTY file beside it";
         return;
     }
-    const FileLook tab = look_at(pair->tab, names.sizes.at(tab_name), true, false);
+    const auto tab_size = names.sizes.find(tab_name);
+    if (tab_size == names.sizes.end()) {
+        pair->state = PairState::Unreadable;
+        pair->reason = tab_name + ": cannot be measured";
+        return;
+    }
+    const FileLook tab = look_at(pair->tab, tab_size->second, true, false);
     if (!tab.problem.empty()) {
         pair->state = PairState::Unreadable;
         pair->reason = fs::path(pair->tab).filename().string() + ": " + tab.problem;
