@@ -215,8 +215,10 @@ TEST(PixdumpGame, ListsEveryPairItsKindAndPalette)
     EXPECT_EQ(choices, expected);
 
     // A map that names a palette that is not there leaves its pairs out, named.
-    dir.write("bad.json", text("{\"DATA/SPR8\": \"DATA/MISSING.PAL\"}"));
+    // A key that names no pair is said.
+    dir.write("bad.json", text("{\"DATA/SPR8\": \"DATA/MISSING.PAL\", \"DATA/SPRX\": \"DATA/GAME\"}"));
     const ToolRun bad = testing_support::run_tool(kExe, {"list", "--palettes", "bad.json", "GAME"}, dir.path());
+    EXPECT_EQ(bad.err, "pixdump: bad.json: \"DATA/SPRX\" names no pair of GAME\n");
     EXPECT_NE(bad.out.find("DATA/SPR8   8bpp            4  none            the palette map names DATA/MISSING.PAL for "
                            "it, which is not there\n"),
               std::string::npos)

@@ -34,6 +34,14 @@ int set_up_game(const std::string& folder, const std::string& palette, const std
         else
             setup->palettes.emplace_back();
     }
+    // A key that names no pair is most likely mistyped: said, not refused.
+    for (const PaletteRule& rule : map.rules) {
+        bool used = false;
+        for (const FoundPair& pair : setup->game.pairs)
+            used = used || (pair.state == PairState::Pair && rule_names(rule, pair_key(pair)));
+        if (!used)
+            modern::report(kProgram, map_path, "\"" + rule.pattern + "\" names no pair of " + folder);
+    }
     return PIXDUMP_EXIT_OK;
 }
 

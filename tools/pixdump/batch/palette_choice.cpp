@@ -171,6 +171,11 @@ bool glob_match(const std::string& pattern, const std::string& path)
     return matched[n] != 0;
 }
 
+bool rule_names(const PaletteRule& rule, const std::string& key)
+{
+    return has_glob(rule.pattern) ? glob_match(rule.pattern, key) : names_equal_ignoring_case(rule.pattern, key);
+}
+
 std::string palette_reason(const PaletteChoice& choice)
 {
     switch (choice.used) {

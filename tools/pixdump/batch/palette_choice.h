@@ -43,6 +43,10 @@ MapLoad load_palette_map(const std::string& path, PaletteMap* map, std::string* 
 // True when `path` matches `pattern` (ASCII letters ignoring case).
 bool glob_match(const std::string& pattern, const std::string& path);
 
+// True when the map's rule names the pair `key`: the same path ignoring
+// case, or a glob that matches it.
+bool rule_names(const PaletteRule& rule, const std::string& key);
+
 enum class PaletteRuleUsed {
     Map,             // the palette map's entry `rule`
     SameBaseName,  // the PAL of the pair's base name
