@@ -37,6 +37,7 @@ struct MANIFEST_HEAD {
     std::string palette;   // empty: null
     bool full_range = false;
     std::string pictures;  // "png", "bmp"; empty: null
+    std::string working_folder;  // the folder extract ran in, where relative names start; empty: not recorded
 };
 
 struct MANIFEST_ENTRY {

@@ -1,0 +1,157 @@
+#include "tools/pixdump/pack/reference_pair.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <algorithm>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+
+#include "common/name_lookup.h"
+#include "tools/modern/messages.h"
+#include "tools/pixdump/pair_input.h"
+#include "tools/pixdump/program.h"
+
+namespace pixdump::pack {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool present(const std::string& path, std::string* found)
+{
+    const int lookup = find_input_file(path, found);
+    return lookup == FILE_LOOKUP_EXACT || lookup == FILE_LOOKUP_OTHER_CASE;
+}
+
+struct KEEPING_SINK : ENTRY_SINK {
+    OPENED_PAIR* opened = nullptr;
+    const std::vector<Want>* wants = nullptr;
+    ReferencePair* pair = nullptr;
+    std::vector<uint32_t> later;  // 4bpp entries whose bytes are read once the walk is done
+
+    Want want_of(uint32_t number) const { return number < wants->size() ? (*wants)[number] : Want::Nothing; }
+    bool wants_pixels(uint32_t number) override { return want_of(number) != Want::Nothing; }
+    bool wants_mask() override { return true; }
+    void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
+    {
+        pair->entries.push_back(entry);
+        const Want want = want_of(entry.number);
+        if (want == Want::Nothing || picture == nullptr)
+            return;
+        const size_t pixels = size_t(picture->width) * picture->height;
+        if (want == Want::Original) {
+            pair->originals[entry.number].assign(picture->indices, picture->indices + pixels);
+            pair->original_widths[entry.number] = picture->width;
+            return;
+        }
+        const bool inside = opened->kind == PAIR_KIND_4BPP ||
+                            uint64_t(entry.offset) + entry.bytes <= opened->dat.data.size();
+        if (entry.status == ENTRY_TRUNCATED || !inside) {
+            pixfmt::Picture& kept = pair->pictures[entry.number];
+            kept = pixfmt::Picture(picture->width, picture->height);
+            for (size_t i = 0; i < pixels; ++i) {
+                if (picture->mask[i] == 0) {
+                    kept.index[i] = picture->indices[i];
+                    kept.opaque[i] = 1;
+                }
+            }
+            return;
+        }
+        if (opened->kind == PAIR_KIND_4BPP) {
+            later.push_back(entry.number);
+            return;
+        }
+        const unsigned char* data = opened->dat.data.data();
+        pair->encoded[entry.number].assign(data + entry.offset, data + entry.offset + entry.bytes);
+    }
+};
+
+// A 4bpp entry's bytes, from the DAT stream once the walk is done with it.
+bool read_4bpp_bytes(OPENED_PAIR* opened, const PAIR_ENTRY& entry, pixfmt::Bytes* bytes)
+{
+    bytes->resize(entry.bytes);
+    FILE* dat = opened->dat_stream.get();
+    return fseek(dat, long(entry.offset), SEEK_SET) == 0 &&
+           (entry.bytes == 0 || fread(bytes->data(), 1, bytes->size(), dat) == bytes->size());
+}
+
+}  // namespace
+
+ReferenceResult read_reference_pair(const PAIR_FILES& files, int kind, const std::vector<Want>& wants,
+                                    ReferencePair* pair)
+{
+    *pair = ReferencePair();
+    OPENED_PAIR opened;
+    PAIR_FILES wanted = files;
+    wanted.kind = kind == PAIR_KIND_JTY ? PAIR_KIND_JTY : PAIR_KIND_UNKNOWN;
+    if (open_pair(wanted, &opened) != 0)
+        return ReferenceResult::Unreadable;
+    pair->files = opened.files;
+    pair->kind = opened.kind;
+    KEEPING_SINK sink;
+    sink.opened = &opened;
+    sink.wants = &wants;
+    sink.pair = pair;
+    try {
+        const int walked = run_pair_entries(&opened, sink);
+        for (uint32_t number : sink.later) {
+            if (!read_4bpp_bytes(&opened, pair->entries[number], &pair->encoded[number])) {
+                modern::report_system(kProgram, opened.files.pixel, "cannot read", errno != 0 ? errno : EIO);
+                return ReferenceResult::Unreadable;
+            }
+        }
+        if (walked == ENTRIES_DONE)
+            return ReferenceResult::Read;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    *pair = ReferencePair();
+    modern::report(kProgram, files.pixel, "cannot be read as the original pair", "out of memory");
+    return ReferenceResult::NoMemory;
+}
+
+bool find_manifest_pair(const MANIFEST_HEAD& head, const std::string& manifest_dir, PAIR_FILES* files)
+{
+    if (head.tab.empty() || head.pixels.empty())
+        return false;
+    const fs::path tab(head.tab), pixels(head.pixels);
+    std::vector<std::pair<fs::path, fs::path>> places;
+    if (tab.is_absolute() && pixels.is_absolute()) {
+        places.emplace_back(tab, pixels);
+    } else {
+        if (!head.working_folder.empty())
+            places.emplace_back(fs::path(head.working_folder) / tab, fs::path(head.working_folder) / pixels);
+        places.emplace_back(tab, pixels);
+    }
+    const fs::path here = manifest_dir.empty() ? fs::path(".") : fs::path(manifest_dir);
+    places.emplace_back(here / tab.filename(), here / pixels.filename());
+    places.emplace_back(here / ".." / tab.filename(), here / ".." / pixels.filename());
+    for (const auto& [t, p] : places) {
+        std::string found_tab, found_pixels;
+        if (present(t.string(), &found_tab) && present(p.string(), &found_pixels)) {
+            files->tab = found_tab;
+            files->pixel = found_pixels;
+            const std::string tab_name = found_tab;
+            files->base = tab_name.size() > 4 ? tab_name.substr(0, tab_name.size() - 4) : tab_name;
+            return true;
+        }
+    }
+    return false;
+}
+
+int64_t first_difference(const ReferencePair& pair, const MANIFEST& manifest)
+{
+    const size_t count = std::max(pair.entries.size(), manifest.entries.size());
+    for (size_t k = 0; k < count; ++k) {
+        if (k >= pair.entries.size() || k >= manifest.entries.size())
+            return int64_t(k);
+        const PAIR_ENTRY& a = pair.entries[k];
+        const PAIR_ENTRY& b = manifest.entries[k].entry;
+        if (a.status != b.status || a.offset != b.offset || a.width != b.width || a.height != b.height)
+            return int64_t(k);
+    }
+    return -1;
+}
+
+}  // namespace pixdump::pack

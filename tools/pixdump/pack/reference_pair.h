@@ -1,0 +1,66 @@
+// The original pair of a pack: the one `--base` names, or the one the
+// manifest says the folder was extracted from. It is walked once, before
+// any picture is packed, for two things:
+//   - the entries whose picture is not in the folder keep its encoded
+//     bytes (a truncated one, whose bytes would read on into the next
+//     picture where they are moved, is kept as it decoded);
+//   - a picture matched by its colours keeps, where the palette holds its
+//     colour twice, the index the original had there.
+#ifndef PIXDUMP_PACK_REFERENCE_PAIR_H
+#define PIXDUMP_PACK_REFERENCE_PAIR_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "formats/writers.h"
+#include "tools/pixdump/manifest_read.h"
+#include "tools/pixdump/pair_entries.h"
+
+namespace pixdump::pack {
+
+// What is wanted of an entry of the original pair.
+enum class Want : unsigned char {
+    Nothing,
+    Bytes,     // its encoded bytes (or its picture, when truncated): the entry is filled from the pair
+    Original,  // its picture's indices, for ties
+};
+
+struct ReferencePair {
+    PAIR_FILES files;                  // as found
+    int kind = PAIR_KIND_UNKNOWN;
+    std::vector<PAIR_ENTRY> entries;   // every entry the walk gave, in TAB order
+    std::map<uint32_t, pixfmt::Bytes> encoded;      // Want::Bytes entries that decoded cleanly or leaked
+    std::map<uint32_t, pixfmt::Picture> pictures;   // Want::Bytes entries that were truncated, as decoded
+    std::map<uint32_t, pixfmt::Bytes> originals;    // Want::Original: indices, width x height, the
+                                                    // background index under transparent pixels
+    std::map<uint32_t, uint32_t> original_widths;   // their width (4bpp: raised to a multiple of 8)
+};
+
+enum class ReferenceResult {
+    Read,
+    Unreadable,  // a file cannot be read or is no pair (reported)
+    NoMemory,    // (reported)
+};
+
+// Opens the pair of `files` (its kind `kind`) and walks it, keeping what
+// `wants` asks of each entry (entries past its end: nothing).
+ReferenceResult read_reference_pair(const PAIR_FILES& files, int kind, const std::vector<Want>& wants,
+                                    ReferencePair* pair);
+
+// Where the pair a manifest names is, when pack may run in another folder
+// than extract did: the names as the manifest holds them (absolute, or
+// relative to the folder extract ran in when the manifest records it, or to
+// the current folder), else the files of those names in the manifest's
+// folder or its parent. `manifest_dir` is the manifest's folder.
+//   true, *files set (kind left to the caller); false when none is there
+bool find_manifest_pair(const MANIFEST_HEAD& head, const std::string& manifest_dir, PAIR_FILES* files);
+
+// The first entry in which `pair` differs from the manifest (number, status,
+// offset, width, height), or -1 when it is the pair the manifest describes.
+int64_t first_difference(const ReferencePair& pair, const MANIFEST& manifest);
+
+}  // namespace pixdump::pack
+
+#endif
