@@ -82,6 +82,18 @@ std::string manifest_head(const MANIFEST_HEAD& head)
     field("palette", text_or_null(head.palette));
     field("full_range", head.full_range);
     field("pictures", text_or_null(head.pictures));
+    if (!head.working_folder.empty())
+        field("working_folder", head.working_folder);
+    if (!head.inf.empty()) {
+        field("inf", head.inf);
+        text += "  \"groups\": [";
+        for (size_t g = 0; g < head.groups.size(); ++g) {
+            if (g != 0)
+                text += ", ";
+            text += std::to_string(head.groups[g]);
+        }
+        text += "],\n";
+    }
     text += "  \"entries\": [";
     return text;
 }

@@ -10,6 +10,9 @@
 //     "palette": "data/sample.pal",     null for list
 //     "full_range": false,              how the palette was scaled to 8 bits
 //     "pictures": "png",                png or bmp; null for list
+//     "working_folder": "..",           extract: the folder it ran in, from the manifest's
+//     "inf": "data/sample8.inf",        with an INF file beside the pair: it, and
+//     "groups": [2, 4, 6],              its values, the first picture of groups 1, 2, ...
 //     "entries": [
 //       {"number": 0, "file": "pic0000.png", "mask": null, "transparent": 0, "offset": 2,
 //        "width": 1, "height": 1, "bytes": 3, "status": "ok", "shares": null},
@@ -37,8 +40,14 @@ struct MANIFEST_HEAD {
     std::string palette;   // empty: null
     bool full_range = false;
     std::string pictures;  // "png", "bmp"; empty: null
-    std::string working_folder;  // the folder extract ran in, where relative names start; empty: not recorded
+    std::string working_folder;  // the folder extract ran in, from the manifest's folder ("..");
+                                 // empty: not recorded (list, or an older manifest)
+    std::string inf;             // the INF file beside the pair (or --inf); empty: none
+    std::vector<uint32_t> groups;  // its values: the first picture of groups 1, 2, ...
 };
+
+// More groups than this are not recorded: no game's INF file holds them.
+constexpr size_t kManifestMaxGroups = 65536;
 
 struct MANIFEST_ENTRY {
     PAIR_ENTRY entry;
