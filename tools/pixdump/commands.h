@@ -46,6 +46,8 @@ struct PACK_OPTIONS {
     std::string input;    // a folder extract wrote, its pixdump.json, or a folder of picture files
     std::string output;   // -o: the base name of the pair written
     std::string kind;     // empty: the manifest's
+    std::string base;     // --base: the pair whose entries fill those without a picture; empty: the manifest's
+    bool remap_nearest = false;  // --remap nearest: colours outside the palette to the nearest
     bool force = false;
     bool quiet = false;
 };

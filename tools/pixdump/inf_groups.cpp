@@ -51,6 +51,7 @@ void record_groups(const std::string& path, const LEVSPRITESINF& table, MANIFEST
     }
     head->inf = path;
     head->groups = std::move(values);
+    head->has_groups = true;
 }
 
 }  // namespace pixdump

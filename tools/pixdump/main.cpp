@@ -90,6 +90,14 @@ int main(int argc, char** argv)
                              "The pair's kind; needed for a folder without pixdump.json; jty packs 8bpp pictures "
                              "as a JTY pair and 8bpp a JTY pair's as a DAT pair")
         ->check(CLI::IsMember({"8bpp", "jty", "4bpp"}));
+    pack_command->add_option("--base", pack.base,
+                             "The original pair: entries whose picture is not in the folder keep its bytes; "
+                             "default: the pair pixdump.json names, where it is there");
+    std::string remap;
+    pack_command->add_option("--remap", remap,
+                             "nearest: take colours the palette lacks to the nearest palette colour, and partly "
+                             "transparent pixels to drawn (alpha 128 and above) or transparent")
+        ->check(CLI::IsMember({"nearest"}));
     pack_command->add_flag("--force", pack.force, "Replace the pair's files if they are there already");
     pack_command->add_flag("-q,--quiet", pack.quiet, "No progress bar and no summary");
     pack_command->add_option("DIR_OR_JSON", pack.input,
@@ -103,8 +111,10 @@ int main(int argc, char** argv)
         return run_list(list);
     if (sheet_command->parsed())
         return run_sheet(sheet);
-    if (pack_command->parsed())
+    if (pack_command->parsed()) {
+        pack.remap_nearest = remap == "nearest";
         return run_pack(pack);
+    }
     extract.has_group = group->count() > 0;
     return run_extract(extract);
 }

@@ -84,8 +84,8 @@ std::string manifest_head(const MANIFEST_HEAD& head)
     field("pictures", text_or_null(head.pictures));
     if (!head.working_folder.empty())
         field("working_folder", head.working_folder);
-    if (!head.inf.empty()) {
-        field("inf", head.inf);
+    if (head.has_groups) {
+        field("inf", text_or_null(head.inf));
         text += "  \"groups\": [";
         for (size_t g = 0; g < head.groups.size(); ++g) {
             if (g != 0)

@@ -44,6 +44,7 @@ struct MANIFEST_HEAD {
                                  // empty: not recorded (list, or an older manifest)
     std::string inf;             // the INF file beside the pair (or --inf); empty: none
     std::vector<uint32_t> groups;  // its values: the first picture of groups 1, 2, ...
+    bool has_groups = false;       // groups recorded (an INF file beside the pair)
 };
 
 // More groups than this are not recorded: no game's INF file holds them.

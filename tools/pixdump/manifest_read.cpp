@@ -19,7 +19,8 @@ constexpr size_t kQuoted = 40;
 // The fields read. Any other field's value is passed over unkept, and a
 // list or an object where one of these holds a single value is refused
 // before it is built, so that memory follows what is read, not the text.
-const char* const kHeadFields[] = {"format", "kind", "entries", "tab", "pixels", "palette", "full_range", "pictures"};
+const char* const kHeadFields[] = {"format",   "kind",           "entries", "tab",   "pixels", "palette",
+                                   "full_range", "pictures", "working_folder", "inf", "groups"};
 const char* const kEntryFields[] = {"number", "file",  "mask",  "transparent", "offset",
                                     "width",  "height", "bytes", "status",      "shares"};
 
@@ -208,6 +209,26 @@ void take_entry(const json& object, MANIFEST* manifest, PROBLEMS* problems)
         manifest->entries.push_back(std::move(m));
 }
 
+// One value of "groups": the first picture of a group, 32-bit, at most
+// kManifestMaxGroups of them.
+void take_group(const json& value, const std::string& field, MANIFEST* manifest, PROBLEMS* problems)
+{
+    if (!problems->ok())
+        return;
+    if (manifest->head.groups.size() >= kManifestMaxGroups) {
+        problems->add(MANIFEST_BAD_FIELD, "groups", "more than the " + std::to_string(kManifestMaxGroups) +
+                                                        " groups a manifest records");
+        return;
+    }
+    int64_t start = 0;
+    std::string why;
+    if (!whole_number(value, 0, UINT32_MAX, &start, &why)) {
+        problems->add(MANIFEST_BAD_FIELD, field, why);
+        return;
+    }
+    manifest->head.groups.push_back(uint32_t(start));
+}
+
 // The head's fields, once the whole text is read.
 void take_head(const json& top, MANIFEST* manifest, PROBLEMS* problems)
 {
@@ -240,6 +261,12 @@ void take_head(const json& top, MANIFEST* manifest, PROBLEMS* problems)
             f.bad("full_range", quoted(*full_range) + " is neither true nor false");
     }
     manifest->head.pictures = f.text("pictures", false);
+    manifest->head.working_folder = f.text("working_folder", false);
+    manifest->head.inf = f.text("inf", false);
+    const json* groups = f.find("groups", false);
+    if (groups != nullptr && !groups->is_null() && !groups->is_array())
+        f.bad("groups", quoted(*groups) + " is not a list");
+    manifest->head.has_groups = groups != nullptr && groups->is_array();
     if (problems->ok() && !manifest->head.pictures.empty() && manifest->head.pictures != "png" &&
         manifest->head.pictures != "bmp")
         f.bad("pictures", quoted(top.at("pictures")) + " is neither png nor bmp");
@@ -320,7 +347,9 @@ int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, s
     try {
         OBJECT_KEYS head_keys, entry_keys;
         bool in_entries = false;
+        bool in_groups = false;
         const auto entry_field = [&]() { return "entries[" + std::to_string(manifest->entries.size()) + "]"; };
+        const auto group_field = [&]() { return "groups[" + std::to_string(manifest->head.groups.size()) + "]"; };
         const json::parser_callback_t take = [&](int depth, json::parse_event_t event, json& parsed) {
             if (depth > kMaxDepth) {
                 problems.add(MANIFEST_BAD_FIELD, "", "nested deeper than a manifest is");
@@ -352,6 +381,16 @@ int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, s
                         problems.add(MANIFEST_BAD_FIELD, "", "not a JSON object, as a manifest is");
                     return !list;
                 }
+                if (depth == 1 && head_keys.read && head_keys.name == "groups") {
+                    in_groups = list;
+                    if (!list)
+                        problems.add(MANIFEST_BAD_FIELD, "groups", "an object, not a list");
+                    return list;
+                }
+                if (depth == 2 && in_groups) {
+                    problems.add(MANIFEST_BAD_FIELD, group_field(), what + ", not a number");
+                    return false;
+                }
                 if (depth == 1 && head_keys.read) {
                     if (head_keys.name == "entries") {
                         in_entries = list;
@@ -373,8 +412,10 @@ int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, s
                 return false;
             }
             case json::parse_event_t::array_end:
-                if (depth == 1)
+                if (depth == 1) {
                     in_entries = false;
+                    in_groups = false;
+                }
                 return true;
             case json::parse_event_t::object_end:
                 if (depth == 2 && in_entries) {
@@ -384,6 +425,10 @@ int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, s
                 }
                 return true;
             case json::parse_event_t::value:
+                if (depth == 2 && in_groups) {
+                    take_group(parsed, group_field(), manifest, &problems);
+                    return false;  // kept as a number; its JSON is dropped
+                }
                 if (depth == 2 && in_entries) {
                     problems.add(MANIFEST_BAD_FIELD, entry_field(), quoted(parsed) + " is not an entry");
                     return false;

@@ -84,23 +84,30 @@ int add_pair_picture(PAIR_BUILDER* builder, const pixfmt::Picture& picture, uint
         builder->encode_result = encoded;
         return encoded == pixfmt::ENCODE_NO_MEMORY ? PACK_BUILD_NO_MEMORY : PACK_BUILD_BAD_PICTURE;
     }
+    return add_pair_encoded(builder, builder->scratch.data(), builder->scratch.size(), tab_width, tab_height, shares);
+}
+
+int add_pair_encoded(PAIR_BUILDER* builder, const unsigned char* encoded, size_t size, uint32_t tab_width,
+                     uint32_t tab_height, int64_t shares)
+{
+    if (size > builder->limit)
+        return PACK_BUILD_TOO_LARGE;
     PACKED_ENTRY entry;
     entry.width = tab_width;
     entry.height = tab_height;
-    entry.length = uint32_t(builder->scratch.size());
+    entry.length = uint32_t(size);
     bool reused = false;
     if (shares >= 0 && uint64_t(shares) < builder->entries.size()) {
         const PACKED_ENTRY& earlier = builder->entries[size_t(shares)];
         reused = earlier.what == PACK_ENTRY_PICTURE && earlier.width == tab_width && earlier.height == tab_height &&
                  earlier.length == entry.length &&
-                 memcmp(builder->pixels.bytes().data() + earlier.offset, builder->scratch.data(), entry.length) == 0;
+                 (size == 0 || memcmp(builder->pixels.bytes().data() + earlier.offset, encoded, size) == 0);
         if (reused)
             entry.offset = earlier.offset;
     }
     if (!reused) {
         uint32_t offset = 0;
-        const int appended =
-            builder->pixels.append_checked(builder->scratch.data(), builder->scratch.size(), builder->limit, &offset);
+        const int appended = builder->pixels.append_checked(encoded, size, builder->limit, &offset);
         if (appended != pixfmt::ENCODE_OK)
             return appended == pixfmt::ENCODE_TOO_LARGE ? PACK_BUILD_TOO_LARGE : PACK_BUILD_NO_MEMORY;
         entry.offset = offset;

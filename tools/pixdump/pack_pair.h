@@ -80,6 +80,12 @@ int start_pair_build(PAIR_BUILDER* builder, int kind, uint32_t count);
 int add_pair_picture(PAIR_BUILDER* builder, const pixfmt::Picture& picture, uint32_t tab_width,
                      uint32_t tab_height, int64_t shares);
 
+// The next entry, a picture encoded already: `size` bytes at `encoded`, as
+// an original pair holds them, kept byte for byte. Returns a
+// PackBuildResult, as add_pair_picture does.
+int add_pair_encoded(PAIR_BUILDER* builder, const unsigned char* encoded, size_t size, uint32_t tab_width,
+                     uint32_t tab_height, int64_t shares);
+
 // The next entry, one without a picture: `what` a PackEntryKind other than
 // PACK_ENTRY_PICTURE, `offset`, `width` and `height` as the old TAB held them.
 // Returns a PackBuildResult (PACK_BUILD_OK, _NO_MEMORY).

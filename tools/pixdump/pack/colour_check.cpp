@@ -44,11 +44,16 @@ void report_unreadable(const PictureFile& file, const ColourRules& rules, int re
         why = "over " + std::to_string(rules.read.limits.max_width) +
               " pixels wide or high; a TAB entry holds at most 255 x 255";
     else if (colours)
-        why += ": its colours are matched to the pair's palette, and no palette " +
-               (rules.palette_name.empty() ? std::string("is named in pixdump.json")
-                                           : rules.palette_name + " is found beside the pictures or where extract read it");
+        why += rules.no_manifest ? "; pack matches colours to the pair's palette, which only a folder extract wrote "
+                                   "names (its pixdump.json)"
+               : rules.palette_name.empty()
+                   ? "; pack matches colours to the pair's palette, and pixdump.json names none"
+                   : "; pack matches colours to the pair's palette, and " + rules.palette_name +
+                         " is found neither where extract read it nor beside the pictures";
     else if (result == pixfmt::EDITED_PARTLY_TRANSPARENT)
         why += " (--remap nearest draws alpha 128 and above)";
+    if (rules.bar != nullptr)
+        progress_erase(rules.bar);
     modern::report(kProgram, mask_fault ? file.mask_path : file.path, "cannot be packed", why);
 }
 
@@ -90,14 +95,18 @@ CheckResult check_picture(const PictureFile& file, const ColourRules& rules, con
         return CheckResult::Packable;
     case pixfmt::MatchResult::OutsidePalette:
         ++tally->outside;
+        if (rules.bar != nullptr)
+            progress_erase(rules.bar);
         modern::report(kProgram, file.path, "cannot be packed",
                        counted(report.faults, "pixel has a colour that ", "pixels have colours that ") +
-                           palette_phrase(rules) + (report.faults == 1 ? " lacks" : " lack") + ", the first at " +
+                           palette_phrase(rules) + " lacks, the first at " +
                            at(report) + ": " + std::to_string(report.rgba[0]) + ", " + std::to_string(report.rgba[1]) +
                            ", " + std::to_string(report.rgba[2]));
         return CheckResult::Refused;
     case pixfmt::MatchResult::PartlyTransparent:
         ++tally->partial;
+        if (rules.bar != nullptr)
+            progress_erase(rules.bar);
         modern::report(kProgram, file.path, "cannot be packed",
                        counted(report.faults, "pixel is", "pixels are") + " partly transparent, the first at " +
                            at(report) + ": alpha " + std::to_string(report.rgba[3]) +
@@ -107,6 +116,8 @@ CheckResult check_picture(const PictureFile& file, const ColourRules& rules, con
     case pixfmt::MatchResult::BadInput:
         break;
     }
+    if (rules.bar != nullptr)
+        progress_erase(rules.bar);
     modern::report(kProgram, file.path, "cannot be packed", "out of memory");
     return CheckResult::Failed;
 }

@@ -12,6 +12,7 @@
 
 #include "formats/colour_match.h"
 #include "formats/edited_picture.h"
+#include "tools/pixdump/progress_bar.h"
 
 namespace pixdump::pack {
 
@@ -21,6 +22,8 @@ struct ColourRules {
     std::string palette_name;                      // for messages: "sample.pal"
     pixfmt::Remap remap = pixfmt::Remap::None;
     pixfmt::EditedPictureRules read;               // sizes, highest index, a BMP file's transparent index
+    bool no_manifest = false;                      // the folder has no pixdump.json to name the palette
+    PROGRESS_BAR* bar = nullptr;                   // erased before a message; null: none
 };
 
 // What the run's checks met, for the lines that end it.

@@ -111,29 +111,35 @@ ReferenceResult read_reference_pair(const PAIR_FILES& files, int kind, const std
     return ReferenceResult::NoMemory;
 }
 
-bool find_manifest_pair(const MANIFEST_HEAD& head, const std::string& manifest_dir, PAIR_FILES* files)
+std::vector<std::string> places_of(const std::string& name, const MANIFEST_HEAD& head, const std::string& manifest_dir)
 {
-    if (head.tab.empty() || head.pixels.empty())
-        return false;
-    const fs::path tab(head.tab), pixels(head.pixels);
-    std::vector<std::pair<fs::path, fs::path>> places;
-    if (tab.is_absolute() && pixels.is_absolute()) {
-        places.emplace_back(tab, pixels);
+    std::vector<std::string> places;
+    if (name.empty())
+        return places;
+    const fs::path path(name);
+    const fs::path here = manifest_dir.empty() ? fs::path(".") : fs::path(manifest_dir);
+    if (path.is_absolute()) {
+        places.push_back(path.string());
     } else {
         if (!head.working_folder.empty())
-            places.emplace_back(fs::path(head.working_folder) / tab, fs::path(head.working_folder) / pixels);
-        places.emplace_back(tab, pixels);
+            places.push_back((here / fs::path(head.working_folder) / path).lexically_normal().string());
+        places.push_back(path.string());
     }
-    const fs::path here = manifest_dir.empty() ? fs::path(".") : fs::path(manifest_dir);
-    places.emplace_back(here / tab.filename(), here / pixels.filename());
-    places.emplace_back(here / ".." / tab.filename(), here / ".." / pixels.filename());
-    for (const auto& [t, p] : places) {
+    places.push_back((here / path.filename()).string());
+    places.push_back((here / ".." / path.filename()).lexically_normal().string());
+    return places;
+}
+
+bool find_manifest_pair(const MANIFEST_HEAD& head, const std::string& manifest_dir, PAIR_FILES* files)
+{
+    const std::vector<std::string> tabs = places_of(head.tab, head, manifest_dir);
+    const std::vector<std::string> pixels = places_of(head.pixels, head, manifest_dir);
+    for (size_t i = 0; i < tabs.size() && i < pixels.size(); ++i) {
         std::string found_tab, found_pixels;
-        if (present(t.string(), &found_tab) && present(p.string(), &found_pixels)) {
+        if (present(tabs[i], &found_tab) && present(pixels[i], &found_pixels)) {
             files->tab = found_tab;
             files->pixel = found_pixels;
-            const std::string tab_name = found_tab;
-            files->base = tab_name.size() > 4 ? tab_name.substr(0, tab_name.size() - 4) : tab_name;
+            files->base = found_tab.size() > 4 ? found_tab.substr(0, found_tab.size() - 4) : found_tab;
             return true;
         }
     }

@@ -49,6 +49,13 @@ enum class ReferenceResult {
 ReferenceResult read_reference_pair(const PAIR_FILES& files, int kind, const std::vector<Want>& wants,
                                     ReferencePair* pair);
 
+// The paths at which a file the manifest names (`name`, as extract found
+// it) may be, most likely first: the name itself when absolute; else from
+// the folder extract ran in (when the manifest records it), and from the
+// current folder; then its file name in the manifest's folder and in the
+// folder above.
+std::vector<std::string> places_of(const std::string& name, const MANIFEST_HEAD& head, const std::string& manifest_dir);
+
 // Where the pair a manifest names is, when pack may run in another folder
 // than extract did: the names as the manifest holds them (absolute, or
 // relative to the folder extract ran in when the manifest records it, or to
