@@ -1,5 +1,6 @@
 #include "formats/bmp_read.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -37,6 +38,7 @@ struct BmpLayout {
     uint32_t pixels_at = 0;
     uint64_t stride = 0;       // bytes a row, padded to a multiple of 4
     bool alpha = false;        // 32 bits a pixel: the fourth byte is alpha
+    bool rle8 = false;         // 8 bits a pixel, run-length encoded (BI_RLE8)
 };
 
 // `true_colour`: 24 and 32 bits a pixel are read too, not only 8.
@@ -64,7 +66,10 @@ int read_layout(const unsigned char* data, size_t size, const ReadLimits& limits
         return BMP_READ_BAD_HEADER;
     if (bits != 8 && !(true_colour && (bits == 24 || bits == 32)))
         return true_colour ? BMP_READ_BITS : BMP_READ_NOT_8BIT;
-    if (compression == kBiRle8 || compression == kBiRle4)
+    // Editors write RLE8 where it is smaller (ImageMagick does for pictures
+    // without transparency); its rows are bottom-up, as no height is negative.
+    const bool rle8 = compression == kBiRle8 && bits == 8 && height > 0;
+    if ((compression == kBiRle8 || compression == kBiRle4) && !rle8)
         return BMP_READ_RLE;
     uint64_t table_at = kFileHeader + header;
     bool alpha = false;
@@ -87,7 +92,7 @@ int read_layout(const unsigned char* data, size_t size, const ReadLimits& limits
         alpha = alpha_mask != 0;
         if (!masks_in_header)
             table_at = masks_end;
-    } else if (compression != kBiRgb) {
+    } else if (compression != kBiRgb && !rle8) {
         return BMP_READ_COMPRESSED;
     }
     // A negative height stores the rows top-down.
@@ -109,9 +114,11 @@ int read_layout(const unsigned char* data, size_t size, const ReadLimits& limits
     const uint64_t stride = (uint64_t(width) * (bits / 8) + 3) / 4 * 4;
     uint64_t pixel_bytes = 0;
     uint64_t pixels_end = 0;
-    if (!checked_mul(stride, uint64_t(layout->rows), &pixel_bytes) || !checked_add(uint64_t(pixels_at), pixel_bytes, &pixels_end) ||
-        pixels_end > size)
+    if (rle8 ? pixels_at >= size
+             : !checked_mul(stride, uint64_t(layout->rows), &pixel_bytes) ||
+                   !checked_add(uint64_t(pixels_at), pixel_bytes, &pixels_end) || pixels_end > size)
         return BMP_READ_TRUNCATED;
+    layout->rle8 = rle8;
     layout->width = uint32_t(width);
     layout->bits = bits;
     layout->colours = colours;
@@ -128,7 +135,67 @@ const unsigned char* stored_row(const unsigned char* data, const BmpLayout& layo
     return data + layout.pixels_at + stored * layout.stride;
 }
 
-int read_indexed(IndexedImage& image, const unsigned char* data, const BmpLayout& layout)
+// BI_RLE8 rows, bottom row first: a pair (n, index) draws n pixels of
+// index; 0 then 0 ends a row, 0 then 1 the picture, 0 then 2 moves right dx
+// and up dy, 0 then n (3 or more) gives n indices as they are, padded to an
+// even count. Pixels no run reaches are index 0. Pixels past a row's end
+// are dropped: ImageMagick encodes a row's padding bytes as pixels too.
+// Data that end before the end of the picture are refused. Every step reads
+// at least two bytes and writes at most a row, so the work is bound by the
+// data's length and the picture's size.
+int decode_rle8(const unsigned char* in, size_t size, const BmpLayout& layout, unsigned char* out)
+{
+    const uint32_t width = layout.width;
+    uint32_t x = 0, row = 0;  // row 0 is the bottom row
+    // Writes what of `count` pixels from x falls inside the picture.
+    const auto draw = [&](const unsigned char* indices, unsigned char single, unsigned count) {
+        const uint32_t inside = row < layout.rows ? std::min<uint32_t>(count, width - std::min(x, width)) : 0;
+        unsigned char* at = out + size_t(layout.rows - 1 - std::min(row, layout.rows - 1)) * width + x;
+        for (uint32_t i = 0; i < inside; ++i) {
+            const unsigned char index = indices != nullptr ? indices[i] : single;
+            if (index >= layout.colours)
+                return BMP_READ_INDEX_PAST_TABLE;
+            at[i] = index;
+        }
+        x += count;
+        return BMP_READ_OK;
+    };
+    size_t at = 0;
+    while (at + 2 <= size) {
+        const unsigned count = in[at], second = in[at + 1];
+        at += 2;
+        int drawn = BMP_READ_OK;
+        if (count != 0) {
+            drawn = draw(nullptr, static_cast<unsigned char>(second), count);
+        } else if (second == 0) {
+            x = 0;
+            ++row;
+        } else if (second == 1) {
+            return BMP_READ_OK;
+        } else if (second == 2) {
+            if (at + 2 > size)
+                return BMP_READ_TRUNCATED;
+            x += in[at];
+            row += in[at + 1];
+            at += 2;
+        } else {
+            const size_t padded = (size_t(second) + 1) / 2 * 2;
+            if (at + padded > size)
+                return BMP_READ_TRUNCATED;
+            drawn = draw(in + at, 0, second);
+            at += padded;
+        }
+        if (drawn != BMP_READ_OK)
+            return drawn;
+        // x and row only grow by a byte a step: they stay far from wrapping
+        // for any data a 32-bit offset reaches; held at the edge all the same.
+        x = std::min(x, width);
+        row = std::min(row, layout.rows);
+    }
+    return BMP_READ_TRUNCATED;
+}
+
+int read_indexed(IndexedImage& image, const unsigned char* data, size_t size, const BmpLayout& layout)
 {
     image.width = layout.width;
     image.height = layout.rows;
@@ -141,6 +208,8 @@ int read_indexed(IndexedImage& image, const unsigned char* data, const BmpLayout
         image.palette[3 * i + 2] = entry[0];
     }
     image.index.resize(size_t(image.width) * layout.rows);
+    if (layout.rle8)
+        return decode_rle8(data + layout.pixels_at, size - layout.pixels_at, layout, image.index.data());
     for (uint32_t y = 0; y < layout.rows; ++y) {
         const unsigned char* in = stored_row(data, layout, y);
         unsigned char* out = image.index.data() + size_t(y) * image.width;
@@ -157,7 +226,7 @@ int read_checked(IndexedImage& image, const unsigned char* data, size_t size, co
 {
     BmpLayout layout;
     const int result = read_layout(data, size, limits, false, &layout);
-    return result != BMP_READ_OK ? result : read_indexed(image, data, layout);
+    return result != BMP_READ_OK ? result : read_indexed(image, data, size, layout);
 }
 
 int read_rgba_checked(RgbaImage& image, const unsigned char* data, size_t size, const ReadLimits& limits)
@@ -168,7 +237,7 @@ int read_rgba_checked(RgbaImage& image, const unsigned char* data, size_t size, 
         return result;
     if (layout.bits == 8) {
         IndexedImage indexed;
-        result = read_indexed(indexed, data, layout);
+        result = read_indexed(indexed, data, size, layout);
         if (result != BMP_READ_OK)
             return result;
         image.rgba.resize(indexed.index.size() * 4);

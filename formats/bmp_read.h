@@ -1,10 +1,10 @@
 // Input of BMP files: 8-bit palettised ones, as the tools write them (a
 // BITMAPINFOHEADER, a 256-entry colour table, rows bottom-up, each padded to
 // a multiple of 4 bytes) and as editors save them (a shorter colour table,
-// top-down rows given by a negative height, a V4 or V5 header); and the
-// true-colour ones editors save (24 and 32 bits a pixel), read as their
-// colours. Every field is checked against the length of the data before
-// anything is allocated or read.
+// top-down rows given by a negative height, a V4 or V5 header, RLE8 rows);
+// and the true-colour ones editors save (24 and 32 bits a pixel), read as
+// their colours. Every field is checked against the length of the data
+// before anything is allocated or read.
 #ifndef FORMATS_BMP_READ_H
 #define FORMATS_BMP_READ_H
 
@@ -24,7 +24,8 @@ enum BmpReadResult : int {
     BMP_READ_BAD_HEADER = 4,        // an impossible field: planes other than 1, width 0 or below, height 0,
                                     // a colour table of over 256 entries, pixels that overlap the table
     BMP_READ_NOT_8BIT = 5,          // other than 8 bits per pixel
-    BMP_READ_RLE = 6,               // run-length encoded rows (BI_RLE8, BI_RLE4)
+    BMP_READ_RLE = 6,               // run-length encoded rows other than 8-bit bottom-up ones (BI_RLE4;
+                                    // BI_RLE8 with a negative height)
     BMP_READ_COMPRESSED = 7,        // any other compression or bit-field layout
     BMP_READ_TOO_LARGE = 8,         // width or height over the caller's limits
     BMP_READ_INDEX_PAST_TABLE = 9,  // a pixel holds an index at or past the colour table's last entry

@@ -145,7 +145,7 @@ const Editor kEditors[] = {
      [](const TempDir& dir, const std::string& name) {
          convert(dir, {"ex/" + name, "-type", "TrueColor", "BMP3:ex/" + name});
      }},
-    {"a sorted palette", "png", [](const TempDir& dir, const std::string& name) { sort_palette(dir, name); }},
+    {"a sorted palette", "png", [](const TempDir& dir, const std::string& name) { sort_palette(dir, "ex/" + name); }},
 };
 
 TEST(PixdumpRoundTrip, EditorsFilesPackBackToTheOriginalPair)
@@ -227,7 +227,7 @@ TEST(PixdumpRoundTrip, ColoursOutsideThePaletteRefusedOrTakenToTheNearest)
               "pixdump: --remap nearest: 3 pixels moved to the nearest palette colour, in 2 pictures\n");
     // The pixels drawn anew have the nearest colour's index; every other
     // pixel is the original's, the twin entries included.
-    run_ok(dir, {"extract", "-q", "--format", "bmp", "-o", "after", "new/a"});
+    run_ok(dir, {"extract", "-q", "--format", "bmp", "-p", "a.pal", "-o", "after", "new/a"});
     run_ok(dir, {"extract", "-q", "--format", "bmp", "-p", "a.pal", "-o", "before", "a"});
     const Bytes pal = palette_with_ties();
     const unsigned char rgb1[] = {1, 2, 3}, rgb4[] = {201, 10, 99};
@@ -341,6 +341,9 @@ TEST_F(PackOverThePair, ThePairTheManifestNames)
     const ToolRun missed = run(dir, kExe, {"pack", "-o", "out2/sample8", "ex"}, "mod");
     EXPECT_EQ(missed.exit_code, 1);
     EXPECT_EQ(missed.err,
+              "pixdump: ex/pixdump.json: the palette sample.pal is not found where extract read it nor beside the "
+              "pictures: pictures are packed by their indices, their colours unchecked, and true-colour ones not at "
+              "all\n"
               "pixdump: ex/pixdump.json: entries 0 to 2 and 6 to 32 have no picture in ex: the pair they were "
               "extracted from, data/sample8.tab, is not found; name it with --base to fill them from it\n");
     const std::set<std::string> files = dir.files();

@@ -51,7 +51,7 @@ void report_unreadable(const PictureFile& file, const ColourRules& rules, int re
                    : "; pack matches colours to the pair's palette, and " + rules.palette_name +
                          " is found neither where extract read it nor beside the pictures";
     else if (result == pixfmt::EDITED_PARTLY_TRANSPARENT)
-        why += " (--remap nearest draws alpha 128 and above)";
+        why += "; --remap nearest draws those of opacity 128 and above";
     if (rules.bar != nullptr)
         progress_erase(rules.bar);
     modern::report(kProgram, mask_fault ? file.mask_path : file.path, "cannot be packed", why);

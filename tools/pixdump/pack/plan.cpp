@@ -55,12 +55,21 @@ void pair_colours(PackRun* run)
         return file && fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
     };
     const std::string manifest_dir = fs::path(run->manifest_path).parent_path().string();
+    std::vector<std::string> places = places_of(head.palette, head, manifest_dir);
+    // Beside the original pair, where --base names one.
+    if (!run->options->base.empty())
+        places.push_back((fs::path(run->options->base).parent_path() / fs::path(head.palette).filename()).string());
     bool found = false;
-    for (const std::string& place : places_of(head.palette, head, manifest_dir))
+    for (const std::string& place : places)
         if ((found = read(place)))
             break;
-    if (!found || rnc_compressed_buf(bytes.data()) != 0)
+    if (!found || rnc_compressed_buf(bytes.data()) != 0) {
+        modern::report(kProgram, run->manifest_path,
+                       "the palette " + run->colours.palette_name + " is not found where extract read it nor beside "
+                       "the pictures",
+                       "pictures are packed by their indices, their colours unchecked, and true-colour ones not at all");
         return;
+    }
     scale_palette(bytes.data(), head.full_range, &run->pair_colours);
     run->colours_known = true;
 }
