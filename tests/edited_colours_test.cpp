@@ -10,8 +10,9 @@
 #include "formats/bmp_read.h"
 #include "formats/edited_picture.h"
 #include "formats/png_read.h"
-#include "formats/png_variants.h"
+#include "testdata/png_variants.h"
 #include "formats/writers.h"
+#include "testdata/builders.h"
 
 using pixfmt::Bytes;
 using pixfmt::EditedForm;

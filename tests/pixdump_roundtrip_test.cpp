@@ -18,9 +18,10 @@
 
 #include "formats/bmp_read.h"
 #include "formats/png_read.h"
-#include "formats/png_variants.h"
-#include "formats/sprites.h"
+#include "testdata/png_variants.h"
+#include "testdata/sprites.h"
 #include "formats/writers.h"
+#include "testdata/builders.h"
 #include "tests/support/pixdump_pairs.h"
 #include "tests/support/tool_run.h"
 

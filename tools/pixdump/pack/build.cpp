@@ -9,7 +9,7 @@
 #include "common/files.h"
 #include "formats/inf_write.h"
 #include "tools/modern/messages.h"
-#include "tools/pixdump/output_names.h"
+#include "tools/pixdump/extract/output_names.h"
 #include "tools/pixdump/pack/pack_run.h"
 #include "tools/pixdump/program.h"
 
@@ -183,7 +183,7 @@ void set_colour_rules(PackRun* run)
 {
     ColourRules& rules = run->colours;
     rules.pair_colours = run->colours_known ? &run->pair_colours : nullptr;
-    rules.remap = run->options->remap_nearest ? pixfmt::Remap::Nearest : pixfmt::Remap::None;
+    rules.remap = run->options->remap == "nearest" ? pixfmt::Remap::Nearest : pixfmt::Remap::None;
     rules.read.limits = kReadLimits;
     rules.read.max_index = run->kind == PAIR_KIND_4BPP ? 15 : 255;
     rules.read.bmp_transparent = run->kind == PAIR_KIND_4BPP ? 255 : 0;

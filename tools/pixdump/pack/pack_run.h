@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "formats/picture_image.h"
-#include "tools/pixdump/commands.h"
-#include "tools/pixdump/manifest_read.h"
+#include "tools/pixdump/pack/pack.h"
+#include "tools/pixdump/pack/manifest_read.h"
 #include "tools/pixdump/pack/colour_check.h"
 #include "tools/pixdump/pack/reference_pair.h"
-#include "tools/pixdump/pack_pair.h"
-#include "tools/pixdump/picture_folder.h"
+#include "tools/pixdump/pack/pack_pair.h"
+#include "tools/pixdump/pack/picture_folder.h"
 #include "tools/pixdump/progress_bar.h"
 
 namespace pixdump::pack {

@@ -13,9 +13,9 @@
 #include "common/rnc.h"
 #include "common/stdio_file.h"
 #include "tools/modern/messages.h"
-#include "tools/pixdump/output_names.h"
+#include "tools/pixdump/extract/output_names.h"
 #include "tools/pixdump/pack/pack_run.h"
-#include "tools/pixdump/palette_file.h"
+#include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/program.h"
 
 namespace pixdump::pack {

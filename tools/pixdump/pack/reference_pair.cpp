@@ -9,7 +9,7 @@
 
 #include "common/name_lookup.h"
 #include "tools/modern/messages.h"
-#include "tools/pixdump/pair_input.h"
+#include "tools/pixdump/pair/pair_input.h"
 #include "tools/pixdump/program.h"
 
 namespace pixdump::pack {

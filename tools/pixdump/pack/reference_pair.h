@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "formats/writers.h"
-#include "tools/pixdump/manifest_read.h"
-#include "tools/pixdump/pair_entries.h"
+#include "tools/pixdump/pack/manifest_read.h"
+#include "tools/pixdump/pair/pair_entries.h"
 
 namespace pixdump::pack {
 

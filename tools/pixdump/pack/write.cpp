@@ -5,7 +5,7 @@
 
 #include "common/output_file.h"
 #include "tools/modern/messages.h"
-#include "tools/pixdump/output_names.h"
+#include "tools/pixdump/extract/output_names.h"
 #include "tools/pixdump/pack/pack_run.h"
 #include "tools/pixdump/program.h"
 
