@@ -130,15 +130,15 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
     return PIXDUMP_EXIT_OK;
 }
 
-int what_of(int status)
+entry::Status status_of(int status)
 {
     switch (status) {
     case ENTRY_EMPTY:
-        return PACK_ENTRY_EMPTY;
+        return entry::Status::Empty;
     case ENTRY_END:
-        return PACK_ENTRY_END;
+        return entry::Status::End;
     default:
-        return PACK_ENTRY_SKIPPED;
+        return entry::Status::Skipped;
     }
 }
 
@@ -168,7 +168,7 @@ int keep_entry(PackRun* run, uint32_t number)
         ++run->kept;
     } else {
         // The original holds no picture there (its entry is skipped, empty or the end).
-        added = add_pair_entry(&run->builder, what_of(e.status), e.offset, field_or_0(e.width), field_or_0(e.height));
+        added = add_pair_entry(&run->builder, status_of(e.status), e.offset, field_or_0(e.width), field_or_0(e.height));
     }
     if (added == PACK_BUILD_OK)
         return PIXDUMP_EXIT_OK;
@@ -217,7 +217,7 @@ int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
             failed = keep_entry(run, number);
             break;
         case Source::NoPicture:
-            if (!run->refused && add_pair_entry(&run->builder, planned.what, planned.offset, field_or_0(planned.width),
+            if (!run->refused && add_pair_entry(&run->builder, planned.status, planned.offset, field_or_0(planned.width),
                                                 field_or_0(planned.height)) != PACK_BUILD_OK) {
                 progress_erase(&run->bar);
                 modern::report_system(kProgram, run->tab_path, "cannot be made", ENOMEM);

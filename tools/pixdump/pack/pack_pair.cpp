@@ -37,18 +37,15 @@ bool push_entry(PAIR_BUILDER* builder, const PACKED_ENTRY& entry)
 int64_t kept_offset(int kind, const PACKED_ENTRY& entry, uint64_t length)
 {
     const int64_t end = int64_t(length);
-    switch (entry.what) {
-    case PACK_ENTRY_EMPTY:
+    const bool no_size = entry.width == 0 || entry.height == 0;
+    if (entry.status == entry::Status::Empty || (entry.status == entry::Status::Skipped && no_size)) {
         if (kind != PAIR_KIND_4BPP)
             return entry.offset;
         return entry.offset >= 0 && entry.offset < end ? entry.offset : 0;
-    case PACK_ENTRY_END:
-        if (entry.offset < 0)
-            return entry.offset;
-        return std::max(entry.offset, end);
-    default:  // PACK_ENTRY_SKIPPED
-        return std::max(entry.offset, end);
     }
+    if (entry.status == entry::Status::End && entry.offset < 0)
+        return entry.offset;
+    return std::max(entry.offset, end);
 }
 
 }  // namespace
@@ -99,7 +96,7 @@ int add_pair_encoded(PAIR_BUILDER* builder, const unsigned char* encoded, size_t
     bool reused = false;
     if (shares >= 0 && uint64_t(shares) < builder->entries.size()) {
         const PACKED_ENTRY& earlier = builder->entries[size_t(shares)];
-        reused = earlier.what == PACK_ENTRY_PICTURE && earlier.width == tab_width && earlier.height == tab_height &&
+        reused = earlier.status == entry::Status::Ok && earlier.width == tab_width && earlier.height == tab_height &&
                  earlier.length == entry.length &&
                  (size == 0 || memcmp(builder->pixels.bytes().data() + earlier.offset, encoded, size) == 0);
         if (reused)
@@ -120,10 +117,10 @@ int add_pair_encoded(PAIR_BUILDER* builder, const unsigned char* encoded, size_t
     return PACK_BUILD_OK;
 }
 
-int add_pair_entry(PAIR_BUILDER* builder, int what, int64_t offset, uint32_t width, uint32_t height)
+int add_pair_entry(PAIR_BUILDER* builder, entry::Status status, int64_t offset, uint32_t width, uint32_t height)
 {
     PACKED_ENTRY entry;
-    entry.what = what;
+    entry.status = status;
     entry.offset = offset;
     entry.width = width;
     entry.height = height;
@@ -141,7 +138,7 @@ int finish_pair_build(PAIR_BUILDER* builder, pixfmt::Bytes* tab)
         std::vector<pixfmt::IndexEntry> index(builder->entries.size());
         for (size_t k = 0; k < index.size(); ++k) {
             const PACKED_ENTRY& entry = builder->entries[k];
-            const int64_t offset = entry.what == PACK_ENTRY_PICTURE ? entry.offset
+            const int64_t offset = entry.status == entry::Status::Ok ? entry.offset
                                                                      : kept_offset(builder->kind, entry, length);
             // A 4bpp offset is signed; the file holds its 32 bits alike.
             index[k] = pixfmt::IndexEntry{static_cast<uint32_t>(offset), entry.width, entry.height};

@@ -30,7 +30,7 @@ enum class Source {
 
 struct PlannedEntry {
     Source source = Source::File;
-    int what = PACK_ENTRY_PICTURE;  // a PackEntryKind, for Source::NoPicture
+    entry::Status status = entry::Status::Ok;  // Source::NoPicture: Skipped, Empty or End
     bool listed = false;            // in the manifest (else a picture added, or a number with no file)
     int64_t offset = 0;             // the manifest's
     int32_t width = -1;             // the manifest's; -1 for none

@@ -109,16 +109,17 @@ void plan_listed(PackRun* run)
         planned.source = Source::NoPicture;
         switch (e.status) {
         case ENTRY_SKIPPED:
-            planned.what = e.width == 0 || e.height == 0 ? PACK_ENTRY_EMPTY : PACK_ENTRY_SKIPPED;
+            planned.status = entry::Status::Skipped;
             break;
         case ENTRY_EMPTY:
-            planned.what = PACK_ENTRY_EMPTY;
+            planned.status = entry::Status::Empty;
             break;
         case ENTRY_END:
-            planned.what = PACK_ENTRY_END;
+            planned.status = entry::Status::End;
             break;
         default: {
-            planned.what = PACK_ENTRY_PICTURE;
+            // A damaged picture is packed clean, as it decoded.
+            planned.status = entry::Status::Ok;
             const PICTURE_FILES* files = picture_files_of(run->files, e.number);
             const bool has_file = files != nullptr && (!files->png.empty() || !files->bmp.empty());
             planned.source = has_file ? Source::File : source_without_file(*run, m);
@@ -134,7 +135,7 @@ void note_unpacked_files(PackRun* run)
 {
     uint32_t unpacked = 0;
     for (const PICTURE_FILES& files : run->files.numbers) {
-        if (files.number >= run->plan.size() || run->plan[files.number].what == PACK_ENTRY_PICTURE)
+        if (files.number >= run->plan.size() || run->plan[files.number].source != Source::NoPicture)
             continue;
         const MANIFEST_ENTRY& m = run->manifest.entries[files.number];
         for (const std::string* name : {&files.png, &files.bmp}) {
@@ -157,7 +158,7 @@ int plan_added(PackRun* run)
 {
     uint32_t next = uint32_t(run->plan.size());
     uint32_t gaps = 0;
-    const bool ends = !run->plan.empty() && run->plan.back().what == PACK_ENTRY_END;
+    const bool ends = !run->plan.empty() && run->plan.back().status == entry::Status::End;
     for (const PICTURE_FILES& files : run->files.numbers) {
         if (files.number < next || (files.png.empty() && files.bmp.empty()))
             continue;
@@ -181,7 +182,7 @@ int plan_added(PackRun* run)
         for (; next < files.number; ++next) {
             PlannedEntry missing;
             missing.source = Source::NoPicture;
-            missing.what = PACK_ENTRY_EMPTY;
+            missing.status = run->kind == PAIR_KIND_4BPP ? entry::Status::Empty : entry::Status::Skipped;
             missing.width = 0;
             missing.height = 0;
             run->plan.push_back(missing);
