@@ -354,22 +354,44 @@ TEST_F(PackOverThePair, ThePairTheManifestNames)
 }
 
 // Entries kept from the original pair keep its bytes, also where pack's
-// encoder would write others (two runs where one would do).
+// encoder would write others: two 8bpp runs where one would do, plane bits
+// under a 4bpp picture's transparent pixels; JTY alike.
 TEST(PixdumpRoundTrip, KeptEntriesKeepTheOriginalBytes)
 {
     const Picture sprite = testing_support::pairs::kSprite;
     pixfmt::PixelFile dat(3);
     const uint32_t split = dat.append(pixfmt::Rle8().pixels({7}).pixels({7}).end_row().pixels({8, 9}).end_row());
     const uint32_t clean = dat.append(pixfmt::encode_8bpp(sprite));
-    const Bytes tab = pixfmt::tab_file({{split, 2, 2}, {clean, 3, 3}});
-    TempDir dir;
-    dir.write("a.tab", tab);
-    dir.write("a.dat", dat.bytes());
-    dir.write("a.pal", testing_support::pairs::kPalette);
-    run_ok(dir, {"extract", "-q", "--pictures", "1", "-o", "ex", "a"});
-    run_ok(dir, {"pack", "-q", "-o", "new", "ex"});
-    EXPECT_TRUE(dir.read("new.tab") == tab);
-    EXPECT_TRUE(dir.read("new.dat") == dat.bytes());
+    const std::vector<pixfmt::IndexEntry> index = {{split, 2, 2}, {clean, 3, 3}};
+    // 4bpp: entry 0 with noise, 1 clean, 2 empty, 3 the walk's end (its size and the TAB's entry 4 never
+    // read, so not kept).
+    const testing_support::pairs::PairBytes four = testing_support::pairs::pair4();
+    Bytes jty_file = dat.bytes();
+    struct Case {
+        const char* what;
+        std::map<std::string, Bytes> files;
+        const char* pictures;
+        size_t tab_bytes;  // the TAB's bytes that come back as they were
+    } cases[] = {
+        {"8bpp", {{"a.tab", pixfmt::tab_file(index)}, {"a.dat", dat.bytes()}}, "1", 18},
+        {"JTY", {{"a.tab", pixfmt::jty_tab_file(index)}, {"a.jty", jty_file}}, "1", 32},
+        {"4bpp", {{"a.tab", four.tab}, {"a.dat", four.dat}}, "1", 28},  // the end entry's size is not read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const auto& [name, bytes] : c.files)
+            dir.write(name, bytes);
+        dir.write("a.pal", testing_support::pairs::kPalette);
+        run_ok(dir, {"extract", "-q", "--pictures", c.pictures, "-o", "ex", "a"});
+        run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
+        const std::string pixels = c.files.count("a.jty") ? "a.jty" : "a.dat";
+        EXPECT_TRUE(dir.read("new/" + pixels) == c.files.at(pixels));
+        const Bytes tab = dir.read("new/a.tab");
+        ASSERT_GE(tab.size(), c.tab_bytes);
+        EXPECT_TRUE(Bytes(tab.begin(), tab.begin() + long(c.tab_bytes)) ==
+                    Bytes(c.files.at("a.tab").begin(), c.files.at("a.tab").begin() + long(c.tab_bytes)));
+    }
 }
 
 // The INF file's groups go into the manifest (and list --json), come back
