@@ -149,13 +149,34 @@ const Editor kEditors[] = {
     {"a sorted palette", "png", [](const TempDir& dir, const std::string& name) { sort_palette(dir, "ex/" + name); }},
 };
 
+// A 4bpp pair of the same kind: indices 1 to 15, entries 3 and 9 side by
+// side, a width of 13 (raised to 16 in its files).
+testing_support::pairs::PairBytes sprites4()
+{
+    pixfmt::PixelFile dat(0);
+    std::vector<pixfmt::IndexEntry> index;
+    uint32_t seed = 60;
+    for (const auto& [w, h] : std::vector<std::pair<uint32_t, uint32_t>>{{13, 5}, {8, 1}, {32, 20}}) {
+        Picture p = pixfmt::make_sprite((w + 7) / 8 * 8, h, seed++, 16);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = w; x < p.width; ++x)
+                p.opaque[size_t(y) * p.width + x] = p.index[size_t(y) * p.width + x] = 0;
+        for (uint32_t x = 0; x < w; ++x)
+            p.set(x, 0, x % 2 ? 3 : 9);
+        index.push_back({dat.size(), w, h});
+        dat.append(pixfmt::encode_4bpp(p));
+    }
+    return {pixfmt::tab_file(index), dat.bytes()};
+}
+
 TEST(PixdumpRoundTrip, EditorsFilesPackBackToTheOriginalPair)
 {
     if (kConvert.empty())
         GTEST_SKIP() << "ImageMagick's convert is not installed";
-    const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8(sprites());
+    for (const auto& [kind, pair] : {std::make_pair("8bpp", testing_support::pairs::pair8(sprites())),
+                                     std::make_pair("4bpp", sprites4())})
     for (const Editor& editor : kEditors) {
-        SCOPED_TRACE(editor.what);
+        SCOPED_TRACE(std::string(kind) + ": " + editor.what);
         TempDir dir;
         dir.write("a.tab", pair.tab);
         dir.write("a.dat", pair.dat);

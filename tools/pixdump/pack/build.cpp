@@ -108,16 +108,10 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
         file.mask_size = buffers->mask.size();
     }
     file.kind = kind == PICTURE_FILE_PNG ? pixfmt::EDITED_PNG : pixfmt::EDITED_BMP;
-    const unsigned char* original = nullptr;
-    uint32_t original_width = 0, original_height = 0;
-    const auto found = run->original.originals.find(number);
-    if (found != run->original.originals.end() && !found->second.empty()) {
-        original = found->second.data();
-        original_width = run->original.original_widths[number];
-        original_height = original_width == 0 ? 0 : uint32_t(found->second.size() / original_width);
-    }
-    const CheckResult checked = check_picture(file, run->colours, original, original_width, original_height,
-                                              &buffers->picture, &run->tally);
+    const auto original = [run, number](uint32_t width, uint32_t height) {
+        return run->have_original ? original_indices(&run->original, number, width, height) : nullptr;
+    };
+    const CheckResult checked = check_picture(file, run->colours, original, &buffers->picture, &run->tally);
     if (checked == CheckResult::Failed)
         return PIXDUMP_EXIT_FAILED;
     if (checked == CheckResult::Refused) {

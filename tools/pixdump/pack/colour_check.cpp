@@ -59,9 +59,8 @@ void report_unreadable(const PictureFile& file, const ColourRules& rules, int re
 
 }  // namespace
 
-CheckResult check_picture(const PictureFile& file, const ColourRules& rules, const unsigned char* original,
-                          uint32_t original_width, uint32_t original_height, pixfmt::Picture* picture,
-                          ColourTally* tally)
+CheckResult check_picture(const PictureFile& file, const ColourRules& rules, const OriginalIndices& original,
+                          pixfmt::Picture* picture, ColourTally* tally)
 {
     pixfmt::EditedFile edited;
     pixfmt::EditedPictureFault fault;
@@ -80,11 +79,10 @@ CheckResult check_picture(const PictureFile& file, const ColourRules& rules, con
     palette.colours = *rules.pair_colours;
     palette.drawable = rules.read.max_index + 1;
     palette.transparent = file.kind == pixfmt::EDITED_BMP && file.mask == nullptr ? rules.read.bmp_transparent : -1;
-    const bool same_size = original != nullptr && original_width == edited.colours.width &&
-                           original_height == edited.colours.height;
+    const unsigned char* indices = original ? original(edited.colours.width, edited.colours.height) : nullptr;
     pixfmt::MatchReport report;
-    const pixfmt::MatchResult matched = pixfmt::match_colours(edited.colours, palette, same_size ? original : nullptr,
-                                                              rules.remap, picture, &report);
+    const pixfmt::MatchResult matched =
+        pixfmt::match_colours(edited.colours, palette, indices, rules.remap, picture, &report);
     switch (matched) {
     case pixfmt::MatchResult::Ok:
         ++tally->matched;

@@ -8,6 +8,7 @@
 #define PIXDUMP_PACK_COLOUR_CHECK_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "formats/colour_match.h"
@@ -53,13 +54,14 @@ struct PictureFile {
     int kind = pixfmt::EDITED_PNG;  // an EditedFileKind
 };
 
-// `original`: the original picture's indices (`original_width` x
-// `original_height`, the background index under transparent pixels) when
-// the original pair is at hand; null else. It is used where it is the
-// picture's size, for ties.
-CheckResult check_picture(const PictureFile& file, const ColourRules& rules, const unsigned char* original,
-                          uint32_t original_width, uint32_t original_height, pixfmt::Picture* picture,
-                          ColourTally* tally);
+// The original picture's indices for a picture of `width` x `height`
+// pixels matched by its colours (the background index under transparent
+// pixels), or null when there is none of that size; asked only of a
+// picture that is matched.
+using OriginalIndices = std::function<const unsigned char*(uint32_t width, uint32_t height)>;
+
+CheckResult check_picture(const PictureFile& file, const ColourRules& rules, const OriginalIndices& original,
+                          pixfmt::Picture* picture, ColourTally* tally);
 
 // The line that follows the refusals of colours: what to do.
 void report_colour_refusals(const ColourTally& tally, const ColourRules& rules);

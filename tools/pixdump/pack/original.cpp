@@ -88,14 +88,13 @@ int read_original(PackRun* run)
         return PIXDUMP_EXIT_FAILED;
     }
     std::vector<Want> wants(run->plan.size(), Want::Nothing);
-    for (uint32_t k = 0; k < run->plan.size(); ++k) {
-        if (run->plan[k].source == Source::Kept)
-            wants[k] = Want::Bytes;
-        else if (run->plan[k].source == Source::File && ties)
-            wants[k] = Want::Original;
-    }
+    for (uint32_t k : kept)
+        wants[k] = Want::Bytes;
     const int kind = !base.empty() ? PAIR_KIND_UNKNOWN : head.kind;
-    switch (read_reference_pair(pair_files, kind, wants, &run->original)) {
+    // For ties alone the pair is not walked: its pictures are decoded one by
+    // one as they are needed. A tie picks one of two entries of one colour,
+    // so a pair that is no longer the one extracted from changes no colour.
+    switch (read_reference_pair(pair_files, kind, wants, !kept.empty(), &run->original)) {
     case ReferenceResult::Read:
         break;
     case ReferenceResult::Unreadable:
@@ -103,7 +102,7 @@ int read_original(PackRun* run)
         return PIXDUMP_EXIT_FAILED;
     }
     const ReferencePair& original = run->original;
-    if (base.empty()) {
+    if (base.empty() && !kept.empty()) {
         const int64_t differs = first_difference(original, run->manifest);
         if (differs >= 0) {
             run->original = ReferencePair();
@@ -115,11 +114,11 @@ int read_original(PackRun* run)
                                std::to_string(differs) + " differs); name the original with --base to fill them");
             return PIXDUMP_EXIT_FAILED;
         }
-    } else if (eight_bit(original.kind) != eight_bit(run->kind)) {
+    } else if (!base.empty() && eight_bit(original.kind) != eight_bit(run->kind)) {
         modern::report_usage(kProgram, "--base " + base + ": a " + pair_kind_name(original.kind) + " pair, and " +
                                            pair_kind_name(run->kind) + " pictures are packed");
         return PIXDUMP_EXIT_USAGE;
-    } else if (!kept.empty() && kept.back() >= original.entries.size()) {
+    } else if (!base.empty() && !kept.empty() && kept.back() >= original.entries.size()) {
         modern::report(kProgram, pair_files.tab, "cannot fill entry " + std::to_string(kept.back()),
                        "it holds " + std::to_string(original.entries.size()) + " entries");
         return PIXDUMP_EXIT_FAILED;

@@ -8,7 +8,10 @@
 #include <stdexcept>
 
 #include "common/name_lookup.h"
+#include "picpair8/pair_index.h"
+#include "picpair8/picpair8.h"
 #include "tools/modern/messages.h"
+#include "tools/pixdump4/decode4.h"
 #include "tools/pixdump/pair/pair_input.h"
 #include "tools/pixdump/program.h"
 
@@ -40,11 +43,6 @@ struct KEEPING_SINK : ENTRY_SINK {
         if (want == Want::Nothing || picture == nullptr)
             return;
         const size_t pixels = size_t(picture->width) * picture->height;
-        if (want == Want::Original) {
-            pair->originals[entry.number].assign(picture->indices, picture->indices + pixels);
-            pair->original_widths[entry.number] = picture->width;
-            return;
-        }
         const bool inside = opened->kind == PAIR_KIND_4BPP ||
                             uint64_t(entry.offset) + entry.bytes <= opened->dat.data.size();
         if (entry.status == ENTRY_TRUNCATED || !inside) {
@@ -78,22 +76,25 @@ bool read_4bpp_bytes(OPENED_PAIR* opened, const PAIR_ENTRY& entry, pixfmt::Bytes
 
 }  // namespace
 
-ReferenceResult read_reference_pair(const PAIR_FILES& files, int kind, const std::vector<Want>& wants,
+ReferenceResult read_reference_pair(const PAIR_FILES& files, int kind, const std::vector<Want>& wants, bool walk,
                                     ReferencePair* pair)
 {
     *pair = ReferencePair();
-    OPENED_PAIR opened;
-    PAIR_FILES wanted = files;
-    wanted.kind = kind == PAIR_KIND_JTY ? PAIR_KIND_JTY : PAIR_KIND_UNKNOWN;
-    if (open_pair(wanted, &opened) != 0)
-        return ReferenceResult::Unreadable;
-    pair->files = opened.files;
-    pair->kind = opened.kind;
-    KEEPING_SINK sink;
-    sink.opened = &opened;
-    sink.wants = &wants;
-    sink.pair = pair;
     try {
+        pair->opened = std::make_unique<OPENED_PAIR>();
+        OPENED_PAIR& opened = *pair->opened;
+        PAIR_FILES wanted = files;
+        wanted.kind = kind == PAIR_KIND_JTY ? PAIR_KIND_JTY : PAIR_KIND_UNKNOWN;
+        if (open_pair(wanted, &opened) != 0)
+            return ReferenceResult::Unreadable;
+        pair->files = opened.files;
+        pair->kind = opened.kind;
+        if (!walk)
+            return ReferenceResult::Read;
+        KEEPING_SINK sink;
+        sink.opened = &opened;
+        sink.wants = &wants;
+        sink.pair = pair;
         const int walked = run_pair_entries(&opened, sink);
         for (uint32_t number : sink.later) {
             if (!read_4bpp_bytes(&opened, pair->entries[number], &pair->encoded[number])) {
@@ -128,6 +129,41 @@ std::vector<std::string> places_of(const std::string& name, const MANIFEST_HEAD&
     places.push_back((here / path.filename()).string());
     places.push_back((here / ".." / path.filename()).lexically_normal().string());
     return places;
+}
+
+const unsigned char* original_indices(ReferencePair* pair, uint32_t number, uint32_t width, uint32_t height)
+{
+    if (!pair->opened || width == 0 || height == 0)
+        return nullptr;
+    OPENED_PAIR& opened = *pair->opened;
+    IMAGEITEM& image = pair->original;
+    if (number >= opened.count)
+        return nullptr;
+    try {
+        if (opened.kind != PAIR_KIND_4BPP) {
+            const TABFILE_ITEM entry = pair_index_entry(opened.index, number);
+            if (entry.width != width || entry.height != height || entry.offset >= opened.dat.filelength)
+                return nullptr;
+            uint32_t consumed = 0;
+            if ((read_dat_image_idx(&image, &consumed, &opened.dat, entry.offset, width, height) & DECODE_NO_MEMORY) != 0)
+                return nullptr;
+            return image.data.data();
+        }
+        // A 4bpp TAB holds a leading entry; each is a signed 32-bit offset, a width and a height.
+        unsigned char tab[6];
+        FILE* fp = opened.tab_stream.get();
+        if (fseek(fp, long(6 + 6 * uint64_t(number)), SEEK_SET) != 0 || fread(tab, 1, 6, fp) != 6)
+            return nullptr;
+        const int32_t offset = int32_t(uint32_t(tab[0] | tab[1] << 8 | tab[2] << 16) | uint32_t(tab[3]) << 24);
+        if (offset < 0 || offset >= opened.dat_length || (uint32_t(tab[4]) + 7) / 8 * 8 != width || tab[5] != height)
+            return nullptr;
+        image.data.assign(size_t(width) * height, 255);
+        read_dat_image_4bpp_chunk5(image.data.data(), opened.dat_stream.get(), offset, int32_t(width), int32_t(height));
+        return image.data.data();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return nullptr;
 }
 
 bool find_manifest_pair(const MANIFEST_HEAD& head, const std::string& manifest_dir, PAIR_FILES* files)

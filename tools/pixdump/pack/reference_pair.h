@@ -1,30 +1,33 @@
 // The original pair of a pack: the one `--base` names, or the one the
-// manifest says the folder was extracted from. It is walked once, before
-// any picture is packed, for two things:
+// manifest says the folder was extracted from, for two things:
 //   - the entries whose picture is not in the folder keep its encoded
 //     bytes (a truncated one, whose bytes would read on into the next
-//     picture where they are moved, is kept as it decoded);
+//     picture where they are moved, is kept as it decoded): the pair is
+//     walked once for them, before any picture is packed;
 //   - a picture matched by its colours keeps, where the palette holds its
-//     colour twice, the index the original had there.
+//     colour twice, the index the original had there: that one picture is
+//     decoded when it is matched, so that pictures packed by their indices
+//     cost nothing.
 #ifndef PIXDUMP_PACK_REFERENCE_PAIR_H
 #define PIXDUMP_PACK_REFERENCE_PAIR_H
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "formats/writers.h"
 #include "tools/pixdump/pack/manifest_read.h"
 #include "tools/pixdump/pair/pair_entries.h"
+#include "tools/pixdump/pair/pair_input.h"
 
 namespace pixdump::pack {
 
-// What is wanted of an entry of the original pair.
+// What is wanted of an entry of the original pair in the walk.
 enum class Want : unsigned char {
     Nothing,
-    Bytes,     // its encoded bytes (or its picture, when truncated): the entry is filled from the pair
-    Original,  // its picture's indices, for ties
+    Bytes,  // its encoded bytes (or its picture, when truncated): the entry is filled from the pair
 };
 
 struct ReferencePair {
@@ -33,9 +36,8 @@ struct ReferencePair {
     std::vector<PAIR_ENTRY> entries;   // every entry the walk gave, in TAB order
     std::map<uint32_t, pixfmt::Bytes> encoded;      // Want::Bytes entries that decoded cleanly or leaked
     std::map<uint32_t, pixfmt::Picture> pictures;   // Want::Bytes entries that were truncated, as decoded
-    std::map<uint32_t, pixfmt::Bytes> originals;    // Want::Original: indices, width x height, the
-                                                    // background index under transparent pixels
-    std::map<uint32_t, uint32_t> original_widths;   // their width (4bpp: raised to a multiple of 8)
+    std::unique_ptr<OPENED_PAIR> opened;            // for the originals decoded one by one
+    IMAGEITEM original;                             // the last one
 };
 
 enum class ReferenceResult {
@@ -44,10 +46,16 @@ enum class ReferenceResult {
     NoMemory,    // (reported)
 };
 
-// Opens the pair of `files` (its kind `kind`) and walks it, keeping what
-// `wants` asks of each entry (entries past its end: nothing).
-ReferenceResult read_reference_pair(const PAIR_FILES& files, int kind, const std::vector<Want>& wants,
+// Opens the pair of `files` (its kind `kind`) and, with `walk`, walks it,
+// keeping what `wants` asks of each entry (entries past its end: nothing).
+ReferenceResult read_reference_pair(const PAIR_FILES& files, int kind, const std::vector<Want>& wants, bool walk,
                                     ReferencePair* pair);
+
+// The indices of entry `number` of the pair as its decoder gives them (the
+// background index under transparent pixels), when it holds a picture of
+// `width` x `height` pixels (4bpp: the TAB's width raised to a multiple of
+// 8); null otherwise. Valid until the next call.
+const unsigned char* original_indices(ReferencePair* pair, uint32_t number, uint32_t width, uint32_t height);
 
 // The paths at which a file the manifest names (`name`, as extract found
 // it) may be, most likely first: the name itself when absolute; else from
