@@ -87,14 +87,20 @@ int read_original(PackRun* run)
                            ", is not found; name it with --base to fill them from it");
         return PIXDUMP_EXIT_FAILED;
     }
+    const int kind = !base.empty() ? PAIR_KIND_UNKNOWN : head.kind;
+    // For ties alone the pair is opened when a picture is first matched by
+    // its colours, and its pictures decoded one by one as they are needed.
+    // A tie picks one of two entries of one colour, so a pair that is no
+    // longer the one extracted from changes no colour.
+    if (kept.empty()) {
+        defer_reference_pair(pair_files, kind, &run->original);
+        run->have_original = true;
+        return PIXDUMP_EXIT_OK;
+    }
     std::vector<Want> wants(run->plan.size(), Want::Nothing);
     for (uint32_t k : kept)
         wants[k] = Want::Bytes;
-    const int kind = !base.empty() ? PAIR_KIND_UNKNOWN : head.kind;
-    // For ties alone the pair is not walked: its pictures are decoded one by
-    // one as they are needed. A tie picks one of two entries of one colour,
-    // so a pair that is no longer the one extracted from changes no colour.
-    switch (read_reference_pair(pair_files, kind, wants, !kept.empty(), &run->original)) {
+    switch (read_reference_pair(pair_files, kind, wants, &run->original)) {
     case ReferenceResult::Read:
         break;
     case ReferenceResult::Unreadable:
@@ -102,23 +108,20 @@ int read_original(PackRun* run)
         return PIXDUMP_EXIT_FAILED;
     }
     const ReferencePair& original = run->original;
-    if (base.empty() && !kept.empty()) {
+    if (base.empty()) {
         const int64_t differs = first_difference(original, run->manifest);
         if (differs >= 0) {
-            run->original = ReferencePair();
-            if (kept.empty())
-                return PIXDUMP_EXIT_OK;
             modern::report(kProgram, run->manifest_path,
                            entries_text(kept) + have + " no picture in " + where(run->dir),
                            pair_files.tab + ", the pair they were extracted from, has changed since (entry " +
                                std::to_string(differs) + " differs); name the original with --base to fill them");
             return PIXDUMP_EXIT_FAILED;
         }
-    } else if (!base.empty() && eight_bit(original.kind) != eight_bit(run->kind)) {
+    } else if (eight_bit(original.kind) != eight_bit(run->kind)) {
         modern::report_usage(kProgram, "--base " + base + ": a " + pair_kind_name(original.kind) + " pair, and " +
                                            pair_kind_name(run->kind) + " pictures are packed");
         return PIXDUMP_EXIT_USAGE;
-    } else if (!base.empty() && !kept.empty() && kept.back() >= original.entries.size()) {
+    } else if (kept.back() >= original.entries.size()) {
         modern::report(kProgram, pair_files.tab, "cannot fill entry " + std::to_string(kept.back()),
                        "it holds " + std::to_string(original.entries.size()) + " entries");
         return PIXDUMP_EXIT_FAILED;

@@ -76,21 +76,40 @@ bool read_4bpp_bytes(OPENED_PAIR* opened, const PAIR_ENTRY& entry, pixfmt::Bytes
 
 }  // namespace
 
-ReferenceResult read_reference_pair(const PAIR_FILES& files, int kind, const std::vector<Want>& wants, bool walk,
+namespace {
+
+bool open_reference(const PAIR_FILES& files, int kind, ReferencePair* pair)
+{
+    pair->opened = std::make_unique<OPENED_PAIR>();
+    PAIR_FILES wanted = files;
+    wanted.kind = kind == PAIR_KIND_JTY ? PAIR_KIND_JTY : PAIR_KIND_UNKNOWN;
+    if (open_pair(wanted, pair->opened.get()) != 0) {
+        pair->opened.reset();
+        return false;
+    }
+    pair->files = pair->opened->files;
+    pair->kind = pair->opened->kind;
+    return true;
+}
+
+}  // namespace
+
+void defer_reference_pair(const PAIR_FILES& files, int kind, ReferencePair* pair)
+{
+    *pair = ReferencePair();
+    pair->files = files;
+    pair->kind = kind;
+    pair->open_later = true;
+}
+
+ReferenceResult read_reference_pair(const PAIR_FILES& files, int kind, const std::vector<Want>& wants,
                                     ReferencePair* pair)
 {
     *pair = ReferencePair();
     try {
-        pair->opened = std::make_unique<OPENED_PAIR>();
-        OPENED_PAIR& opened = *pair->opened;
-        PAIR_FILES wanted = files;
-        wanted.kind = kind == PAIR_KIND_JTY ? PAIR_KIND_JTY : PAIR_KIND_UNKNOWN;
-        if (open_pair(wanted, &opened) != 0)
+        if (!open_reference(files, kind, pair))
             return ReferenceResult::Unreadable;
-        pair->files = opened.files;
-        pair->kind = opened.kind;
-        if (!walk)
-            return ReferenceResult::Read;
+        OPENED_PAIR& opened = *pair->opened;
         KEEPING_SINK sink;
         sink.opened = &opened;
         sink.wants = &wants;
@@ -133,13 +152,17 @@ std::vector<std::string> places_of(const std::string& name, const MANIFEST_HEAD&
 
 const unsigned char* original_indices(ReferencePair* pair, uint32_t number, uint32_t width, uint32_t height)
 {
-    if (!pair->opened || width == 0 || height == 0)
-        return nullptr;
-    OPENED_PAIR& opened = *pair->opened;
-    IMAGEITEM& image = pair->original;
-    if (number >= opened.count)
+    if (width == 0 || height == 0)
         return nullptr;
     try {
+        if (pair->open_later) {
+            pair->open_later = false;
+            open_reference(pair->files, pair->kind, pair);
+        }
+        if (!pair->opened || number >= pair->opened->count)
+            return nullptr;
+        OPENED_PAIR& opened = *pair->opened;
+        IMAGEITEM& image = pair->original;
         if (opened.kind != PAIR_KIND_4BPP) {
             const TABFILE_ITEM entry = pair_index_entry(opened.index, number);
             if (entry.width != width || entry.height != height || entry.offset >= opened.dat.filelength)

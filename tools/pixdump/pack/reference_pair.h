@@ -37,6 +37,7 @@ struct ReferencePair {
     std::map<uint32_t, pixfmt::Bytes> encoded;      // Want::Bytes entries that decoded cleanly or leaked
     std::map<uint32_t, pixfmt::Picture> pictures;   // Want::Bytes entries that were truncated, as decoded
     std::unique_ptr<OPENED_PAIR> opened;            // for the originals decoded one by one
+    bool open_later = false;                        // opened by the first original_indices
     IMAGEITEM original;                             // the last one
 };
 
@@ -46,15 +47,20 @@ enum class ReferenceResult {
     NoMemory,    // (reported)
 };
 
-// Opens the pair of `files` (its kind `kind`) and, with `walk`, walks it,
-// keeping what `wants` asks of each entry (entries past its end: nothing).
-ReferenceResult read_reference_pair(const PAIR_FILES& files, int kind, const std::vector<Want>& wants, bool walk,
+// Opens the pair of `files` (its kind `kind`) and walks it, keeping what
+// `wants` asks of each entry (entries past its end: nothing).
+ReferenceResult read_reference_pair(const PAIR_FILES& files, int kind, const std::vector<Want>& wants,
                                     ReferencePair* pair);
+
+// The pair of `files`, to be opened when an original is first asked for:
+// a run whose pictures all keep their indices reads none of it.
+void defer_reference_pair(const PAIR_FILES& files, int kind, ReferencePair* pair);
 
 // The indices of entry `number` of the pair as its decoder gives them (the
 // background index under transparent pixels), when it holds a picture of
 // `width` x `height` pixels (4bpp: the TAB's width raised to a multiple of
-// 8); null otherwise. Valid until the next call.
+// 8); null otherwise (also when the pair, opened now, cannot be read: said
+// once). Valid until the next call.
 const unsigned char* original_indices(ReferencePair* pair, uint32_t number, uint32_t width, uint32_t height);
 
 // The paths at which a file the manifest names (`name`, as extract found
