@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <map>
@@ -372,6 +373,22 @@ TEST_F(PackOverThePair, ThePairTheManifestNames)
     EXPECT_TRUE(std::none_of(files.begin(), files.end(), [](const std::string& f) { return f.rfind("out2", 0) == 0; }));
     run_ok(dir, {"pack", "-q", "--base", "../moved/sample8", "-o", "../out2/sample8", "ex"}, "mod");
     EXPECT_TRUE(dir.read("out2/sample8.dat") == dir.read("out/sample8.dat"));
+}
+
+// The pair a manifest names is read only where it is a regular file: a
+// pipe of that name is not the pair.
+TEST(PixdumpRoundTrip, APipeNamedAsThePairIsNotRead)
+{
+    TempDir dir;
+    const std::string manifest = R"({"format": 1, "kind": "8bpp", "tab": "a.tab", "pixels": "a.dat", "entries": [)"
+                                 R"({"number": 0, "offset": 2, "width": 3, "height": 3, "status": "ok"}]})";
+    dir.write("ex/pixdump.json", Bytes(manifest.begin(), manifest.end()));
+    dir.write("a.tab", pixfmt::tab_file({{2, 3, 3}}));
+    ASSERT_EQ(mkfifo(dir.file("a.dat").c_str(), 0600), 0);
+    const ToolRun r = run(dir, kExe, {"pack", "-o", "new", "ex"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "pixdump: ex/pixdump.json: entry 0 has no picture in ex: the pair it was extracted from, a.tab, "
+                     "is not found; name it with --base to fill it from it\n");
 }
 
 // Entries kept from the original pair keep its bytes, also where pack's

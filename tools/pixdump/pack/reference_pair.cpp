@@ -1,11 +1,12 @@
 #include "tools/pixdump/pack/reference_pair.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 
 #include "common/name_lookup.h"
 #include "picpair8/pair_index.h"
@@ -21,10 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The names come from the manifest: only a regular file (or a link to one)
+// is taken, so that a pipe or a device named there is never read.
 bool present(const std::string& path, std::string* found)
 {
     const int lookup = find_input_file(path, found);
-    return lookup == FILE_LOOKUP_EXACT || lookup == FILE_LOOKUP_OTHER_CASE;
+    std::error_code failure;
+    return (lookup == FILE_LOOKUP_EXACT || lookup == FILE_LOOKUP_OTHER_CASE) &&
+           fs::is_regular_file(fs::path(*found), failure);
 }
 
 struct KEEPING_SINK : ENTRY_SINK {
