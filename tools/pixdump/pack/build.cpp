@@ -124,16 +124,11 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
     return PIXDUMP_EXIT_OK;
 }
 
-entry::Status status_of(int status)
+// What an entry of the original pair without a picture stays: skipped,
+// empty or the walk's end.
+entry::Status without_picture(entry::Status status)
 {
-    switch (status) {
-    case ENTRY_EMPTY:
-        return entry::Status::Empty;
-    case ENTRY_END:
-        return entry::Status::End;
-    default:
-        return entry::Status::Skipped;
-    }
+    return status == entry::Status::Empty || status == entry::Status::End ? status : entry::Status::Skipped;
 }
 
 // A field the walk did not read, written as 0: the walk ends before it.
@@ -162,7 +157,7 @@ int keep_entry(PackRun* run, uint32_t number)
         ++run->kept;
     } else {
         // The original holds no picture there (its entry is skipped, empty or the end).
-        added = add_pair_entry(&run->builder, status_of(e.status), e.offset, field_or_0(e.width), field_or_0(e.height));
+        added = add_pair_entry(&run->builder, without_picture(e.status), e.offset, field_or_0(e.width), field_or_0(e.height));
     }
     if (added == PACK_BUILD_OK)
         return PIXDUMP_EXIT_OK;

@@ -11,10 +11,7 @@ namespace pixdump::pack {
 
 namespace {
 
-std::string counted(uint64_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
+using modern::counted;
 
 std::string at(const pixfmt::MatchReport& report)
 {

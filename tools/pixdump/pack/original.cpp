@@ -75,9 +75,9 @@ int read_original(PackRun* run)
     const MANIFEST_HEAD& head = run->manifest.head;
     PAIR_FILES pair_files;
     if (!base.empty()) {
-        const int found = find_pair(base, PAIR_KIND_UNKNOWN, &pair_files);
-        if (found != PAIR_FIND_OK)
-            return found == PAIR_FIND_USAGE ? PIXDUMP_EXIT_USAGE : PIXDUMP_EXIT_FAILED;
+        const pixdump::FindResult found = find_pair(base, PAIR_KIND_UNKNOWN, &pair_files);
+        if (found != pixdump::FindResult::Found)
+            return found == pixdump::FindResult::Usage ? PIXDUMP_EXIT_USAGE : PIXDUMP_EXIT_FAILED;
     } else if (!find_manifest_pair(head, std::filesystem::path(run->manifest_path).parent_path().string(),
                                    &pair_files)) {
         if (kept.empty())

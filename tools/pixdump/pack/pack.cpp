@@ -30,10 +30,7 @@ std::string where(const std::string& dir)
 
 namespace {
 
-std::string counted(uint64_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
+using modern::counted;
 
 void report_packed(const PackRun& run, const pixfmt::Bytes& tab, const pixfmt::Bytes& inf)
 {
@@ -53,7 +50,7 @@ void report_packed(const PackRun& run, const pixfmt::Bytes& tab, const pixfmt::B
 
 }  // namespace pixdump::pack
 
-int run_pack(const PACK_OPTIONS& options)
+int pixdump::run_pack(const PackOptions& options)
 {
     using namespace pixdump::pack;
     PackRun run;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "formats/picture_image.h"
-#include "tools/pixdump/pack/pack.h"
 #include "tools/pixdump/pack/manifest_read.h"
+#include "tools/pixdump/pack/pack.h"
 #include "tools/pixdump/pack/colour_check.h"
 #include "tools/pixdump/pack/reference_pair.h"
 #include "tools/pixdump/pack/pack_pair.h"
@@ -39,7 +39,7 @@ struct PlannedEntry {
 };
 
 struct PackRun {
-    const PACK_OPTIONS* options = nullptr;
+    const PackOptions* options = nullptr;
     std::string dir;            // where the pictures are
     std::string manifest_path;  // empty: none
     MANIFEST manifest;

@@ -108,13 +108,13 @@ void plan_listed(PackRun* run)
         planned.shares = m.shares;
         planned.source = Source::NoPicture;
         switch (e.status) {
-        case ENTRY_SKIPPED:
+        case entry::Status::Skipped:
             planned.status = entry::Status::Skipped;
             break;
-        case ENTRY_EMPTY:
+        case entry::Status::Empty:
             planned.status = entry::Status::Empty;
             break;
-        case ENTRY_END:
+        case entry::Status::End:
             planned.status = entry::Status::End;
             break;
         default: {
@@ -143,12 +143,13 @@ void note_unpacked_files(PackRun* run)
             if (name->empty() || names_equal_ignoring_case(*name, m.file))
                 continue;
             note(run, &unpacked, output_path(run->dir, *name), "not packed",
-                 "entry " + std::to_string(files.number) + " is " + entry_status_name(m.entry.status) + " in " +
+                 "entry " + std::to_string(files.number) + " is " + entry::status_name(m.entry.status) + " in " +
                      kManifestName);
         }
     }
     if (unpacked > kNoteLines)
-        modern::report(kProgram, where(run->dir), std::to_string(unpacked - kNoteLines) + " more files not packed");
+        modern::report(kProgram, where(run->dir),
+                       modern::counted(unpacked - kNoteLines, "more file", "more files") + " not packed");
 }
 
 // Pictures past the manifest's entries (or every picture, without one),
@@ -192,7 +193,8 @@ int plan_added(PackRun* run)
     }
     if (gaps > kNoteLines)
         modern::report(kProgram, where(run->dir),
-                       std::to_string(gaps - kNoteLines) + " more runs of missing numbers, packed as entries of size 0");
+                       modern::counted(gaps - kNoteLines, "more run", "more runs") +
+                           " of missing numbers, packed as entries of size 0");
     if (run->plan.empty() && run->manifest_path.empty()) {
         modern::report(kProgram, where(run->dir), "cannot be packed", "no picture files (picNNNN.png or .bmp) in it");
         return PIXDUMP_EXIT_FAILED;
@@ -246,7 +248,7 @@ int read_manifest(PackRun* run)
         return PIXDUMP_EXIT_FAILED;
     }
     std::string problem;
-    if (parse_manifest(bytes.data(), bytes.size(), &run->manifest, &problem) != MANIFEST_OK) {
+    if (parse_manifest(bytes.data(), bytes.size(), &run->manifest, &problem) != pixdump::ManifestRead::Ok) {
         modern::report(kProgram, run->manifest_path, problem);
         return PIXDUMP_EXIT_FAILED;
     }

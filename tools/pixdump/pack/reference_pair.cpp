@@ -1,8 +1,6 @@
 #include "tools/pixdump/pack/reference_pair.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
@@ -36,7 +34,6 @@ struct KEEPING_SINK : ENTRY_SINK {
     OPENED_PAIR* opened = nullptr;
     const std::vector<Want>* wants = nullptr;
     ReferencePair* pair = nullptr;
-    std::vector<uint32_t> later;  // 4bpp entries whose bytes are read once the walk is done
 
     Want want_of(uint32_t number) const { return number < wants->size() ? (*wants)[number] : Want::Nothing; }
     bool wants_pixels(uint32_t number) override { return want_of(number) != Want::Nothing; }
@@ -48,9 +45,9 @@ struct KEEPING_SINK : ENTRY_SINK {
         if (want == Want::Nothing || picture == nullptr)
             return;
         const size_t pixels = size_t(picture->width) * picture->height;
-        const bool inside = opened->kind == PAIR_KIND_4BPP ||
-                            uint64_t(entry.offset) + entry.bytes <= opened->dat.data.size();
-        if (entry.status == ENTRY_TRUNCATED || !inside) {
+        const ByteBuffer& data = opened->kind == PAIR_KIND_4BPP ? opened->dat_bytes : opened->dat.data;
+        const bool inside = entry.offset >= 0 && uint64_t(entry.offset) + entry.bytes <= data.size();
+        if (entry.status == entry::Status::Truncated || !inside) {
             pixfmt::Picture& kept = pair->pictures[entry.number];
             kept = pixfmt::Picture(picture->width, picture->height);
             for (size_t i = 0; i < pixels; ++i) {
@@ -61,23 +58,9 @@ struct KEEPING_SINK : ENTRY_SINK {
             }
             return;
         }
-        if (opened->kind == PAIR_KIND_4BPP) {
-            later.push_back(entry.number);
-            return;
-        }
-        const unsigned char* data = opened->dat.data.data();
-        pair->encoded[entry.number].assign(data + entry.offset, data + entry.offset + entry.bytes);
+        pair->encoded[entry.number].assign(data.data() + entry.offset, data.data() + entry.offset + entry.bytes);
     }
 };
-
-// A 4bpp entry's bytes, from the DAT stream once the walk is done with it.
-bool read_4bpp_bytes(OPENED_PAIR* opened, const PAIR_ENTRY& entry, pixfmt::Bytes* bytes)
-{
-    bytes->resize(entry.bytes);
-    FILE* dat = opened->dat_stream.get();
-    return fseek(dat, long(entry.offset), SEEK_SET) == 0 &&
-           (entry.bytes == 0 || fread(bytes->data(), 1, bytes->size(), dat) == bytes->size());
-}
 
 }  // namespace
 
@@ -119,14 +102,7 @@ ReferenceResult read_reference_pair(const PAIR_FILES& files, int kind, const std
         sink.opened = &opened;
         sink.wants = &wants;
         sink.pair = pair;
-        const int walked = run_pair_entries(&opened, sink);
-        for (uint32_t number : sink.later) {
-            if (!read_4bpp_bytes(&opened, pair->entries[number], &pair->encoded[number])) {
-                modern::report_system(kProgram, opened.files.pixel, "cannot read", errno != 0 ? errno : EIO);
-                return ReferenceResult::Unreadable;
-            }
-        }
-        if (walked == ENTRIES_DONE)
+        if (run_pair_entries(&opened, sink) == pixdump::EntriesResult::Done)
             return ReferenceResult::Read;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
@@ -178,15 +154,17 @@ const unsigned char* original_indices(ReferencePair* pair, uint32_t number, uint
             return image.data.data();
         }
         // A 4bpp TAB holds a leading entry; each is a signed 32-bit offset, a width and a height.
-        unsigned char tab[6];
-        FILE* fp = opened.tab_stream.get();
-        if (fseek(fp, long(6 + 6 * uint64_t(number)), SEEK_SET) != 0 || fread(tab, 1, 6, fp) != 6)
+        const uint64_t at = 6 + 6 * uint64_t(number);
+        if (at + 6 > opened.tab_bytes.size())
             return nullptr;
+        const unsigned char* tab = opened.tab_bytes.data() + at;
         const int32_t offset = int32_t(uint32_t(tab[0] | tab[1] << 8 | tab[2] << 16) | uint32_t(tab[3]) << 24);
-        if (offset < 0 || offset >= opened.dat_length || (uint32_t(tab[4]) + 7) / 8 * 8 != width || tab[5] != height)
+        if (offset < 0 || uint64_t(offset) >= opened.dat_bytes.size() || (uint32_t(tab[4]) + 7) / 8 * 8 != width ||
+            tab[5] != height)
             return nullptr;
-        image.data.assign(size_t(width) * height, 255);
-        read_dat_image_4bpp_chunk5(image.data.data(), opened.dat_stream.get(), offset, int32_t(width), int32_t(height));
+        image.data.resize(size_t(width) * height);
+        decode4_rows_in_memory(image.data.data(), ptrdiff_t(width), opened.dat_bytes.data(), opened.dat_bytes.size(),
+                               offset, int32_t(width), int32_t(height), 255);
         return image.data.data();
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
