@@ -50,6 +50,18 @@ Bytes true_colour_png(const Picture& p, bool alpha)
     return pixfmt::png_variant(v);
 }
 
+// kPicture in grey levels: index i as level 10 i.
+Bytes grey_png()
+{
+    pixfmt::PngVariant v;
+    v.width = kPicture.width;
+    v.height = kPicture.height;
+    v.colour_type = 0;
+    for (unsigned char index : kPicture.index)
+        v.samples.push_back(uint16_t(index * 10));
+    return pixfmt::png_variant(v);
+}
+
 // The picture as an indexed PNG whose palette lists the drawn colours in
 // reverse order, as an editor that rewrites the palette leaves it; entry 0
 // fully transparent.
@@ -165,6 +177,22 @@ TEST(EditedColours, IndicesWhereThePaletteIsKeptColoursWhereNot)
                 EXPECT_EQ(file.colours.rgba[4 * i + k], colours[3 * size_t(kPicture.index[i]) + k]) << "pixel " << i;
         }
     }
+}
+
+// A grey PNG file gives its levels as colours, opaque.
+TEST(EditedColours, GreyLevelsAsColours)
+{
+    const pixfmt::Rgb256 colours = pair_colours();
+    const Bytes grey = grey_png();
+    pixfmt::EditedFile file;
+    pixfmt::EditedPictureFault fault;
+    ASSERT_EQ(pixfmt::read_edited_file(grey.data(), grey.size(), pixfmt::EDITED_PNG, nullptr, 0,
+                                       pixfmt::EditedPictureRules{}, &colours, false, &file, &fault),
+              pixfmt::EDITED_OK);
+    ASSERT_EQ(file.form, EditedForm::Colours);
+    for (size_t i = 0; i < kPicture.index.size(); ++i)
+        for (size_t c = 0; c < 4; ++c)
+            EXPECT_EQ(file.colours.rgba[4 * i + c], c == 3 ? 255 : 10 * kPicture.index[i]) << i;
 }
 
 // Without the pair's colours a true-colour file is refused as before; a
