@@ -410,9 +410,11 @@ TEST(PixdumpRoundTrip, KeptEntriesKeepTheOriginalBytes)
         std::map<std::string, Bytes> files;
         const char* pictures;
         size_t tab_bytes;  // the TAB's bytes that come back as they were
+        bool base = false;  // packed with --base
     } cases[] = {
         {"8bpp", {{"a.tab", pixfmt::tab_file(index)}, {"a.dat", dat.bytes()}}, "1", 18},
         {"JTY", {{"a.tab", pixfmt::jty_tab_file(index)}, {"a.jty", jty_file}}, "1", 32},
+        {"JTY with --base", {{"a.tab", pixfmt::jty_tab_file(index)}, {"a.jty", jty_file}}, "1", 32, true},
         {"4bpp", {{"a.tab", four.tab}, {"a.dat", four.dat}}, "1", 28},  // the end entry's size is not read
     };
     for (const Case& c : cases) {
@@ -422,7 +424,10 @@ TEST(PixdumpRoundTrip, KeptEntriesKeepTheOriginalBytes)
             dir.write(name, bytes);
         dir.write("a.pal", testing_support::pairs::kPalette);
         run_ok(dir, {"extract", "-q", "--pictures", c.pictures, "-o", "ex", "a"});
-        run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
+        if (c.base)
+            run_ok(dir, {"pack", "-q", "--base", "a", "-o", "new/a", "ex"});
+        else
+            run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
         const std::string pixels = c.files.count("a.jty") ? "a.jty" : "a.dat";
         EXPECT_TRUE(dir.read("new/" + pixels) == c.files.at(pixels));
         const Bytes tab = dir.read("new/a.tab");

@@ -83,10 +83,10 @@ int read_original(PackRun* run)
         if (kept.empty())
             return PIXDUMP_EXIT_OK;
         const bool one = kept.size() == 1;
+        const std::string tab = head.tab.empty() ? std::string("unnamed") : head.tab;
         modern::report(kProgram, run->manifest_path, entries_text(kept) + have + " no picture in " + where(run->dir),
-                       std::string(one ? "the pair it was" : "the pair they were") + " extracted from, " +
-                           (head.tab.empty() ? std::string("unnamed") : head.tab) + ", is not found; name it with --base to fill " +
-                           (one ? "it" : "them") + " from it");
+                       std::string(one ? "the pair it was" : "the pair they were") + " extracted from, " + tab +
+                           ", is not found; name it with --base to fill " + (one ? "it" : "them") + " from it");
         return PIXDUMP_EXIT_FAILED;
     }
     const int kind = !base.empty() ? PAIR_KIND_UNKNOWN : head.kind;

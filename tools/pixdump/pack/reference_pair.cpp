@@ -70,7 +70,8 @@ bool open_reference(const PAIR_FILES& files, int kind, ReferencePair* pair)
 {
     pair->opened = std::make_unique<OPENED_PAIR>();
     PAIR_FILES wanted = files;
-    wanted.kind = kind == PAIR_KIND_JTY ? PAIR_KIND_JTY : PAIR_KIND_UNKNOWN;
+    // A JTY pair is told by its name, not its bytes: the manifest's kind or the files found say it.
+    wanted.kind = kind == PAIR_KIND_JTY ? PAIR_KIND_JTY : files.kind;
     if (open_pair(wanted, pair->opened.get()) != 0) {
         pair->opened.reset();
         return false;
