@@ -468,9 +468,10 @@ int pixdump::run_extract(const ExtractOptions& options)
     if (options.gallery) {
         const std::string page = output_path(options.dir, preview::kGalleryName);
         int error = 0;
-        const int made = preview::write_gallery_page(page, run.gallery, pair.files.base, kManifestName, &error);
-        if (made != preview::GALLERY_OK) {
-            if (made == preview::GALLERY_NO_MEMORY)
+        const preview::GalleryResult made =
+            preview::write_gallery_page(page, run.gallery, pair.files.base, kManifestName, &error);
+        if (made != preview::GalleryResult::Ok) {
+            if (made == preview::GalleryResult::NoMemory)
                 modern::report(kProgram, page, "cannot make the page", "out of memory");
             else
                 modern::report_system(kProgram, page, "cannot write", error);

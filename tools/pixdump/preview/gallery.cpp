@@ -277,32 +277,32 @@ void build(const std::vector<GalleryEntry>& entries, const std::string& title, c
 
 }  // namespace
 
-int build_gallery_page(const std::vector<GalleryEntry>& entries, const std::string& title,
-                       const std::string& manifest, std::string* page)
+GalleryResult build_gallery_page(const std::vector<GalleryEntry>& entries, const std::string& title,
+                                 const std::string& manifest, std::string* page)
 {
     try {
         build(entries, title, manifest, page);
     } catch (const std::bad_alloc&) {
         page->clear();
-        return GALLERY_NO_MEMORY;
+        return GalleryResult::NoMemory;
     } catch (const std::length_error&) {
         page->clear();
-        return GALLERY_NO_MEMORY;
+        return GalleryResult::NoMemory;
     }
-    return GALLERY_OK;
+    return GalleryResult::Ok;
 }
 
-int write_gallery_page(const std::string& path, const std::vector<GalleryEntry>& entries, const std::string& title,
-                       const std::string& manifest, int* error)
+GalleryResult write_gallery_page(const std::string& path, const std::vector<GalleryEntry>& entries,
+                                 const std::string& title, const std::string& manifest, int* error)
 {
     *error = 0;
     std::string page;
-    const int result = build_gallery_page(entries, title, manifest, &page);
-    if (result != GALLERY_OK)
+    const GalleryResult result = build_gallery_page(entries, title, manifest, &page);
+    if (result != GalleryResult::Ok)
         return result;
     if (save_output_file(path, page.data(), page.size(), OUTPUT_REPLACE, error) != OUTPUT_OK)
-        return GALLERY_CANNOT_WRITE;
-    return GALLERY_OK;
+        return GalleryResult::CannotWrite;
+    return GalleryResult::Ok;
 }
 
 }  // namespace preview
