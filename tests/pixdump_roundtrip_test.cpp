@@ -307,6 +307,34 @@ TEST(PixdumpRoundTrip, PartlyTransparentPixels)
     EXPECT_TRUE(dir.read("new.dat") == testing_support::pairs::pair8({want}).dat);
 }
 
+// An RNC-packed palette is unpacked in memory for the colours, as extract
+// reads it.
+TEST(PixdumpRoundTrip, AnRncPackedPaletteGivesTheColours)
+{
+    const Picture sprite = testing_support::pairs::kSprite;
+    const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8({sprite});
+    TempDir dir;
+    dir.write("a.tab", pair.tab);
+    dir.write("a.dat", pair.dat);
+    dir.write("a.pal", testing_support::pairs::kPalette);
+    ASSERT_EQ(run(dir, DESQUISH_EXE, {"--pack", "a.pal", "a.pal"}).exit_code, 0);
+    run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
+    const pixfmt::Rgb256 rgb = testing_support::pairs::scaled_palette();
+    pixfmt::PngVariant v;
+    v.width = 3;
+    v.height = 3;
+    v.colour_type = 6;
+    for (size_t i = 0; i < 9; ++i) {
+        for (size_t c = 0; c < 3; ++c)
+            v.samples.push_back(rgb[3 * sprite.index[i] + c]);
+        v.samples.push_back(sprite.opaque[i] ? 255 : 0);
+    }
+    dir.write("ex/pic0000.png", pixfmt::png_variant(v));
+    const ToolRun packed = run_ok(dir, {"pack", "-q", "-o", "new", "ex"});
+    EXPECT_EQ(packed.err, "pixdump: a.pal: RNC-compressed, unpacked in memory\n");
+    EXPECT_TRUE(dir.read("new.dat") == pair.dat);
+}
+
 // The sample data's 33 pictures: three extracted, one of them edited, and
 // packed over the original pair.
 class PackOverThePair : public testing::Test {

@@ -1,5 +1,6 @@
 // pack's plan: the folder and its manifest, the kind and the names of the
 // pair to write, and where each of its entries comes from.
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/byte_buffer.h"
 #include "common/files.h"
 #include "common/name_lookup.h"
 #include "common/rnc.h"
@@ -15,6 +17,7 @@
 #include "tools/modern/messages.h"
 #include "tools/pixdump/extract/output_names.h"
 #include "tools/pixdump/pack/pack_run.h"
+#include "tools/pixdump/pair/pair_input.h"
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/program.h"
 
@@ -36,15 +39,18 @@ bool regular_file(const std::string& path)
 }
 
 // The palette the manifest names, where extract read it or beside the
-// pictures, scaled as extract scaled it; without it (or packed with RNC)
-// colours are not matched and indices are packed as the files hold them.
+// pictures (or beside --base), scaled as extract scaled it; without it
+// colours are not matched and indices are packed as the files hold them,
+// which is said. An RNC-packed palette is unpacked in memory, as extract
+// reads it.
 void pair_colours(PackRun* run)
 {
     const MANIFEST_HEAD& head = run->manifest.head;
     if (head.palette.empty())
         return;
     run->colours.palette_name = filename_from_path(head.palette.c_str());
-    // The name is the manifest's: only the 768 bytes of a regular file are read.
+    // The name is the manifest's: only the 768 bytes of a regular file are
+    // read, unless they begin an RNC stream, whose header bounds the rest.
     std::array<unsigned char, 768> bytes{};
     const auto read = [&bytes](const std::string& path) {
         std::string found;
@@ -52,26 +58,32 @@ void pair_colours(PackRun* run)
         if (!regular_file(found))
             return false;
         StdioFile file = open_input_file(found.c_str());
-        return file && fread(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+        const size_t got = file ? fread(bytes.data(), 1, bytes.size(), file.get()) : 0;
+        // A packed palette may be shorter than the 768 bytes it unpacks to.
+        if (got < 4 || rnc_compressed_buf(bytes.data()) == 0)
+            return got == bytes.size();
+        ByteBuffer unpacked;
+        if (read_input(found, &unpacked) != 0 || unpacked.size() < bytes.size())
+            return false;
+        std::copy(unpacked.begin(), unpacked.begin() + long(bytes.size()), bytes.begin());
+        return true;
     };
     const std::string manifest_dir = fs::path(run->manifest_path).parent_path().string();
     std::vector<std::string> places = places_of(head.palette, head, manifest_dir);
     // Beside the original pair, where --base names one.
     if (!run->options->base.empty())
         places.push_back((fs::path(run->options->base).parent_path() / fs::path(head.palette).filename()).string());
-    bool found = false;
-    for (const std::string& place : places)
-        if ((found = read(place)))
-            break;
-    if (!found || rnc_compressed_buf(bytes.data()) != 0) {
-        modern::report(kProgram, run->manifest_path,
-                       "the palette " + run->colours.palette_name + " is not found where extract read it nor beside "
-                       "the pictures",
-                       "pictures are packed by their indices, their colours unchecked, and true-colour ones not at all");
-        return;
+    for (const std::string& place : places) {
+        if (read(place)) {
+            scale_palette(bytes.data(), head.full_range, &run->pair_colours);
+            run->colours_known = true;
+            return;
+        }
     }
-    scale_palette(bytes.data(), head.full_range, &run->pair_colours);
-    run->colours_known = true;
+    modern::report(kProgram, run->manifest_path,
+                   "the palette " + run->colours.palette_name + " is not found where extract read it nor beside "
+                   "the pictures",
+                   "pictures are packed by their indices, their colours unchecked, and true-colour ones not at all");
 }
 
 bool output_taken(const std::string& path)
