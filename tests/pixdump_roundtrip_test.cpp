@@ -307,6 +307,40 @@ TEST(PixdumpRoundTrip, PartlyTransparentPixels)
     EXPECT_TRUE(dir.read("new.dat") == testing_support::pairs::pair8({want}).dat);
 }
 
+// A 4bpp picture draws entries 0 to 15: a colour found only past them is
+// outside its palette.
+TEST(PixdumpRoundTrip, A4bppColourPastEntry15IsOutside)
+{
+    const testing_support::pairs::PairBytes pair = sprites4();
+    TempDir dir;
+    dir.write("a.tab", pair.tab);
+    dir.write("a.dat", pair.dat);
+    dir.write("a.pal", testing_support::pairs::kPalette);
+    run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
+    const pixfmt::Rgb256 rgb = testing_support::pairs::scaled_palette();
+    // Picture 1 (8 x 1) in RGBA: pixel (5, 0) in entry 200's colour.
+    pixfmt::PngVariant v;
+    v.width = 8;
+    v.height = 1;
+    v.colour_type = 6;
+    for (size_t i = 0; i < 8; ++i) {
+        const size_t index = i == 5 ? 200 : i % 2 ? 3 : 9;
+        for (size_t c = 0; c < 3; ++c)
+            v.samples.push_back(rgb[3 * index + c]);
+        v.samples.push_back(255);
+    }
+    dir.write("ex/pic0001.png", pixfmt::png_variant(v));
+    const ToolRun refused = run(dir, kExe, {"pack", "-o", "new", "ex"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "pixdump: ex/pic0001.png: cannot be packed: 1 pixel has a colour that entries 0 to 15 of "
+                           "a.pal lacks, the first at (5, 0): " +
+                               std::to_string(rgb[600]) + ", " + std::to_string(rgb[601]) + ", " +
+                               std::to_string(rgb[602]) +
+                               "\npixdump: 1 picture has colours outside entries 0 to 15 of a.pal: nothing written: "
+                               "pack with --remap nearest to take each such pixel to the nearest palette colour, or "
+                               "keep the editor on the game's palette\n");
+}
+
 // An RNC-packed palette is unpacked in memory for the colours, as extract
 // reads it.
 TEST(PixdumpRoundTrip, AnRncPackedPaletteGivesTheColours)
