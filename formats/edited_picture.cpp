@@ -1,5 +1,6 @@
 #include "formats/edited_picture.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <stdexcept>
@@ -129,8 +130,7 @@ bool pair_palette_kept(const IndexedImage& image, int kind, const MaskImage* mas
         *partial_alpha = *partial_alpha || (kind == EDITED_PNG && image.alpha[index] != 255);
     }
     for (size_t c = 0; c < 256; ++c)
-        if (used[c] && (image.palette[3 * c] != pair_colours[3 * c] || image.palette[3 * c + 1] != pair_colours[3 * c + 1] ||
-                        image.palette[3 * c + 2] != pair_colours[3 * c + 2]))
+        if (used[c] && !std::equal(&image.palette[3 * c], &image.palette[3 * c] + 3, &pair_colours[3 * c]))
             return false;
     return true;
 }
@@ -171,7 +171,8 @@ int read_file_checked(const unsigned char* file, size_t file_size, int kind, con
     }
     if (colours.width == 0) {
         bool partial = false;
-        const bool kept = pair_palette_kept(image, kind, mask != nullptr ? &mask_image : nullptr, pair_colours, &partial);
+        const MaskImage* masked = mask != nullptr ? &mask_image : nullptr;
+        const bool kept = pair_palette_kept(image, kind, masked, pair_colours, &partial);
         if (kept && !(partial && colours_for_partial_alpha)) {
             out->form = EditedForm::Indices;
             return take_indices(&image, kind, mask != nullptr ? &mask_image : nullptr, rules, &out->picture, fault,

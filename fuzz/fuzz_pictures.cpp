@@ -207,12 +207,11 @@ void edited_colours(const fuzzsup::Bytes& file, int kind, const fuzzsup::Bytes* 
     FUZZ_CHECK(picture.width == image.width && picture.height == image.height);
     for (size_t i = 0; i < picture.index.size(); ++i) {
         const unsigned char* p = &image.rgba[4 * i];
-        FUZZ_CHECK(picture.opaque[i] ? picture.index[i] < palette.drawable && int(picture.index[i]) != palette.transparent
-                                     : picture.index[i] == 0);
+        const unsigned index = picture.index[i];
+        FUZZ_CHECK(picture.opaque[i] ? index < palette.drawable && int(index) != palette.transparent : index == 0);
         // A colour the palette holds keeps it.
         if (picture.opaque[i] && remap == pixfmt::Remap::None)
-            FUZZ_CHECK(colours[3 * size_t(picture.index[i])] == p[0] && colours[3 * size_t(picture.index[i]) + 1] == p[1] &&
-                       colours[3 * size_t(picture.index[i]) + 2] == p[2]);
+            FUZZ_CHECK(std::equal(p, p + 3, &colours[3 * size_t(index)]));
     }
 }
 

@@ -91,7 +91,8 @@ Bytes true_colour_bmp(const Picture& p, int bits, bool top_down)
     const uint32_t stride = (p.width * uint32_t(bits / 8) + 3) / 4 * 4;
     const uint32_t at = 14 + header;
     const int32_t height = top_down ? -int32_t(p.height) : int32_t(p.height);
-    Bytes out = pixfmt::concat({Bytes{'B', 'M'}, pixfmt::le32(at + stride * p.height), pixfmt::le32(0), pixfmt::le32(at),
+    Bytes out = pixfmt::concat({Bytes{'B', 'M'}, pixfmt::le32(at + stride * p.height), pixfmt::le32(0),
+                                pixfmt::le32(at),
                                 pixfmt::le32(header), pixfmt::le32(p.width), pixfmt::le32(uint32_t(height)),
                                 pixfmt::le16(1), pixfmt::le16(uint16_t(bits)), pixfmt::le32(bits == 32 ? 3 : 0),
                                 pixfmt::le32(stride * p.height), pixfmt::le32(2835), pixfmt::le32(2835),

@@ -157,7 +157,8 @@ int keep_entry(PackRun* run, uint32_t number)
         ++run->kept;
     } else {
         // The original holds no picture there (its entry is skipped, empty or the end).
-        added = add_pair_entry(&run->builder, without_picture(e.status), e.offset, field_or_0(e.width), field_or_0(e.height));
+        added = add_pair_entry(&run->builder, without_picture(e.status), e.offset, field_or_0(e.width),
+                               field_or_0(e.height));
     }
     if (added == PACK_BUILD_OK)
         return PIXDUMP_EXIT_OK;
@@ -206,7 +207,8 @@ int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
             failed = keep_entry(run, number);
             break;
         case Source::NoPicture:
-            if (!run->refused && add_pair_entry(&run->builder, planned.status, planned.offset, field_or_0(planned.width),
+            if (!run->refused && add_pair_entry(&run->builder, planned.status, planned.offset,
+                                                field_or_0(planned.width),
                                                 field_or_0(planned.height)) != PACK_BUILD_OK) {
                 progress_erase(&run->bar);
                 modern::report_system(kProgram, run->tab_path, "cannot be made", ENOMEM);

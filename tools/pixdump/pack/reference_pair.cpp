@@ -150,7 +150,8 @@ const unsigned char* original_indices(ReferencePair* pair, uint32_t number, uint
             if (entry.width != width || entry.height != height || entry.offset >= opened.dat.filelength)
                 return nullptr;
             uint32_t consumed = 0;
-            if ((read_dat_image_idx(&image, &consumed, &opened.dat, entry.offset, width, height) & DECODE_NO_MEMORY) != 0)
+            const int decoded = read_dat_image_idx(&image, &consumed, &opened.dat, entry.offset, width, height);
+            if ((decoded & DECODE_NO_MEMORY) != 0)
                 return nullptr;
             return image.data.data();
         }
