@@ -1,8 +1,9 @@
-// pack's pair builder over pictures and entries made from arbitrary bytes,
-// and the classic decoders over what it built: every picture decodes
-// cleanly to itself; an entry that held the same picture as the one it
-// shared an offset with shares it again, and one that shares holds that
-// picture; entries without a picture are passed by as they were; the files
+// pack's pair builder over pictures and entries made from arbitrary bytes
+// (each picture encoded by it, or given encoded as an entry kept from an
+// original pair is), and the classic decoders over what it built: every
+// picture decodes cleanly to itself; an entry that held the same picture
+// as the one it shared an offset with shares it again, and one that shares
+// holds that picture; entries without a picture are passed by as they were; the files
 // are the formats the tools read (the word, the TAB's leading entry of
 // zeros, JTY entries whose unused bytes are zero), the 8bpp runs compact,
 // and the pixel file holds the word and the pictures and nothing else.
@@ -246,9 +247,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     PAIR_BUILDER builder;
     FUZZ_CHECK(start_pair_build(&builder, kind, uint32_t(made.size())) == PACK_BUILD_OK);
     uint32_t pictures = 0;
+    // Every other picture comes encoded already, as an entry kept from an
+    // original pair does: the builder must make the same files of it.
+    const bool kept_first = (in.u8() & 1) != 0;
+    pixfmt::Bytes encoded;
     for (const MADE& m : made) {
         if (m.status == entry::Status::Ok) {
-            FUZZ_CHECK(add_pair_picture(&builder, m.picture, m.tab_width, m.tab_height, m.shares) == PACK_BUILD_OK);
+            if ((pictures % 2 == 0) == kept_first) {
+                encoded.clear();
+                FUZZ_CHECK((four ? pixfmt::append_4bpp(m.picture, false, &encoded)
+                                 : pixfmt::append_8bpp(m.picture, &encoded)) == pixfmt::EncodeResult::Ok);
+                FUZZ_CHECK(add_pair_encoded(&builder, encoded.data(), encoded.size(), m.tab_width, m.tab_height,
+                                            m.shares) == PACK_BUILD_OK);
+            } else {
+                FUZZ_CHECK(add_pair_picture(&builder, m.picture, m.tab_width, m.tab_height, m.shares) == PACK_BUILD_OK);
+            }
             ++pictures;
         } else {
             FUZZ_CHECK(add_pair_entry(&builder, m.status, m.offset, m.tab_width, m.tab_height) == PACK_BUILD_OK);
