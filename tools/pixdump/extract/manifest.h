@@ -10,6 +10,9 @@
 //     "palette": "data/sample.pal",     null for list
 //     "full_range": false,              how the palette was scaled to 8 bits
 //     "pictures": "png",                png or bmp; null for list
+//     "working_folder": "..",           extract: the folder it ran in, from the manifest's
+//     "inf": "data/sample8.inf",        with an INF file beside the pair: it, and
+//     "groups": [2, 4, 6],              its values, the first picture of groups 1, 2, ...
 //     "palette_choice": "same base name",  why this palette (extract only)
 //     "tab_bytes": 204, "tab_modified": "2026-12-25T18:06:53.123456789Z",
 //     "pixels_bytes": ..., "pixels_modified": ..., "palette_bytes": ..., "palette_modified": ...
@@ -30,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/actordump/levsprites.h"
 #include "tools/pixdump/pair/pair_entries.h"
 
 constexpr char kManifestName[] = "pixdump.json";
@@ -53,11 +57,19 @@ struct MANIFEST_HEAD {
     std::string palette;   // empty: null
     bool full_range = false;
     std::string pictures;  // "png", "bmp"; empty: null
+    std::string working_folder;  // the folder extract ran in, from the manifest's folder ("..");
+                                 // empty: not recorded (list, or an older manifest)
+    std::string inf;             // the INF file beside the pair (or --inf); empty: none
+    std::vector<uint32_t> groups;  // its values: the first picture of groups 1, 2, ...
+    bool has_groups = false;       // groups recorded (an INF file beside the pair)
     std::string palette_choice;  // empty: left out
     INPUT_STAMP tab_stamp;       // each left out when not recorded
     INPUT_STAMP pixels_stamp;
     INPUT_STAMP palette_stamp;
 };
+
+// More groups than this are not recorded: no game's INF file holds them.
+constexpr size_t kManifestMaxGroups = 65536;
 
 struct MANIFEST_ENTRY {
     PAIR_ENTRY entry;
@@ -79,6 +91,10 @@ bool collect_offsets(OPENED_PAIR* pair, SHARED_OFFSETS* offsets);
 
 // The entry's "shares": the first earlier entry with its offset, or -1.
 int64_t shared_with(const SHARED_OFFSETS& offsets, const PAIR_ENTRY& entry);
+
+// The INF file `path` and its table's values into the head; a table of
+// more than kManifestMaxGroups values is said and left out.
+void record_groups(const std::string& path, const LEVSPRITESINF& table, MANIFEST_HEAD* head);
 
 // The text from the opening brace up to the entries' opening bracket.
 std::string manifest_head(const MANIFEST_HEAD& head);
