@@ -4,6 +4,8 @@
 // one pair failing among others, and a run stopped half-way then run again.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -428,4 +430,29 @@ TEST(PixdumpGame, AStoppedRunIsCompletedByTheNext)
     EXPECT_EQ(forced.exit_code, 0) << forced.err;
     EXPECT_EQ(std::count(forced.out.begin(), forced.out.end(), '\n'), 8) << forced.out;
     EXPECT_EQ(forced.out.find("already"), std::string::npos) << forced.out;
+}
+
+// A second run into the OUT of one still running is refused before it
+// writes anything, instead of both taking away each other's work.
+TEST(PixdumpGame, ASecondRunIntoTheSameOutIsRefused)
+{
+    TempDir dir;
+    const PairBytes pair = pair8(sprites(2, 5));
+    dir.write("G/P.TAB", pair.tab);
+    dir.write("G/P.DAT", pair.dat);
+    dir.write("G/G.PAL", kPalette);
+    std::filesystem::create_directories(dir.file("out"));
+    const int held = open(dir.file("out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    const ToolRun refused = testing_support::run_tool(kExe, {"extract", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "pixdump: out: another pixdump extract is writing into it: let it end, or give another "
+                           "-o\n");
+    EXPECT_TRUE(tree(dir, "out").empty());
+    close(held);
+    const ToolRun after = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(after.exit_code, 0) << after.err;
+    EXPECT_EQ(tree(dir, "out").size(), 3u);
 }

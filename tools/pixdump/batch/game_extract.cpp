@@ -32,6 +32,7 @@
 #include "tools/pixdump/batch/game_page.h"
 #include "tools/pixdump/batch/game_setup.h"
 #include "tools/pixdump/batch/job_progress.h"
+#include "tools/pixdump/batch/out_lock.h"
 #include "tools/pixdump/batch/output_check.h"
 #include "tools/pixdump/batch/game_command.h"
 #include "tools/pixdump/extract/encode_pool.h"
@@ -370,6 +371,12 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
         return failed;
     if (make_output_folder(options.dir) != 0)
         return PIXDUMP_EXIT_FAILED;
+    batch::OutFolderLock lock;
+    if (lock.take(options.dir) == batch::OutLock::Busy) {
+        modern::report(kProgram, options.dir, "another pixdump extract is writing into it",
+                       "let it end, or give another -o");
+        return PIXDUMP_EXIT_FAILED;
+    }
     // Refused before any pair is written, and looked at again once they are.
     if (options.gallery && top_page_in_the_way(output_path(options.dir, preview::kGalleryName), options.force))
         return PIXDUMP_EXIT_FAILED;
