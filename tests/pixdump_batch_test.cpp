@@ -432,6 +432,39 @@ TEST(PixdumpGame, AStoppedRunIsCompletedByTheNext)
     EXPECT_EQ(forced.out.find("already"), std::string::npos) << forced.out;
 }
 
+// A link inside OUT, where a pair's folder or a folder above it goes, is
+// never written through, even with --force: the pair fails, named, and
+// nothing lands where the link points.
+TEST(PixdumpGame, ALinkUnderOutIsNotWrittenThrough)
+{
+    TempDir dir;
+    const PairBytes pair = pair8(sprites(2, 5));
+    for (const std::string base : {"G/DATA/SPR8", "G/MENU"}) {
+        dir.write(base + ".TAB", pair.tab);
+        dir.write(base + ".DAT", pair.dat);
+    }
+    dir.write("G/G.PAL", kPalette);
+    dir.write("G/DATA/G.PAL", kPalette);
+    std::filesystem::create_directories(dir.file("out"));
+    std::filesystem::create_directories(dir.file("elsewhere"));
+    std::filesystem::create_directory_symlink("../elsewhere", dir.file("out/DATA"));
+    std::filesystem::create_directory_symlink("../elsewhere", dir.file("out/MENU"));
+    for (const bool force : {false, true}) {
+        std::vector<std::string> args = {"extract", "-q", "-j", "1", "-o", "out", "G"};
+        if (force)
+            args.insert(args.begin() + 1, "--force");
+        const ToolRun run = testing_support::run_tool(kExe, args, dir.path());
+        EXPECT_EQ(run.exit_code, 1) << force;
+        EXPECT_EQ(run.err,
+                  "pixdump: out/DATA: is a link: a pair's folder is written only into folders of out, not through "
+                  "links; take the link away, or give another -o\n"
+                  "pixdump: out/MENU: is a link: a pair's folder is written only into folders of out, not through "
+                  "links; take the link away, or give another -o\n")
+            << force;
+        EXPECT_TRUE(tree(dir, "elsewhere").empty()) << force;
+    }
+}
+
 // A second run into the OUT of one still running is refused before it
 // writes anything, instead of both taking away each other's work.
 TEST(PixdumpGame, ASecondRunIntoTheSameOutIsRefused)
