@@ -216,13 +216,20 @@ TEST(PixdumpGame, ListsEveryPairItsKindAndPalette)
     };
     EXPECT_EQ(choices, expected);
 
-    // A map that names a palette that is not there leaves its pairs out, named.
+    // A map that names a palette that is not there, or is no file (a FIFO
+    // that extract would wait on for ever), leaves its pairs out, named.
     // A key that names no pair is said.
-    dir.write("bad.json", text("{\"DATA/SPR8\": \"DATA/MISSING.PAL\", \"DATA/SPRX\": \"DATA/GAME\"}"));
+    ASSERT_EQ(mkfifo(dir.file("GAME/DATA/PIPE.PAL").c_str(), 0600), 0);
+    dir.write("bad.json", text("{\"DATA/SPR8\": \"DATA/MISSING.PAL\", \"DATA/SPRX\": \"DATA/GAME\", "
+                               "\"DATA/Font\": \"DATA/PIPE\"}"));
     const ToolRun bad = testing_support::run_tool(kExe, {"list", "--palettes", "bad.json", "GAME"}, dir.path());
     EXPECT_EQ(bad.err, "pixdump: bad.json: \"DATA/SPRX\" names no pair of GAME\n");
     EXPECT_NE(bad.out.find("DATA/SPR8   8bpp            4  none            the palette map names DATA/MISSING.PAL for "
                            "it, which is not there\n"),
+              std::string::npos)
+        << bad.out;
+    EXPECT_NE(bad.out.find("DATA/Font   jty             3  none            the palette map names DATA/PIPE for it, "
+                           "which is not a regular file\n"),
               std::string::npos)
         << bad.out;
     const testing_support::ToolCase refusals[] = {
