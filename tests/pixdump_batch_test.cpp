@@ -71,6 +71,7 @@ std::vector<Picture> sprites(uint32_t count, uint32_t seed)
 //   MENU          8bpp, no PAL in its folder
 //   EMPTY         a TAB of only its leading entry
 //   GFX/NOTES     text: a TAB that is no whole number of entries, none inside NOTES.DAT
+//   GFX/README    text of a whole number of entries, none inside README.DAT
 //   LONE          a TAB with no DAT beside it
 //   SND/a, SND/A  one name in two letter cases
 //   SND/PIPE      a FIFO named PIPE.TAB, which must never be opened
@@ -95,6 +96,8 @@ void write_game(const TempDir& dir)
     dir.write("GAME/GFX/Colors.pal", kPalette);
     dir.write("GAME/GFX/NOTES.TAB", text("hello world, game"));
     dir.write("GAME/GFX/NOTES.DAT", text("some notes\n"));
+    dir.write("GAME/GFX/README.TAB", text("hello notes\n"));
+    dir.write("GAME/GFX/README.DAT", text("read me\n"));
     const PairBytes menu = pair8({kSolid, kSprite});
     dir.write("GAME/MENU.TAB", menu.tab);
     dir.write("GAME/MENU.DAT", menu.dat);
@@ -112,7 +115,7 @@ void write_game(const TempDir& dir)
 }
 
 const std::string kListed =
-    "GAME: 5 pairs, 6 other TAB files\n"
+    "GAME: 5 pairs, 7 other TAB files\n"
     "pair        kind      entries  palette         why\n"
     "DATA/Font   jty             3  DATA/GAME.PAL   map DATA/F*\n"
     "DATA/Icons  8bpp rnc        3  DATA/SPR8.PAL   map data/icons\n"
@@ -120,6 +123,7 @@ const std::string kListed =
     "EMPTY       no pair         -  -               its TAB holds no whole entry\n"
     "GFX/NOTES   no pair         -  -               its TAB is not a whole number of entries and none lies inside "
     "NOTES.DAT\n"
+    "GFX/README  no pair         -  -               none of its TAB's entries lies inside README.DAT\n"
     "GFX/TILES   4bpp            5  GFX/Colors.pal  the one PAL of its folder\n"
     "LONE        no pair         -  -               no DAT or JTY file beside it\n"
     "MENU        8bpp            2  none            no PAL file in its folder (DATA/GAME.PAL, DATA/SPR8.PAL, "
