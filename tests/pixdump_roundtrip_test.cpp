@@ -437,6 +437,53 @@ TEST_F(PackOverThePair, ThePairTheManifestNames)
     EXPECT_TRUE(dir.read("out2/sample8.dat") == dir.read("out/sample8.dat"));
 }
 
+// The refusals around the original pair, each with its whole message and
+// nothing written.
+TEST(PixdumpRoundTrip, OriginalPairRefusals)
+{
+    const testing_support::pairs::PairBytes eight = testing_support::pairs::pair8(sprites());
+    const testing_support::pairs::PairBytes four = testing_support::pairs::pair4();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int exit_code;
+        std::string err;
+        void (*prepare)(const TempDir& dir);
+    } cases[] = {
+        {"--base without a manifest", {"pack", "--kind", "8bpp", "--base", "a", "-o", "new", "bare"}, 2,
+         "pixdump: --base a: no pixdump.json in bare to tell which entries its pictures are; extract them to pack "
+         "over a pair; see 'pixdump --help'\n",
+         [](const TempDir& d) { d.write("bare/pic0000.png", d.read("ex/pic0001.png")); }},
+        {"--base of another kind", {"pack", "--base", "f", "-o", "new", "ex"}, 2,
+         "pixdump: --base f: a 4bpp pair, and 8bpp pictures are packed; see 'pixdump --help'\n", nullptr},
+        {"the manifest's pair changed since", {"pack", "-o", "new", "ex"}, 1,
+         "pixdump: ex/pixdump.json: entries 0, 2 and 4 have no picture in ex: a.tab, the pair they were extracted "
+         "from, has changed since (entry 3 differs); name the original with --base to fill them\n",
+         [](const TempDir& d) {
+             Bytes tab = d.read("a.tab");
+             tab[6 * 4 + 4] = 9;  // entry 3's width
+             d.write("a.tab", tab);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("a.tab", eight.tab);
+        dir.write("a.dat", eight.dat);
+        dir.write("a.pal", testing_support::pairs::kPalette);
+        dir.write("f.tab", four.tab);
+        dir.write("f.dat", four.dat);
+        run_ok(dir, {"extract", "-q", "--pictures", "1,3", "-o", "ex", "a"});
+        if (c.prepare != nullptr)
+            c.prepare(dir);
+        const std::set<std::string> before = dir.files();
+        const ToolRun r = run(dir, kExe, c.args);
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(dir.files(), before);
+    }
+}
+
 // The pair a manifest names is read only where it is a regular file: a
 // pipe of that name is not the pair.
 TEST(PixdumpRoundTrip, APipeNamedAsThePairIsNotRead)
