@@ -205,6 +205,13 @@ int main(int argc, char** argv)
         w4.add(two_files(pixfmt::tab_file(entries4), dat4.bytes()));
         w4.add(two_files(pixfmt::concat({pixfmt::tab_file(entries4), pixfmt::le32(2), Bytes{20}}), dat4.bytes()));
         w4.add(two_files(pixfmt::tab_file({{2, 20, 3}, {0xFFFFFFF0, 8, 8}}), dat4.bytes()));
+        // Every place a TAB can end, each met by the walk in memory as by the
+        // walk over streams: inside the leading entry, inside an offset,
+        // before a width, before a height; and a picture the DAT's end cuts.
+        const Bytes whole4 = pixfmt::tab_file(entries4);
+        for (const size_t cut : {size_t(4), size_t(6 + 6 + 3), size_t(6 + 6 + 4), size_t(6 + 6 + 5)})
+            w4.add(two_files(Bytes(whole4.begin(), whole4.begin() + long(cut)), dat4.bytes()));
+        w4.add(two_files(whole4, Bytes(dat4.bytes().begin(), dat4.bytes().end() - 7)));
 
 #ifdef PIXDUMP_HAVE_PNG
         Seeds pictures = folder(root, "pictures");
