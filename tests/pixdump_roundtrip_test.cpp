@@ -341,6 +341,49 @@ TEST(PixdumpRoundTrip, A4bppColourPastEntry15IsOutside)
                                "keep the editor on the game's palette\n");
 }
 
+// The picture's colours as RGBA, the palette scaled x 4 or on the full range.
+Bytes rgba_of(const Picture& picture, bool full_range)
+{
+    const Bytes& pal = testing_support::pairs::kPalette;
+    pixfmt::PngVariant v;
+    v.width = picture.width;
+    v.height = picture.height;
+    v.colour_type = 6;
+    for (size_t i = 0; i < picture.index.size(); ++i) {
+        for (size_t c = 0; c < 3; ++c) {
+            const unsigned six = pal[3 * picture.index[i] + c];
+            v.samples.push_back(uint16_t(full_range ? (six * 255 + 31) / 63 : six * 4));
+        }
+        v.samples.push_back(picture.opaque[i] ? 255 : 0);
+    }
+    return pixfmt::png_variant(v);
+}
+
+// Colours are matched to the palette as extract scaled it: x 4, or on the
+// full range with --full-range.
+TEST(PixdumpRoundTrip, ColoursOnTheRangeExtractWrote)
+{
+    const Picture sprite = testing_support::pairs::kDrawsZero;
+    const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8({sprite});
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full range" : "x 4");
+        TempDir dir;
+        dir.write("a.tab", pair.tab);
+        dir.write("a.dat", pair.dat);
+        dir.write("a.pal", testing_support::pairs::kPalette);
+        std::vector<std::string> extract = {"extract", "-q", "-o", "ex", "a"};
+        if (full)
+            extract.insert(extract.begin() + 1, "--full-range");
+        run_ok(dir, extract);
+        dir.write("ex/pic0000.png", rgba_of(sprite, full));
+        run_ok(dir, {"pack", "-q", "-o", "new", "ex"});
+        EXPECT_TRUE(dir.read("new.dat") == pair.dat);
+        // The other range's colours are not the palette's.
+        dir.write("ex/pic0000.png", rgba_of(sprite, !full));
+        EXPECT_EQ(run(dir, kExe, {"pack", "-q", "--force", "-o", "new", "ex"}).exit_code, 1);
+    }
+}
+
 // An RNC-packed palette is unpacked in memory for the colours, as extract
 // reads it.
 TEST(PixdumpRoundTrip, AnRncPackedPaletteGivesTheColours)
@@ -353,17 +396,7 @@ TEST(PixdumpRoundTrip, AnRncPackedPaletteGivesTheColours)
     dir.write("a.pal", testing_support::pairs::kPalette);
     ASSERT_EQ(run(dir, DESQUISH_EXE, {"--pack", "a.pal", "a.pal"}).exit_code, 0);
     run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
-    const pixfmt::Rgb256 rgb = testing_support::pairs::scaled_palette();
-    pixfmt::PngVariant v;
-    v.width = 3;
-    v.height = 3;
-    v.colour_type = 6;
-    for (size_t i = 0; i < 9; ++i) {
-        for (size_t c = 0; c < 3; ++c)
-            v.samples.push_back(rgb[3 * sprite.index[i] + c]);
-        v.samples.push_back(sprite.opaque[i] ? 255 : 0);
-    }
-    dir.write("ex/pic0000.png", pixfmt::png_variant(v));
+    dir.write("ex/pic0000.png", rgba_of(sprite, false));
     const ToolRun packed = run_ok(dir, {"pack", "-q", "-o", "new", "ex"});
     EXPECT_EQ(packed.err, "pixdump: a.pal: RNC-compressed, unpacked in memory\n");
     EXPECT_TRUE(dir.read("new.dat") == pair.dat);
