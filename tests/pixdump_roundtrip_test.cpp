@@ -585,11 +585,15 @@ TEST(PixdumpRoundTrip, InfGroupsThroughExtractPackAndActordump)
 {
     TempDir dir;
     ASSERT_EQ(testing_support::run_tool(MAKE_SAMPLES_EXE, {dir.path()}, dir.path()).exit_code, 0);
+    // Two bytes past the last whole value, which readers ignore, come back too.
+    Bytes inf = dir.read("actors.inf");
+    inf.insert(inf.end(), {7, 9});
+    dir.write("actors.inf", inf);
     run_ok(dir, {"extract", "-q", "-p", "sample", "-o", "ex", "actors"});
     std::string groups = "  \"groups\": [";
     for (uint32_t g = 1; g < 40; ++g)
         groups += (g > 1 ? ", " : "") + std::to_string(g <= 32 ? 2 * g : 2 * g + 34);
-    groups += "],\n";
+    groups += "],\n  \"inf_tail\": [7, 9],\n";
     const Bytes manifest = dir.read("ex/pixdump.json");
     const std::string text(manifest.begin(), manifest.end());
     EXPECT_NE(text.find("  \"inf\": \"actors.inf\",\n" + groups), std::string::npos) << text.substr(0, 400);

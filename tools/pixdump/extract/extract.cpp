@@ -45,7 +45,8 @@ constexpr size_t kManifestBlock = 64 * 1024;
 // The pair's INF file, when there is one, for --group and the manifest.
 //   0 read or none; 1 --inf names no file, or the file cannot be read; 2
 //   --group without an INF file (each reported)
-int read_pair_inf(const pixdump::ExtractOptions& options, const OPENED_PAIR& pair, std::string* path, LEVSPRITESINF* table)
+int read_pair_inf(const pixdump::ExtractOptions& options, const OPENED_PAIR& pair, std::string* path, LEVSPRITESINF* table,
+                  std::vector<unsigned char>* tail)
 {
     switch (pixdump::find_inf(options.inf, pair.files.base, path)) {
     case pixdump::InfFind::Failed:
@@ -60,7 +61,7 @@ int read_pair_inf(const pixdump::ExtractOptions& options, const OPENED_PAIR& pai
     case pixdump::InfFind::Found:
         break;
     }
-    return pixdump::read_inf(*path, table) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
+    return pixdump::read_inf(*path, table, tail) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
 }
 
 // The pictures of group `group` of the INF file: the range actordump
@@ -400,7 +401,8 @@ int pixdump::run_extract(const ExtractOptions& options)
     run.pair = &pair;
     std::string inf;
     LEVSPRITESINF groups;
-    if (const int failed = read_pair_inf(options, pair, &inf, &groups))
+    std::vector<unsigned char> inf_tail;
+    if (const int failed = read_pair_inf(options, pair, &inf, &groups, &inf_tail))
         return failed;
     if (options.has_group) {
         if (const int failed = group_selection(options, pair, inf, groups, &run.selection))
@@ -434,7 +436,7 @@ int pixdump::run_extract(const ExtractOptions& options)
     head.pictures = run.png ? "png" : "bmp";
     head.working_folder = working_folder(options.dir);
     if (!inf.empty())
-        record_groups(inf, groups, &head);
+        record_groups(inf, groups, inf_tail, &head);
     run.manifest_text = manifest_head(head);
 
     const unsigned workers = run.png ? encode_workers_for_machine() : 0;

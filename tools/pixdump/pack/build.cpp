@@ -229,7 +229,7 @@ int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
         modern::report_system(kProgram, run->tab_path, "cannot be made", ENOMEM);
         return PIXDUMP_EXIT_FAILED;
     }
-    if (!run->inf_path.empty() && pixfmt::write_inf(run->manifest.head.groups, inf) != pixfmt::InfWriteResult::Ok) {
+    if (!run->inf_path.empty() && pixfmt::write_inf(run->manifest.head.groups, run->manifest.head.inf_tail, inf) != pixfmt::InfWriteResult::Ok) {
         modern::report_system(kProgram, run->inf_path, "cannot be made", ENOMEM);
         return PIXDUMP_EXIT_FAILED;
     }
