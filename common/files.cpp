@@ -5,10 +5,14 @@
 #include <new>
 #include <stdexcept>
 #ifdef _WIN32
+#include <sys/stat.h>
+#include <io.h>
 #define PIXDUMP_FTELL64 _ftelli64
 #define PIXDUMP_FSEEK64 _fseeki64
 #else
 #include <sys/types.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #define PIXDUMP_FTELL64 ftello
 #define PIXDUMP_FSEEK64 fseeko
 #endif
@@ -46,6 +50,60 @@ int64_t file_length_opened64(FILE* fp)
     if (PIXDUMP_FSEEK64(fp, pos, SEEK_SET) != 0)
         return -1;
     return length;
+}
+
+int64_t stream_file_size(FILE* fp)
+{
+    if (fp == nullptr)
+        return -1;
+#ifdef _WIN32
+    struct _stat64 st;
+    if (_fstat64(_fileno(fp), &st) != 0)
+        return -1;
+#else
+    struct stat st;
+    if (fstat(fileno(fp), &st) != 0)
+        return -1;
+#endif
+    if ((st.st_mode & S_IFMT) != S_IFREG || st.st_size < 0)
+        return -1;
+    return int64_t(st.st_size);
+}
+
+int read_stream_bytes(FILE* fp, size_t count, std::vector<unsigned char>* out, int* error)
+{
+    int ignored = 0;
+    int& err = error != nullptr ? *error : ignored;
+    err = 0;
+    // In blocks, so that a count larger than the file takes no more memory than its bytes.
+    constexpr size_t kBlock = size_t{1} << 20;
+    while (count > 0) {
+        const size_t want = count < kBlock ? count : kBlock;
+        const size_t before = out->size();
+        try {
+            out->resize(before + want);
+        } catch (const std::bad_alloc&) {
+            out->resize(before);
+            err = ENOMEM;
+            return 2;
+        } catch (const std::length_error&) {
+            out->resize(before);
+            err = ENOMEM;
+            return 2;
+        }
+        errno = 0;
+        const size_t got = fread(out->data() + before, 1, want, fp);
+        out->resize(before + got);
+        count -= got;
+        if (got < want) {
+            if (ferror(fp)) {
+                err = errno != 0 ? errno : EIO;
+                return 3;
+            }
+            break;
+        }
+    }
+    return 0;
 }
 
 const char* filename_from_path(const char* pathname)

@@ -24,6 +24,16 @@ int64_t file_length_opened64(FILE* fp);
 // else pathname itself; null for null. No copy is made.
 const char* filename_from_path(const char* pathname);
 
+// The size of the open stream's file from fstat, before a byte of it is
+// read: its length for a regular file; -1 for anything else (a pipe, a
+// device) or when it cannot be taken.
+int64_t stream_file_size(FILE* fp);
+
+// Up to `count` more bytes from the stream, appended to *out (fewer at its
+// end). *error (when given) receives errno of a failure, else 0.
+//   0 read   2 not enough memory   3 a read failed
+int read_stream_bytes(FILE* fp, size_t count, std::vector<unsigned char>* out, int* error);
+
 // The whole named file into *out; *error (when given) receives errno of a
 // failure, else 0.
 //   0 read   1 cannot be opened (no such file, no permission, a folder)

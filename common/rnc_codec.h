@@ -76,7 +76,9 @@ int rnc_read_header(const unsigned char* data, size_t size, RncHeader* header);
 //   On a failure `out` holds what was decoded so far.
 int rnc_unpack_to(const unsigned char* data, size_t size, unsigned char* out, size_t out_size);
 
-// As rnc_unpack_to, into *out sized to the unpacked length; *out is left
+// As rnc_unpack_to, into *out, which grows as the stream decodes (from a
+// few times the packed length up to the unpacked length), so that a header
+// that claims more than its stream makes costs no memory; *out is left
 // empty on every failure. Adds RNC_NO_MEMORY.
 int rnc_unpack(const unsigned char* data, size_t size, std::vector<unsigned char>* out);
 
