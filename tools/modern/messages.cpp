@@ -5,12 +5,36 @@
 
 namespace modern {
 
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7f) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        }
+    }
+    return out;
+}
+
 void report(const std::string& program, const std::string& file, const std::string& what, const std::string& reason)
 {
     std::string line = program + ": " + file + ": " + what;
     if (!reason.empty())
         line += ": " + reason;
-    line += '\n';
+    line = escaped(line) + '\n';
     fputs(line.c_str(), stderr);
 }
 
@@ -27,7 +51,7 @@ void report_usage(const std::string& program, const std::string& problem)
     for (char& c : text)
         if (c == '\n' || c == '\r')
             c = ' ';
-    const std::string line = program + ": " + text + "; see '" + program + " --help'\n";
+    const std::string line = escaped(program + ": " + text + "; see '" + program + " --help'") + "\n";
     fputs(line.c_str(), stderr);
 }
 

@@ -3,12 +3,18 @@
 //   "<program>: <file>: <what>"             where there is no more to say
 //   "<program>: <problem>; see '<program> --help'"   a usage error
 // The reason of a system failure is the system's own text for its errno.
+// Every message is one line: control characters in it (a line break in a
+// file name) are written as escapes, "\n", "\r", "\t" or "\xHH".
 #ifndef TOOLS_MODERN_MESSAGES_H
 #define TOOLS_MODERN_MESSAGES_H
 
 #include <string>
 
 namespace modern {
+
+// `text` with its control characters written as escapes, as messages
+// show them: "pic\n0005.png" becomes "pic\\n0005.png".
+std::string escaped(const std::string& text);
 
 // "<program>: <file>: <what>", then ": <reason>" when `reason` is not empty.
 void report(const std::string& program, const std::string& file, const std::string& what,
