@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -410,4 +411,41 @@ TEST(Desquish, InputsAreMeasuredBeforeTheyAreRead)
         EXPECT_LT(run.peak_memory_kib, 64 * 1024) << r.what;
         EXPECT_EQ(dir.files(), (std::set<std::string>{"big", "liar"})) << r.what;
     }
+}
+
+// Short of memory at any point, a run says so: "out of memory", never a
+// fault of the data, and leaves no file.
+TEST(Desquish, WithoutEnoughMemoryItSaysSo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limits leave";
+#endif
+    if (testing_support::running_windows_tools())
+        GTEST_SKIP() << "memory limits are set by POSIX means";
+    Bytes big;
+    while (big.size() < (24u << 20))
+        big.insert(big.end(), kData.begin(), kData.end());
+    const Bytes big_packed = packed(big, 2);
+    int failed = 0;
+    for (unsigned long limit_mib = 8; limit_mib <= 160; limit_mib += 8) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--pack", "big", "out"}, std::vector<std::string>{"big.rnc", "out"}}) {
+            TempDir dir;
+            dir.write("big", big);
+            dir.write("big.rnc", big_packed);
+            testing_support::RunOptions options;
+            options.memory_limit = limit_mib << 20;
+            const testing_support::ToolRun run = testing_support::run_tool(kExe, args, dir.path(), options);
+            const std::string what = args[0] + " under " + std::to_string(limit_mib) + " MiB";
+            EXPECT_EQ(run.signal, 0) << what;
+            if (run.exit_code == 0)
+                continue;
+            ++failed;
+            EXPECT_EQ(run.exit_code, 1) << what;
+            EXPECT_NE(run.err.find("out of memory"), std::string::npos) << what << ": " << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << what << ": " << run.err;
+            EXPECT_EQ(dir.files(), (std::set<std::string>{"big", "big.rnc"})) << what;
+        }
+    }
+    EXPECT_GT(failed, 0) << "no limit was low enough to fail";
 }
