@@ -14,6 +14,7 @@
 #include "common/rnc_codec.h"
 #include "tools/modern/command_line.h"
 #include "tools/modern/messages.h"
+#include "tools/modern/output_report.h"
 
 namespace {
 
@@ -99,13 +100,7 @@ bool write_output(const std::string& in, const std::string& out, bool force, con
     const OutputMode mode = force || same_file(in, out) ? OUTPUT_REPLACE : OUTPUT_NEW;
     int error = 0;
     const int r = save_output_file(out, bytes.data(), bytes.size(), mode, &error);
-    if (r == OUTPUT_OK)
-        return true;
-    if (r == OUTPUT_EXISTS)
-        report(out, "already exists", "use --force to replace it");
-    else
-        modern::report_system(kProgram, out, r == OUTPUT_CANNOT_WRITE ? "cannot write" : "cannot create", error);
-    return false;
+    return modern::report_output(kProgram, out, r, error) == modern::kOutputWritten;
 }
 
 // True for the header faults that mean the file is no RNC file of ours at
