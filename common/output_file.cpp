@@ -232,14 +232,20 @@ NameKind name_kind(const char* name)
     return NAME_OTHER;
 }
 
-// The same file, not another that took a freed inode: its change time too.
-bool same_file(const FileStat& a, const FileStat& b)
+// The same file. A file still open cannot lose its inode to another; one
+// closed is known by its change time too, not to be taken for a newer file
+// that reuses the inode (while open, another thread may still be writing it).
+bool same_file(const FileStat& a, const FileStat& b, bool closed)
 {
+    if (a.st_dev != b.st_dev || a.st_ino != b.st_ino)
+        return false;
+    if (!closed)
+        return true;
 #if defined(__linux__)
     if (a.st_ctim.tv_sec != b.st_ctim.tv_sec || a.st_ctim.tv_nsec != b.st_ctim.tv_nsec)
         return false;
 #endif
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_ctime == b.st_ctime;
+    return a.st_ctime == b.st_ctime;
 }
 
 // ---- What a stop signal removes ----
@@ -285,11 +291,11 @@ struct OutputBatch::Node {
 namespace {
 
 // Removes `name` if it still leads to the file `made` describes.
-void remove_if_ours(const char* name, const FileStat& made)
+void remove_if_ours(const char* name, const FileStat& made, bool closed)
 {
     if (kOwnerCheck) {
         FileStat now;
-        if (sys_lstat(name, &now) != 0 || !same_file(now, made))
+        if (sys_lstat(name, &now) != 0 || !same_file(now, made, closed))
             return;
     }
     sys_unlink(name);
@@ -305,18 +311,18 @@ extern "C" void remove_pending_and_reraise(int sig)
             continue;
         FileStat made;
         if (fd == kClosed)
-            remove_if_ours(name, slot.made);
+            remove_if_ours(name, slot.made, true);
         else if (fd == kCreating)
             sys_unlink(name);  // a name no one else makes: ours if it is there
         else if (fd >= 0 && sys_fstat(fd, &made) == 0)
-            remove_if_ours(name, made);
+            remove_if_ours(name, made, false);
     }
     for (std::atomic<OutputBatch*>& slot : g_batches) {
         const OutputBatch* batch = slot.load();
         if (batch == nullptr)
             continue;
         for (const OutputBatch::Node* node = batch->head.load(); node != nullptr; node = node->next)
-            remove_if_ours(node->name.c_str(), node->made);
+            remove_if_ours(node->name.c_str(), node->made, true);
     }
     signal(sig, SIG_DFL);
     raise(sig);
@@ -428,15 +434,24 @@ bool open_at(OutputFile* out, int flags)
             return false;
         }
     }
+    // A name created in place cannot be told from someone else's until its
+    // descriptor is in the table: a stop signal that comes during the open
+    // (the likeliest moment, the open being the slowest step) waits till then.
+    const bool in_place = made && out->temp_path == out->path && out->slot >= 0;
+    SignalHold hold;
+    if (in_place)
+        hold = hold_cleanup_signals();
     out->fd = sys_open(out->temp_path.c_str(), flags);
+    const int open_error = errno;
+    if (out->fd >= 0 && out->slot >= 0)
+        g_pending[out->slot].fd.store(out->fd);
+    if (in_place)
+        release_cleanup_signals(hold);
     if (out->fd < 0) {
-        const int error = errno;
         unregister_pending(out);
-        errno = error;
+        errno = open_error;
         return false;
     }
-    if (out->slot >= 0)
-        g_pending[out->slot].fd.store(out->fd);
     if (made && g_stopping.load()) {
         // The handler may have passed this entry already.
         sys_unlink(out->temp_path.c_str());
@@ -659,7 +674,7 @@ void output_batch_keep(OutputBatch* batch)
 void output_batch_drop(OutputBatch* batch)
 {
     for (const OutputBatch::Node* node = batch->head.load(); node != nullptr; node = node->next)
-        remove_if_ours(node->name.c_str(), node->made);
+        remove_if_ours(node->name.c_str(), node->made, true);
     forget_batch(batch);
 }
 
@@ -865,6 +880,11 @@ int output_commit_together(OutputFile* const outputs[], size_t count, size_t* fa
         if (result != OUTPUT_OK) {
             for (size_t k = i + 1; k < count; ++k)
                 output_abandon(outputs[k]);
+            // Names the set took a moment ago, none of them there before, go
+            // again: a set is not left half new.
+            for (size_t k = 0; k < i; ++k)
+                if (outputs[k]->mode == OUTPUT_NEW && !outputs[k]->through)
+                    sys_unlink(outputs[k]->target.c_str());
             if (failed != nullptr)
                 *failed = i;
         }

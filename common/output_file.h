@@ -138,8 +138,9 @@ int output_commit(OutputFile* out);
 //   OUTPUT_OK; OUTPUT_CANNOT_WRITE when a write or a close failed: nothing
 //   is put in place, every output is removed; another result when one could
 //   not be put in place: that output and those after it are removed, those
-//   before it stay in place. *failed (when given) receives the index of the
-//   output whose error is set.
+//   before it stay in place if they replaced a file (OUTPUT_REPLACE) and go
+//   again if they took a free name (OUTPUT_NEW). *failed (when given)
+//   receives the index of the output whose error is set.
 int output_commit_together(OutputFile* const outputs[], size_t count, size_t* failed);
 
 // Closes and removes what was written; an output that was never opened, is

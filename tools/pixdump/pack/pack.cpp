@@ -249,15 +249,6 @@ int output_names(PACK_RUN* run)
     return PIXDUMP_EXIT_OK;
 }
 
-bool output_taken(const std::string& path)
-{
-    std::error_code failure;
-    if (!fs::exists(fs::symlink_status(fs::path(path), failure)))
-        return false;
-    modern::report(kProgram, path, "already exists", "use --force to replace it");
-    return true;
-}
-
 int scan_folder(PACK_RUN* run)
 {
     int error = 0;
@@ -538,7 +529,10 @@ int write_pair(PACK_RUN* run, const pixfmt::Bytes& tab)
     const pixfmt::Bytes* contents[] = {&tab, &pixels};
     const std::string* paths[] = {&run->tab_path, &run->pixel_path};
     for (int i = 0; i < 2; ++i) {
-        const int opened = output_open(both[i], *paths[i], OUTPUT_REPLACE);
+        // Two files that make one pair: only regular files take them, new
+        // names with no-replace semantics unless --force.
+        const int opened =
+            output_open(both[i], *paths[i], run->options->force ? OUTPUT_REPLACE : OUTPUT_NEW, OUTPUT_WITH_OTHERS);
         if (opened != OUTPUT_OK)
             return modern::report_output(kProgram, *paths[i], opened, both[i]->error);
     }
@@ -575,7 +569,7 @@ int run_pack(const PACK_OPTIONS& options)
         return failed;
     if (const int failed = output_names(&run))
         return failed;
-    if (!options.force && (output_taken(run.tab_path) || output_taken(run.pixel_path)))
+    if (!options.force && (!name_is_free(run.tab_path) || !name_is_free(run.pixel_path)))
         return PIXDUMP_EXIT_FAILED;
     if (const int failed = scan_folder(&run))
         return failed;
