@@ -1,6 +1,8 @@
 #include "common/files.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <exception>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -102,6 +104,49 @@ int read_stream_bytes(FILE* fp, size_t count, std::vector<unsigned char>* out, i
             }
             break;
         }
+    }
+    return 0;
+}
+
+int read_whole_file_within(const char* path, size_t limit, std::vector<unsigned char>* out, int64_t* length,
+                           int* error)
+{
+    int ignored = 0;
+    int& err = error != nullptr ? *error : ignored;
+    out->clear();
+    if (length != nullptr)
+        *length = -1;
+    errno = 0;
+    StdioFile file = open_input_file(path);
+    if (!file) {
+        err = errno != 0 ? errno : ENOENT;
+        return 1;
+    }
+    const int64_t size = stream_file_size(file.get());
+    if (length != nullptr)
+        *length = size;
+    if (size >= 0 && uint64_t(size) > limit) {
+        err = EFBIG;
+        return 4;
+    }
+    if (size >= 0) {
+        try {
+            out->reserve(size_t(size) + 1);
+        } catch (const std::exception&) {
+            err = ENOMEM;
+            return 2;
+        }
+    }
+    const size_t wanted = limit < SIZE_MAX ? limit + 1 : limit;
+    const int r = read_stream_bytes(file.get(), wanted, out, &err);
+    if (r != 0) {
+        out->clear();
+        return r;
+    }
+    if (out->size() > limit) {
+        out->clear();
+        err = EFBIG;
+        return 4;
     }
     return 0;
 }

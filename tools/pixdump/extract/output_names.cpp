@@ -84,11 +84,15 @@ bool list_names_ending(const std::string& dir, const std::string& suffix, std::s
     return !error;
 }
 
-bool name_is_free(const std::string& path)
+bool name_is_free(const std::string& path, bool device_allowed)
 {
+    namespace fs = std::filesystem;
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(std::filesystem::path(path), error);
-    if (status.type() == std::filesystem::file_type::not_found)
+    const fs::file_status status = fs::symlink_status(fs::path(path), error);
+    if (status.type() == fs::file_type::not_found)
+        return true;
+    if (device_allowed && (status.type() == fs::file_type::character || status.type() == fs::file_type::block ||
+                           status.type() == fs::file_type::fifo))
         return true;
     if (error)
         modern::report(kProgram, path, "cannot be checked", error.message());

@@ -33,8 +33,10 @@ bool list_names_ending(const std::string& dir, const std::string& suffix, std::s
 //   "<path>: already exists: use --force to replace it", or
 //   "<path>: cannot be checked: <reason>" (a name that cannot be checked is
 //   treated as taken).
+// With `device_allowed` (an output that is one file) a device or pipe under
+// the name counts as free: it is written through, never replaced.
 //   true free; false taken or not checkable (said)
-bool name_is_free(const std::string& path);
+bool name_is_free(const std::string& path, bool device_allowed = false);
 
 // Whether `name` is among `names` (ignoring case on Windows).
 bool name_taken(const std::set<std::string>& names, const std::string& name);

@@ -314,7 +314,10 @@ std::string syntax_error_text(const json::exception& error)
 // JSON dropped, and every value that is not read is passed over unbuilt.
 class ManifestWalker {
 public:
-    ManifestWalker(MANIFEST* manifest, PROBLEMS* problems) : manifest_(manifest), problems_(problems) {}
+    ManifestWalker(MANIFEST* manifest, PROBLEMS* problems, size_t max_entries)
+        : manifest_(manifest), problems_(problems), max_entries_(max_entries)
+    {
+    }
 
     // The parser's callback: false drops what was just parsed, or skips the
     // object or list just opened.
@@ -405,6 +408,9 @@ private:
     bool closed_object(int depth, const json& parsed)
     {
         if (depth == 2 && in_entries_) {
+            if (problems_->ok() && manifest_->entries.size() >= max_entries_)
+                problems_->add(MANIFEST_BAD_FIELD, entry_field(),
+                               "a TAB of more than " + std::to_string(max_entries_) + " entries is not packed");
             if (problems_->ok())
                 take_entry(parsed, manifest_, problems_);
             return false;  // kept as a record; its JSON is dropped
@@ -423,6 +429,7 @@ private:
 
     MANIFEST* manifest_;
     PROBLEMS* problems_;
+    size_t max_entries_;
     OBJECT_KEYS head_keys_, entry_keys_;
     bool in_entries_ = false;  // inside the list of entries
     std::string field_;
@@ -430,12 +437,13 @@ private:
 
 }  // namespace
 
-int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, std::string* problem)
+int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, std::string* problem,
+                   size_t max_entries)
 {
     *manifest = MANIFEST{};
     problem->clear();
     PROBLEMS problems;
-    ManifestWalker walker(manifest, &problems);
+    ManifestWalker walker(manifest, &problems, max_entries);
     try {
         const json::parser_callback_t take = [&walker](int depth, json::parse_event_t event, json& parsed) {
             return walker.event(depth, event, parsed);

@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 
 // A TAB of more entries than this is no pair a game holds: a stray file
 // name (pic9999999.png) is refused before it makes millions of entries.
-constexpr uint32_t kMaxEntries = 1u << 20;
+constexpr uint32_t kMaxEntries = kMaxManifestEntries;
 // Notes of one kind said one by one; the rest are counted.
 constexpr uint32_t kNoteLines = 10;
 // Pictures are read up to this size, so that a message can give the size
@@ -178,12 +178,26 @@ void note_colours(PACK_RUN* run, const std::string& path, int kind, const pixfmt
     }
 }
 
+// A manifest of the most entries, as extract writes it, is about a quarter of this.
+constexpr size_t kMaxManifestFile = size_t{1} << 30;
+
 int read_manifest(PACK_RUN* run)
 {
     std::vector<unsigned char> bytes;
     int error = 0;
-    if (read_whole_file(run->manifest_path.c_str(), &bytes, &error) != 0) {
-        modern::report_system(kProgram, run->manifest_path, "cannot read", error);
+    int64_t length = -1;
+    const int r = read_whole_file_within(run->manifest_path.c_str(), kMaxManifestFile, &bytes, &length, &error);
+    if (r == 4) {
+        modern::report(kProgram, run->manifest_path, "cannot be packed",
+                       (length >= 0 ? std::to_string(length) : "more than " + std::to_string(kMaxManifestFile)) +
+                           " bytes, more than a manifest of " + std::to_string(kMaxManifestEntries) + " entries");
+        return PIXDUMP_EXIT_FAILED;
+    }
+    if (r != 0) {
+        if (r == 2)
+            modern::report(kProgram, run->manifest_path, "cannot read", "out of memory");
+        else
+            modern::report_system(kProgram, run->manifest_path, "cannot read", error);
         return PIXDUMP_EXIT_FAILED;
     }
     std::string problem;
@@ -376,13 +390,26 @@ int plan_entries(PACK_RUN* run)
     return PIXDUMP_EXIT_FAILED;
 }
 
+// A picture file (or its mask), measured before it is read: none that pack
+// reads (at most 4096 x 4096, for its message) comes near this size.
+constexpr size_t kMaxPictureFile = size_t{64} << 20;
+
 int read_file(PACK_RUN* run, const std::string& path, std::vector<unsigned char>* bytes)
 {
     int error = 0;
-    if (read_whole_file(path.c_str(), bytes, &error) == 0)
+    int64_t length = -1;
+    const int r = read_whole_file_within(path.c_str(), kMaxPictureFile, bytes, &length, &error);
+    if (r == 0)
         return PIXDUMP_EXIT_OK;
     progress_erase(&run->bar);
-    modern::report_system(kProgram, path, "cannot read", error);
+    if (r == 4)
+        modern::report(kProgram, path, "cannot be packed",
+                       (length >= 0 ? std::to_string(length) : "more than " + std::to_string(kMaxPictureFile)) +
+                           " bytes, far more than a picture a TAB entry holds (at most 255 x 255)");
+    else if (r == 2)
+        modern::report(kProgram, path, "cannot read", "out of memory");
+    else
+        modern::report_system(kProgram, path, "cannot read", error);
     return PIXDUMP_EXIT_FAILED;
 }
 

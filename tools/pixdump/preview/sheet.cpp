@@ -318,7 +318,7 @@ int run_sheet(const SHEET_OPTIONS& options)
         return PIXDUMP_EXIT_FAILED;
     if (!options.force) {
         for (const std::string& path : paths) {
-            if (!name_is_free(path))
+            if (!name_is_free(path, paths.size() == 1))
                 return PIXDUMP_EXIT_FAILED;
         }
     }
