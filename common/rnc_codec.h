@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/byte_buffer.h"
+
 constexpr size_t RNC_HEADER_SIZE = 18;
 // Above this unpacked length a file is refused before anything is allocated.
 constexpr uint32_t RNC_MAX_UNPACKED = 1u << 30;
@@ -81,6 +83,8 @@ int rnc_unpack_to(const unsigned char* data, size_t size, unsigned char* out, si
 // that claims more than its stream makes costs no memory; *out is left
 // empty on every failure. Adds RNC_NO_MEMORY.
 int rnc_unpack(const unsigned char* data, size_t size, std::vector<unsigned char>* out);
+// The same into a buffer that is not cleared as it grows.
+int rnc_unpack(const unsigned char* data, size_t size, ByteBuffer* out);
 
 // Packs `size` bytes with `method` (1 or 2) into *out, a whole file with its
 // header. Flag bits are written as 0, the chunk count exactly (method 2 uses

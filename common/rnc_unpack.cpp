@@ -17,11 +17,35 @@ namespace {
 // against what is left before it is copied. An output held in a vector
 // grows as it is decoded, up to the unpacked length, so that a header that
 // claims more than its stream makes costs no memory.
+// What holds an output that grows: a vector of either kind.
+struct Store {
+    virtual ~Store() = default;
+    // Sized to `n` bytes: their start, or null when memory ran out.
+    virtual unsigned char* resize(size_t n) = 0;
+};
+
+template <class Vector>
+struct VectorStore final : Store {
+    explicit VectorStore(Vector* v) : vector(v) {}
+    unsigned char* resize(size_t n) override
+    {
+        try {
+            vector->resize(n);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        } catch (const std::length_error&) {
+            return nullptr;
+        }
+        return vector->data();
+    }
+    Vector* vector;
+};
+
 struct Output {
     unsigned char* data;
     size_t size;   // bytes that may be written at `data` now
     size_t limit;  // the unpacked length
-    std::vector<unsigned char>* store = nullptr;  // what holds `data` when it may grow
+    Store* store = nullptr;  // what holds `data` when it may grow
     size_t pos = 0;
 
     size_t room() const { return limit - pos; }
@@ -36,14 +60,10 @@ struct Output {
         size_t next = size < limit / 2 ? size * 2 : limit;
         if (next < pos + n)
             next = pos + n;
-        try {
-            store->resize(next);
-        } catch (const std::bad_alloc&) {
+        unsigned char* grown = store->resize(next);
+        if (grown == nullptr)
             return false;
-        } catch (const std::length_error&) {
-            return false;
-        }
-        data = store->data();
+        data = grown;
         size = next;
         return true;
     }
@@ -487,7 +507,10 @@ int rnc_unpack_to(const unsigned char* data, size_t size, unsigned char* out, si
     return unpack_checked(data, h, o);
 }
 
-int rnc_unpack(const unsigned char* data, size_t size, std::vector<unsigned char>* out)
+namespace {
+
+template <class Vector>
+int unpack_growing(const unsigned char* data, size_t size, Vector* out)
 {
     out->clear();
     RncHeader h;
@@ -496,7 +519,8 @@ int rnc_unpack(const unsigned char* data, size_t size, std::vector<unsigned char
     // A file whose packed bytes are not what its header says takes no memory.
     if (!packed_crc_holds(data, h))
         return RNC_PACKED_CRC;
-    Output o{nullptr, 0, h.unpacked_length, out};
+    VectorStore<Vector> store(out);
+    Output o{nullptr, 0, h.unpacked_length, &store};
     if (!o.grow(first_output_size(h)))
         return RNC_NO_MEMORY;
     const int r = unpack_checked(data, h, o);
@@ -507,4 +531,16 @@ int rnc_unpack(const unsigned char* data, size_t size, std::vector<unsigned char
     }
     out->resize(h.unpacked_length);
     return r;
+}
+
+}  // namespace
+
+int rnc_unpack(const unsigned char* data, size_t size, std::vector<unsigned char>* out)
+{
+    return unpack_growing(data, size, out);
+}
+
+int rnc_unpack(const unsigned char* data, size_t size, ByteBuffer* out)
+{
+    return unpack_growing(data, size, out);
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -305,4 +306,46 @@ TEST(PixdumpOutputs, AManifestOfTooManyEntriesIsRefused)
         "1,048,577 entries", {"pack", "-q", "-o", "new", "p"}, {{"p/pixdump.json", Bytes(text.begin(), text.end())}},
         "pixdump: p/pixdump.json: entries[1048576]: a TAB of more than 1048576 entries is not packed\n");
     testing_support::expect_tool_case(kExe, c);
+}
+
+// Short of memory at any point, a run says so, "out of memory" on one line,
+// never a fault of the data, and leaves nothing of its own.
+TEST(PixdumpOutputs, WithoutEnoughMemoryItSaysSo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limits leave";
+#endif
+    if (testing_support::running_windows_tools())
+        GTEST_SKIP() << "memory limits are set by POSIX means";
+    const std::map<std::string, Bytes> inputs = files8(pair8(sprites(1000, 3)));
+    TempDir extracted;
+    write_all(extracted, inputs);
+    ASSERT_EQ(testing_support::run_tool(kExe, {"extract", "-q", "-o", "e", "a"}, extracted.path()).exit_code, 0);
+    const std::set<std::string> before = extracted.files();
+    const std::vector<std::vector<std::string>> runs = {
+        {"extract", "-q", "-o", "out", "a"},
+        {"extract", "-q", "--format", "bmp", "-o", "out", "a"},
+        {"sheet", "-q", "-o", "out/s.png", "a"},
+        {"pack", "-q", "-o", "out/b", "e"},
+    };
+    int failed = 0;
+    for (const unsigned long limit_mib : {8, 10, 12, 14, 16, 20, 24, 32}) {
+        for (const std::vector<std::string>& args : runs) {
+            testing_support::RunOptions options;
+            options.memory_limit = limit_mib << 20;
+            const ToolRun run = testing_support::run_tool(kExe, args, extracted.path(), options);
+            const std::string what = args[0] + " " + args[2] + " under " + std::to_string(limit_mib) + " MiB";
+            EXPECT_EQ(run.signal, 0) << what;
+            if (run.exit_code == 0) {
+                std::filesystem::remove_all(extracted.file("out"));
+                continue;
+            }
+            ++failed;
+            EXPECT_EQ(run.exit_code, 1) << what;
+            EXPECT_NE(run.err.find("out of memory"), std::string::npos) << what << ": " << run.err;
+            EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << what << ": " << run.err;
+            EXPECT_EQ(extracted.files(), before) << what;
+        }
+    }
+    EXPECT_GT(failed, 0) << "no limit was low enough to fail";
 }

@@ -1,5 +1,6 @@
 #include "tools/modern/messages.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -40,7 +41,9 @@ void report(const std::string& program, const std::string& file, const std::stri
 
 void report_system(const std::string& program, const std::string& file, const std::string& what, int error)
 {
-    report(program, file, what, strerror(error));
+    // The system's text for ENOMEM ("Cannot allocate memory") reads as a
+    // fault of the file; every program says it the same plain way.
+    report(program, file, what, error == ENOMEM ? "out of memory" : strerror(error));
 }
 
 void report_usage(const std::string& program, const std::string& problem)

@@ -20,7 +20,8 @@ std::string escaped(const std::string& text);
 void report(const std::string& program, const std::string& file, const std::string& what,
             const std::string& reason = std::string());
 
-// report() with the system's text for `error` (an errno value) as the reason.
+// report() with the system's text for `error` (an errno value) as the
+// reason; for ENOMEM "out of memory".
 void report_system(const std::string& program, const std::string& file, const std::string& what, int error);
 
 // "<program>: <problem>; see '<program> --help'". `problem` is put on one
