@@ -258,11 +258,13 @@ bool same_file(const FileStat& a, const FileStat& b, bool closed)
 struct PendingSlot {
     std::atomic<const char*> name{nullptr};
     std::atomic<int> fd{-1};  // the open file; kClosed once closed, `made` then describing it;
-                              // kCreating while a temporary of this process's own name is made
+                              // kCreating while the name is created exclusively
     FileStat made;
 };
 constexpr int kClosed = -2;
 constexpr int kCreating = -3;
+// Descriptors a stop signal looks through for a file whose create it cut off.
+constexpr int kDescriptorsSearched = 4096;
 // Set first thing by the signal handler: a thread that makes a file after
 // the handler looked at the table removes it itself.
 std::atomic<bool> g_stopping{false};
@@ -301,6 +303,26 @@ void remove_if_ours(const char* name, const FileStat& made, bool closed)
     sys_unlink(name);
 }
 
+// A name whose exclusive create a signal cut off (the open may have made
+// the file, its descriptor not yet known): ours if one of this process's
+// descriptors leads to the file under it, someone else's (the create failed)
+// if none does. Looked for only when a stop signal comes, so it may be slow.
+void remove_if_open_here(const char* name)
+{
+    if (!kOwnerCheck)
+        return;  // no inode to know it by: left, rather than remove another's
+    FileStat there;
+    if (sys_lstat(name, &there) != 0)
+        return;
+    for (int fd = 0; fd < kDescriptorsSearched; ++fd) {
+        FileStat open_here;
+        if (sys_fstat(fd, &open_here) == 0 && same_file(open_here, there, false)) {
+            sys_unlink(name);
+            return;
+        }
+    }
+}
+
 extern "C" void remove_pending_and_reraise(int sig)
 {
     g_stopping.store(true);
@@ -313,7 +335,7 @@ extern "C" void remove_pending_and_reraise(int sig)
         if (fd == kClosed)
             remove_if_ours(name, slot.made, true);
         else if (fd == kCreating)
-            sys_unlink(name);  // a name no one else makes: ours if it is there
+            remove_if_open_here(name);
         else if (fd >= 0 && sys_fstat(fd, &made) == 0)
             remove_if_ours(name, made, false);
     }
@@ -426,7 +448,7 @@ bool open_at(OutputFile* out, int flags)
     if (made) {
         install_cleanup_handlers();
         out->slot = register_pending(out->temp_path.c_str());
-        if (out->slot >= 0 && out->temp_path != out->path)
+        if (out->slot >= 0)
             g_pending[out->slot].fd.store(kCreating);
         if (g_stopping.load()) {
             unregister_pending(out);
@@ -434,19 +456,13 @@ bool open_at(OutputFile* out, int flags)
             return false;
         }
     }
-    // A name created in place cannot be told from someone else's until its
-    // descriptor is in the table: a stop signal that comes during the open
-    // (the likeliest moment, the open being the slowest step) waits till then.
-    const bool in_place = made && out->temp_path == out->path && out->slot >= 0;
-    SignalHold hold;
-    if (in_place)
-        hold = hold_cleanup_signals();
+    // A stop signal that comes during the open (the likeliest moment, the
+    // open being the slowest step) finds the name as kCreating
+    // and knows it for ours by a descriptor of this process.
     out->fd = sys_open(out->temp_path.c_str(), flags);
     const int open_error = errno;
     if (out->fd >= 0 && out->slot >= 0)
         g_pending[out->slot].fd.store(out->fd);
-    if (in_place)
-        release_cleanup_signals(hold);
     if (out->fd < 0) {
         unregister_pending(out);
         errno = open_error;
