@@ -83,12 +83,6 @@ Bytes png_of(const Picture& p)
     return Bytes(png.begin(), png.end());
 }
 
-bool is_fifo(const std::string& path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
-}
-
 }  // namespace
 
 // A folder that may be written but not listed (mode 0333) still has every
@@ -192,10 +186,12 @@ TEST(PixdumpOutputs, ARunKilledOutrightLeavesAFolderKnownIncomplete)
 
 // A pipe or device under an output's name is never replaced: extract and
 // pack, whose files go together, refuse it even with --force and leave
-// nothing of theirs; a sheet, one file, is written through to it.
+// nothing of theirs; a sheet, one file, is written through a link to a
+// device with --force (a link is a name taken without it).
 TEST(PixdumpOutputs, PipesAndDevicesUnderOutputNames)
 {
     const std::map<std::string, Bytes> inputs = files8(pair8(sprites(3, 1)));
+    const auto null_link = [](const TempDir& dir) { ASSERT_EQ(symlink("/dev/null", dir.file("null.png").c_str()), 0); };
     const auto fifo = [](const std::string& name) {
         return [name](const TempDir& dir) { ASSERT_EQ(mkfifo(dir.file(name).c_str(), 0600), 0); };
     };
@@ -211,18 +207,21 @@ TEST(PixdumpOutputs, PipesAndDevicesUnderOutputNames)
                                      {"pack", "-q", "--force", "--kind", "8bpp", "-o", "new", "pics"},
                                      {{"pics/pic0.png", png_of(pixfmt::make_sprite(4, 4, 3))}}, "", 1, {"new.dat"}, fifo("new.dat"), false, false,
                                      std::nullopt, "pixdump: new.dat: not a regular file: only a file may take it\n"}),
-        testing_support::posix_only({"a sheet written through a device", {"sheet", "-o", "/dev/null", "a"}, inputs, "",
-                                     0, {}, nullptr, false, false, std::nullopt,
-                                     "pixdump: 3 pictures on 1 sheet, /dev/null; 0 skipped, 0 damaged\n"}),
-        testing_support::posix_only({"a sheet written through a device with --force",
-                                     {"sheet", "--force", "-o", "/dev/null", "a"}, inputs, "", 0, {}, nullptr, false,
-                                     false, std::nullopt,
-                                     "pixdump: 3 pictures on 1 sheet, /dev/null; 0 skipped, 0 damaged\n"}),
+        testing_support::posix_only({"a link to a device under the sheet's name", {"sheet", "-o", "null.png", "a"},
+                                     inputs, "", 1, {"null.png"}, null_link, false, false, std::nullopt,
+                                     "pixdump: null.png: already exists: use --force to replace it\n"}),
+        testing_support::posix_only({"with --force, the sheet written through the link to the device",
+                                     {"sheet", "--force", "-o", "null.png", "a"}, inputs, "", 0, {"null.png"},
+                                     null_link, false, false, std::nullopt,
+                                     "pixdump: 3 pictures on 1 sheet, null.png; 0 skipped, 0 damaged\n"}),
     };
     for (const ToolCase& c : cases) {
         testing_support::expect_tool_case(kExe, c, [&](const TempDir& dir) {
-            for (const std::string& name : c.written)
-                EXPECT_TRUE(is_fifo(dir.file(name))) << c.what << ": " << name;
+            for (const std::string& name : c.written) {
+                struct stat st;
+                ASSERT_EQ(lstat(dir.file(name).c_str(), &st), 0);
+                EXPECT_TRUE(S_ISFIFO(st.st_mode) || S_ISLNK(st.st_mode)) << c.what << ": " << name;
+            }
         });
     }
     struct stat st;

@@ -8,6 +8,7 @@
 #ifndef TOOLS_MODERN_MESSAGES_H
 #define TOOLS_MODERN_MESSAGES_H
 
+#include <cstdint>
 #include <string>
 
 namespace modern {
@@ -15,6 +16,9 @@ namespace modern {
 // `text` with its control characters written as escapes, as messages
 // show them: "pic\n0005.png" becomes "pic\\n0005.png".
 std::string escaped(const std::string& text);
+
+// "1 picture", "0 pictures", "2 pictures": `n` with the word for its number.
+std::string counted(uint64_t n, const char* one, const char* many);
 
 // "<program>: <file>: <what>", then ": <reason>" when `reason` is not empty.
 void report(const std::string& program, const std::string& file, const std::string& what,
