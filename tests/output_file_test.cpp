@@ -408,3 +408,23 @@ TEST(OutputFile, WhatIsWrittenThroughIsNeverRemoved)
         close(reader);
     }
 }
+
+// New files committed together take their names all or none: when another
+// run took the second name meanwhile, the first, just placed, goes again,
+// and the other's file stays.
+TEST(OutputFile, NewFilesCommittedTogetherAreAllOrNone)
+{
+    TempDir dir;
+    OutputFile a, b;
+    ASSERT_EQ(output_open(&a, dir.file("a.bin"), OUTPUT_NEW, OUTPUT_WITH_OTHERS), OUTPUT_OK);
+    ASSERT_EQ(output_open(&b, dir.file("b.bin"), OUTPUT_NEW, OUTPUT_WITH_OTHERS), OUTPUT_OK);
+    ASSERT_EQ(output_write(&a, kNew.data(), kNew.size()), OUTPUT_OK);
+    ASSERT_EQ(output_write(&b, kNew.data(), kNew.size()), OUTPUT_OK);
+    dir.write("b.bin", kOld);
+    OutputFile* const both[] = {&a, &b};
+    size_t failed = 99;
+    EXPECT_EQ(output_commit_together(both, 2, &failed), OUTPUT_EXISTS);
+    EXPECT_EQ(failed, 1u);
+    EXPECT_EQ(dir.files(), std::set<std::string>{"b.bin"});
+    EXPECT_TRUE(dir.read("b.bin") == kOld);
+}
