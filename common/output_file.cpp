@@ -440,6 +440,8 @@ int fail(OutputFile* out, int result)
     return result;
 }
 
+void close_and_remove(OutputFile* out);
+
 // Opens out->temp_path with `flags`; a file this run makes (not one written
 // through) is entered in the table.
 bool open_at(OutputFile* out, int flags)
@@ -470,10 +472,8 @@ bool open_at(OutputFile* out, int flags)
     }
     if (made && g_stopping.load()) {
         // The handler may have passed this entry already.
-        sys_unlink(out->temp_path.c_str());
-        unregister_pending(out);
-        sys_close(out->fd);
-        out->fd = -1;
+        out->open = true;
+        close_and_remove(out);
         errno = EINTR;
         return false;
     }
@@ -518,7 +518,14 @@ bool open_unnamed_or_temporary(OutputFile* out)
 // signal handler finds the file while it can still know it.
 void close_and_remove(OutputFile* out)
 {
-    if (!out->through && !out->unnamed && !out->temp_path.empty() && out->open)
+    const bool remove = !out->through && !out->unnamed && !out->temp_path.empty() && out->open;
+#ifdef _WIN32
+    // An open file cannot be removed here: closed first.
+    if (out->fd >= 0)
+        sys_close(out->fd);
+    out->fd = -1;
+#endif
+    if (remove)
         sys_unlink(out->temp_path.c_str());
     unregister_pending(out);
     if (out->fd >= 0)

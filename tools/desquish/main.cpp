@@ -130,6 +130,8 @@ int unpack_file(const std::string& in_name, const std::string& out, bool force)
     int h = RNC_NOT_RNC;
     if (!open_input(in_name, &in) || !read_packed(in, &packed, &h))
         return 1;
+    // Closed before OUT, which may be IN, takes its name (Windows replaces no open file).
+    in.file.reset();
     if (refuse_unknown(in_name, h))
         return 1;
     Bytes unpacked;
@@ -154,6 +156,7 @@ int pack_file(const std::string& in_name, const std::string& out, int method, bo
     Bytes data;
     if (!read_input(in, size_t{RNC_MAX_UNPACKED} + 1, &data))
         return 1;
+    in.file.reset();
     if (data.empty()) {
         report(in_name, "empty file, nothing to pack");
         return 1;
