@@ -34,6 +34,7 @@
 #include "tools/pixdump/extract/encode_pool.h"
 #include "tools/pixdump/extract/manifest.h"
 #include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/program.h"
@@ -51,29 +52,32 @@ constexpr size_t kJobsPerWorker = 2;
 // The manifest's text is written in pieces of about this size.
 constexpr size_t kManifestBlock = 64 * 1024;
 
-// The pictures of group `group` of the INF file: the range actordump
-// reports for it.
-int group_selection(const pixdump::ExtractOptions& options, const OPENED_PAIR& pair, SELECTION* selection)
+// The pair's INF file, when there is one, for --group and the manifest.
+//   0 read or none; 1 --inf names no file, or the file cannot be read; 2
+//   --group without an INF file (each reported)
+int read_pair_inf(const pixdump::ExtractOptions& options, const OPENED_PAIR& pair, std::string* path, LEVSPRITESINF* table)
 {
-    std::string inf;
-    if (!options.inf.empty()) {
-        if (find_pair_file(options.inf, "", &inf) != 0)
-            return PIXDUMP_EXIT_FAILED;
-    } else {
-        const int lookup = find_input_file(pair.files.base + ".inf", &inf);
-        if (lookup != FILE_LOOKUP_EXACT && lookup != FILE_LOOKUP_OTHER_CASE) {
+    switch (pixdump::find_inf(options.inf, pair.files.base, path)) {
+    case pixdump::InfFind::Failed:
+        return PIXDUMP_EXIT_FAILED;
+    case pixdump::InfFind::None:
+        path->clear();
+        if (options.has_group) {
             modern::report_usage(kProgram, "no INF file " + pair.files.base + ".inf beside the pair; name one with --inf");
             return PIXDUMP_EXIT_USAGE;
         }
+        return PIXDUMP_EXIT_OK;
+    case pixdump::InfFind::Found:
+        break;
     }
-    ByteBuffer bytes;
-    if (read_input(inf, &bytes) != 0)
-        return PIXDUMP_EXIT_FAILED;
-    LEVSPRITESINF table;
-    if (parse_levsprites_inf(&table, bytes.data(), bytes.size()) != LOAD_OK) {
-        modern::report_system(kProgram, inf, "cannot read", ENOMEM);
-        return PIXDUMP_EXIT_FAILED;
-    }
+    return pixdump::read_inf(*path, table) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
+}
+
+// The pictures of group `group` of the INF file: the range actordump
+// reports for it.
+int group_selection(const pixdump::ExtractOptions& options, const OPENED_PAIR& pair, const std::string& inf,
+                    const LEVSPRITESINF& table, SELECTION* selection)
+{
     if (options.group >= table.count) {
         modern::report_usage(kProgram, "--group " + std::to_string(options.group) + ": " + inf + " has " +
                                            modern::counted(table.count, "group", "groups") + ", 0" +
@@ -92,6 +96,22 @@ int group_selection(const pixdump::ExtractOptions& options, const OPENED_PAIR& p
     *selection = range_selection(first, end);
     const std::string what = "--group " + std::to_string(options.group) + " (" + inf + ": " + pictures + ")";
     return selection_fits_pair(*selection, pair.count, pair.files.tab, what) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
+}
+
+// The folder extract runs in, from the output folder, for pack to find the
+// files the manifest names by relative names; empty when there is no such
+// path (another drive).
+std::string working_folder(const std::string& dir)
+{
+    std::error_code failure;
+    const std::filesystem::path here = std::filesystem::weakly_canonical(std::filesystem::current_path(failure), failure);
+    if (failure)
+        return std::string();
+    const std::filesystem::path out = std::filesystem::weakly_canonical(std::filesystem::path(dir), failure);
+    if (failure)
+        return std::string();
+    const std::filesystem::path relative = here.lexically_relative(out);
+    return relative.empty() ? std::string() : relative.generic_string();
 }
 
 struct EXTRACT_RUN {
@@ -439,8 +459,12 @@ int pixdump::run_extract(const ExtractOptions& options)
     if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
         return failed;
     run.pair = &pair;
+    std::string inf;
+    LEVSPRITESINF groups;
+    if (const int failed = read_pair_inf(options, pair, &inf, &groups))
+        return failed;
     if (options.has_group) {
-        if (const int failed = group_selection(options, pair, &run.selection))
+        if (const int failed = group_selection(options, pair, inf, groups, &run.selection))
             return failed;
     } else if (!selection_fits_pair(run.selection, pair.count, pair.files.tab, "--pictures " + options.pictures)) {
         return PIXDUMP_EXIT_FAILED;
@@ -470,6 +494,9 @@ int pixdump::run_extract(const ExtractOptions& options)
     head.palette = palette.path;
     head.full_range = options.full_range;
     head.pictures = run.png ? "png" : "bmp";
+    head.working_folder = working_folder(options.dir);
+    if (!inf.empty())
+        record_groups(inf, groups, &head);
     run.manifest_text = manifest_head(head);
 
     const unsigned workers = run.png ? encode_workers_for_machine() : 0;
