@@ -154,7 +154,9 @@ bool sys_replace(const char* from, const char* to)
     return rename(from, to) == 0;
 }
 // A rename that fails on an existing name; where the file system has no
-// such rename, a hard link (which never replaces) and the temporary's removal.
+// such rename, a hard link (which never replaces) and the temporary's
+// removal; where it has no hard links either (FAT), the name taken first by
+// an exclusive create and the file renamed over that placeholder of ours.
 bool sys_publish(const char* from, const char* to)
 {
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
@@ -163,10 +165,22 @@ bool sys_publish(const char* from, const char* to)
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return false;
 #endif
-    if (link(from, to) != 0)
+    if (link(from, to) == 0) {
+        unlink(from);
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
         return false;
-    unlink(from);
-    return true;
+    const int placeholder = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (placeholder < 0)
+        return false;
+    close(placeholder);
+    if (rename(from, to) == 0)
+        return true;
+    const int error = errno;
+    unlink(to);
+    errno = error;
+    return false;
 }
 bool kind_is_link(const FileStat& st)
 {
