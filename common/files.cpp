@@ -72,7 +72,10 @@ int64_t stream_file_size(FILE* fp)
     return int64_t(st.st_size);
 }
 
-int read_stream_bytes(FILE* fp, size_t count, std::vector<unsigned char>* out, int* error)
+namespace {
+
+template <class Buffer>
+int read_stream_into(FILE* fp, size_t count, Buffer* out, int* error)
 {
     int ignored = 0;
     int& err = error != nullptr ? *error : ignored;
@@ -108,8 +111,22 @@ int read_stream_bytes(FILE* fp, size_t count, std::vector<unsigned char>* out, i
     return 0;
 }
 
-int read_whole_file_within(const char* path, size_t limit, std::vector<unsigned char>* out, int64_t* length,
-                           int* error)
+}  // namespace
+
+int read_stream_bytes(FILE* fp, size_t count, std::vector<unsigned char>* out, int* error)
+{
+    return read_stream_into(fp, count, out, error);
+}
+
+int read_stream_bytes(FILE* fp, size_t count, ByteBuffer* out, int* error)
+{
+    return read_stream_into(fp, count, out, error);
+}
+
+namespace {
+
+template <class Buffer>
+int read_within(const char* path, size_t limit, Buffer* out, int64_t* length, int* error)
 {
     int ignored = 0;
     int& err = error != nullptr ? *error : ignored;
@@ -149,6 +166,19 @@ int read_whole_file_within(const char* path, size_t limit, std::vector<unsigned 
         return 4;
     }
     return 0;
+}
+
+}  // namespace
+
+int read_whole_file_within(const char* path, size_t limit, std::vector<unsigned char>* out, int64_t* length,
+                           int* error)
+{
+    return read_within(path, limit, out, length, error);
+}
+
+int read_whole_file_within(const char* path, size_t limit, ByteBuffer* out, int64_t* length, int* error)
+{
+    return read_within(path, limit, out, length, error);
 }
 
 const char* filename_from_path(const char* pathname)

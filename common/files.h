@@ -33,6 +33,7 @@ int64_t stream_file_size(FILE* fp);
 // end). *error (when given) receives errno of a failure, else 0.
 //   0 read   2 not enough memory   3 a read failed
 int read_stream_bytes(FILE* fp, size_t count, std::vector<unsigned char>* out, int* error);
+int read_stream_bytes(FILE* fp, size_t count, ByteBuffer* out, int* error);
 
 // The whole named file into *out when it is no longer than `limit` bytes:
 // a regular file's length is taken from fstat before a byte is read, and no
@@ -42,6 +43,7 @@ int read_stream_bytes(FILE* fp, size_t count, std::vector<unsigned char>* out, i
 //   4 longer than `limit` (*out empty)
 int read_whole_file_within(const char* path, size_t limit, std::vector<unsigned char>* out, int64_t* length,
                            int* error);
+int read_whole_file_within(const char* path, size_t limit, ByteBuffer* out, int64_t* length, int* error);
 
 // The whole named file into *out; *error (when given) receives errno of a
 // failure, else 0.

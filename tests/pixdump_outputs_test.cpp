@@ -264,29 +264,44 @@ TEST(PixdumpOutputs, NamesWithLineBreaksAreSaidOnOneLine)
     testing_support::expect_tool_case(kExe, c);
 }
 
-// A picture file is measured before it is read: a 3 GiB file where a
-// picture belongs is refused at once, holding a few MiB.
-TEST(PixdumpOutputs, APictureFileIsMeasuredBeforeItIsRead)
+// A picture file or a palette is measured before it is read: a 3 GiB file
+// where one belongs is refused at once, holding a few MiB.
+TEST(PixdumpOutputs, InputsAreMeasuredBeforeTheyAreRead)
 {
     if (testing_support::running_windows_tools())
         GTEST_SKIP() << "sparse files are made by POSIX means";
-    TempDir dir;
-    ASSERT_EQ(mkdir(dir.file("pics").c_str(), 0755), 0);
-    const int fd = open(dir.file("pics/pic0.png").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
-    close(fd);
-    testing_support::RunOptions options;
+    struct Run {
+        const char* what;
+        std::vector<std::string> args;
+        const char* huge;  // the file made 3 GiB
+        std::string err;
+    };
+    const Run runs[] = {
+        {"a picture to pack", {"pack", "-q", "--kind", "8bpp", "-o", "new", "pics"}, "pics/pic0.png",
+         "pixdump: pics/pic0.png: cannot be packed: 3221225472 bytes, far more than a picture a TAB entry holds (at "
+         "most 255 x 255)\n"},
+        {"a palette", {"extract", "-q", "-p", "huge", "-o", "out", "a"}, "huge.pal",
+         "pixdump: huge.pal: not a palette: more than 1048576 bytes, where 768 hold its 256 colours\n"},
+    };
+    for (const Run& r : runs) {
+        TempDir dir;
+        write_all(dir, files8(pair8(sprites(2, 1))));
+        ASSERT_EQ(mkdir(dir.file("pics").c_str(), 0755), 0);
+        const int fd = open(dir.file(r.huge).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
+        close(fd);
+        const std::set<std::string> before = dir.files();
+        testing_support::RunOptions options;
 #if !defined(__SANITIZE_ADDRESS__)
-    options.memory_limit = 256ul << 20;
+        options.memory_limit = 256ul << 20;
 #endif
-    const ToolRun run =
-        testing_support::run_tool(kExe, {"pack", "-q", "--kind", "8bpp", "-o", "new", "pics"}, dir.path(), options);
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "pixdump: pics/pic0.png: cannot be packed: 3221225472 bytes, far more than a picture a TAB "
-                       "entry holds (at most 255 x 255)\n");
-    EXPECT_LT(run.peak_memory_kib, 64 * 1024);
-    EXPECT_EQ(dir.files(), std::set<std::string>{"pics/pic0.png"});
+        const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);
+        EXPECT_EQ(run.exit_code, 1) << r.what;
+        EXPECT_EQ(run.err, r.err) << r.what;
+        EXPECT_LT(run.peak_memory_kib, 64 * 1024) << r.what;
+        EXPECT_EQ(dir.files(), before) << r.what;
+    }
 }
 
 // A manifest of more entries than a TAB is packed with is refused as it is

@@ -82,10 +82,14 @@ int open_4bpp(OPENED_PAIR* pair, ByteBuffer* pixels)
 
 }  // namespace
 
-int read_input(const std::string& path, ByteBuffer* bytes)
+int read_input(const std::string& path, ByteBuffer* bytes, size_t limit)
 {
     int error = 0;
-    if (read_whole_file(path.c_str(), bytes, &error) != 0) {
+    int64_t length = -1;
+    const int r = read_whole_file_within(path.c_str(), limit, bytes, &length, &error);
+    if (r == 4)
+        return 2;
+    if (r != 0) {
         modern::report_system(kProgram, path, "cannot read", error);
         return 1;
     }
