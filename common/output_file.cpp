@@ -279,14 +279,26 @@ constexpr int kClosed = -2;
 constexpr int kCreating = -3;
 // Descriptors a stop signal looks through for a file whose create it cut off.
 constexpr int kDescriptorsSearched = 4096;
-// Set first thing by the signal handler: a thread that makes a file after
-// the handler looked at the table removes it itself.
-std::atomic<bool> g_stopping{false};
-constexpr int kPendingSlots = 64;
+// Several threads may write files at once (pixdump's game-folder mode runs
+// one extraction a worker, each with its manifest open and its batch of
+// pictures): slots are taken and given back atomically, and the tables hold
+// enough for every worker.
+constexpr int kPendingSlots = 4096;
 PendingSlot g_pending[kPendingSlots];
-constexpr int kBatchSlots = 8;
+static_assert(std::atomic<const char*>::is_always_lock_free, "the signal handler reads the slots");
+constexpr int kBatchSlots = 256;
 std::atomic<OutputBatch*> g_batches[kBatchSlots];
-std::atomic<bool> g_handlers_installed{false};
+// Threads that make files while a signal ends the run: the handler sets
+// g_stopping first, then waits (a bounded while) until no thread is between
+// entering a name and its create returning, so that no file is made after
+// the handler has removed the names; a thread that finds g_stopping set
+// makes no file, or removes the one it just made.
+std::atomic<bool> g_stopping{false};
+std::atomic<int> g_creating{0};
+// About a tenth of a second of loads; the wait is only this long when the
+// handler interrupted a thread of its own between the two steps (and that
+// thread's file is then known by its descriptor).
+constexpr long kCreateWaitLoads = 50000000;
 
 const int kCleanupSignals[] = {
     SIGINT,
@@ -340,6 +352,8 @@ void remove_if_open_here(const char* name)
 extern "C" void remove_pending_and_reraise(int sig)
 {
     g_stopping.store(true);
+    for (long i = 0; i < kCreateWaitLoads && g_creating.load() != 0; ++i) {
+    }
     for (PendingSlot& slot : g_pending) {
         const char* name = slot.name.load();
         const int fd = slot.fd.load();
@@ -366,14 +380,19 @@ extern "C" void remove_pending_and_reraise(int sig)
 
 void install_cleanup_handlers()
 {
-    if (g_handlers_installed.exchange(true))
-        return;
-    for (int sig : kCleanupSignals) {
-        // A signal the caller ignores (a run under nohup) stays ignored.
-        void (*previous)(int) = signal(sig, remove_pending_and_reraise);
-        if (previous == SIG_IGN)
-            signal(sig, SIG_IGN);
-    }
+    // Once per process, however many threads write files: a static's
+    // initialization runs once, and every other caller waits for it, so
+    // that no file is made before the handlers are in place.
+    static const bool installed = [] {
+        for (int sig : kCleanupSignals) {
+            // A signal the caller ignores (a run under nohup) stays ignored.
+            void (*previous)(int) = signal(sig, remove_pending_and_reraise);
+            if (previous == SIG_IGN)
+                signal(sig, SIG_IGN);
+        }
+        return true;
+    }();
+    (void)installed;
 }
 
 #ifdef _WIN32
@@ -413,7 +432,8 @@ int register_pending(const char* name)
 {
     for (int i = 0; i < kPendingSlots; ++i) {
         const char* expected = nullptr;
-        if (g_pending[i].name.compare_exchange_strong(expected, name))
+        if (g_pending[i].name.load(std::memory_order_relaxed) == nullptr &&
+            g_pending[i].name.compare_exchange_strong(expected, name))
             return i;
     }
     return -1;  // more files open at once than the table holds: no cleanup on a signal
@@ -463,22 +483,27 @@ bool open_at(OutputFile* out, int flags)
     const bool made = (flags & kCreateFlags) == kCreateFlags;
     if (made) {
         install_cleanup_handlers();
+        ++g_creating;
         out->slot = register_pending(out->temp_path.c_str());
         if (out->slot >= 0)
             g_pending[out->slot].fd.store(kCreating);
         if (g_stopping.load()) {
             unregister_pending(out);
+            --g_creating;
             errno = EINTR;
             return false;
         }
     }
     // A stop signal that comes during the open (the likeliest moment, the
-    // open being the slowest step) finds the name as kCreating
-    // and knows it for ours by a descriptor of this process.
+    // open being the slowest step) on another thread waits for it; on this
+    // one, it finds the name as kCreating and knows it for ours by a
+    // descriptor of this process.
     out->fd = sys_open(out->temp_path.c_str(), flags);
     const int open_error = errno;
     if (out->fd >= 0 && out->slot >= 0)
         g_pending[out->slot].fd.store(out->fd);
+    if (made)
+        --g_creating;
     if (out->fd < 0) {
         unregister_pending(out);
         errno = open_error;

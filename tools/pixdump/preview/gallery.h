@@ -46,6 +46,13 @@ GalleryResult build_gallery_page(const std::vector<GalleryEntry>& entries, const
 GalleryResult write_gallery_page(const std::string& path, const std::vector<GalleryEntry>& entries,
                                  const std::string& title, const std::string& manifest, int* error);
 
+// `text` put into *out as HTML text or attribute value: & < > " ' escaped.
+void append_escaped(std::string* out, const std::string& text);
+
+// A relative file name as a link into *out: every byte outside the
+// unreserved ones and '/' percent-encoded.
+void append_url(std::string* out, const std::string& name);
+
 }  // namespace preview
 
 #endif
