@@ -366,7 +366,10 @@ std::string syntax_error_text(const json::exception& error)
 // JSON dropped, and every value that is not read is passed over unbuilt.
 class ManifestWalker {
 public:
-    ManifestWalker(MANIFEST* manifest, PROBLEMS* problems) : manifest_(manifest), problems_(problems) {}
+    ManifestWalker(MANIFEST* manifest, PROBLEMS* problems, size_t max_entries)
+        : manifest_(manifest), problems_(problems), max_entries_(max_entries)
+    {
+    }
 
     // The parser's callback: false drops what was just parsed, or skips the
     // object or list just opened.
@@ -476,6 +479,9 @@ private:
     bool closed_object(int depth, const json& parsed)
     {
         if (depth == 2 && in_entries_) {
+            if (problems_->ok() && manifest_->entries.size() >= max_entries_)
+                problems_->add(ManifestRead::BadField, entry_field(),
+                               "a TAB of more than " + std::to_string(max_entries_) + " entries is not packed");
             if (problems_->ok())
                 take_entry(parsed, manifest_, problems_);
             return false;  // kept as a record; its JSON is dropped
@@ -501,6 +507,7 @@ private:
 
     MANIFEST* manifest_;
     PROBLEMS* problems_;
+    size_t max_entries_;
     OBJECT_KEYS head_keys_, entry_keys_;
     bool in_entries_ = false;  // inside the list of entries
     enum class HeadList { None, Groups, InfTail };
@@ -510,12 +517,13 @@ private:
 
 }  // namespace
 
-ManifestRead parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, std::string* problem)
+pixdump::ManifestRead parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest,
+                                     std::string* problem, size_t max_entries)
 {
     *manifest = MANIFEST{};
     problem->clear();
     PROBLEMS problems;
-    ManifestWalker walker(manifest, &problems);
+    ManifestWalker walker(manifest, &problems, max_entries);
     try {
         const json::parser_callback_t take = [&walker](int depth, json::parse_event_t event, json& parsed) {
             return walker.event(depth, event, parsed);
