@@ -250,6 +250,9 @@ TEST(PixdumpGame, ListsEveryPairItsKindAndPalette)
                                  {{"G/a.tab", pair8({kSprite}).tab}, {"G/a.dat", pair8({kSprite}).dat},
                                   {"G/a.pal", kPalette}, {"out/index.html", text("mine")}},
                                  "pixdump: out/index.html: already exists: use --force to replace it\n"),
+        testing_support::usage("OUT inside the game folder", {"extract", "-o", "G/out", "G/"}, {{"G/a.txt", text("")}},
+                               "-o G/out lies inside the game folder G/: give a folder outside it, so that "
+                               "the pictures are not written among the game's files"),
         testing_support::usage("--pictures over a folder", {"extract", "--pictures", "1", "G"}, {{"G/a.txt", text("")}},
                                "--pictures applies to one pair; G is a folder: extract the pair alone to use it"),
     };

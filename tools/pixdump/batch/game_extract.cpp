@@ -374,6 +374,14 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
         modern::report_usage(kProgram, "--full-range applies to PNG files; BMP files are written as the classic tools write them");
         return PIXDUMP_EXIT_USAGE;
     }
+    // Pictures written among the game's files would be found as the game's
+    // by the next run, and a pair's folder could be one of the game's own.
+    if (batch::inside_folder(options.dir, options.pair)) {
+        modern::report_usage(kProgram, "-o " + options.dir + " lies inside the game folder " + options.pair +
+                                           ": give a folder outside it, so that the pictures are not written "
+                                           "among the game's files");
+        return PIXDUMP_EXIT_USAGE;
+    }
     batch::GameSetup setup;
     if (const int failed = batch::set_up_game(options.pair, options.palette, options.palette_map, &setup))
         return failed;
