@@ -302,6 +302,15 @@ void print_table(const GameRun& run)
     }
     text += std::to_string(written) + (written == 1 ? " picture" : " pictures") + " written, " +
             std::to_string(failed) + (failed == 1 ? " pair" : " pairs") + " failed or without a palette\n";
+    const std::vector<std::string>& unread = run.setup->unread_folders;
+    if (!unread.empty()) {
+        const bool one = unread.size() == 1;
+        text += std::to_string(unread.size()) +
+                (one ? " folder could not be read, its" : " folders could not be read, their") + " pairs left out:";
+        for (const std::string& folder : unread)
+            text += " " + folder;
+        text += "\n";
+    }
     fputs(text.c_str(), stdout);
 }
 
@@ -436,7 +445,8 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
         run.encode_workers = std::min(encode_workers_for_machine(), (usable - workers) / workers);
     run_queue(&run, workers, total);
 
-    bool all_well = true;
+    // A folder that cannot be read hides pairs as surely as one that fails.
+    bool all_well = setup.unread_folders.empty();
     for (const auto& job : run.jobs)
         all_well = all_well && (job->outcome == Outcome::Written || job->outcome == Outcome::Already ||
                                 job->outcome == Outcome::NoPair);
