@@ -72,6 +72,7 @@ std::vector<Picture> sprites(uint32_t count, uint32_t seed)
 //   EMPTY         a TAB of only its leading entry
 //   GFX/NOTES     text: a TAB that is no whole number of entries, none inside NOTES.DAT
 //   GFX/README    text of a whole number of entries, none inside README.DAT
+//   DATA/.TAB     a pair of no base name, whose folder would be DATA's own
 //   LONE          a TAB with no DAT beside it
 //   SND/a, SND/A  one name in two letter cases
 //   SND/PIPE      a FIFO named PIPE.TAB, which must never be opened
@@ -81,6 +82,8 @@ void write_game(const TempDir& dir)
     dir.write("GAME/DATA/SPR8.TAB", spr8.tab);
     dir.write("GAME/DATA/SPR8.DAT", spr8.dat);
     dir.write("GAME/DATA/SPR8.PAL", kPalette);
+    dir.write("GAME/DATA/.TAB", spr8.tab);
+    dir.write("GAME/DATA/.DAT", spr8.dat);
     Bytes other_palette = kPalette;
     std::reverse(other_palette.begin(), other_palette.end());
     dir.write("GAME/DATA/GAME.PAL", other_palette);
@@ -115,8 +118,9 @@ void write_game(const TempDir& dir)
 }
 
 const std::string kListed =
-    "GAME: 5 pairs, 7 other TAB files\n"
+    "GAME: 5 pairs, 8 other TAB files\n"
     "pair        kind      entries  palette         why\n"
+    "DATA/       no pair         -  -               a TAB of no base name, whose folder would be its folder's own\n"
     "DATA/Font   jty             3  DATA/GAME.PAL   map DATA/F*\n"
     "DATA/Icons  8bpp rnc        3  DATA/SPR8.PAL   map data/icons\n"
     "DATA/SPR8   8bpp            4  DATA/SPR8.PAL   same base name\n"

@@ -306,6 +306,8 @@ void look_at_folder(GameFolder* game, const std::string& folder, const fs::path&
             pair.tab = game_path(*game, folder, name);
             if (std::find(non_regular.begin(), non_regular.end(), name) != non_regular.end())
                 pair.reason = "not a regular file";
+            else if (pair.base.empty())
+                pair.reason = "a TAB of no base name, whose folder would be its folder's own";
             else if (on_disk.size() > 1)
                 pair.reason = "two or more files have its name in other letter cases";
             else
