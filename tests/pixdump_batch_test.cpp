@@ -533,3 +533,28 @@ TEST(PixdumpGame, AFolderThatCannotBeReadFailsTheRun)
               "2 pictures written, 0 pairs failed or without a palette\n"
               "1 folder could not be read, its pairs left out: G/LOCKED\n");
 }
+
+// G/X.TAB beside a folder G/X of pairs: its folder out/X would be theirs
+// too, so it fails, named with what to do, whichever pair a worker takes
+// first; the pairs of the folder are written.
+TEST(PixdumpGame, APairNamedAsAFolderOfPairsFails)
+{
+    TempDir dir;
+    const PairBytes pair = pair8(sprites(2, 5));
+    for (const std::string base : {"G/X", "G/X/Y"}) {
+        dir.write(base + ".TAB", pair.tab);
+        dir.write(base + ".DAT", pair.dat);
+        dir.write(base + ".PAL", kPalette);
+    }
+    const ToolRun run = testing_support::run_tool(kExe, {"extract", "-j", "2", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "pixdump: G/X.TAB: cannot extract: its folder out/X would hold the pairs of G/X too; "
+                       "extract it alone into a folder of its own (pixdump extract -o DIR G/X.TAB)\n");
+    EXPECT_EQ(without_seconds(run.out),
+              "pair  kind  pictures  skipped  damaged  seconds  result\n"
+              "X     8bpp         -        -        -        -  failed: its folder out/X would hold the pairs of G/X "
+              "too\n"
+              "X/Y   8bpp         2        0        0     S.SS  written\n"
+              "2 pictures written, 1 pair failed or without a palette\n");
+    EXPECT_EQ(tree(dir, "out").size(), 3u);
+}
