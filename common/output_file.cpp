@@ -1,5 +1,6 @@
 #include "common/output_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -120,10 +121,20 @@ NameKind name_kind(const char* name)
 // The files being written, so that a signal that ends the run can remove
 // them: the one piece of process-wide state, because a signal handler can
 // reach nothing else. Each entry points at the name held by its OutputFile,
-// which stays unchanged until the entry is cleared.
-constexpr int kPendingSlots = 16;
-const char* volatile g_pending[kPendingSlots];
-volatile sig_atomic_t g_handlers_installed = 0;
+// which stays unchanged until the entry is cleared. Threads that write
+// outputs take their entries by compare-and-swap, and the lock-free atomics
+// are safe to read in the handler.
+constexpr int kPendingSlots = 64;
+std::atomic<const char*> g_pending[kPendingSlots];
+std::atomic<int> g_handlers_installed{0};
+// A stop signal's cleanup against threads that hold the stop signals (they
+// never run the handler): the handler raises `g_stopping`, then waits until
+// no such thread is between entering a name and creating its file, so that
+// no file is made after the names were removed. A thread that finds
+// `g_stopping` raised makes no file.
+std::atomic<int> g_stopping{0};
+std::atomic<int> g_creating{0};
+thread_local bool t_signals_held = false;
 
 const int kCleanupSignals[] = {
     SIGINT,
@@ -135,8 +146,11 @@ const int kCleanupSignals[] = {
 
 extern "C" void remove_pending_and_reraise(int sig)
 {
+    g_stopping.store(1);
+    while (g_creating.load() != 0) {
+    }
     for (int i = 0; i < kPendingSlots; ++i) {
-        const char* name = g_pending[i];
+        const char* name = g_pending[i].load();
         if (name != nullptr)
             sys_unlink(name);
     }
@@ -146,9 +160,8 @@ extern "C" void remove_pending_and_reraise(int sig)
 
 void install_cleanup_handlers()
 {
-    if (g_handlers_installed)
+    if (g_handlers_installed.exchange(1) != 0)
         return;
-    g_handlers_installed = 1;
     for (int sig : kCleanupSignals) {
         // A signal the caller ignores (a run under nohup) stays ignored.
         void (*previous)(int) = signal(sig, remove_pending_and_reraise);
@@ -192,10 +205,9 @@ void release_cleanup_signals(const SignalHold& hold)
 int register_pending(const char* name)
 {
     for (int i = 0; i < kPendingSlots; ++i) {
-        if (g_pending[i] == nullptr) {
-            g_pending[i] = name;
+        const char* empty = nullptr;
+        if (g_pending[i].compare_exchange_strong(empty, name))
             return i;
-        }
     }
     return -1;  // more files open at once than the table holds: no cleanup on a signal
 }
@@ -203,7 +215,7 @@ int register_pending(const char* name)
 void unregister_pending(OutputFile* out)
 {
     if (out->slot >= 0)
-        g_pending[out->slot] = nullptr;
+        g_pending[out->slot].store(nullptr);
     out->slot = -1;
 }
 
@@ -232,10 +244,20 @@ int fail(OutputFile* out, int result)
 bool open_registered(OutputFile* out, int flags)
 {
     install_cleanup_handlers();
+    if (t_signals_held) {
+        g_creating.fetch_add(1);
+        if (g_stopping.load() != 0) {
+            g_creating.fetch_sub(1);
+            errno = EINTR;
+            return false;
+        }
+    }
     // Entered before it is made, so that no moment passes in which a signal
     // could find it there and not in the table.
     out->slot = register_pending(out->temp_path.c_str());
     out->fd = sys_open(out->temp_path.c_str(), flags);
+    if (t_signals_held)
+        g_creating.fetch_sub(1);
     if (out->fd < 0) {
         const int error = errno;
         unregister_pending(out);
@@ -431,4 +453,9 @@ int save_output_file(const std::string& path, const void* data, size_t size, Out
     if (error != nullptr)
         *error = result == OUTPUT_OK ? 0 : out.error;
     return result;
+}
+
+void output_thread_holds_stop_signals()
+{
+    t_signals_held = true;
 }

@@ -53,6 +53,10 @@ struct PACK_OPTIONS {
 // Each returns the exit code (program.h).
 int run_list(const LIST_OPTIONS& options);
 int run_extract(const EXTRACT_OPTIONS& options);
+// The same with `workers` encoding threads of its own (0: every picture on
+// the calling thread), for runs that extract several pairs at once;
+// run_extract gives it one less than the processors the process may use.
+int extract_pair(const EXTRACT_OPTIONS& options, unsigned workers);
 int run_sheet(const SHEET_OPTIONS& options);
 int run_pack(const PACK_OPTIONS& options);
 

@@ -4,6 +4,9 @@
 // into place; no existing file is replaced without --force, and on a
 // conflict nothing is written at all.
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -33,9 +36,11 @@
 
 namespace {
 
-// Jobs in flight per worker: enough to keep the workers busy while a file is
-// written, few enough for the memory bound.
+// Jobs in flight per thread, and at least: enough to keep the threads busy
+// and to wake the caller for several at once, few enough for the memory
+// bound (a job holds at most about 200 KB).
 constexpr size_t kJobsPerWorker = 2;
+constexpr size_t kLeastJobs = 48;
 // The manifest's text is written in pieces of about this size.
 constexpr size_t kManifestBlock = 64 * 1024;
 
@@ -88,7 +93,6 @@ struct EXTRACT_RUN {
     std::string manifest_text;  // not yet written
     bool any_entries = false;
     SHARED_OFFSETS offsets;
-    BMP_BUFFER bmp;
     ENCODE_POOL pool;
     size_t max_jobs = 1;
     PROGRESS_BAR bar;
@@ -115,19 +119,6 @@ bool flush_manifest(EXTRACT_RUN* run, bool all)
         return true;
     progress_erase(&run->bar);
     modern::report_system(kProgram, run->manifest.path, "cannot write", run->manifest.error);
-    run->failed = true;
-    return false;
-}
-
-bool save(EXTRACT_RUN* run, const std::string& name, const unsigned char* data, size_t size)
-{
-    const std::string path = output_path(run->options->dir, name);
-    int error = 0;
-    const int r = save_output_file(path, data, size, OUTPUT_REPLACE, &error);
-    if (r == OUTPUT_OK)
-        return true;
-    progress_erase(&run->bar);
-    modern::report_system(kProgram, path, r == OUTPUT_CANNOT_CREATE ? "cannot create" : "cannot write", error);
     run->failed = true;
     return false;
 }
@@ -191,6 +182,8 @@ void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& 
     flush_manifest(run, false);
 }
 
+// A job's files are in place (or it failed): the entry's line and card, or
+// the message, in TAB order.
 void write_encoded(EXTRACT_RUN* run, ENCODE_JOB* job)
 {
     if (run->failed)
@@ -200,66 +193,40 @@ void write_encoded(EXTRACT_RUN* run, ENCODE_JOB* job)
         finish_entry(run, entry, "", "", -1);
         return;
     }
-    if (job->result != pixfmt::PNG_WRITE_OK) {
-        say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its PNG file",
-            pixfmt::png_write_result_text(job->result));
-        run->failed = true;
+    switch (job->outcome) {
+    case JobOutcome::Written:
+        finish_entry(run, entry, job->name, job->mask_name, run->png ? job->png.transparent : -1, job->width,
+                     job->height);
         return;
+    case JobOutcome::CannotEncode:
+        if (run->png)
+            say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its PNG file",
+                pixfmt::png_write_result_text(job->result));
+        else
+            say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its BMP file",
+                job->result == BMP_NO_MEMORY ? "out of memory" : "a size BMP cannot hold");
+        break;
+    case JobOutcome::CannotCreate:
+    case JobOutcome::CannotWrite:
+        progress_erase(&run->bar);
+        modern::report_system(kProgram, job->failed_path,
+                              job->outcome == JobOutcome::CannotCreate ? "cannot create" : "cannot write", job->error);
+        break;
     }
-    const std::string name = picture_name(entry.number, run->digits, ".png");
-    std::string mask;
-    if (!job->png.mask_png.empty()) {
-        mask = picture_name(entry.number, run->digits, ".mask.png");
-        if (!save(run, mask, job->png.mask_png.data(), job->png.mask_png.size()))
-            return;
-    }
-    if (!save(run, name, job->png.png.data(), job->png.png.size()))
-        return;
-    finish_entry(run, entry, name, mask, job->png.transparent, job->width, job->height);
+    run->failed = true;
 }
 
 void drain(EXTRACT_RUN* run, bool wait_for_all)
 {
     for (;;) {
         const bool must_wait = wait_for_all || encode_jobs_in_flight(&run->pool) >= run->max_jobs;
-        std::unique_ptr<ENCODE_JOB> job = take_encoded_job(&run->pool, must_wait);
+        // Woken for half the jobs in flight at once, not for each.
+        std::unique_ptr<ENCODE_JOB> job = take_encoded_job(&run->pool, must_wait, run->max_jobs / 2);
         if (!job)
             return;
         write_encoded(run, job.get());
         recycle_encode_job(&run->pool, std::move(job));
     }
-}
-
-// The classic BMP file of a picture: 4bpp pictures of no pixels get one too.
-void write_bmp_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture)
-{
-    const bool empty = entry.status == ENTRY_EMPTY;
-    if (picture == nullptr && !empty) {
-        finish_entry(run, entry, "", "", -1);
-        return;
-    }
-    int32_t width = 0, height = 0;
-    const unsigned char* pixels = nullptr;
-    static const unsigned char kNoPixels[1] = {0};
-    if (picture != nullptr) {
-        width = int32_t(picture->width);
-        height = int32_t(picture->height);
-        pixels = picture->indices;
-    } else {
-        width = entry.width % 8 != 0 ? entry.width / 8 * 8 + 8 : entry.width;
-        height = entry.height;
-        pixels = kNoPixels;
-    }
-    const int built = build_bmp_idx(run->bmp, width, height, run->palette->raw.data(), pixels, 0, 1, 2, 4);
-    if (built != BMP_OK) {
-        say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its BMP file",
-            built == BMP_NO_MEMORY ? "out of memory" : "a size BMP cannot hold");
-        run->failed = true;
-        return;
-    }
-    const std::string name = picture_name(entry.number, run->digits, ".bmp");
-    if (save(run, name, run->bmp.image.data(), run->bmp.image.size()))
-        finish_entry(run, entry, name, "", -1, uint32_t(width), uint32_t(height));
 }
 
 // The picture's pixels into the job, which keeps them for its worker.
@@ -270,7 +237,8 @@ bool copy_picture(ENCODE_JOB* job, const ENTRY_PICTURE* picture)
     const size_t pixels = size_t(picture->width) * picture->height;
     try {
         job->indices.assign(picture->indices, picture->indices + pixels);
-        job->mask.assign(picture->mask, picture->mask + pixels);
+        if (picture->mask != nullptr)
+            job->mask.assign(picture->mask, picture->mask + pixels);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
@@ -299,13 +267,6 @@ struct EXTRACT_SINK : ENTRY_SINK {
             run->failed = true;
             return;
         }
-        if (!run->png) {
-            if (selected)
-                write_bmp_entry(run, entry, picture);
-            else
-                finish_entry(run, entry, "", "", -1);
-            return;
-        }
         std::unique_ptr<ENCODE_JOB> job = new_encode_job(&run->pool);
         if (!job || !copy_picture(job.get(), selected ? picture : nullptr)) {
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot encode",
@@ -319,7 +280,14 @@ struct EXTRACT_SINK : ENTRY_SINK {
             job->height = picture->height;
             job->background = picture->background;
             job->preferred = picture->background;
+        } else if (selected && !run->png && entry.status == ENTRY_EMPTY) {
+            // The classic tools write a BMP file for a 4bpp picture of no pixels too.
+            job->has_picture = true;
+            job->width = uint32_t(entry.width % 8 != 0 ? entry.width / 8 * 8 + 8 : entry.width);
+            job->height = uint32_t(entry.height);
         }
+        if (job->has_picture)
+            job->name = picture_name(entry.number, run->digits, run->png ? ".png" : ".bmp");
         add_encode_job(&run->pool, std::move(job));
         drain(run, false);
     }
@@ -347,6 +315,18 @@ bool conflict(EXTRACT_RUN* run)
     return taken(kManifestName) || (run->options->gallery && taken(preview::kGalleryName));
 }
 
+// Freed memory stays with the process instead of going back to the system
+// after every picture (a run without workers gave back and took again its
+// top of heap for each: 4 brk calls and 5 page faults a picture); what is
+// kept is bounded by what the jobs in flight use at once.
+void keep_freed_memory()
+{
+#if defined(__GLIBC__)
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
+}
+
 std::string where(const std::string& dir)
 {
     return dir.empty() ? "." : dir;
@@ -356,6 +336,12 @@ std::string where(const std::string& dir)
 
 int run_extract(const EXTRACT_OPTIONS& options)
 {
+    return extract_pair(options, encode_workers_for_machine());
+}
+
+int extract_pair(const EXTRACT_OPTIONS& options, unsigned workers)
+{
+    keep_freed_memory();
     EXTRACT_RUN run;
     run.options = &options;
     run.png = options.format == "png";
@@ -401,9 +387,17 @@ int run_extract(const EXTRACT_OPTIONS& options)
     head.pictures = run.png ? "png" : "bmp";
     run.manifest_text = manifest_head(head);
 
-    const unsigned workers = run.png ? encode_workers_for_machine() : 0;
-    start_encode_pool(&run.pool, &palette.scaled, pixfmt::PNG_RUNS, workers);
-    run.max_jobs = std::max<size_t>(1, run.pool.workers.size() * kJobsPerWorker);
+    ENCODE_SETTINGS settings;
+    settings.png = run.png;
+    settings.scaled = &palette.scaled;
+    settings.raw = palette.raw.data();
+    settings.compression = pixfmt::PNG_RUNS;
+    settings.dir = options.dir;
+    settings.digits = run.digits;
+    settings.mode = OUTPUT_REPLACE;
+    start_encode_pool(&run.pool, settings, workers);
+    const size_t threads = encode_pool_threads(&run.pool);
+    run.max_jobs = threads == 0 ? 1 : std::max(kLeastJobs, threads * kJobsPerWorker);
     run.bar = progress_start(selection_count(run.selection, pair.count), !options.quiet);
 
     EXTRACT_SINK sink;
