@@ -6,9 +6,9 @@
 #include <string>
 
 #include "common/stdio_file.h"
-#include "formats/sprites.h"
 #include "fuzz/reference_decoders.h"
-#include "formats/writers.h"
+#include "testdata/sprites.h"
+#include "testdata/builders.h"
 #include "tests/support/tool_run.h"
 #include "tools/pixdump4/decode4.h"
 

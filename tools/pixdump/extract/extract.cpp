@@ -1,0 +1,443 @@
+// pixdump extract: the selected pictures of a pair as PNG (or the classic
+// BMP) files in a folder, and pixdump.json (with --gallery index.html too)
+// beside them. Every file is written under a temporary name and renamed
+// into place; no existing file is replaced without --force, and on a
+// conflict nothing is written at all.
+#include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/bmp.h"
+#include "common/checked_size.h"
+#include "common/name_lookup.h"
+#include "common/output_file.h"
+#include "tools/actordump/levsprites.h"
+#include "tools/modern/messages.h"
+#include "tools/modern/output_report.h"
+#include "tools/pixdump/extract/extract.h"
+#include "tools/pixdump/pair/damage_report.h"
+#include "tools/pixdump/extract/encode_pool.h"
+#include "tools/pixdump/extract/manifest.h"
+#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/pair/palette_file.h"
+#include "tools/pixdump/pair/pair_entries.h"
+#include "tools/pixdump/program.h"
+#include "tools/pixdump/preview/gallery.h"
+#include "tools/pixdump/progress_bar.h"
+#include "tools/pixdump/pair/selection.h"
+
+namespace {
+
+// Jobs in flight per thread, and at least: enough to keep the threads busy
+// and to wake the caller for several at once, few enough for the memory
+// bound (a job holds at most about 200 KB).
+constexpr size_t kJobsPerWorker = 2;
+constexpr size_t kLeastJobs = 48;
+// The manifest's text is written in pieces of about this size.
+constexpr size_t kManifestBlock = 64 * 1024;
+
+// The pictures of group `group` of the INF file: the range actordump
+// reports for it.
+int group_selection(const EXTRACT_OPTIONS& options, const OPENED_PAIR& pair, SELECTION* selection)
+{
+    std::string inf;
+    if (!options.inf.empty()) {
+        if (find_pair_file(options.inf, "", &inf) != 0)
+            return PIXDUMP_EXIT_FAILED;
+    } else {
+        const int lookup = find_input_file(pair.files.base + ".inf", &inf);
+        if (lookup != FILE_LOOKUP_EXACT && lookup != FILE_LOOKUP_OTHER_CASE) {
+            modern::report_usage(kProgram, "no INF file " + pair.files.base + ".inf beside the pair; name one with --inf");
+            return PIXDUMP_EXIT_USAGE;
+        }
+    }
+    ByteBuffer bytes;
+    if (read_input(inf, &bytes) != 0)
+        return PIXDUMP_EXIT_FAILED;
+    LEVSPRITESINF table;
+    if (parse_levsprites_inf(&table, bytes.data(), bytes.size()) != LOAD_OK) {
+        modern::report_system(kProgram, inf, "cannot read", ENOMEM);
+        return PIXDUMP_EXIT_FAILED;
+    }
+    if (options.group >= table.count) {
+        modern::report_usage(kProgram, "--group " + std::to_string(options.group) + ": " + inf + " has " +
+                                           std::to_string(table.count) + " groups, 0 to " +
+                                           std::to_string(table.count - 1));
+        return PIXDUMP_EXIT_USAGE;
+    }
+    const uint32_t first = table.groups[options.group];
+    uint32_t end = table.groups[size_t(options.group) + 1];
+    if (end > pair.count)
+        end = pair.count;
+    *selection = range_selection(first, end);
+    return PIXDUMP_EXIT_OK;
+}
+
+struct EXTRACT_RUN {
+    const EXTRACT_OPTIONS* options = nullptr;
+    const OPENED_PAIR* pair = nullptr;
+    const PIXDUMP_PALETTE* palette = nullptr;
+    SELECTION selection;
+    bool png = true;
+    int digits = 4;
+    std::set<std::string> existing;  // names in the folder before the run
+    OutputFile manifest;
+    std::string manifest_text;  // not yet written
+    bool any_entries = false;
+    SHARED_OFFSETS offsets;
+    ENCODE_POOL pool;
+    size_t max_jobs = 1;
+    PROGRESS_BAR bar;
+    bool failed = false;
+    uint64_t written = 0;
+    uint64_t skipped = 0;
+    DAMAGE_REPORT damage;
+    std::vector<preview::GalleryEntry> gallery;  // the selected entries, with --gallery
+};
+
+void say(EXTRACT_RUN* run, const std::string& file, const std::string& what, const std::string& reason = "")
+{
+    progress_erase(&run->bar);
+    modern::report(kProgram, file, what, reason);
+}
+
+bool flush_manifest(EXTRACT_RUN* run, bool all)
+{
+    if (run->manifest_text.empty() || (!all && run->manifest_text.size() < kManifestBlock))
+        return true;
+    const int r = output_write(&run->manifest, run->manifest_text.data(), run->manifest_text.size());
+    run->manifest_text.clear();
+    if (r == OUTPUT_OK)
+        return true;
+    progress_erase(&run->bar);
+    modern::report_output(kProgram, run->manifest.path, r, run->manifest.error);
+    run->failed = true;
+    return false;
+}
+
+// The selected entry's card on the gallery page: its file's size, or for
+// none the TAB's.
+bool add_to_gallery(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& file, uint32_t width,
+                    uint32_t height)
+{
+    preview::GalleryEntry card;
+    card.number = entry.number;
+    card.file = file;
+    card.width = file.empty() ? uint32_t(std::max(entry.width, 0)) : width;
+    card.height = file.empty() ? uint32_t(std::max(entry.height, 0)) : height;
+    card.offset = entry.offset;
+    card.status = entry_status_name(entry.status);
+    try {
+        run->gallery.push_back(std::move(card));
+    } catch (const std::bad_alloc&) {
+        say(run, output_path(run->options->dir, preview::kGalleryName), "cannot make the page", "out of memory");
+        run->failed = true;
+        return false;
+    }
+    return true;
+}
+
+// An entry whose files are made (or that has none): its files written, its
+// line in the manifest, its card on the gallery page. `width` and `height`
+// are its picture file's.
+void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& file, const std::string& mask,
+                  int transparent, uint32_t width = 0, uint32_t height = 0)
+{
+    if (run->failed)
+        return;
+    const bool selected = selection_has(run->selection, entry.number) && entry.number < run->pair->count;
+    if (selected) {
+        if (file.empty())
+            ++run->skipped;
+        else
+            ++run->written;
+        if (!file.empty() && entry_damaged(entry.status))
+            report_damage(&run->damage, run->pair->files.pixel, entry, "written as decoded", &run->bar);
+        // A mask of an earlier run must not stand beside a picture that has none.
+        if (!file.empty() && mask.empty() && !run->existing.empty()) {
+            const std::string mask_name = picture_name(entry.number, run->digits, ".mask.png");
+            if (name_taken(run->existing, mask_name))
+                std::remove(output_path(run->options->dir, mask_name).c_str());
+        }
+        progress_step(&run->bar);
+        if (run->options->gallery && !add_to_gallery(run, entry, file, width, height))
+            return;
+    }
+    MANIFEST_ENTRY line;
+    line.entry = entry;
+    line.file = file;
+    line.mask = mask;
+    line.transparent = transparent;
+    line.shares = shared_with(run->offsets, entry);
+    run->manifest_text += manifest_entry(line, !run->any_entries);
+    run->any_entries = true;
+    flush_manifest(run, false);
+}
+
+// A job's files are in place (or it failed): the entry's line and card, or
+// the message, in TAB order.
+void write_encoded(EXTRACT_RUN* run, ENCODE_JOB* job)
+{
+    if (run->failed)
+        return;
+    const PAIR_ENTRY& entry = job->entry;
+    if (!job->has_picture) {
+        finish_entry(run, entry, "", "", -1);
+        return;
+    }
+    switch (job->outcome) {
+    case JobOutcome::Written:
+        finish_entry(run, entry, job->name, job->mask_name, run->png ? job->png.transparent : -1, job->width,
+                     job->height);
+        return;
+    case JobOutcome::CannotEncode:
+        if (run->png)
+            say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its PNG file",
+                pixfmt::png_write_result_text(job->result));
+        else
+            say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its BMP file",
+                job->result == BMP_NO_MEMORY ? "out of memory" : "a size BMP cannot hold");
+        break;
+    case JobOutcome::CannotSave:
+        progress_erase(&run->bar);
+        modern::report_output(kProgram, job->failed_path, job->save_result, job->error);
+        break;
+    }
+    run->failed = true;
+}
+
+void drain(EXTRACT_RUN* run, bool wait_for_all)
+{
+    for (;;) {
+        const bool must_wait = wait_for_all || encode_jobs_in_flight(&run->pool) >= run->max_jobs;
+        // Woken for half the jobs in flight at once, not for each.
+        std::unique_ptr<ENCODE_JOB> job = take_encoded_job(&run->pool, must_wait, run->max_jobs / 2);
+        if (!job)
+            return;
+        write_encoded(run, job.get());
+        recycle_encode_job(&run->pool, std::move(job));
+    }
+}
+
+// The picture's pixels into the job, which keeps them for its worker.
+bool copy_picture(ENCODE_JOB* job, const ENTRY_PICTURE* picture)
+{
+    if (picture == nullptr)
+        return true;
+    const size_t pixels = size_t(picture->width) * picture->height;
+    try {
+        job->indices.assign(picture->indices, picture->indices + pixels);
+        if (picture->mask != nullptr)
+            job->mask.assign(picture->mask, picture->mask + pixels);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    job->has_picture = true;
+    return true;
+}
+
+struct EXTRACT_SINK : ENTRY_SINK {
+    EXTRACT_RUN* run = nullptr;
+
+    bool wants_pixels(uint32_t number) override
+    {
+        return !run->failed && selection_has(run->selection, number);
+    }
+    bool wants_mask() override { return run->png; }
+    void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
+    {
+        if (run->failed)
+            return;
+        const bool selected = selection_has(run->selection, entry.number);
+        if (selected && entry.status == ENTRY_NO_MEMORY) {
+            say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot decode",
+                "out of memory");
+            run->failed = true;
+            return;
+        }
+        std::unique_ptr<ENCODE_JOB> job = new_encode_job(&run->pool);
+        if (!job || !copy_picture(job.get(), selected ? picture : nullptr)) {
+            say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot encode",
+                "out of memory");
+            run->failed = true;
+            return;
+        }
+        job->entry = entry;
+        if (job->has_picture) {
+            job->width = picture->width;
+            job->height = picture->height;
+            job->background = picture->background;
+            job->preferred = picture->background;
+        } else if (selected && !run->png && entry.status == ENTRY_EMPTY) {
+            // The classic tools write a BMP file for a 4bpp picture of no pixels too.
+            job->has_picture = true;
+            job->width = uint32_t(entry.width % 8 != 0 ? entry.width / 8 * 8 + 8 : entry.width);
+            job->height = uint32_t(entry.height);
+        }
+        if (job->has_picture)
+            job->name = picture_name(entry.number, run->digits, run->png ? ".png" : ".bmp");
+        add_encode_job(&run->pool, std::move(job));
+        drain(run, false);
+    }
+};
+
+// Names the first file of the run that is there already.
+bool conflict(EXTRACT_RUN* run)
+{
+    const uint32_t count = run->pair->count;
+    const char* suffix = run->png ? ".png" : ".bmp";
+    const auto taken = [run](const std::string& name) {
+        if (!name_taken(run->existing, name))
+            return false;
+        modern::report(kProgram, output_path(run->options->dir, name), "already exists", "use --force to replace it");
+        return true;
+    };
+    for (const auto& [first, last] : run->selection.all ? std::vector<std::pair<uint32_t, uint32_t>>{{0, UINT32_MAX}}
+                                                        : run->selection.ranges) {
+        for (uint64_t n = first; n <= last && n < count; ++n) {
+            if (taken(picture_name(uint32_t(n), run->digits, suffix)) ||
+                taken(picture_name(uint32_t(n), run->digits, ".mask.png")))
+                return true;
+        }
+    }
+    return taken(kManifestName) || (run->options->gallery && taken(preview::kGalleryName));
+}
+
+// Freed memory stays with the process instead of going back to the system
+// after every picture (a run without workers gave back and took again its
+// top of heap for each: 4 brk calls and 5 page faults a picture); what is
+// kept is bounded by what the jobs in flight use at once.
+void keep_freed_memory()
+{
+#if defined(__GLIBC__)
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
+}
+
+std::string where(const std::string& dir)
+{
+    return dir.empty() ? "." : dir;
+}
+
+}  // namespace
+
+int run_extract(const EXTRACT_OPTIONS& options)
+{
+    return extract_pair(options, encode_workers_for_machine());
+}
+
+int extract_pair(const EXTRACT_OPTIONS& options, unsigned workers)
+{
+    keep_freed_memory();
+    EXTRACT_RUN run;
+    run.options = &options;
+    run.png = options.format == "png";
+    if (options.full_range && !run.png) {
+        modern::report_usage(kProgram, "--full-range applies to PNG files; BMP files are written as the classic tools write them");
+        return PIXDUMP_EXIT_USAGE;
+    }
+    if (const int failed = parse_pictures_option(options.pictures, &run.selection))
+        return failed;
+    OPENED_PAIR pair;
+    std::string palette_path;
+    if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
+        return failed;
+    run.pair = &pair;
+    if (options.has_group) {
+        if (const int failed = group_selection(options, pair, &run.selection))
+            return failed;
+    }
+    PIXDUMP_PALETTE palette;
+    if (load_palette(palette_path, options.full_range, &palette) != 0)
+        return PIXDUMP_EXIT_FAILED;
+    run.palette = &palette;
+    if (make_output_folder(options.dir) != 0)
+        return PIXDUMP_EXIT_FAILED;
+    run.digits = name_digits(pair.count);
+    if (!collect_offsets(&pair, &run.offsets))
+        return PIXDUMP_EXIT_FAILED;
+    run.existing = names_in_folder(options.dir);
+    if (!options.force && conflict(&run))
+        return PIXDUMP_EXIT_FAILED;
+
+    const std::string manifest_path = output_path(options.dir, kManifestName);
+    const int opened = output_open(&run.manifest, manifest_path, OUTPUT_REPLACE);
+    if (opened != OUTPUT_OK)
+        return modern::report_output(kProgram, manifest_path, opened, run.manifest.error);
+    MANIFEST_HEAD head;
+    head.kind = pair.kind;
+    head.tab = pair.files.tab;
+    head.pixels = pair.files.pixel;
+    head.palette = palette.path;
+    head.full_range = options.full_range;
+    head.pictures = run.png ? "png" : "bmp";
+    run.manifest_text = manifest_head(head);
+
+    ENCODE_SETTINGS settings;
+    settings.png = run.png;
+    settings.scaled = &palette.scaled;
+    settings.raw = palette.raw.data();
+    settings.compression = pixfmt::PNG_RUNS;
+    settings.dir = options.dir;
+    settings.digits = run.digits;
+    settings.mode = OUTPUT_REPLACE;
+    start_encode_pool(&run.pool, settings, workers);
+    const size_t threads = encode_pool_threads(&run.pool);
+    run.max_jobs = threads == 0 ? 1 : std::max(kLeastJobs, threads * kJobsPerWorker);
+    run.bar = progress_start(selection_count(run.selection, pair.count), !options.quiet);
+
+    EXTRACT_SINK sink;
+    sink.run = &run;
+    const int walked = run_pair_entries(&pair, sink);
+    drain(&run, true);
+    stop_encode_pool(&run.pool);
+    progress_erase(&run.bar);
+    if (walked == ENTRIES_NO_MEMORY && !run.failed) {
+        modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
+        run.failed = true;
+    }
+    end_damage_report(run.damage, pair.files.pixel, "written as decoded");
+    if (!run.failed) {
+        run.manifest_text += manifest_tail(run.any_entries);
+        if (flush_manifest(&run, true)) {
+            const int committed = output_commit(&run.manifest);
+            run.failed = modern::report_output(kProgram, manifest_path, committed, run.manifest.error) !=
+                         modern::kOutputWritten;
+        }
+    }
+    if (run.failed) {
+        output_abandon(&run.manifest);
+        return PIXDUMP_EXIT_FAILED;
+    }
+    if (options.gallery) {
+        const std::string page = output_path(options.dir, preview::kGalleryName);
+        int error = 0;
+        const int made = preview::write_gallery_page(page, run.gallery, pair.files.base, kManifestName, &error);
+        if (made != preview::GALLERY_OK) {
+            if (made == preview::GALLERY_NO_MEMORY)
+                modern::report(kProgram, page, "cannot make the page", "out of memory");
+            else
+                modern::report_system(kProgram, page, "cannot write", error);
+            return PIXDUMP_EXIT_FAILED;
+        }
+    }
+    if (!options.quiet) {
+        const std::string line = std::string(kProgram) + ": " + std::to_string(run.written) + " pictures written into " +
+                                 where(options.dir) + ", " + std::to_string(run.skipped) + " skipped, " +
+                                 std::to_string(run.damage.count) + " damaged\n";
+        fputs(line.c_str(), stderr);
+    }
+    return PIXDUMP_EXIT_OK;
+}
