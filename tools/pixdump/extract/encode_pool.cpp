@@ -185,7 +185,11 @@ unsigned usable_processors()
 unsigned encode_workers_for_machine()
 {
     const unsigned processors = usable_processors();
-    return processors <= 1 ? 0 : std::min(processors - 1, 7u);
+    // The writer is the run's bottleneck and keeps a processor to itself;
+    // four encoders make PNG files faster than one thread can create them.
+    if (processors <= 1)
+        return 0;
+    return processors == 2 ? 1 : std::min(processors - 2, 4u);
 }
 
 std::unique_ptr<ENCODE_JOB> new_encode_job(ENCODE_POOL* pool)

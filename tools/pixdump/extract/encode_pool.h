@@ -109,8 +109,9 @@ void recycle_encode_job(ENCODE_POOL* pool, std::unique_ptr<ENCODE_JOB> job);
 // sets it), at least 1.
 unsigned usable_processors();
 
-// How many worker threads an extraction uses: one less than the processors
-// it may run on (the calling thread decodes), at most 7; none on one.
+// How many encoders an extraction uses beside its writer: none on one
+// processor (no threads at all), one on two, else two less than the
+// processors it may run on, at most 4.
 unsigned encode_workers_for_machine();
 
 // Starts the threads of a run with `workers` (fewer when the system gives

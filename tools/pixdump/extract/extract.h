@@ -26,9 +26,10 @@ struct EXTRACT_OPTIONS {
 
 // Returns the exit code (program.h).
 int run_extract(const EXTRACT_OPTIONS& options);
-// The same with `workers` encoding threads of its own (0: every picture on
-// the calling thread), for runs that extract several pairs at once;
-// run_extract gives it one less than the processors the process may use.
+// The same with `workers` encoding threads of its own and a writer thread
+// (0: no threads, every picture on the calling thread), for runs that
+// extract several pairs at once; run_extract gives it
+// encode_workers_for_machine() (extract/encode_pool.h).
 int extract_pair(const EXTRACT_OPTIONS& options, unsigned workers);
 
 namespace pixdump {
