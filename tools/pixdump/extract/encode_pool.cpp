@@ -33,6 +33,10 @@ struct HeldStopSignals {
         pthread_sigmask(SIG_BLOCK, &stops, &before);
     }
     ~HeldStopSignals() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+#else
+    // Windows delivers a console stop on a thread of its own.
+    HeldStopSignals() {}
+    ~HeldStopSignals() {}
 #endif
 };
 
