@@ -1,7 +1,7 @@
 #include "common/output_file.h"
 
-#include <atomic>
 #include <cerrno>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -121,20 +121,23 @@ NameKind name_kind(const char* name)
 // The files being written, so that a signal that ends the run can remove
 // them: the one piece of process-wide state, because a signal handler can
 // reach nothing else. Each entry points at the name held by its OutputFile,
-// which stays unchanged until the entry is cleared. Threads that write
-// outputs take their entries by compare-and-swap, and the lock-free atomics
-// are safe to read in the handler.
-constexpr int kPendingSlots = 64;
+// which stays unchanged until the entry is cleared.
+// Several threads may write files at once (pixdump's game-folder mode runs
+// one extraction a worker, each with its manifest open): slots are taken and
+// given back atomically, and the table holds enough for every worker.
+constexpr int kPendingSlots = 4096;
 std::atomic<const char*> g_pending[kPendingSlots];
-std::atomic<int> g_handlers_installed{0};
-// A stop signal's cleanup against threads that hold the stop signals (they
-// never run the handler): the handler raises `g_stopping`, then waits until
-// no such thread is between entering a name and creating its file, so that
-// no file is made after the names were removed. A thread that finds
-// `g_stopping` raised makes no file.
+static_assert(std::atomic<const char*>::is_always_lock_free, "the signal handler reads the slots");
+// Threads that make files while a signal ends the run: the handler sets
+// g_stopping, then waits (a bounded while) until no thread is between
+// entering a name and its create returning, so that no file is made after
+// the handler has removed the names; a thread that finds g_stopping set
+// makes no file.
 std::atomic<int> g_stopping{0};
 std::atomic<int> g_creating{0};
-thread_local bool t_signals_held = false;
+// About a tenth of a second of loads; the wait is only this long when the
+// handler interrupted a thread of its own between the two steps.
+constexpr long kCreateWaitLoads = 50000000;
 
 const int kCleanupSignals[] = {
     SIGINT,
@@ -147,10 +150,10 @@ const int kCleanupSignals[] = {
 extern "C" void remove_pending_and_reraise(int sig)
 {
     g_stopping.store(1);
-    while (g_creating.load() != 0) {
+    for (long i = 0; i < kCreateWaitLoads && g_creating.load() != 0; ++i) {
     }
     for (int i = 0; i < kPendingSlots; ++i) {
-        const char* name = g_pending[i].load();
+        const char* name = g_pending[i];
         if (name != nullptr)
             sys_unlink(name);
     }
@@ -160,14 +163,19 @@ extern "C" void remove_pending_and_reraise(int sig)
 
 void install_cleanup_handlers()
 {
-    if (g_handlers_installed.exchange(1) != 0)
-        return;
-    for (int sig : kCleanupSignals) {
-        // A signal the caller ignores (a run under nohup) stays ignored.
-        void (*previous)(int) = signal(sig, remove_pending_and_reraise);
-        if (previous == SIG_IGN)
-            signal(sig, SIG_IGN);
-    }
+    // Once per process, however many threads write files: a static's
+    // initialization runs once, and every other caller waits for it, so
+    // that no file is made before the handlers are in place.
+    static const bool installed = [] {
+        for (int sig : kCleanupSignals) {
+            // A signal the caller ignores (a run under nohup) stays ignored.
+            void (*previous)(int) = signal(sig, remove_pending_and_reraise);
+            if (previous == SIG_IGN)
+                signal(sig, SIG_IGN);
+        }
+        return true;
+    }();
+    (void)installed;
 }
 
 #ifdef _WIN32
@@ -206,7 +214,7 @@ int register_pending(const char* name)
 {
     for (int i = 0; i < kPendingSlots; ++i) {
         const char* empty = nullptr;
-        if (g_pending[i].compare_exchange_strong(empty, name))
+        if (g_pending[i].load(std::memory_order_relaxed) == nullptr && g_pending[i].compare_exchange_strong(empty, name))
             return i;
     }
     return -1;  // more files open at once than the table holds: no cleanup on a signal
@@ -215,7 +223,7 @@ int register_pending(const char* name)
 void unregister_pending(OutputFile* out)
 {
     if (out->slot >= 0)
-        g_pending[out->slot].store(nullptr);
+        g_pending[out->slot] = nullptr;
     out->slot = -1;
 }
 
@@ -244,20 +252,17 @@ int fail(OutputFile* out, int result)
 bool open_registered(OutputFile* out, int flags)
 {
     install_cleanup_handlers();
-    if (t_signals_held) {
-        g_creating.fetch_add(1);
-        if (g_stopping.load() != 0) {
-            g_creating.fetch_sub(1);
-            errno = EINTR;
-            return false;
-        }
-    }
     // Entered before it is made, so that no moment passes in which a signal
     // could find it there and not in the table.
+    ++g_creating;
+    if (g_stopping.load() != 0) {
+        --g_creating;
+        errno = EINTR;
+        return false;
+    }
     out->slot = register_pending(out->temp_path.c_str());
     out->fd = sys_open(out->temp_path.c_str(), flags);
-    if (t_signals_held)
-        g_creating.fetch_sub(1);
+    --g_creating;
     if (out->fd < 0) {
         const int error = errno;
         unregister_pending(out);
@@ -453,9 +458,4 @@ int save_output_file(const std::string& path, const void* data, size_t size, Out
     if (error != nullptr)
         *error = result == OUTPUT_OK ? 0 : out.error;
     return result;
-}
-
-void output_thread_holds_stop_signals()
-{
-    t_signals_held = true;
 }

@@ -80,10 +80,4 @@ void output_abandon(OutputFile* out);
 //   OUTPUT_OK, OUTPUT_CANNOT_CREATE, OUTPUT_CANNOT_WRITE as above
 int save_output_file(const std::string& path, const void* data, size_t size, OutputMode mode, int* error);
 
-// Called once by a thread that holds SIGINT, SIGTERM and SIGHUP blocked (a
-// worker: the signals reach the main thread alone) before it writes outputs:
-// a stop signal's cleanup then waits for the file it is creating and removes
-// it, and it creates no file after.
-void output_thread_holds_stop_signals();
-
 #endif

@@ -125,8 +125,8 @@ TEST(Decode4, WidthNotAMultipleOfEightStaysInside)
 }
 
 // Both ways of treating transparent pixels (kept, or written as a value into
-// bottom-up rows) give what the plain one-chunk-at-a-time decoder gives over
-// a buffer filled with that value: for pictures read in one go, in several
+// bottom-up rows, from the stream or from the file in memory) give what the
+// plain one-chunk-at-a-time decoder gives over a buffer filled with that value: for pictures read in one go, in several
 // reads of whole rows, and rows longer than one read; whole files and files
 // that end inside the picture.
 TEST(Decode4, RowsWithAFillAreTheKeptPixelsOverThatFill)
@@ -173,6 +173,14 @@ TEST(Decode4, RowsWithAFillAreTheKeptPixelsOverThatFill)
                 EXPECT_EQ(flipped, expected) << what;
                 EXPECT_EQ(ftell(kept_fp.get()), ftell(ref_fp.get())) << what;
                 EXPECT_EQ(ftell(rows_fp.get()), ftell(ref_fp.get())) << what;
+                // The same file held in memory.
+                Bytes held(area, 0xCD);
+                unsigned char* held_top = held.data() + size_t(c.width) * size_t(c.height - 1);
+                EXPECT_EQ(decode4_rows_in_memory(held_top, -ptrdiff_t(c.width), cut.data(), cut.size(), 2, c.width,
+                                                 c.height, fill),
+                          ref_count)
+                    << what;
+                EXPECT_EQ(held, rows) << what;
             }
         }
     }

@@ -128,6 +128,41 @@ int32_t decode_rows(unsigned char* top, ptrdiff_t stride, FILE* fp, int32_t widt
     return count;
 }
 
+// decode_rows over a file in memory, from byte `at` of its `size`: whole
+// rows straight from it, and from where it ends, rows in parts with the
+// missing bytes 0 (not counted).
+template <Fill kFill>
+int32_t decode_rows_in_memory(unsigned char* top, ptrdiff_t stride, const unsigned char* data, size_t size,
+                              size_t at, int32_t width, int32_t height, uint64_t fill)
+{
+    int32_t count = 0;
+    const int32_t chunks = width / 8 + (width % 8 != 0 ? 1 : 0);
+    const size_t row_bytes = size_t(5) * size_t(chunks);
+    constexpr int32_t kChunksPerRead = static_cast<int32_t>(kReadBytes / 5);
+    unsigned char block[kReadBytes];
+    for (int32_t r = 0; r < height; ++r) {
+        unsigned char* row = top + ptrdiff_t(r) * stride;
+        if (size - at >= row_bytes) {
+            decode_span<kFill>(data + at, chunks, row, width, fill);
+            at += row_bytes;
+            count += static_cast<int32_t>(row_bytes);
+            continue;
+        }
+        for (int32_t first = 0; first < chunks; first += kChunksPerRead) {
+            const int32_t n = std::min(kChunksPerRead, chunks - first);
+            const size_t wanted = size_t(5) * size_t(n);
+            const size_t have = std::min(wanted, size - at);
+            if (have > 0)
+                memcpy(block, data + at, have);
+            memset(block + have, 0, wanted - have);
+            at += have;
+            count += static_cast<int32_t>(have);
+            decode_span<kFill>(block, n, row + size_t(first) * 8, width - first * 8, fill);
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 int32_t read_dat_image_4bpp_chunk5(unsigned char* buffer, FILE* fp, int32_t off, int32_t width, int32_t height)
@@ -147,4 +182,18 @@ int32_t read_dat_image_4bpp_rows(unsigned char* top, ptrdiff_t stride, FILE* fp,
         return decode_rows<Fill::Ones>(top, stride, fp, width, height, 0);
     const uint64_t fill = kLowBytes * static_cast<unsigned char>(transparent);
     return decode_rows<Fill::Value>(top, stride, fp, width, height, fill);
+}
+
+int32_t decode4_rows_in_memory(unsigned char* top, ptrdiff_t stride, const unsigned char* data, size_t size,
+                               int32_t off, int32_t width, int32_t height, int transparent)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const size_t at = off < 0 ? size : std::min(size, size_t(off));
+    if (transparent < 0)
+        return decode_rows_in_memory<Fill::Kept>(top, stride, data, size, at, width, height, 0);
+    if (transparent == 255)
+        return decode_rows_in_memory<Fill::Ones>(top, stride, data, size, at, width, height, 0);
+    const uint64_t fill = kLowBytes * static_cast<unsigned char>(transparent);
+    return decode_rows_in_memory<Fill::Value>(top, stride, data, size, at, width, height, fill);
 }

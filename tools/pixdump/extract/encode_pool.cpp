@@ -18,8 +18,8 @@ namespace {
 
 // Holds the stop signals in the threads about to be started, which inherit
 // the mask: the signals reach the calling thread alone, whose handler
-// removes the files being written, waiting for those the writer is creating
-// (common/output_file.h).
+// removes the files being written, waiting for one the writer is creating
+// (common/output_file.cpp).
 struct HeldStopSignals {
 #ifndef _WIN32
     sigset_t before;
@@ -74,7 +74,6 @@ void encoder(ENCODE_POOL* pool)
 // itself rather than wait.
 void writer(ENCODE_POOL* pool)
 {
-    output_thread_holds_stop_signals();
     ENCODE_WORKSPACE workspace;
     std::unique_lock<std::mutex> guard(pool->lock);
     const auto wait_for = [pool, &guard](auto ready) {

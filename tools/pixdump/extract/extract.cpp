@@ -9,6 +9,7 @@
 #endif
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <memory>
 #include <set>
@@ -28,6 +29,7 @@
 #include "tools/pixdump/extract/encode_pool.h"
 #include "tools/pixdump/extract/manifest.h"
 #include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/program.h"
@@ -45,45 +47,70 @@ constexpr size_t kLeastJobs = 48;
 // The manifest's text is written in pieces of about this size.
 constexpr size_t kManifestBlock = 64 * 1024;
 
-// The pictures of group `group` of the INF file: the range actordump
-// reports for it.
-int group_selection(const EXTRACT_OPTIONS& options, const OPENED_PAIR& pair, SELECTION* selection)
+// The pair's INF file, when there is one, for --group and the manifest.
+//   0 read or none; 1 --inf names no file, or the file cannot be read; 2
+//   --group without an INF file (each reported)
+int read_pair_inf(const pixdump::ExtractOptions& options, const OPENED_PAIR& pair, std::string* path, LEVSPRITESINF* table)
 {
-    std::string inf;
-    if (!options.inf.empty()) {
-        if (find_pair_file(options.inf, "", &inf) != 0)
-            return PIXDUMP_EXIT_FAILED;
-    } else {
-        const int lookup = find_input_file(pair.files.base + ".inf", &inf);
-        if (lookup != FILE_LOOKUP_EXACT && lookup != FILE_LOOKUP_OTHER_CASE) {
+    switch (pixdump::find_inf(options.inf, pair.files.base, path)) {
+    case pixdump::InfFind::Failed:
+        return PIXDUMP_EXIT_FAILED;
+    case pixdump::InfFind::None:
+        path->clear();
+        if (options.has_group) {
             modern::report_usage(kProgram, "no INF file " + pair.files.base + ".inf beside the pair; name one with --inf");
             return PIXDUMP_EXIT_USAGE;
         }
+        return PIXDUMP_EXIT_OK;
+    case pixdump::InfFind::Found:
+        break;
     }
-    ByteBuffer bytes;
-    if (read_input(inf, &bytes) != 0)
-        return PIXDUMP_EXIT_FAILED;
-    LEVSPRITESINF table;
-    if (parse_levsprites_inf(&table, bytes.data(), bytes.size()) != LOAD_OK) {
-        modern::report_system(kProgram, inf, "cannot read", ENOMEM);
-        return PIXDUMP_EXIT_FAILED;
-    }
+    return pixdump::read_inf(*path, table) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
+}
+
+// The pictures of group `group` of the INF file: the range actordump
+// reports for it.
+int group_selection(const pixdump::ExtractOptions& options, const OPENED_PAIR& pair, const std::string& inf,
+                    const LEVSPRITESINF& table, SELECTION* selection)
+{
     if (options.group >= table.count) {
         modern::report_usage(kProgram, "--group " + std::to_string(options.group) + ": " + inf + " has " +
-                                           std::to_string(table.count) + " groups, 0 to " +
-                                           std::to_string(table.count - 1));
+                                           modern::counted(table.count, "group", "groups") + ", 0" +
+                                           (table.count > 1 ? " to " + std::to_string(table.count - 1) : ""));
         return PIXDUMP_EXIT_USAGE;
     }
     const uint32_t first = table.groups[options.group];
     uint32_t end = table.groups[size_t(options.group) + 1];
-    if (end > pair.count)
-        end = pair.count;
+    // The last group runs to the end of the pair, whatever its size.
+    const bool last = options.group + 1 == table.count;
+    const std::string pictures = end <= first ? "no pictures"
+                                 : last       ? "pictures " + std::to_string(first) + " to the end"
+                                              : "pictures " + std::to_string(first) + " to " + std::to_string(end - 1);
+    if (last)
+        end = std::min(end, pair.count);
     *selection = range_selection(first, end);
-    return PIXDUMP_EXIT_OK;
+    const std::string what = "--group " + std::to_string(options.group) + " (" + inf + ": " + pictures + ")";
+    return selection_fits_pair(*selection, pair.count, pair.files.tab, what) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
+}
+
+// The folder extract runs in, from the output folder, for pack to find the
+// files the manifest names by relative names; empty when there is no such
+// path (another drive).
+std::string working_folder(const std::string& dir)
+{
+    std::error_code failure;
+    const std::filesystem::path here = std::filesystem::weakly_canonical(std::filesystem::current_path(failure), failure);
+    if (failure)
+        return std::string();
+    const std::filesystem::path out = std::filesystem::weakly_canonical(std::filesystem::path(dir), failure);
+    if (failure)
+        return std::string();
+    const std::filesystem::path relative = here.lexically_relative(out);
+    return relative.empty() ? std::string() : relative.generic_string();
 }
 
 struct EXTRACT_RUN {
-    const EXTRACT_OPTIONS* options = nullptr;
+    const pixdump::ExtractOptions* options = nullptr;
     const OPENED_PAIR* pair = nullptr;
     const PIXDUMP_PALETTE* palette = nullptr;
     SELECTION selection;
@@ -101,6 +128,7 @@ struct EXTRACT_RUN {
     uint64_t written = 0;
     uint64_t skipped = 0;
     DAMAGE_REPORT damage;
+    pixdump::ExtractTally* tally = nullptr;  // the caller's, when given
     std::vector<preview::GalleryEntry> gallery;  // the selected entries, with --gallery
 };
 
@@ -135,7 +163,7 @@ bool add_to_gallery(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string
     card.width = file.empty() ? uint32_t(std::max(entry.width, 0)) : width;
     card.height = file.empty() ? uint32_t(std::max(entry.height, 0)) : height;
     card.offset = entry.offset;
-    card.status = entry_status_name(entry.status);
+    card.status = entry::status_name(entry.status);
     try {
         run->gallery.push_back(std::move(card));
     } catch (const std::bad_alloc&) {
@@ -160,7 +188,7 @@ void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& 
             ++run->skipped;
         else
             ++run->written;
-        if (!file.empty() && entry_damaged(entry.status))
+        if (!file.empty() && entry::damaged(entry.status))
             report_damage(&run->damage, run->pair->files.pixel, entry, "written as decoded", &run->bar);
         // A mask of an earlier run must not stand beside a picture that has none.
         if (!file.empty() && mask.empty() && !run->existing.empty()) {
@@ -169,6 +197,8 @@ void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& 
                 std::remove(output_path(run->options->dir, mask_name).c_str());
         }
         progress_step(&run->bar);
+        if (run->tally != nullptr && run->tally->pictures_done != nullptr)
+            ++*run->tally->pictures_done;
         if (run->options->gallery && !add_to_gallery(run, entry, file, width, height))
             return;
     }
@@ -260,7 +290,7 @@ struct EXTRACT_SINK : ENTRY_SINK {
         if (run->failed)
             return;
         const bool selected = selection_has(run->selection, entry.number);
-        if (selected && entry.status == ENTRY_NO_MEMORY) {
+        if (selected && entry.status == entry::Status::NoMemory) {
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot decode",
                 "out of memory");
             run->failed = true;
@@ -279,7 +309,7 @@ struct EXTRACT_SINK : ENTRY_SINK {
             job->height = picture->height;
             job->background = picture->background;
             job->preferred = picture->background;
-        } else if (selected && !run->png && entry.status == ENTRY_EMPTY) {
+        } else if (selected && !run->png && entry.status == entry::Status::Empty) {
             // The classic tools write a BMP file for a 4bpp picture of no pixels too.
             job->has_picture = true;
             job->width = uint32_t(entry.width % 8 != 0 ? entry.width / 8 * 8 + 8 : entry.width);
@@ -333,16 +363,12 @@ std::string where(const std::string& dir)
 
 }  // namespace
 
-int run_extract(const EXTRACT_OPTIONS& options)
-{
-    return extract_pair(options, encode_workers_for_machine());
-}
-
-int extract_pair(const EXTRACT_OPTIONS& options, unsigned workers)
+int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
 {
     keep_freed_memory();
     EXTRACT_RUN run;
     run.options = &options;
+    run.tally = tally;
     run.png = options.format == "png";
     if (options.full_range && !run.png) {
         modern::report_usage(kProgram, "--full-range applies to PNG files; BMP files are written as the classic tools write them");
@@ -355,9 +381,15 @@ int extract_pair(const EXTRACT_OPTIONS& options, unsigned workers)
     if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
         return failed;
     run.pair = &pair;
+    std::string inf;
+    LEVSPRITESINF groups;
+    if (const int failed = read_pair_inf(options, pair, &inf, &groups))
+        return failed;
     if (options.has_group) {
-        if (const int failed = group_selection(options, pair, &run.selection))
+        if (const int failed = group_selection(options, pair, inf, groups, &run.selection))
             return failed;
+    } else if (!selection_fits_pair(run.selection, pair.count, pair.files.tab, "--pictures " + options.pictures)) {
+        return PIXDUMP_EXIT_FAILED;
     }
     PIXDUMP_PALETTE palette;
     if (load_palette(palette_path, options.full_range, &palette) != 0)
@@ -383,8 +415,19 @@ int extract_pair(const EXTRACT_OPTIONS& options, unsigned workers)
     head.palette = palette.path;
     head.full_range = options.full_range;
     head.pictures = run.png ? "png" : "bmp";
+    head.working_folder = working_folder(options.dir);
+    if (!inf.empty())
+        record_groups(inf, groups, &head);
+    head.palette_choice = !options.palette_choice.empty() ? options.palette_choice
+                          : options.palette.empty()       ? "same base name"
+                                                          : "--palette";
+    stamp_input(pair.files.tab, &head.tab_stamp);
+    stamp_input(pair.files.pixel, &head.pixels_stamp);
+    stamp_input(palette.path, &head.palette_stamp);
     run.manifest_text = manifest_head(head);
 
+    const unsigned workers =
+        options.encode_workers >= 0 ? unsigned(options.encode_workers) : encode_workers_for_machine();
     ENCODE_SETTINGS settings;
     settings.png = run.png;
     settings.scaled = &palette.scaled;
@@ -400,15 +443,20 @@ int extract_pair(const EXTRACT_OPTIONS& options, unsigned workers)
 
     EXTRACT_SINK sink;
     sink.run = &run;
-    const int walked = run_pair_entries(&pair, sink);
+    const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
     drain(&run, true);
     stop_encode_pool(&run.pool);
     progress_erase(&run.bar);
-    if (walked == ENTRIES_NO_MEMORY && !run.failed) {
+    if (walked == pixdump::EntriesResult::NoMemory && !run.failed) {
         modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
         run.failed = true;
     }
     end_damage_report(run.damage, pair.files.pixel, "written as decoded");
+    if (tally != nullptr) {
+        tally->written = run.written;
+        tally->skipped = run.skipped;
+        tally->damaged = run.damage.count;
+    }
     if (!run.failed) {
         run.manifest_text += manifest_tail(run.any_entries);
         if (flush_manifest(&run, true)) {
@@ -424,9 +472,10 @@ int extract_pair(const EXTRACT_OPTIONS& options, unsigned workers)
     if (options.gallery) {
         const std::string page = output_path(options.dir, preview::kGalleryName);
         int error = 0;
-        const int made = preview::write_gallery_page(page, run.gallery, pair.files.base, kManifestName, &error);
-        if (made != preview::GALLERY_OK) {
-            if (made == preview::GALLERY_NO_MEMORY)
+        const preview::GalleryResult made =
+            preview::write_gallery_page(page, run.gallery, pair.files.base, kManifestName, &error);
+        if (made != preview::GalleryResult::Ok) {
+            if (made == preview::GalleryResult::NoMemory)
                 modern::report(kProgram, page, "cannot make the page", "out of memory");
             else
                 modern::report_system(kProgram, page, "cannot write", error);
@@ -434,8 +483,8 @@ int extract_pair(const EXTRACT_OPTIONS& options, unsigned workers)
         }
     }
     if (!options.quiet) {
-        const std::string line = std::string(kProgram) + ": " + std::to_string(run.written) + " pictures written into " +
-                                 where(options.dir) + ", " + std::to_string(run.skipped) + " skipped, " +
+        const std::string line = std::string(kProgram) + ": " + modern::counted(run.written, "picture", "pictures") +
+                                 " written into " + where(options.dir) + ", " + std::to_string(run.skipped) + " skipped, " +
                                  std::to_string(run.damage.count) + " damaged\n";
         fputs(line.c_str(), stderr);
     }

@@ -3,12 +3,15 @@
 #ifndef PIXDUMP_EXTRACT_H
 #define PIXDUMP_EXTRACT_H
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "tools/pixdump/subcommand.h"
 
-struct EXTRACT_OPTIONS {
+namespace pixdump {
+
+struct ExtractOptions {
     std::string pair;
     std::string kind;
     std::string palette;  // -p; empty: the pair's own
@@ -22,17 +25,24 @@ struct EXTRACT_OPTIONS {
     bool force = false;
     bool quiet = false;
     bool gallery = false;  // index.html beside the pictures
+    // Set by the game-folder mode for each pair:
+    std::string palette_choice;  // why this palette; empty: "--palette" with -p, else "same base name"
+    int encode_workers = -1;     // PNG encoding threads besides the caller's; -1: as the machine allows
+    // The game-folder mode (PAIR is a folder, batch/):
+    unsigned jobs = 0;           // -j: pairs at once; 0: the processors the process may use
+    std::string palette_map;     // --palettes MAP.json
 };
 
-// Returns the exit code (program.h).
-int run_extract(const EXTRACT_OPTIONS& options);
-// The same with `workers` encoding threads of its own and a writer thread
-// (0: no threads, every picture on the calling thread), for runs that
-// extract several pairs at once; run_extract gives it
-// encode_workers_for_machine() (extract/encode_pool.h).
-int extract_pair(const EXTRACT_OPTIONS& options, unsigned workers);
+// What a caller that runs many extractions learns of one.
+struct ExtractTally {
+    std::atomic<uint64_t>* pictures_done = nullptr;  // when given, counted up as each selected entry is done
+    uint64_t written = 0;  // at the end: pictures written
+    uint64_t skipped = 0;  // selected entries with no picture
+    uint64_t damaged = 0;  // pictures written as decoded from damaged data
+};
 
-namespace pixdump {
+// Returns the exit code (program.h); fills *tally when given.
+int run_extract(const ExtractOptions& options, ExtractTally* tally = nullptr);
 
 // Declares `extract` and its options on `app`.
 Subcommand add_extract_command(CLI::App& app);

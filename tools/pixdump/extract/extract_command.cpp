@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "tools/pixdump/batch/game_command.h"
 #include "tools/pixdump/extract/extract.h"
 #include "tools/pixdump/pair/pair_options.h"
 
@@ -7,7 +8,7 @@ namespace pixdump {
 
 Subcommand add_extract_command(CLI::App& app)
 {
-    auto options = std::make_shared<EXTRACT_OPTIONS>();
+    auto options = std::make_shared<ExtractOptions>();
     CLI::App* command = app.add_subcommand("extract", "Write the pictures of a pair into a folder");
     command->add_option("-p,--palette", options->palette,
                         "The palette file (.pal may be left out); default: the pair's base name with .pal");
@@ -27,11 +28,12 @@ Subcommand add_extract_command(CLI::App& app)
     command->add_flag("--gallery", options->gallery,
                       "Also write index.html, a page that shows every picture twice its size");
     add_pair_options(command, &options->pair, &options->kind);
+    add_game_folder_options(command, &options->jobs, &options->palette_map);
     group->excludes(pictures);
     inf->needs(group);
     return Subcommand{command, [options, group] {
                           options->has_group = group->count() > 0;
-                          return run_extract(*options);
+                          return extract_pair_or_folder(*options);
                       }};
 }
 

@@ -4,10 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "common/checked_size.h"
 #include "tools/modern/messages.h"
+#include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/program.h"
 
 namespace {
@@ -26,7 +29,51 @@ std::string dump(const json& value)
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// "YYYY-MM-DDTHH:MM:SS.NNNNNNNNNZ" for a time in seconds and nanoseconds
+// since 1970 (days to a date by the proleptic Gregorian calendar).
+std::string utc_text(int64_t seconds, long nanoseconds)
+{
+    int64_t days = seconds / 86400;
+    int64_t rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    const int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char text[160];
+    snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%09ldZ", static_cast<long long>(year),
+             static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(rest / 3600),
+             static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60), nanoseconds);
+    return text;
+}
+
 }  // namespace
+
+bool stamp_input(const std::string& path, INPUT_STAMP* stamp)
+{
+#ifdef _WIN32
+    struct _stat64 st;
+    if (_stat64(path.c_str(), &st) != 0)
+        return false;
+    stamp->bytes = int64_t(st.st_size);
+    stamp->modified = utc_text(int64_t(st.st_mtime), 0);
+#else
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    stamp->bytes = int64_t(st.st_size);
+    stamp->modified = utc_text(int64_t(st.st_mtim.tv_sec), long(st.st_mtim.tv_nsec));
+#endif
+    return true;
+}
 
 bool collect_offsets(OPENED_PAIR* pair, SHARED_OFFSETS* offsets)
 {
@@ -37,15 +84,10 @@ bool collect_offsets(OPENED_PAIR* pair, SHARED_OFFSETS* offsets)
         return false;
     }
     if (pair->kind == PAIR_KIND_4BPP) {
-        FILE* tab = pair->tab_stream.get();
-        unsigned char entry[6];
-        rewind(tab);
-        size_t got = fread(entry, 1, sizeof entry, tab);
-        for (uint32_t k = 0; k < pair->count && got == sizeof entry; ++k) {
-            got = fread(entry, 1, sizeof entry, tab);
+        // count whole entries follow the leading one.
+        const unsigned char* entry = pair->tab_bytes.data() + 6;
+        for (uint32_t k = 0; k < pair->count; ++k, entry += 6)
             keys[k] = key(uint32_t(entry[0] | entry[1] << 8 | entry[2] << 16) | uint32_t(entry[3]) << 24, k);
-        }
-        rewind(tab);
     } else {
         for (uint32_t k = 0; k < pair->count; ++k)
             keys[k] = key(pair_index_entry(pair->index, k).offset, k);
@@ -57,7 +99,7 @@ bool collect_offsets(OPENED_PAIR* pair, SHARED_OFFSETS* offsets)
 int64_t shared_with(const SHARED_OFFSETS& offsets, const PAIR_ENTRY& entry)
 {
     // The walk's last entry may hold no picture at all.
-    if (entry.status == ENTRY_END)
+    if (entry.status == entry::Status::End)
         return -1;
     const uint64_t offset = uint32_t(entry.offset);
     const auto first = std::lower_bound(offsets.keys.begin(), offsets.keys.end(), offset << 32);
@@ -65,6 +107,20 @@ int64_t shared_with(const SHARED_OFFSETS& offsets, const PAIR_ENTRY& entry)
         return -1;
     const uint32_t number = uint32_t(*first);
     return number < entry.number ? int64_t(number) : -1;
+}
+
+void record_groups(const std::string& path, const LEVSPRITESINF& table, MANIFEST_HEAD* head)
+{
+    std::vector<uint32_t> values = pixdump::inf_values(table);
+    if (values.size() > kManifestMaxGroups) {
+        modern::report(kProgram, path, "not recorded in " + std::string(kManifestName),
+                       std::to_string(values.size()) + " groups, more than the " +
+                           std::to_string(kManifestMaxGroups) + " a manifest records");
+        return;
+    }
+    head->inf = path;
+    head->groups = std::move(values);
+    head->has_groups = true;
 }
 
 std::string manifest_head(const MANIFEST_HEAD& head)
@@ -82,6 +138,29 @@ std::string manifest_head(const MANIFEST_HEAD& head)
     field("palette", text_or_null(head.palette));
     field("full_range", head.full_range);
     field("pictures", text_or_null(head.pictures));
+    if (!head.working_folder.empty())
+        field("working_folder", head.working_folder);
+    if (head.has_groups) {
+        field("inf", text_or_null(head.inf));
+        text += "  \"groups\": [";
+        for (size_t g = 0; g < head.groups.size(); ++g) {
+            if (g != 0)
+                text += ", ";
+            text += std::to_string(head.groups[g]);
+        }
+        text += "],\n";
+    }
+    if (!head.palette_choice.empty())
+        field("palette_choice", head.palette_choice);
+    const auto stamp = [&field](const char* bytes, const char* modified, const INPUT_STAMP& input) {
+        if (input.bytes < 0)
+            return;
+        field(bytes, input.bytes);
+        field(modified, input.modified);
+    };
+    stamp("tab_bytes", "tab_modified", head.tab_stamp);
+    stamp("pixels_bytes", "pixels_modified", head.pixels_stamp);
+    stamp("palette_bytes", "palette_modified", head.palette_stamp);
     text += "  \"entries\": [";
     return text;
 }
@@ -125,7 +204,7 @@ std::string manifest_entry(const MANIFEST_ENTRY& m, bool first)
     number("bytes", e.bytes);
     key("status");
     text += '"';
-    text += entry_status_name(e.status);
+    text += entry::status_name(e.status);
     text += '"';
     number_or_null("shares", m.shares);
     text += "}";

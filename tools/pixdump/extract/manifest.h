@@ -10,6 +10,14 @@
 //     "palette": "data/sample.pal",     null for list
 //     "full_range": false,              how the palette was scaled to 8 bits
 //     "pictures": "png",                png or bmp; null for list
+//     "working_folder": "..",           extract: the folder it ran in, from the manifest's
+//     "inf": "data/sample8.inf",        with an INF file beside the pair: it, and
+//     "groups": [2, 4, 6],              its values, the first picture of groups 1, 2, ...
+//     "palette_choice": "same base name",  why this palette (extract only)
+//     "tab_bytes": 204, "tab_modified": "2026-12-25T18:06:53.123456789Z",
+//     "pixels_bytes": ..., "pixels_modified": ..., "palette_bytes": ..., "palette_modified": ...
+//                                       the inputs as they were read (extract only),
+//                                       so that a re-run can tell the same input
 //     "entries": [
 //       {"number": 0, "file": "pic0000.png", "mask": null, "transparent": 0, "offset": 2,
 //        "width": 1, "height": 1, "bytes": 3, "status": "ok", "shares": null},
@@ -25,10 +33,22 @@
 #include <string>
 #include <vector>
 
+#include "tools/actordump/levsprites.h"
 #include "tools/pixdump/pair/pair_entries.h"
 
 constexpr char kManifestName[] = "pixdump.json";
 constexpr int kManifestFormat = 1;
+
+// An input file as extract read it: its size and its modification time
+// (UTC, to the nanosecond where the system keeps it).
+struct INPUT_STAMP {
+    int64_t bytes = -1;    // -1: not recorded
+    std::string modified;  // "2026-12-25T18:06:53.123456789Z"
+};
+
+// The stamp of the file `path`.
+//   true; false when it cannot be measured
+bool stamp_input(const std::string& path, INPUT_STAMP* stamp);
 
 struct MANIFEST_HEAD {
     int kind = PAIR_KIND_8BPP;
@@ -37,7 +57,19 @@ struct MANIFEST_HEAD {
     std::string palette;   // empty: null
     bool full_range = false;
     std::string pictures;  // "png", "bmp"; empty: null
+    std::string working_folder;  // the folder extract ran in, from the manifest's folder ("..");
+                                 // empty: not recorded (list, or an older manifest)
+    std::string inf;             // the INF file beside the pair (or --inf); empty: none
+    std::vector<uint32_t> groups;  // its values: the first picture of groups 1, 2, ...
+    bool has_groups = false;       // groups recorded (an INF file beside the pair)
+    std::string palette_choice;  // empty: left out
+    INPUT_STAMP tab_stamp;       // each left out when not recorded
+    INPUT_STAMP pixels_stamp;
+    INPUT_STAMP palette_stamp;
 };
+
+// More groups than this are not recorded: no game's INF file holds them.
+constexpr size_t kManifestMaxGroups = 65536;
 
 struct MANIFEST_ENTRY {
     PAIR_ENTRY entry;
@@ -53,13 +85,16 @@ struct SHARED_OFFSETS {
     std::vector<uint64_t> keys;  // offset (its 32 bits) << 32 | number
 };
 
-// The keys of every entry the pair's TAB holds (a 4bpp TAB read from its
-// start, the stream put back there).
+// The keys of every entry the pair's TAB holds.
 //   true; false when memory cannot be had (reported)
 bool collect_offsets(OPENED_PAIR* pair, SHARED_OFFSETS* offsets);
 
 // The entry's "shares": the first earlier entry with its offset, or -1.
 int64_t shared_with(const SHARED_OFFSETS& offsets, const PAIR_ENTRY& entry);
+
+// The INF file `path` and its table's values into the head; a table of
+// more than kManifestMaxGroups values is said and left out.
+void record_groups(const std::string& path, const LEVSPRITESINF& table, MANIFEST_HEAD* head);
 
 // The text from the opening brace up to the entries' opening bracket.
 std::string manifest_head(const MANIFEST_HEAD& head);

@@ -7,18 +7,20 @@
 
 #include "tools/pixdump/subcommand.h"
 
-struct PACK_OPTIONS {
+namespace pixdump {
+
+struct PackOptions {
     std::string input;   // a folder extract wrote, its pixdump.json, or a folder of picture files
     std::string output;  // -o: the base name of the pair written
     std::string kind;    // empty: the manifest's
+    std::string base;    // --base: the pair whose entries fill those without a picture; empty: the manifest's
+    std::string remap;   // --remap: "nearest", colours outside the palette to the nearest; empty: refused
     bool force = false;
     bool quiet = false;
 };
 
 // Returns the exit code (program.h).
-int run_pack(const PACK_OPTIONS& options);
-
-namespace pixdump {
+int run_pack(const PackOptions& options);
 
 // Declares `pack` and its options on `app`.
 Subcommand add_pack_command(CLI::App& app);

@@ -3,7 +3,9 @@
 // picture at its size, scaled up twice with nearest-neighbour sampling, with
 // its number, size, offset and status and a link to its file, and a filter
 // box that narrows the page to numbers and ranges ("10-20, 42, 300-") and
-// statuses ("leak", "damaged" for leak and truncated, "skipped").
+// statuses ("leak", "damaged" for leak and truncated, "skipped"). The
+// browser lays out the cards and fetches their pictures only near the view,
+// so that a page of 20,000 pictures opens about as fast as one of 200.
 #ifndef TOOLS_PIXDUMP_PREVIEW_GALLERY_H
 #define TOOLS_PIXDUMP_PREVIEW_GALLERY_H
 
@@ -26,23 +28,30 @@ struct GalleryEntry {
 };
 
 // Result codes of the gallery writers.
-enum GalleryResult : int {
-    GALLERY_OK = 0,
-    GALLERY_NO_MEMORY = 1,
-    GALLERY_CANNOT_WRITE = 2,  // the page could not be created or written (*error holds errno); nothing is left
+enum class GalleryResult {
+    Ok,
+    NoMemory,
+    CannotWrite,  // the page could not be created or written (*error holds errno); nothing is left
 };
 
 // The page for `entries`, in their order, into `page`. `title` heads it (the
 // pair's name); `manifest`, when not empty, is linked from its head.
-//   GALLERY_OK, GALLERY_NO_MEMORY
-int build_gallery_page(const std::vector<GalleryEntry>& entries, const std::string& title,
-                       const std::string& manifest, std::string* page);
+//   GalleryResult::Ok, GalleryResult::NoMemory
+GalleryResult build_gallery_page(const std::vector<GalleryEntry>& entries, const std::string& title,
+                                 const std::string& manifest, std::string* page);
 
 // build_gallery_page into the file `path`, written under a temporary name
 // and renamed into place (common/output_file.h).
-//   GALLERY_OK, GALLERY_NO_MEMORY, GALLERY_CANNOT_WRITE
-int write_gallery_page(const std::string& path, const std::vector<GalleryEntry>& entries, const std::string& title,
-                       const std::string& manifest, int* error);
+//   GalleryResult::Ok, GalleryResult::NoMemory, GalleryResult::CannotWrite
+GalleryResult write_gallery_page(const std::string& path, const std::vector<GalleryEntry>& entries,
+                                 const std::string& title, const std::string& manifest, int* error);
+
+// `text` put into *out as HTML text or attribute value: & < > " ' escaped.
+void append_escaped(std::string* out, const std::string& text);
+
+// A relative file name as a link into *out: every byte outside the
+// unreserved ones and '/' percent-encoded.
+void append_url(std::string* out, const std::string& name);
 
 }  // namespace preview
 
