@@ -97,9 +97,15 @@ void writer(ENCODE_POOL* pool)
         if (!wait_for([job] { return job->encoded; }))
             return;
         pool->unwritten.pop_front();
+        // After a job that failed the run ends there: no file of a later one
+        // is made (another run into the same folder keeps its names).
+        const bool write = !pool->write_failed;
         guard.unlock();
-        write_files(job, pool->settings, &workspace);
+        if (write)
+            write_files(job, pool->settings, &workspace);
         guard.lock();
+        if (job->outcome != JobOutcome::Written)
+            pool->write_failed = true;
         job->done = true;
         ++pool->written_count;
         if (pool->written_count >= pool->wake_caller_at)
@@ -114,7 +120,7 @@ bool save_job_file(ENCODE_JOB* job, const ENCODE_SETTINGS& settings, const std::
 {
     const std::string path = output_path(settings.dir, name);
     int error = 0;
-    const int r = save_output_file(path, data, size, settings.mode, &error);
+    const int r = publish_run_file(path, data, size, settings.force, settings.made, &error);
     if (r == OUTPUT_OK)
         return true;
     job->outcome = JobOutcome::CannotSave;
@@ -161,6 +167,15 @@ void write_files(ENCODE_JOB* job, const ENCODE_SETTINGS& settings, ENCODE_WORKSP
 }
 
 }  // namespace
+
+int publish_run_file(const std::string& path, const void* data, size_t size, bool force, OutputBatch* made,
+                     int* error)
+{
+    int r = save_output_file(path, data, size, OUTPUT_NEW_IN_PLACE, error, OUTPUT_WITH_OTHERS, made);
+    if (r == OUTPUT_EXISTS && force)
+        r = save_output_file(path, data, size, OUTPUT_REPLACE, error, OUTPUT_WITH_OTHERS);
+    return r;
+}
 
 unsigned usable_processors()
 {
@@ -261,7 +276,10 @@ void add_encode_job(ENCODE_POOL* pool, std::unique_ptr<ENCODE_JOB> job)
     ENCODE_JOB* added = job.get();
     if (!pool->has_writer) {
         encode_taken(added, pool->settings, &pool->own);
-        write_files(added, pool->settings, &pool->own);
+        if (!pool->write_failed)
+            write_files(added, pool->settings, &pool->own);
+        if (added->outcome != JobOutcome::Written)
+            pool->write_failed = true;
         added->encoded = added->done = true;
         pool->jobs.push_back(std::move(job));
         return;

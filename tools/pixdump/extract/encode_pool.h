@@ -63,8 +63,15 @@ struct ENCODE_SETTINGS {
     int compression = pixfmt::PNG_RUNS;
     std::string dir;  // the output folder ("" the current one)
     int digits = 4;   // of the picture numbers in the names
-    OutputMode mode = OUTPUT_REPLACE;
+    bool force = false;           // an existing file of a name is replaced
+    OutputBatch* made = nullptr;  // the files the run creates (publish_run_file)
 };
+
+// A file of an extraction: a new name created in place into `made`; with
+// `force`, an existing regular file replaced through a temporary.
+//   the results of save_output_file (common/output_file.h), *error set
+int publish_run_file(const std::string& path, const void* data, size_t size, bool force, OutputBatch* made,
+                     int* error);
 
 // What a thread keeps from one job to the next.
 struct ENCODE_WORKSPACE {
@@ -85,6 +92,7 @@ struct ENCODE_POOL {
     std::deque<ENCODE_JOB*> waiting;               // not yet taken by an encoder
     std::deque<ENCODE_JOB*> unwritten;             // in order: the writer's queue
     bool writer_waits = false;
+    bool write_failed = false;  // a job failed: no later job's files are written
     uint64_t written_count = 0;  // by the writer
     uint64_t taken_count = 0;    // by the caller
     uint64_t wake_caller_at = UINT64_MAX;  // the caller waits until this many are written
