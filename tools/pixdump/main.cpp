@@ -8,6 +8,9 @@
 #include "tools/modern/command_line.h"
 #include "tools/pixdump/commands.h"
 #include "tools/pixdump/program.h"
+#ifdef PIXDUMP_HAVE_GIF
+#include "tools/pixdump/preview/animate.h"
+#endif
 
 namespace {
 
@@ -27,6 +30,7 @@ int main(int argc, char** argv)
                  "  pixdump extract [options] PAIR  its pictures as PNG files, and pixdump.json\n"
                  "  pixdump sheet [options] -o SHEET.png PAIR  its pictures on contact sheets\n"
                  "  pixdump pack -o OUTBASE DIR     a pair again from the pictures of DIR\n"
+                 "  pixdump animate [options] PAIR  a level sprite pair's walks in every direction, as GIF files\n"
                  "PAIR is a base name or any of the pair's files: data/sample8, data/SAMPLE8.TAB.",
                  kProgram};
     modern::prepare_app(app);
@@ -96,6 +100,11 @@ int main(int argc, char** argv)
                              "A folder extract wrote, its pixdump.json, or a folder of picNNNN.png (.bmp) files")
         ->required();
 
+#ifdef PIXDUMP_HAVE_GIF
+    ANIMATE_OPTIONS animate;
+    CLI::App* animate_command = add_animate_command(app, &animate);
+#endif
+
     const int parsed = modern::parse_command_line(app, argc, argv);
     if (parsed != modern::kRunProgram)
         return parsed;
@@ -105,6 +114,10 @@ int main(int argc, char** argv)
         return run_sheet(sheet);
     if (pack_command->parsed())
         return run_pack(pack);
+#ifdef PIXDUMP_HAVE_GIF
+    if (animate_command->parsed())
+        return run_animate(animate);
+#endif
     extract.has_group = group->count() > 0;
     return run_extract(extract);
 }

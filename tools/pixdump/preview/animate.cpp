@@ -1,0 +1,431 @@
+// pixdump animate: for each selected group of a level sprite pair's INF
+// table, one walking and one dropping animation for each direction number
+// -4 to 4 of the sprite lookup, DIR/groupNN-walk-A.gif and
+// DIR/groupNN-drop-A.gif with A = direction + 4. The pictures come through
+// the decoding path extract uses and are held decoded (only those the
+// selected groups' frames use) until every animation is written. Every file
+// is written under a temporary name and renamed into place; no existing
+// file is replaced without --force, and on a conflict nothing is written.
+#include "tools/pixdump/preview/animate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/output_file.h"
+#include "formats/gif_write.h"
+#include "tools/modern/messages.h"
+#include "tools/pixdump/damage_report.h"
+#include "tools/pixdump/level_groups.h"
+#include "tools/pixdump/output_names.h"
+#include "tools/pixdump/palette_file.h"
+#include "tools/pixdump/pair_entries.h"
+#include "tools/pixdump/preview/level_animation.h"
+#include "tools/pixdump/program.h"
+#include "tools/pixdump/selection.h"
+
+namespace {
+
+// At most this many pixels are held for the animations (two bytes each: the
+// indices and the mask): far more than the pictures of every group of a
+// pair, few enough to stay within a machine's memory.
+constexpr uint64_t kMaxHeldPixels = uint64_t{1} << 28;
+
+// A picture one of the frames uses, as decoded.
+struct HELD_PICTURE {
+    bool seen = false;  // the pair's walk reached its entry
+    PAIR_ENTRY entry;
+    uint32_t width = 0;  // 0 x 0 where nothing was decoded (skipped, empty)
+    uint32_t height = 0;
+    std::vector<unsigned char> indices;
+    std::vector<unsigned char> mask;  // 255 transparent, 0 drawn
+};
+
+struct GROUP_PLAN {
+    uint32_t group = 0;
+    uint32_t first = 0;
+    uint32_t end = 0;
+    preview::GroupPicks picks;
+};
+
+struct ANIMATE_RUN {
+    const ANIMATE_OPTIONS* options = nullptr;
+    const OPENED_PAIR* pair = nullptr;
+    LEVEL_GROUPS groups;
+    std::vector<GROUP_PLAN> plans;
+    std::vector<uint32_t> needed;  // sorted, apart: the pictures the plans' frames use
+    std::vector<HELD_PICTURE> held;  // one per needed picture
+    uint64_t held_pixels = 0;
+    int background = 0;  // the index the decoders put under transparent pixels
+    int digits = 2;      // of the group numbers in the names
+    uint32_t delay = 10;
+    DAMAGE_REPORT damage;
+    bool failed = false;
+    uint64_t written = 0;
+    uint64_t left_out = 0;  // groups too short, not selected by number
+};
+
+// The slot of a needed picture, or needed.size().
+size_t slot_of(const ANIMATE_RUN& run, uint32_t number)
+{
+    const auto at = std::lower_bound(run.needed.begin(), run.needed.end(), number);
+    return at != run.needed.end() && *at == number ? size_t(at - run.needed.begin()) : run.needed.size();
+}
+
+struct ANIMATE_SINK : ENTRY_SINK {
+    ANIMATE_RUN* run = nullptr;
+
+    bool wants_pixels(uint32_t number) override
+    {
+        return !run->failed && slot_of(*run, number) < run->needed.size();
+    }
+    void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
+    {
+        const size_t slot = slot_of(*run, entry.number);
+        if (run->failed || slot >= run->needed.size())
+            return;
+        if (entry.status == ENTRY_NO_MEMORY) {
+            modern::report(kProgram, run->pair->files.pixel,
+                           "picture " + std::to_string(entry.number) + ": cannot decode", "out of memory");
+            run->failed = true;
+            return;
+        }
+        HELD_PICTURE& held = run->held[slot];
+        held.seen = true;
+        held.entry = entry;
+        if (picture == nullptr)
+            return;
+        run->background = picture->background;
+        const size_t pixels = size_t(picture->width) * picture->height;
+        run->held_pixels += pixels;
+        if (run->held_pixels > kMaxHeldPixels) {
+            modern::report(kProgram, run->pair->files.pixel,
+                           "the selected groups' pictures hold more than " +
+                               std::to_string(kMaxHeldPixels >> 20) + " million pixels, too many to hold at once",
+                           "animate fewer with --groups");
+            run->failed = true;
+            return;
+        }
+        try {
+            held.indices.assign(picture->indices, picture->indices + pixels);
+            held.mask.assign(picture->mask, picture->mask + pixels);
+        } catch (const std::bad_alloc&) {
+            modern::report(kProgram, run->pair->files.pixel,
+                           "picture " + std::to_string(entry.number) + ": cannot hold it", "out of memory");
+            run->failed = true;
+            return;
+        }
+        held.width = picture->width;
+        held.height = picture->height;
+    }
+};
+
+// The groups to animate: those --groups names (a group too short for the
+// pickers said and skipped), or every group whose pictures the pickers find.
+//   0 planned (perhaps none); 1 out of memory (reported); 2 a usage error (reported)
+int plan_groups(ANIMATE_RUN* run)
+{
+    const LEVSPRITESINF& table = run->groups.table;
+    SELECTION selection;
+    const bool named = !run->options->groups.empty();
+    if (named) {
+        std::string problem;
+        if (!parse_selection(run->options->groups, &selection, &problem)) {
+            modern::report_usage(kProgram, "--groups: " + problem);
+            return 2;
+        }
+        if (selection_count(selection, table.count) == 0) {
+            modern::report_usage(kProgram, "--groups " + run->options->groups + ": " + run->groups.path + " has " +
+                                               std::to_string(table.count) + " groups, 0 to " +
+                                               std::to_string(table.count - 1));
+            return 2;
+        }
+    }
+    try {
+        for (uint32_t g = 0; g < table.count; ++g) {
+            if (!selection_has(selection, g))
+                continue;
+            GROUP_PLAN plan;
+            plan.group = g;
+            level_group_range(table, g, run->pair->count, &plan.first, &plan.end);
+            const preview::PickResult picked = preview::pick_group_frames(plan.first, plan.end, &plan.picks);
+            if (picked == preview::PickResult::NoMemory)
+                throw std::bad_alloc();
+            if (picked == preview::PickResult::TooShort) {
+                if (!named) {
+                    ++run->left_out;
+                    continue;
+                }
+                const uint32_t pictures = plan.end > plan.first ? plan.end - plan.first : 0;
+                std::string what = "group " + std::to_string(g) + ": " + std::to_string(pictures) +
+                                   (pictures == 1 ? " picture" : " pictures");
+                if (pictures > 0)
+                    what += " (" + std::to_string(plan.first) + " to " + std::to_string(plan.end - 1) + ")";
+                modern::report(kProgram, run->groups.path,
+                               what + ", too few for the " + std::to_string(preview::kGroupPictures) +
+                                   " walking and dropping frames",
+                               "skipped");
+                continue;
+            }
+            for (const auto* motion : {&plan.picks.walk, &plan.picks.drop})
+                for (const auto& frames : *motion)
+                    for (const preview::FramePick& pick : frames)
+                        run->needed.push_back(pick.picture);
+            run->plans.push_back(std::move(plan));
+        }
+        std::sort(run->needed.begin(), run->needed.end());
+        run->needed.erase(std::unique(run->needed.begin(), run->needed.end()), run->needed.end());
+        run->held.resize(run->needed.size());
+    } catch (const std::bad_alloc&) {
+        modern::report(kProgram, run->groups.path, "cannot plan the animations", "out of memory");
+        return 1;
+    } catch (const std::length_error&) {
+        modern::report(kProgram, run->groups.path, "cannot plan the animations", "out of memory");
+        return 1;
+    }
+    return 0;
+}
+
+std::string zero_padded(uint32_t number, int digits)
+{
+    std::string text = std::to_string(number);
+    if (int(text.size()) < digits)
+        text.insert(0, size_t(digits) - text.size(), '0');
+    return text;
+}
+
+// groupNN-walk-A.gif
+std::string animation_name(const ANIMATE_RUN& run, uint32_t group, preview::Motion motion, size_t direction)
+{
+    return "group" + zero_padded(group, run.digits) + "-" + preview::motion_name(motion) + "-" +
+           std::to_string(direction) + ".gif";
+}
+
+// Names the first file of the run that is there already.
+bool conflict(const ANIMATE_RUN& run)
+{
+    const std::set<std::string> existing = names_in_folder(run.options->dir);
+    for (const GROUP_PLAN& plan : run.plans)
+        for (preview::Motion motion : {preview::Motion::Walk, preview::Motion::Drop})
+            for (size_t a = 0; a < preview::kDirections; ++a) {
+                const std::string name = animation_name(run, plan.group, motion, a);
+                if (name_taken(existing, name)) {
+                    modern::report(kProgram, output_path(run.options->dir, name), "already exists",
+                                   "use --force to replace it");
+                    return true;
+                }
+            }
+    return false;
+}
+
+preview::AnimationPicture picture_of(const ANIMATE_RUN& run, uint32_t number)
+{
+    preview::AnimationPicture picture;
+    const size_t slot = slot_of(run, number);
+    if (slot >= run.held.size())
+        return picture;
+    const HELD_PICTURE& held = run.held[slot];
+    picture.width = held.width;
+    picture.height = held.height;
+    picture.indices = held.indices.empty() ? nullptr : held.indices.data();
+    picture.mask = held.mask.empty() ? nullptr : held.mask.data();
+    return picture;
+}
+
+// The frames of one animation composed, their transparency chosen, and the
+// GIF file written. False after the message.
+bool write_animation(ANIMATE_RUN* run, const GROUP_PLAN& plan, preview::Motion motion, size_t direction,
+                     uint32_t width, uint32_t height, const pixfmt::Rgb256& palette)
+{
+    const std::vector<preview::FramePick>& picks =
+        motion == preview::Motion::Walk ? plan.picks.walk[direction] : plan.picks.drop[direction];
+    const std::string path = output_path(run->options->dir, animation_name(*run, plan.group, motion, direction));
+    std::vector<preview::ComposedFrame> frames(picks.size());
+    for (size_t f = 0; f < picks.size(); ++f) {
+        if (!preview::compose_frame(picture_of(*run, picks[f].picture), picks[f].flip, width, height,
+                                    run->background, &frames[f])) {
+            modern::report(kProgram, path, "cannot make the animation", "out of memory");
+            return false;
+        }
+    }
+    preview::FrameTransparency transparency;
+    if (!preview::choose_frame_transparency(&frames, run->background, run->background, &transparency)) {
+        modern::report(kProgram, path, "cannot make the animation", "out of memory");
+        return false;
+    }
+    for (size_t f : transparency.full)
+        modern::report(kProgram, path,
+                       "frame " + std::to_string(f) + " (picture " + std::to_string(picks[f].picture) +
+                           ") draws all 256 colours",
+                       "its transparent pixels are drawn in colour " + std::to_string(run->background));
+
+    pixfmt::GifAnimation gif;
+    gif.width = width;
+    gif.height = height;
+    gif.scale = run->options->scale;
+    gif.palette = palette;
+    gif.background = transparency.shared && !transparency.index.empty() && transparency.index[0] >= 0
+                         ? transparency.index[0]
+                         : run->background;
+    gif.delay = run->delay;
+    gif.loop = true;
+    for (size_t f = 0; f < frames.size(); ++f)
+        gif.frames.push_back({frames[f].indices.data(), transparency.index[f]});
+    std::vector<unsigned char> bytes;
+    const pixfmt::GifWriteResult made = pixfmt::write_gif_animation(gif, &bytes);
+    if (made != pixfmt::GifWriteResult::Ok) {
+        modern::report(kProgram, path, "cannot make the animation", pixfmt::gif_write_result_text(made));
+        return false;
+    }
+    int error = 0;
+    const int saved = save_output_file(path, bytes.data(), bytes.size(), OUTPUT_REPLACE, &error);
+    if (saved != OUTPUT_OK) {
+        modern::report_system(kProgram, path, saved == OUTPUT_CANNOT_CREATE ? "cannot create" : "cannot write", error);
+        return false;
+    }
+    ++run->written;
+    return true;
+}
+
+// The group's 18 animations, in frames of its largest picture's size.
+bool write_group(ANIMATE_RUN* run, const GROUP_PLAN& plan, const pixfmt::Rgb256& palette)
+{
+    uint32_t width = 0, height = 0;
+    std::set<uint32_t> told;
+    for (const auto* motion : {&plan.picks.walk, &plan.picks.drop})
+        for (const auto& frames : *motion)
+            for (const preview::FramePick& pick : frames) {
+                const HELD_PICTURE& held = run->held[slot_of(*run, pick.picture)];
+                width = std::max(width, held.width);
+                height = std::max(height, held.height);
+                if (held.width == 0 && told.insert(pick.picture).second)
+                    modern::report(kProgram, run->pair->files.pixel,
+                                   "group " + std::to_string(plan.group) + ": picture " +
+                                       std::to_string(pick.picture) + " has no pixels (" +
+                                       (held.seen ? entry_status_name(held.entry.status) : "not reached") + ")",
+                                   "its frames are empty");
+            }
+    if (width == 0 || height == 0) {
+        modern::report(kProgram, run->pair->files.pixel,
+                       "group " + std::to_string(plan.group) + ": none of its pictures has pixels", "skipped");
+        return true;
+    }
+    for (preview::Motion motion : {preview::Motion::Walk, preview::Motion::Drop})
+        for (size_t a = 0; a < preview::kDirections; ++a)
+            if (!write_animation(run, plan, motion, a, width, height, palette))
+                return false;
+    return true;
+}
+
+int digits_of(uint32_t number)
+{
+    int digits = 1;
+    for (; number >= 10; number /= 10)
+        ++digits;
+    return digits;
+}
+
+std::string where(const std::string& dir)
+{
+    return dir.empty() ? "." : dir;
+}
+
+}  // namespace
+
+CLI::App* add_animate_command(CLI::App& app, ANIMATE_OPTIONS* options)
+{
+    CLI::App* command = app.add_subcommand(
+        "animate", "Write each level sprite group's walking and dropping animations, every direction, as GIF files");
+    command->add_option("-p,--palette", options->palette,
+                        "The palette file (.pal may be left out); default: the pair's base name with .pal");
+    command->add_option("-o,--output", options->dir, "The folder for the files, made if missing; default: .");
+    command->add_option("--groups", options->groups,
+                        "Only these groups of the INF file: numbers and ranges, such as 11,29-32; default: every "
+                        "group that holds the 36 walking and dropping pictures");
+    command->add_option("--inf", options->inf, "The INF file; default: the pair's base name with .inf");
+    command->add_option("--fps", options->fps,
+                        "Frames a second, 0.1 to 50 (GIF times frames in hundredths of a second); default: 10")
+        ->check(CLI::Range(0.1, 50.0));
+    command->add_option("--scale", options->scale, "Every pixel drawn K times across and down; default: 1")
+        ->check(CLI::Range(1u, 16u));
+    command->add_flag("--full-range", options->full_range,
+                      "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
+    command->add_flag("--force", options->force, "Replace files that are there already");
+    command->add_flag("-q,--quiet", options->quiet, "No summary");
+    command->add_option("--kind", options->kind, "The pair's kind, where its files do not tell it")
+        ->check(CLI::IsMember({"8bpp", "jty", "4bpp"}));
+    command->add_option("PAIR", options->pair, "The pair's base name or the path of any of its files")->required();
+    return command;
+}
+
+int run_animate(const ANIMATE_OPTIONS& options)
+{
+    ANIMATE_RUN run;
+    run.options = &options;
+    run.delay = uint32_t(std::lround(100.0 / options.fps));
+    OPENED_PAIR pair;
+    std::string palette_path;
+    if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
+        return failed;
+    run.pair = &pair;
+    run.background = pair.kind == PAIR_KIND_4BPP ? 255 : 0;
+    if (const int failed = load_level_groups(pair, options.inf, true, &run.groups))
+        return failed == 2 ? PIXDUMP_EXIT_USAGE : PIXDUMP_EXIT_FAILED;
+    run.digits = std::max(2, digits_of(run.groups.table.count - 1));
+    if (const int failed = plan_groups(&run))
+        return failed == 2 ? PIXDUMP_EXIT_USAGE : PIXDUMP_EXIT_FAILED;
+    if (run.plans.empty()) {
+        modern::report(kProgram, run.groups.path,
+                       options.groups.empty() ? "no group holds the 36 walking and dropping pictures"
+                                              : "none of the groups selected holds the 36 walking and dropping pictures");
+        return PIXDUMP_EXIT_FAILED;
+    }
+    PIXDUMP_PALETTE palette;
+    if (load_palette(palette_path, options.full_range, &palette) != 0)
+        return PIXDUMP_EXIT_FAILED;
+
+    ANIMATE_SINK sink;
+    sink.run = &run;
+    const int walked = run_pair_entries(&pair, sink);
+    if (walked == ENTRIES_NO_MEMORY && !run.failed) {
+        modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
+        run.failed = true;
+    }
+    if (run.failed)
+        return PIXDUMP_EXIT_FAILED;
+    if (make_output_folder(options.dir) != 0)
+        return PIXDUMP_EXIT_FAILED;
+    if (!options.force && conflict(run))
+        return PIXDUMP_EXIT_FAILED;
+    for (const HELD_PICTURE& held : run.held)
+        if (held.width != 0 && entry_damaged(held.entry.status))
+            report_damage(&run.damage, pair.files.pixel, held.entry, "drawn as decoded");
+    end_damage_report(run.damage, pair.files.pixel, "drawn as decoded");
+
+    uint64_t groups_written = 0;
+    for (const GROUP_PLAN& plan : run.plans) {
+        const uint64_t before = run.written;
+        if (!write_group(&run, plan, palette.scaled))
+            return PIXDUMP_EXIT_FAILED;
+        if (run.written > before)
+            ++groups_written;
+    }
+    if (run.written == 0)
+        return PIXDUMP_EXIT_FAILED;
+    if (!options.quiet) {
+        std::string line = std::string(kProgram) + ": " + std::to_string(run.written) + " animations of " +
+                           std::to_string(groups_written) + (groups_written == 1 ? " group" : " groups") +
+                           " written into " + where(options.dir);
+        if (run.left_out > 0)
+            line += "; " + std::to_string(run.left_out) +
+                    (run.left_out == 1 ? " group" : " groups") + " with fewer pictures left out";
+        line += "\n";
+        fputs(line.c_str(), stderr);
+    }
+    return PIXDUMP_EXIT_OK;
+}
