@@ -17,7 +17,6 @@
 #include "common/checked_size.h"
 #include "common/name_lookup.h"
 #include "common/output_file.h"
-#include "tools/actordump/levsprites.h"
 #include "tools/modern/messages.h"
 #include "tools/pixdump/commands.h"
 #include "tools/pixdump/damage_report.h"
@@ -27,7 +26,10 @@
 #include "tools/pixdump/palette_file.h"
 #include "tools/pixdump/pair_entries.h"
 #include "tools/pixdump/program.h"
+#include "tools/pixdump/level_groups.h"
 #include "tools/pixdump/preview/gallery.h"
+#include "tools/pixdump/preview/gallery_walks.h"
+#include "tools/pixdump/preview/level_animation.h"
 #include "tools/pixdump/progress_bar.h"
 #include "tools/pixdump/selection.h"
 
@@ -39,39 +41,20 @@ constexpr size_t kJobsPerWorker = 2;
 // The manifest's text is written in pieces of about this size.
 constexpr size_t kManifestBlock = 64 * 1024;
 
-// The pictures of group `group` of the INF file: the range actordump
+// The pictures of group `group` of the INF table: the range actordump
 // reports for it.
-int group_selection(const EXTRACT_OPTIONS& options, const OPENED_PAIR& pair, SELECTION* selection)
+int group_selection(const EXTRACT_OPTIONS& options, const OPENED_PAIR& pair, const LEVEL_GROUPS& groups,
+                    SELECTION* selection)
 {
-    std::string inf;
-    if (!options.inf.empty()) {
-        if (find_pair_file(options.inf, "", &inf) != 0)
-            return PIXDUMP_EXIT_FAILED;
-    } else {
-        const int lookup = find_input_file(pair.files.base + ".inf", &inf);
-        if (lookup != FILE_LOOKUP_EXACT && lookup != FILE_LOOKUP_OTHER_CASE) {
-            modern::report_usage(kProgram, "no INF file " + pair.files.base + ".inf beside the pair; name one with --inf");
-            return PIXDUMP_EXIT_USAGE;
-        }
-    }
-    ByteBuffer bytes;
-    if (read_input(inf, &bytes) != 0)
-        return PIXDUMP_EXIT_FAILED;
-    LEVSPRITESINF table;
-    if (parse_levsprites_inf(&table, bytes.data(), bytes.size()) != LOAD_OK) {
-        modern::report_system(kProgram, inf, "cannot read", ENOMEM);
-        return PIXDUMP_EXIT_FAILED;
-    }
+    const LEVSPRITESINF& table = groups.table;
     if (options.group >= table.count) {
-        modern::report_usage(kProgram, "--group " + std::to_string(options.group) + ": " + inf + " has " +
+        modern::report_usage(kProgram, "--group " + std::to_string(options.group) + ": " + groups.path + " has " +
                                            std::to_string(table.count) + " groups, 0 to " +
                                            std::to_string(table.count - 1));
         return PIXDUMP_EXIT_USAGE;
     }
-    const uint32_t first = table.groups[options.group];
-    uint32_t end = table.groups[size_t(options.group) + 1];
-    if (end > pair.count)
-        end = pair.count;
+    uint32_t first = 0, end = 0;
+    preview::level_group_range(table, options.group, pair.count, &first, &end);
     *selection = range_selection(first, end);
     return PIXDUMP_EXIT_OK;
 }
@@ -370,8 +353,18 @@ int run_extract(const EXTRACT_OPTIONS& options)
     if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
         return failed;
     run.pair = &pair;
+    // The INF table: for --group, and for the gallery's walks where the
+    // pair has one.
+    LEVEL_GROUPS groups;
+    bool has_groups = false;
+    if (options.has_group || options.gallery) {
+        const int loaded = load_level_groups(pair, options.inf, options.has_group, &groups);
+        if (loaded == 1 || (loaded == 2 && options.has_group))
+            return loaded == 2 ? PIXDUMP_EXIT_USAGE : PIXDUMP_EXIT_FAILED;
+        has_groups = loaded == 0;
+    }
     if (options.has_group) {
-        if (const int failed = group_selection(options, pair, &run.selection))
+        if (const int failed = group_selection(options, pair, groups, &run.selection))
             return failed;
     }
     PIXDUMP_PALETTE palette;
@@ -431,7 +424,14 @@ int run_extract(const EXTRACT_OPTIONS& options)
     if (options.gallery) {
         const std::string page = output_path(options.dir, preview::kGalleryName);
         int error = 0;
-        const int made = preview::write_gallery_page(page, run.gallery, pair.files.base, kManifestName, &error);
+        std::vector<preview::GalleryWalk> walks;
+        size_t more_walks = 0;
+        if (has_groups && !preview::plan_gallery_walks(groups.table, pair.count, run.gallery, &walks, &more_walks)) {
+            modern::report(kProgram, page, "cannot make the page", "out of memory");
+            return PIXDUMP_EXIT_FAILED;
+        }
+        const int made = preview::write_gallery_page(page, run.gallery, pair.files.base, kManifestName, &error,
+                                                     &walks, more_walks);
         if (made != preview::GALLERY_OK) {
             if (made == preview::GALLERY_NO_MEMORY)
                 modern::report(kProgram, page, "cannot make the page", "out of memory");

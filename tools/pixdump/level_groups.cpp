@@ -1,6 +1,5 @@
 #include "tools/pixdump/level_groups.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include "common/load_stage.h"
@@ -32,10 +31,4 @@ int load_level_groups(const OPENED_PAIR& pair, const std::string& option, bool r
         return 1;
     }
     return 0;
-}
-
-void level_group_range(const LEVSPRITESINF& table, uint32_t group, uint32_t count, uint32_t* first, uint32_t* end)
-{
-    *first = table.groups[group];
-    *end = std::min(table.groups[size_t(group) + 1], count);
 }

@@ -26,9 +26,4 @@ int find_level_groups(const OPENED_PAIR& pair, const std::string& option, bool r
 //   0 loaded; 1 cannot be read (reported); 2 as find_level_groups
 int load_level_groups(const OPENED_PAIR& pair, const std::string& option, bool report_missing, LEVEL_GROUPS* groups);
 
-// The first picture of group `group` and the one after its last, cut to the
-// pair's `count` entries (a group may run to 65535, past any pair's end).
-// `group` must be below the table's count.
-void level_group_range(const LEVSPRITESINF& table, uint32_t group, uint32_t count, uint32_t* first, uint32_t* end);
-
 #endif

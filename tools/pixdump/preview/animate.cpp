@@ -152,7 +152,7 @@ int plan_groups(ANIMATE_RUN* run)
                 continue;
             GROUP_PLAN plan;
             plan.group = g;
-            level_group_range(table, g, run->pair->count, &plan.first, &plan.end);
+            preview::level_group_range(table, g, run->pair->count, &plan.first, &plan.end);
             const preview::PickResult picked = preview::pick_group_frames(plan.first, plan.end, &plan.picks);
             if (picked == preview::PickResult::NoMemory)
                 throw std::bad_alloc();

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "common/output_file.h"
+#include "tools/pixdump/preview/gallery_walks.h"
+#include "tools/pixdump/preview/html_text.h"
 
 namespace preview {
 
@@ -86,48 +88,6 @@ const char kScript[] = R"(</main>
 </html>
 )";
 
-void append_escaped(std::string* out, const std::string& text)
-{
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            *out += "&amp;";
-            break;
-        case '<':
-            *out += "&lt;";
-            break;
-        case '>':
-            *out += "&gt;";
-            break;
-        case '"':
-            *out += "&quot;";
-            break;
-        case '\'':
-            *out += "&#39;";
-            break;
-        default:
-            *out += c;
-        }
-    }
-}
-
-// A file name as a link: every byte outside the unreserved ones and '/' is
-// percent-encoded, so names with '#', '?' or spaces still find their file.
-void append_url(std::string* out, const std::string& name)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    for (unsigned char c : name) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~' || c == '/') {
-            *out += char(c);
-        } else {
-            *out += '%';
-            *out += hex[c >> 4];
-            *out += hex[c & 15];
-        }
-    }
-}
-
 // Under 200 bytes an entry: the page of a large pair stays small beside its
 // pictures and costs little time to write.
 void append_entry(std::string* page, const GalleryEntry& e)
@@ -164,7 +124,7 @@ void append_entry(std::string* page, const GalleryEntry& e)
 }
 
 void build(const std::vector<GalleryEntry>& entries, const std::string& title, const std::string& manifest,
-           std::string* page)
+           std::string* page, const std::vector<GalleryWalk>* walks, size_t more_walks)
 {
     page->clear();
     page->reserve(sizeof kHead + sizeof kStyle + sizeof kScript + 6 * title.size() + 512 + entries.size() * 180);
@@ -183,7 +143,10 @@ void build(const std::vector<GalleryEntry>& entries, const std::string& title, c
         append_escaped(page, manifest);
         *page += "</a>\n";
     }
-    *page += "</header>\n<main>\n";
+    *page += "</header>\n";
+    if (walks != nullptr)
+        append_gallery_walks(page, *walks, more_walks);
+    *page += "<main>\n";
     for (const GalleryEntry& e : entries)
         append_entry(page, e);
     *page += kScript;
@@ -192,10 +155,11 @@ void build(const std::vector<GalleryEntry>& entries, const std::string& title, c
 }  // namespace
 
 int build_gallery_page(const std::vector<GalleryEntry>& entries, const std::string& title,
-                       const std::string& manifest, std::string* page)
+                       const std::string& manifest, std::string* page, const std::vector<GalleryWalk>* walks,
+                       size_t more_walks)
 {
     try {
-        build(entries, title, manifest, page);
+        build(entries, title, manifest, page, walks, more_walks);
     } catch (const std::bad_alloc&) {
         page->clear();
         return GALLERY_NO_MEMORY;
@@ -207,11 +171,12 @@ int build_gallery_page(const std::vector<GalleryEntry>& entries, const std::stri
 }
 
 int write_gallery_page(const std::string& path, const std::vector<GalleryEntry>& entries, const std::string& title,
-                       const std::string& manifest, int* error)
+                       const std::string& manifest, int* error, const std::vector<GalleryWalk>* walks,
+                       size_t more_walks)
 {
     *error = 0;
     std::string page;
-    const int result = build_gallery_page(entries, title, manifest, &page);
+    const int result = build_gallery_page(entries, title, manifest, &page, walks, more_walks);
     if (result != GALLERY_OK)
         return result;
     if (save_output_file(path, page.data(), page.size(), OUTPUT_REPLACE, error) != OUTPUT_OK)

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "common/checked_size.h"
-#include "tools/actordump/levsprites.h"
 
 namespace preview {
 
@@ -63,6 +62,12 @@ int undrawn_index(const std::array<bool, 256>& drawn, int preferred)
 const char* motion_name(Motion motion)
 {
     return motion == Motion::Walk ? "walk" : "drop";
+}
+
+void level_group_range(const LEVSPRITESINF& table, uint32_t group, uint32_t count, uint32_t* first, uint32_t* end)
+{
+    *first = table.groups[group];
+    *end = std::min(table.groups[size_t(group) + 1], count);
 }
 
 PickResult pick_group_frames(uint32_t first, uint32_t end, GroupPicks* picks)

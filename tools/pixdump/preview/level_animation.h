@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/actordump/levsprites.h"
+
 namespace preview {
 
 enum class Motion { Walk, Drop };
@@ -50,6 +52,11 @@ enum class PickResult {
                // sum wrapped past 32 bits)
     NoMemory,
 };
+
+// The first picture of group `group` (below the table's count) and the one
+// after its last, cut to the pair's `count` entries: a group may run to
+// 65535, past any pair's end.
+void level_group_range(const LEVSPRITESINF& table, uint32_t group, uint32_t count, uint32_t* first, uint32_t* end);
 
 // The frames the pickers choose for the group [first, end): `end` is the
 // group's end as the table has it, already cut to the pair's entries by the
