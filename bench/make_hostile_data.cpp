@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/sprites.h"
-#include "formats/writers.h"
+#include "testdata/sprites.h"
+#include "testdata/builders.h"
 
 namespace {
 

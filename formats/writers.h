@@ -1,17 +1,13 @@
-// Writers of the formats the tools read: the encoders, the pixel file and
-// the index writers serve `pixdump pack` and, with the raw builders that
-// make damaged data on purpose, the tests, the sample data, the fuzz seeds
-// and the benchmarks. Each well-formed encoder is the exact inverse of the
-// tool's decoder. The functions that return a Bytes value throw
-// std::invalid_argument on a picture they cannot encode; the append_
-// functions are their exception-free form and return an EncodeResult.
+// Writers of the formats the tools read, as `pixdump pack` builds a pair:
+// the encoders, the pixel file and the index writers. Each encoder is the
+// exact inverse of the tool's decoder. The builders of test data (damaged
+// pictures, sample palettes, BMP files as editors save them) are in
+// testdata/builders.h, which no product links.
 #ifndef FORMATS_WRITERS_H
 #define FORMATS_WRITERS_H
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
-#include <string>
 #include <vector>
 
 namespace pixfmt {
@@ -35,10 +31,6 @@ struct Picture {
     }
 };
 
-// Builds a picture from rows of text, one character a pixel: '.' transparent,
-// '0'-'9' and 'a'-'z' palette indices 0-35.
-Picture picture_from_rows(std::initializer_list<const char*> rows);
-
 // Result codes of the append_ encoders; on any but ENCODE_OK `out` is left
 // as it was.
 enum EncodeResult : int {
@@ -56,22 +48,6 @@ enum EncodeResult : int {
 // past the row's last pixel, so the decoder never meets the right edge.
 // Appends to *out; returns an EncodeResult.
 int append_8bpp(const Picture& picture, Bytes* out);
-Bytes encode_8bpp(const Picture& picture);
-
-// Control bytes written one by one, for pictures damaged on purpose.
-class Rle8 {
-public:
-    Rle8& pixels(std::initializer_list<unsigned char> indices);
-    Rle8& pixels(const Bytes& indices);
-    Rle8& skip(unsigned columns);  // one control byte: 1 to 128 columns
-    Rle8& end_row();
-    Rle8& raw(std::initializer_list<unsigned char> bytes);
-    const Bytes& bytes() const { return bytes_; }
-    operator const Bytes&() const { return bytes_; }
-
-private:
-    Bytes bytes_;
-};
 
 // The 4bpp planar encoding: 5-byte chunks of 8 pixels (mask, planes 0-3),
 // most significant bit leftmost, opaque indices 0-15. A width that is no
@@ -80,9 +56,6 @@ private:
 // transparent pixels, which the decoder must ignore. Appends to *out;
 // returns an EncodeResult.
 int append_4bpp(const Picture& picture, bool transparent_noise, Bytes* out);
-Bytes encode_4bpp(const Picture& picture, bool transparent_noise = false);
-Bytes chunk_4bpp(unsigned char mask, unsigned char plane0, unsigned char plane1, unsigned char plane2,
-                 unsigned char plane3);
 
 // A DAT or JTY file: the 16-bit word W (W - 1 pictures declared, 0 for 4bpp
 // content), then pictures appended where the caller asks.
@@ -115,33 +88,11 @@ Bytes tab_file(const std::vector<IndexEntry>& entries, const Bytes& leading_entr
 void put_tab_entry(Bytes& out, const IndexEntry& entry);
 
 // A JTY TAB index: 16-byte entries, no leading entry; bytes 6 to 15 of each
-// entry, which readers ignore, are 0, or with `filler` given `filler` + the
-// entry number + the byte's place.
+// entry, which readers ignore, are 0.
 Bytes jty_tab_file(const std::vector<IndexEntry>& entries);
-Bytes jty_tab_file(const std::vector<IndexEntry>& entries, unsigned char filler);
 
 // An INF group table: the first picture of groups 1, 2, ... as 32-bit values.
 Bytes inf_file(const std::vector<uint32_t>& group_starts);
-
-// A PAL file of 256 entries, red, green, blue, each component 6-bit: a
-// gradient in which red and blue differ at every entry.
-Bytes sample_palette();
-
-// An 8-bit BMP file as editors save one, for the BMP reader's tests: the
-// information header `header_size` bytes long (40, 108 or 124; the fields
-// past the first 40 zero), `colours` colour table entries (1 to 256) taken
-// from `palette_rgb` (8-bit red, green, blue), rows padded to 4 bytes,
-// stored top-down under a negative height when `top_down` is set.
-// `index` holds width x height indices, top row first.
-Bytes bmp8_file(uint32_t width, uint32_t height, const Bytes& index, const Bytes& palette_rgb, uint32_t colours,
-                bool top_down, uint32_t header_size = 40);
-
-Bytes le32(uint32_t v);
-Bytes le16(uint16_t v);
-Bytes concat(std::initializer_list<Bytes> parts);
-
-void write_file(const std::string& path, const Bytes& bytes);
-Bytes read_file(const std::string& path);
 
 }  // namespace pixfmt
 

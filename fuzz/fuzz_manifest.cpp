@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "tools/pixdump/manifest.h"
-#include "tools/pixdump/manifest_read.h"
+#include "tools/pixdump/extract/manifest.h"
+#include "tools/pixdump/pack/manifest_read.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 // and the pixel file holds the word and the pictures and nothing else.
 #include <vector>
 
-#include "formats/sprites.h"
+#include "testdata/sprites.h"
 #include "fuzz/fuzz_support.h"
 #include "picpair8/pair_format.h"
 #include "picpair8/pair_index.h"
 #include "picpair8/picpair8.h"
-#include "tools/pixdump/pack_pair.h"
+#include "tools/pixdump/pack/pack_pair.h"
 #include "tools/pixdump4/walk4.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "fuzz/fuzz_support.h"
 
-#include "formats/writers.h"
+#include "testdata/builders.h"
 
 #include <unistd.h>
 

@@ -10,12 +10,12 @@
 
 #include "common/bmp.h"
 #ifdef PIXDUMP_HAVE_PNG
-#include "formats/png_variants.h"
+#include "testdata/png_variants.h"
 #include "formats/png_write.h"
 #endif
 #include "common/rnc_codec.h"
-#include "formats/sprites.h"
-#include "formats/writers.h"
+#include "testdata/sprites.h"
+#include "testdata/builders.h"
 
 namespace {
 

@@ -149,3 +149,14 @@ int read_dat_image_idx(IMAGEITEM* image, uint32_t* readedsize, const DATFILE* da
     return decode8_picture(image, readedsize, datf, off, width, height, DECODE_INDICES | DECODE_MASK, &stretches,
                            nullptr);
 }
+
+entry::Status entry_status_of_decode(int result)
+{
+    if (result == DECODE_NO_MEMORY)
+        return entry::Status::NoMemory;
+    if (result & DECODE_LEAK)
+        return entry::Status::Leak;
+    if (result & DECODE_TRUNCATED)
+        return entry::Status::Truncated;
+    return entry::Status::Ok;
+}

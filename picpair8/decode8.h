@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "common/entry_status.h"
 #include "common/picture_sink.h"
 #include "picpair8/picpair8.h"
 #include "picpair8/stretch_index.h"
@@ -26,5 +27,10 @@ enum DecodeParts : int {
 // with *consumed 0 and both buffers emptied, when a part cannot be sized.
 int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, uint32_t off, uint32_t width,
                     uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices);
+
+// What a result of decode8_picture (or read_dat_image_idx) makes of the
+// entry: DECODE_NO_MEMORY NoMemory, a DECODE_LEAK bit Leak (truncated or
+// not), a DECODE_TRUNCATED bit Truncated, 0 Ok.
+entry::Status entry_status_of_decode(int result);
 
 #endif

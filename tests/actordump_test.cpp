@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "formats/writers.h"
+#include "testdata/builders.h"
 #include "tests/support/expected_bmp.h"
 #include "tests/support/tool_case.h"
 

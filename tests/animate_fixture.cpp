@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/writers.h"
+#include "testdata/builders.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/bmp.h"
-#include "formats/sprites.h"
-#include "formats/writers.h"
+#include "testdata/sprites.h"
+#include "testdata/builders.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "formats/bmp_read.h"
-#include "formats/sprites.h"
-#include "formats/writers.h"
+#include "testdata/sprites.h"
+#include "testdata/builders.h"
 #include "tests/support/expected_bmp.h"
 
 using pixfmt::Bytes;

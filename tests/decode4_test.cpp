@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/stdio_file.h"
-#include "formats/sprites.h"
-#include "formats/writers.h"
+#include "testdata/sprites.h"
+#include "testdata/builders.h"
 #include "tests/support/tool_run.h"
 #include "tools/pixdump4/decode4.h"
 

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "formats/sprites.h"
-#include "formats/writers.h"
+#include "testdata/sprites.h"
+#include "testdata/builders.h"
 #include "picpair8/picpair8.h"
 
 using pixfmt::Bytes;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "formats/edited_picture.h"
-#include "formats/png_variants.h"
+#include "testdata/png_variants.h"
 #include "formats/png_write.h"
-#include "formats/writers.h"
+#include "testdata/builders.h"
 
 using pixfmt::Bytes;
 using pixfmt::Picture;

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "formats/writers.h"
+#include "testdata/builders.h"
 #include "tests/support/tool_case.h"
 
 using pixfmt::Bytes;

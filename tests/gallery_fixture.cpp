@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "formats/png_write.h"
-#include "formats/sprites.h"
-#include "formats/writers.h"
+#include "testdata/sprites.h"
+#include "testdata/builders.h"
 #include "tests/support/pixdump_pairs.h"
 #include "tools/pixdump/preview/gallery.h"
 

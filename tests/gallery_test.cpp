@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/writers.h"
+#include "testdata/builders.h"
 #include "tests/support/tool_run.h"
 #include "tools/pixdump/preview/gallery.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "formats/writers.h"
+#include "testdata/builders.h"
 #include "tests/support/tool_run.h"
 #include "tools/actordump/levsprites.h"
 

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "formats/writers.h"
+#include "testdata/builders.h"
 #include "fuzz/reference_decoders.h"
 #include "picpair8/image_list_sink.h"
 #include "picpair8/pair_driver.h"

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "formats/writers.h"
+#include "testdata/builders.h"
 #include "picpair8/picpair8.h"
 #include "tests/support/tool_run.h"
 

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "formats/sprites.h"
-#include "formats/writers.h"
+#include "testdata/sprites.h"
+#include "testdata/builders.h"
 #include "tests/support/expected_bmp.h"
 #include "tests/support/tool_case.h"
 

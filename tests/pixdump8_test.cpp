@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "formats/writers.h"
+#include "testdata/builders.h"
 #include "tests/support/expected_bmp.h"
 #include "tests/support/tool_case.h"
 

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "formats/sprites.h"
-#include "formats/writers.h"
+#include "testdata/sprites.h"
+#include "testdata/builders.h"
 #include "picpair8/picpair8.h"
 #include "tools/pixdump4/decode4.h"
 

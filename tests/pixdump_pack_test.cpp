@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/png_variants.h"
+#include "testdata/png_variants.h"
 #include "formats/png_write.h"
-#include "formats/sprites.h"
-#include "formats/writers.h"
+#include "testdata/sprites.h"
+#include "testdata/builders.h"
 #include "tests/support/pixdump_pairs.h"
 #include "tests/support/tool_case.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/sprites.h"
-#include "formats/writers.h"
+#include "testdata/sprites.h"
+#include "testdata/builders.h"
 #include "tests/support/pixdump_cases.h"
 #include "tests/support/pixdump_pairs.h"
 #include "tests/support/sheet_drawing.h"

@@ -20,8 +20,8 @@
 
 #include "common/rnc_codec.h"
 #include "formats/png_read.h"
-#include "formats/sprites.h"
-#include "formats/writers.h"
+#include "testdata/sprites.h"
+#include "testdata/builders.h"
 #include "tests/support/pixdump_cases.h"
 #include "tests/support/pixdump_pairs.h"
 #include "tests/support/tool_case.h"

@@ -1,7 +1,7 @@
 // pixdumpj as a user runs it: whole standard output, exit codes and files.
 #include <gtest/gtest.h>
 
-#include "formats/writers.h"
+#include "testdata/builders.h"
 #include "tests/support/expected_bmp.h"
 #include "tests/support/tool_case.h"
 

@@ -31,8 +31,8 @@
 #include "formats/bmp_read.h"
 #include "formats/png_read.h"
 #include "formats/png_write.h"
-#include "formats/sprites.h"
-#include "formats/writers.h"
+#include "testdata/sprites.h"
+#include "testdata/builders.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "formats/png_read.h"
-#include "formats/png_variants.h"
+#include "testdata/png_variants.h"
 #include "formats/png_write.h"
-#include "formats/sprites.h"
-#include "formats/writers.h"
+#include "testdata/sprites.h"
+#include "testdata/builders.h"
 #include "tests/support/room_sink.h"
 
 using pixfmt::Bytes;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/rnc_codec.h"
-#include "formats/sprites.h"
-#include "formats/writers.h"
+#include "testdata/sprites.h"
+#include "testdata/builders.h"
 #include "tests/support/tool_run.h"
 
 using pixfmt::Bytes;

@@ -9,7 +9,7 @@
 
 #include "formats/png_read.h"
 #include "formats/png_write.h"
-#include "formats/writers.h"
+#include "testdata/builders.h"
 #include "tests/support/room_sink.h"
 #include "tests/support/sheet_drawing.h"
 #include "tools/pixdump/preview/sheet_colours.h"

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "formats/writers.h"
+#include "testdata/builders.h"
 #include "fuzz/reference_decoders.h"
 #include "picpair8/decode8.h"
 #include "picpair8/stretch_index.h"

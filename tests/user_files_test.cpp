@@ -10,7 +10,7 @@
 #include <functional>
 #include <thread>
 
-#include "formats/writers.h"
+#include "testdata/builders.h"
 #include "tests/support/tool_case.h"
 
 using pixfmt::Bytes;

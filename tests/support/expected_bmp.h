@@ -4,7 +4,7 @@
 #define TESTS_SUPPORT_EXPECTED_BMP_H
 
 #include "common/bmp.h"
-#include "formats/writers.h"
+#include "testdata/builders.h"
 
 namespace testing_support {
 

@@ -1,6 +1,6 @@
 #include "tests/support/pixdump_pairs.h"
 
-#include "formats/sprites.h"
+#include "testdata/sprites.h"
 
 namespace testing_support {
 namespace pairs {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "formats/picture_image.h"
-#include "formats/writers.h"
+#include "testdata/builders.h"
 
 namespace testing_support {
 namespace pairs {

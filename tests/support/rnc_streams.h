@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/rnc_codec.h"
-#include "formats/writers.h"
+#include "testdata/builders.h"
 
 namespace rnc_streams {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/writers.h"
+#include "testdata/builders.h"
 
 namespace testing_support {
 

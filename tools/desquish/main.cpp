@@ -9,6 +9,7 @@
 #include "common/rnc_codec.h"
 #include "tools/modern/command_line.h"
 #include "tools/modern/messages.h"
+#include "tools/modern/output_report.h"
 
 namespace {
 
@@ -36,10 +37,7 @@ bool write_output(const std::string& name, const Bytes& bytes)
 {
     int error = 0;
     const int r = save_output_file(name, bytes.data(), bytes.size(), OUTPUT_REPLACE, &error);
-    if (r == OUTPUT_OK)
-        return true;
-    modern::report_system(kProgram, name, r == OUTPUT_CANNOT_CREATE ? "cannot create" : "cannot write", error);
-    return false;
+    return modern::report_output(kProgram, name, r, error) == modern::kOutputWritten;
 }
 
 // True for the header faults that mean the file is no RNC file of ours at

@@ -2,6 +2,8 @@
 #ifndef PIXDUMP_PROGRAM_H
 #define PIXDUMP_PROGRAM_H
 
+#include "tools/modern/output_report.h"
+
 constexpr char kProgram[] = "pixdump";
 
 enum PixdumpExit : int {
@@ -9,5 +11,10 @@ enum PixdumpExit : int {
     PIXDUMP_EXIT_FAILED = 1,    // an input cannot be read or is no pair, or an output cannot be written
     PIXDUMP_EXIT_USAGE = 2,     // a usage error
 };
+
+// The reporter of output results (tools/modern/output_report.h) returns
+// these exit codes.
+static_assert(PIXDUMP_EXIT_OK == modern::kOutputWritten && PIXDUMP_EXIT_FAILED == modern::kOutputFailed,
+              "an output's exit codes are pixdump's");
 
 #endif

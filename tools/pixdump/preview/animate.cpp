@@ -20,14 +20,15 @@
 #include "common/output_file.h"
 #include "formats/gif_write.h"
 #include "tools/modern/messages.h"
-#include "tools/pixdump/damage_report.h"
-#include "tools/pixdump/level_groups.h"
-#include "tools/pixdump/output_names.h"
-#include "tools/pixdump/palette_file.h"
-#include "tools/pixdump/pair_entries.h"
+#include "tools/modern/output_report.h"
+#include "tools/pixdump/pair/damage_report.h"
+#include "tools/pixdump/pair/level_groups.h"
+#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/pair/palette_file.h"
+#include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/preview/level_animation.h"
 #include "tools/pixdump/program.h"
-#include "tools/pixdump/selection.h"
+#include "tools/pixdump/pair/selection.h"
 
 namespace {
 
@@ -284,10 +285,8 @@ bool write_animation(ANIMATE_RUN* run, const GROUP_PLAN& plan, preview::Motion m
     }
     int error = 0;
     const int saved = save_output_file(path, bytes.data(), bytes.size(), OUTPUT_REPLACE, &error);
-    if (saved != OUTPUT_OK) {
-        modern::report_system(kProgram, path, saved == OUTPUT_CANNOT_CREATE ? "cannot create" : "cannot write", error);
+    if (modern::report_output(kProgram, path, saved, error) != modern::kOutputWritten)
         return false;
-    }
     ++run->written;
     return true;
 }
@@ -336,32 +335,6 @@ std::string where(const std::string& dir)
 }
 
 }  // namespace
-
-CLI::App* add_animate_command(CLI::App& app, ANIMATE_OPTIONS* options)
-{
-    CLI::App* command = app.add_subcommand(
-        "animate", "Write each level sprite group's walking and dropping animations, every direction, as GIF files");
-    command->add_option("-p,--palette", options->palette,
-                        "The palette file (.pal may be left out); default: the pair's base name with .pal");
-    command->add_option("-o,--output", options->dir, "The folder for the files, made if missing; default: .");
-    command->add_option("--groups", options->groups,
-                        "Only these groups of the INF file: numbers and ranges, such as 11,29-32; default: every "
-                        "group that holds the 36 walking and dropping pictures");
-    command->add_option("--inf", options->inf, "The INF file; default: the pair's base name with .inf");
-    command->add_option("--fps", options->fps,
-                        "Frames a second, 0.1 to 50 (GIF times frames in hundredths of a second); default: 10")
-        ->check(CLI::Range(0.1, 50.0));
-    command->add_option("--scale", options->scale, "Every pixel drawn K times across and down; default: 1")
-        ->check(CLI::Range(1u, 16u));
-    command->add_flag("--full-range", options->full_range,
-                      "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
-    command->add_flag("--force", options->force, "Replace files that are there already");
-    command->add_flag("-q,--quiet", options->quiet, "No summary");
-    command->add_option("--kind", options->kind, "The pair's kind, where its files do not tell it")
-        ->check(CLI::IsMember({"8bpp", "jty", "4bpp"}));
-    command->add_option("PAIR", options->pair, "The pair's base name or the path of any of its files")->required();
-    return command;
-}
 
 int run_animate(const ANIMATE_OPTIONS& options)
 {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include <CLI/CLI.hpp>
+#include "tools/pixdump/subcommand.h"
 
 struct ANIMATE_OPTIONS {
     std::string pair;
@@ -23,10 +23,14 @@ struct ANIMATE_OPTIONS {
     bool quiet = false;
 };
 
-// Declares the subcommand and its options in `app`, read into `options`.
-CLI::App* add_animate_command(CLI::App& app, ANIMATE_OPTIONS* options);
-
-// The exit code (program.h).
+// Returns the exit code (program.h).
 int run_animate(const ANIMATE_OPTIONS& options);
+
+namespace pixdump {
+
+// Declares `animate` and its options on `app`.
+Subcommand add_animate_command(CLI::App& app);
+
+}  // namespace pixdump
 
 #endif

@@ -1,0 +1,16 @@
+#include "tools/modern/output_report.h"
+
+#include "common/output_file.h"
+#include "tools/modern/messages.h"
+
+namespace modern {
+
+int report_output(const std::string& program, const std::string& path, int result, int error)
+{
+    if (result == OUTPUT_OK)
+        return kOutputWritten;
+    report_system(program, path, result == OUTPUT_CANNOT_CREATE ? "cannot create" : "cannot write", error);
+    return kOutputFailed;
+}
+
+}  // namespace modern

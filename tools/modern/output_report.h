@@ -1,0 +1,26 @@
+// The one reporter of what became of an output file (common/output_file.h)
+// in the modern programs: its message, and the exit code that goes with it.
+#ifndef TOOLS_MODERN_OUTPUT_REPORT_H
+#define TOOLS_MODERN_OUTPUT_REPORT_H
+
+#include <string>
+
+namespace modern {
+
+// The exit codes of a run whose outputs were all written, and of one whose
+// output failed.
+constexpr int kOutputWritten = 0;
+constexpr int kOutputFailed = 1;
+
+// Says what became of the output `path`, whose output function returned
+// `result` (an OutputResult) with `error` (its errno) set:
+//   OUTPUT_OK             nothing said; returns kOutputWritten
+//   OUTPUT_CANNOT_CREATE  "<program>: <path>: cannot create: <reason>"
+//   OUTPUT_CANNOT_WRITE   "<program>: <path>: cannot write: <reason>"
+// each failure returning kOutputFailed; the reason is the system's text for
+// `error` (messages.h).
+int report_output(const std::string& program, const std::string& path, int result, int error);
+
+}  // namespace modern
+
+#endif

@@ -1,0 +1,451 @@
+// pixdump extract: the selected pictures of a pair as PNG (or the classic
+// BMP) files in a folder, and pixdump.json (with --gallery index.html too)
+// beside them. Every file is written under a temporary name and renamed
+// into place; no existing file is replaced without --force, and on a
+// conflict nothing is written at all.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/bmp.h"
+#include "common/checked_size.h"
+#include "common/name_lookup.h"
+#include "common/output_file.h"
+#include "tools/modern/messages.h"
+#include "tools/modern/output_report.h"
+#include "tools/pixdump/extract/extract.h"
+#include "tools/pixdump/pair/damage_report.h"
+#include "tools/pixdump/extract/encode_pool.h"
+#include "tools/pixdump/extract/manifest.h"
+#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/pair/palette_file.h"
+#include "tools/pixdump/pair/pair_entries.h"
+#include "tools/pixdump/program.h"
+#include "tools/pixdump/pair/level_groups.h"
+#include "tools/pixdump/preview/gallery.h"
+#include "tools/pixdump/preview/gallery_walks.h"
+#include "tools/pixdump/preview/level_animation.h"
+#include "tools/pixdump/progress_bar.h"
+#include "tools/pixdump/pair/selection.h"
+
+namespace {
+
+// Jobs in flight per worker: enough to keep the workers busy while a file is
+// written, few enough for the memory bound.
+constexpr size_t kJobsPerWorker = 2;
+// The manifest's text is written in pieces of about this size.
+constexpr size_t kManifestBlock = 64 * 1024;
+
+// The pictures of group `group` of the INF table: the range actordump
+// reports for it.
+int group_selection(const EXTRACT_OPTIONS& options, const OPENED_PAIR& pair, const LEVEL_GROUPS& groups,
+                    SELECTION* selection)
+{
+    const LEVSPRITESINF& table = groups.table;
+    if (options.group >= table.count) {
+        modern::report_usage(kProgram, "--group " + std::to_string(options.group) + ": " + groups.path + " has " +
+                                           std::to_string(table.count) + " groups, 0 to " +
+                                           std::to_string(table.count - 1));
+        return PIXDUMP_EXIT_USAGE;
+    }
+    uint32_t first = 0, end = 0;
+    preview::level_group_range(table, options.group, pair.count, &first, &end);
+    *selection = range_selection(first, end);
+    return PIXDUMP_EXIT_OK;
+}
+
+struct EXTRACT_RUN {
+    const EXTRACT_OPTIONS* options = nullptr;
+    const OPENED_PAIR* pair = nullptr;
+    const PIXDUMP_PALETTE* palette = nullptr;
+    SELECTION selection;
+    bool png = true;
+    int digits = 4;
+    std::set<std::string> existing;  // names in the folder before the run
+    OutputFile manifest;
+    std::string manifest_text;  // not yet written
+    bool any_entries = false;
+    SHARED_OFFSETS offsets;
+    BMP_BUFFER bmp;
+    ENCODE_POOL pool;
+    size_t max_jobs = 1;
+    PROGRESS_BAR bar;
+    bool failed = false;
+    uint64_t written = 0;
+    uint64_t skipped = 0;
+    DAMAGE_REPORT damage;
+    std::vector<preview::GalleryEntry> gallery;  // the selected entries, with --gallery
+};
+
+void say(EXTRACT_RUN* run, const std::string& file, const std::string& what, const std::string& reason = "")
+{
+    progress_erase(&run->bar);
+    modern::report(kProgram, file, what, reason);
+}
+
+bool flush_manifest(EXTRACT_RUN* run, bool all)
+{
+    if (run->manifest_text.empty() || (!all && run->manifest_text.size() < kManifestBlock))
+        return true;
+    const int r = output_write(&run->manifest, run->manifest_text.data(), run->manifest_text.size());
+    run->manifest_text.clear();
+    if (r == OUTPUT_OK)
+        return true;
+    progress_erase(&run->bar);
+    modern::report_output(kProgram, run->manifest.path, r, run->manifest.error);
+    run->failed = true;
+    return false;
+}
+
+bool save(EXTRACT_RUN* run, const std::string& name, const unsigned char* data, size_t size)
+{
+    const std::string path = output_path(run->options->dir, name);
+    int error = 0;
+    const int r = save_output_file(path, data, size, OUTPUT_REPLACE, &error);
+    if (r == OUTPUT_OK)
+        return true;
+    progress_erase(&run->bar);
+    modern::report_output(kProgram, path, r, error);
+    run->failed = true;
+    return false;
+}
+
+// The selected entry's card on the gallery page: its file's size, or for
+// none the TAB's.
+bool add_to_gallery(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& file, uint32_t width,
+                    uint32_t height)
+{
+    preview::GalleryEntry card;
+    card.number = entry.number;
+    card.file = file;
+    card.width = file.empty() ? uint32_t(std::max(entry.width, 0)) : width;
+    card.height = file.empty() ? uint32_t(std::max(entry.height, 0)) : height;
+    card.offset = entry.offset;
+    card.status = entry_status_name(entry.status);
+    try {
+        run->gallery.push_back(std::move(card));
+    } catch (const std::bad_alloc&) {
+        say(run, output_path(run->options->dir, preview::kGalleryName), "cannot make the page", "out of memory");
+        run->failed = true;
+        return false;
+    }
+    return true;
+}
+
+// An entry whose files are made (or that has none): its files written, its
+// line in the manifest, its card on the gallery page. `width` and `height`
+// are its picture file's.
+void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& file, const std::string& mask,
+                  int transparent, uint32_t width = 0, uint32_t height = 0)
+{
+    if (run->failed)
+        return;
+    const bool selected = selection_has(run->selection, entry.number) && entry.number < run->pair->count;
+    if (selected) {
+        if (file.empty())
+            ++run->skipped;
+        else
+            ++run->written;
+        if (!file.empty() && entry_damaged(entry.status))
+            report_damage(&run->damage, run->pair->files.pixel, entry, "written as decoded", &run->bar);
+        // A mask of an earlier run must not stand beside a picture that has none.
+        if (!file.empty() && mask.empty() && !run->existing.empty()) {
+            const std::string mask_name = picture_name(entry.number, run->digits, ".mask.png");
+            if (name_taken(run->existing, mask_name))
+                std::remove(output_path(run->options->dir, mask_name).c_str());
+        }
+        progress_step(&run->bar);
+        if (run->options->gallery && !add_to_gallery(run, entry, file, width, height))
+            return;
+    }
+    MANIFEST_ENTRY line;
+    line.entry = entry;
+    line.file = file;
+    line.mask = mask;
+    line.transparent = transparent;
+    line.shares = shared_with(run->offsets, entry);
+    run->manifest_text += manifest_entry(line, !run->any_entries);
+    run->any_entries = true;
+    flush_manifest(run, false);
+}
+
+void write_encoded(EXTRACT_RUN* run, ENCODE_JOB* job)
+{
+    if (run->failed)
+        return;
+    const PAIR_ENTRY& entry = job->entry;
+    if (!job->has_picture) {
+        finish_entry(run, entry, "", "", -1);
+        return;
+    }
+    if (job->result != pixfmt::PNG_WRITE_OK) {
+        say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its PNG file",
+            pixfmt::png_write_result_text(job->result));
+        run->failed = true;
+        return;
+    }
+    const std::string name = picture_name(entry.number, run->digits, ".png");
+    std::string mask;
+    if (!job->png.mask_png.empty()) {
+        mask = picture_name(entry.number, run->digits, ".mask.png");
+        if (!save(run, mask, job->png.mask_png.data(), job->png.mask_png.size()))
+            return;
+    }
+    if (!save(run, name, job->png.png.data(), job->png.png.size()))
+        return;
+    finish_entry(run, entry, name, mask, job->png.transparent, job->width, job->height);
+}
+
+void drain(EXTRACT_RUN* run, bool wait_for_all)
+{
+    for (;;) {
+        const bool must_wait = wait_for_all || encode_jobs_in_flight(&run->pool) >= run->max_jobs;
+        std::unique_ptr<ENCODE_JOB> job = take_encoded_job(&run->pool, must_wait);
+        if (!job)
+            return;
+        write_encoded(run, job.get());
+        recycle_encode_job(&run->pool, std::move(job));
+    }
+}
+
+// The classic BMP file of a picture: 4bpp pictures of no pixels get one too.
+void write_bmp_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture)
+{
+    const bool empty = entry.status == ENTRY_EMPTY;
+    if (picture == nullptr && !empty) {
+        finish_entry(run, entry, "", "", -1);
+        return;
+    }
+    int32_t width = 0, height = 0;
+    const unsigned char* pixels = nullptr;
+    static const unsigned char kNoPixels[1] = {0};
+    if (picture != nullptr) {
+        width = int32_t(picture->width);
+        height = int32_t(picture->height);
+        pixels = picture->indices;
+    } else {
+        width = entry.width % 8 != 0 ? entry.width / 8 * 8 + 8 : entry.width;
+        height = entry.height;
+        pixels = kNoPixels;
+    }
+    const int built = build_bmp_idx(run->bmp, width, height, run->palette->raw.data(), pixels, 0, 1, 2, 4);
+    if (built != BMP_OK) {
+        say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its BMP file",
+            built == BMP_NO_MEMORY ? "out of memory" : "a size BMP cannot hold");
+        run->failed = true;
+        return;
+    }
+    const std::string name = picture_name(entry.number, run->digits, ".bmp");
+    if (save(run, name, run->bmp.image.data(), run->bmp.image.size()))
+        finish_entry(run, entry, name, "", -1, uint32_t(width), uint32_t(height));
+}
+
+// The picture's pixels into the job, which keeps them for its worker.
+bool copy_picture(ENCODE_JOB* job, const ENTRY_PICTURE* picture)
+{
+    if (picture == nullptr)
+        return true;
+    const size_t pixels = size_t(picture->width) * picture->height;
+    try {
+        job->indices.assign(picture->indices, picture->indices + pixels);
+        job->mask.assign(picture->mask, picture->mask + pixels);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    job->has_picture = true;
+    return true;
+}
+
+struct EXTRACT_SINK : ENTRY_SINK {
+    EXTRACT_RUN* run = nullptr;
+
+    bool wants_pixels(uint32_t number) override
+    {
+        return !run->failed && selection_has(run->selection, number);
+    }
+    bool wants_mask() override { return run->png; }
+    void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
+    {
+        if (run->failed)
+            return;
+        const bool selected = selection_has(run->selection, entry.number);
+        if (selected && entry.status == ENTRY_NO_MEMORY) {
+            say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot decode",
+                "out of memory");
+            run->failed = true;
+            return;
+        }
+        if (!run->png) {
+            if (selected)
+                write_bmp_entry(run, entry, picture);
+            else
+                finish_entry(run, entry, "", "", -1);
+            return;
+        }
+        std::unique_ptr<ENCODE_JOB> job = new_encode_job(&run->pool);
+        if (!job || !copy_picture(job.get(), selected ? picture : nullptr)) {
+            say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot encode",
+                "out of memory");
+            run->failed = true;
+            return;
+        }
+        job->entry = entry;
+        if (job->has_picture) {
+            job->width = picture->width;
+            job->height = picture->height;
+            job->background = picture->background;
+            job->preferred = picture->background;
+        }
+        add_encode_job(&run->pool, std::move(job));
+        drain(run, false);
+    }
+};
+
+// Names the first file of the run that is there already.
+bool conflict(EXTRACT_RUN* run)
+{
+    const uint32_t count = run->pair->count;
+    const char* suffix = run->png ? ".png" : ".bmp";
+    const auto taken = [run](const std::string& name) {
+        if (!name_taken(run->existing, name))
+            return false;
+        modern::report(kProgram, output_path(run->options->dir, name), "already exists", "use --force to replace it");
+        return true;
+    };
+    for (const auto& [first, last] : run->selection.all ? std::vector<std::pair<uint32_t, uint32_t>>{{0, UINT32_MAX}}
+                                                        : run->selection.ranges) {
+        for (uint64_t n = first; n <= last && n < count; ++n) {
+            if (taken(picture_name(uint32_t(n), run->digits, suffix)) ||
+                taken(picture_name(uint32_t(n), run->digits, ".mask.png")))
+                return true;
+        }
+    }
+    return taken(kManifestName) || (run->options->gallery && taken(preview::kGalleryName));
+}
+
+std::string where(const std::string& dir)
+{
+    return dir.empty() ? "." : dir;
+}
+
+}  // namespace
+
+int run_extract(const EXTRACT_OPTIONS& options)
+{
+    EXTRACT_RUN run;
+    run.options = &options;
+    run.png = options.format == "png";
+    if (options.full_range && !run.png) {
+        modern::report_usage(kProgram, "--full-range applies to PNG files; BMP files are written as the classic tools write them");
+        return PIXDUMP_EXIT_USAGE;
+    }
+    if (const int failed = parse_pictures_option(options.pictures, &run.selection))
+        return failed;
+    OPENED_PAIR pair;
+    std::string palette_path;
+    if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
+        return failed;
+    run.pair = &pair;
+    // The INF table: for --group, and for the gallery's walks where the
+    // pair has one.
+    LEVEL_GROUPS groups;
+    bool has_groups = false;
+    if (options.has_group || options.gallery) {
+        const int loaded = load_level_groups(pair, options.inf, options.has_group, &groups);
+        if (loaded == 1 || (loaded == 2 && options.has_group))
+            return loaded == 2 ? PIXDUMP_EXIT_USAGE : PIXDUMP_EXIT_FAILED;
+        has_groups = loaded == 0;
+    }
+    if (options.has_group) {
+        if (const int failed = group_selection(options, pair, groups, &run.selection))
+            return failed;
+    }
+    PIXDUMP_PALETTE palette;
+    if (load_palette(palette_path, options.full_range, &palette) != 0)
+        return PIXDUMP_EXIT_FAILED;
+    run.palette = &palette;
+    if (make_output_folder(options.dir) != 0)
+        return PIXDUMP_EXIT_FAILED;
+    run.digits = name_digits(pair.count);
+    if (!collect_offsets(&pair, &run.offsets))
+        return PIXDUMP_EXIT_FAILED;
+    run.existing = names_in_folder(options.dir);
+    if (!options.force && conflict(&run))
+        return PIXDUMP_EXIT_FAILED;
+
+    const std::string manifest_path = output_path(options.dir, kManifestName);
+    const int opened = output_open(&run.manifest, manifest_path, OUTPUT_REPLACE);
+    if (opened != OUTPUT_OK)
+        return modern::report_output(kProgram, manifest_path, opened, run.manifest.error);
+    MANIFEST_HEAD head;
+    head.kind = pair.kind;
+    head.tab = pair.files.tab;
+    head.pixels = pair.files.pixel;
+    head.palette = palette.path;
+    head.full_range = options.full_range;
+    head.pictures = run.png ? "png" : "bmp";
+    run.manifest_text = manifest_head(head);
+
+    const unsigned workers = run.png ? encode_workers_for_machine() : 0;
+    start_encode_pool(&run.pool, &palette.scaled, pixfmt::PNG_RUNS, workers);
+    run.max_jobs = std::max<size_t>(1, run.pool.workers.size() * kJobsPerWorker);
+    run.bar = progress_start(selection_count(run.selection, pair.count), !options.quiet);
+
+    EXTRACT_SINK sink;
+    sink.run = &run;
+    const int walked = run_pair_entries(&pair, sink);
+    drain(&run, true);
+    stop_encode_pool(&run.pool);
+    progress_erase(&run.bar);
+    if (walked == ENTRIES_NO_MEMORY && !run.failed) {
+        modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
+        run.failed = true;
+    }
+    end_damage_report(run.damage, pair.files.pixel, "written as decoded");
+    if (!run.failed) {
+        run.manifest_text += manifest_tail(run.any_entries);
+        if (flush_manifest(&run, true)) {
+            const int committed = output_commit(&run.manifest);
+            run.failed = modern::report_output(kProgram, manifest_path, committed, run.manifest.error) !=
+                         modern::kOutputWritten;
+        }
+    }
+    if (run.failed) {
+        output_abandon(&run.manifest);
+        return PIXDUMP_EXIT_FAILED;
+    }
+    if (options.gallery) {
+        const std::string page = output_path(options.dir, preview::kGalleryName);
+        int error = 0;
+        std::vector<preview::GalleryWalk> walks;
+        size_t more_walks = 0;
+        if (has_groups && !preview::plan_gallery_walks(groups.table, pair.count, run.gallery, &walks, &more_walks)) {
+            modern::report(kProgram, page, "cannot make the page", "out of memory");
+            return PIXDUMP_EXIT_FAILED;
+        }
+        const int made = preview::write_gallery_page(page, run.gallery, pair.files.base, kManifestName, &error,
+                                                     &walks, more_walks);
+        if (made != preview::GALLERY_OK) {
+            if (made == preview::GALLERY_NO_MEMORY)
+                modern::report(kProgram, page, "cannot make the page", "out of memory");
+            else
+                modern::report_system(kProgram, page, "cannot write", error);
+            return PIXDUMP_EXIT_FAILED;
+        }
+    }
+    if (!options.quiet) {
+        const std::string line = std::string(kProgram) + ": " + std::to_string(run.written) + " pictures written into " +
+                                 where(options.dir) + ", " + std::to_string(run.skipped) + " skipped, " +
+                                 std::to_string(run.damage.count) + " damaged\n";
+        fputs(line.c_str(), stderr);
+    }
+    return PIXDUMP_EXIT_OK;
+}

@@ -1,0 +1,138 @@
+#include "tools/pixdump/extract/manifest.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "common/checked_size.h"
+#include "tools/modern/messages.h"
+#include "tools/pixdump/program.h"
+
+namespace {
+
+using nlohmann::json;
+
+json text_or_null(const std::string& text)
+{
+    return text.empty() ? json(nullptr) : json(text);
+}
+
+// A name that is no UTF-8 (possible on POSIX) is written with U+FFFD where
+// it is not, rather than refused.
+std::string dump(const json& value)
+{
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+bool collect_offsets(OPENED_PAIR* pair, SHARED_OFFSETS* offsets)
+{
+    std::vector<uint64_t>& keys = offsets->keys;
+    const auto key = [](uint32_t offset, uint32_t number) { return uint64_t(offset) << 32 | number; };
+    if (!resize_checked(keys, pair->count)) {
+        modern::report_system(kProgram, pair->files.tab, "cannot read", ENOMEM);
+        return false;
+    }
+    if (pair->kind == PAIR_KIND_4BPP) {
+        FILE* tab = pair->tab_stream.get();
+        unsigned char entry[6];
+        rewind(tab);
+        size_t got = fread(entry, 1, sizeof entry, tab);
+        for (uint32_t k = 0; k < pair->count && got == sizeof entry; ++k) {
+            got = fread(entry, 1, sizeof entry, tab);
+            keys[k] = key(uint32_t(entry[0] | entry[1] << 8 | entry[2] << 16) | uint32_t(entry[3]) << 24, k);
+        }
+        rewind(tab);
+    } else {
+        for (uint32_t k = 0; k < pair->count; ++k)
+            keys[k] = key(pair_index_entry(pair->index, k).offset, k);
+    }
+    std::sort(keys.begin(), keys.end());
+    return true;
+}
+
+int64_t shared_with(const SHARED_OFFSETS& offsets, const PAIR_ENTRY& entry)
+{
+    // The walk's last entry may hold no picture at all.
+    if (entry.status == ENTRY_END)
+        return -1;
+    const uint64_t offset = uint32_t(entry.offset);
+    const auto first = std::lower_bound(offsets.keys.begin(), offsets.keys.end(), offset << 32);
+    if (first == offsets.keys.end() || (*first >> 32) != offset)
+        return -1;
+    const uint32_t number = uint32_t(*first);
+    return number < entry.number ? int64_t(number) : -1;
+}
+
+std::string manifest_head(const MANIFEST_HEAD& head)
+{
+    std::string text = "{\n";
+    const auto field = [&text](const char* name, const json& value) {
+        text += "  \"";
+        text += name;
+        text += "\": " + dump(value) + ",\n";
+    };
+    field("format", kManifestFormat);
+    field("kind", pair_kind_name(head.kind));
+    field("tab", head.tab);
+    field("pixels", head.pixels);
+    field("palette", text_or_null(head.palette));
+    field("full_range", head.full_range);
+    field("pictures", text_or_null(head.pictures));
+    text += "  \"entries\": [";
+    return text;
+}
+
+std::string manifest_entry(const MANIFEST_ENTRY& m, bool first)
+{
+    const PAIR_ENTRY& e = m.entry;
+    // Keys in this order, for a reader who reads the file by eye. An entry
+    // is written for every TAB entry, so its integers are put as decimal
+    // text (what JSON makes of them) rather than through a JSON value each;
+    // the names, which come from outside, go through the JSON writer.
+    std::string text = first ? "\n    {" : ",\n    {";
+    bool comma = false;
+    const auto key = [&](const char* name) {
+        if (comma)
+            text += ", ";
+        comma = true;
+        text += '"';
+        text += name;
+        text += "\": ";
+    };
+    const auto number = [&](const char* name, int64_t value) {
+        key(name);
+        text += std::to_string(value);
+    };
+    const auto number_or_null = [&](const char* name, int64_t value) {
+        key(name);
+        text += value < 0 ? "null" : std::to_string(value);
+    };
+    const auto name_or_null = [&](const char* name, const std::string& value) {
+        key(name);
+        text += value.empty() ? "null" : dump(json(value));
+    };
+    number("number", e.number);
+    name_or_null("file", m.file);
+    name_or_null("mask", m.mask);
+    number_or_null("transparent", m.transparent);
+    number("offset", e.offset);
+    number_or_null("width", e.width);
+    number_or_null("height", e.height);
+    number("bytes", e.bytes);
+    key("status");
+    text += '"';
+    text += entry_status_name(e.status);
+    text += '"';
+    number_or_null("shares", m.shares);
+    text += "}";
+    return text;
+}
+
+std::string manifest_tail(bool any_entries)
+{
+    return any_entries ? "\n  ]\n}\n" : "]\n}\n";
+}

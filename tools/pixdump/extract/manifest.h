@@ -1,0 +1,71 @@
+// pixdump.json, what `extract` writes beside the pictures and `list --json`
+// prints: one JSON object, written piece by piece as the entries come, one
+// entry a line, so that no pair is held whole for it:
+//
+//   {
+//     "format": 1,
+//     "kind": "8bpp",                   8bpp, jty or 4bpp
+//     "tab": "data/sample8.tab",        the files read
+//     "pixels": "data/sample8.dat",
+//     "palette": "data/sample.pal",     null for list
+//     "full_range": false,              how the palette was scaled to 8 bits
+//     "pictures": "png",                png or bmp; null for list
+//     "entries": [
+//       {"number": 0, "file": "pic0000.png", "mask": null, "transparent": 0, "offset": 2,
+//        "width": 1, "height": 1, "bytes": 3, "status": "ok", "shares": null},
+//       ...
+//     ]
+//   }
+//
+// The README documents every field.
+#ifndef PIXDUMP_MANIFEST_H
+#define PIXDUMP_MANIFEST_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/pixdump/pair/pair_entries.h"
+
+constexpr char kManifestName[] = "pixdump.json";
+constexpr int kManifestFormat = 1;
+
+struct MANIFEST_HEAD {
+    int kind = PAIR_KIND_8BPP;
+    std::string tab;
+    std::string pixels;
+    std::string palette;   // empty: null
+    bool full_range = false;
+    std::string pictures;  // "png", "bmp"; empty: null
+};
+
+struct MANIFEST_ENTRY {
+    PAIR_ENTRY entry;
+    std::string file;       // empty: null (nothing written)
+    std::string mask;       // empty: null
+    int transparent = -1;   // the index fully transparent in the PNG file, -1: null
+    int64_t shares = -1;    // the first earlier entry with the same offset, -1: null
+};
+
+// Every entry's offset and number, sorted, for "shares": 8 bytes an entry,
+// found by halving.
+struct SHARED_OFFSETS {
+    std::vector<uint64_t> keys;  // offset (its 32 bits) << 32 | number
+};
+
+// The keys of every entry the pair's TAB holds (a 4bpp TAB read from its
+// start, the stream put back there).
+//   true; false when memory cannot be had (reported)
+bool collect_offsets(OPENED_PAIR* pair, SHARED_OFFSETS* offsets);
+
+// The entry's "shares": the first earlier entry with its offset, or -1.
+int64_t shared_with(const SHARED_OFFSETS& offsets, const PAIR_ENTRY& entry);
+
+// The text from the opening brace up to the entries' opening bracket.
+std::string manifest_head(const MANIFEST_HEAD& head);
+// One entry's line; `first` for the first entry (the others begin with a comma).
+std::string manifest_entry(const MANIFEST_ENTRY& entry, bool first);
+// The closing brackets and the final newline.
+std::string manifest_tail(bool any_entries);
+
+#endif

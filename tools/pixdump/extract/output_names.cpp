@@ -1,0 +1,85 @@
+#include "tools/pixdump/extract/output_names.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "tools/modern/messages.h"
+#include "tools/pixdump/program.h"
+
+namespace {
+
+std::string folded(const std::string& name)
+{
+#ifdef _WIN32
+    std::string lower = name;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+#else
+    return name;
+#endif
+}
+
+}  // namespace
+
+int name_digits(uint32_t count)
+{
+    int digits = 1;
+    for (uint32_t largest = count > 0 ? count - 1 : 0; largest >= 10; largest /= 10)
+        ++digits;
+    return digits < 4 ? 4 : digits;
+}
+
+std::string picture_name(uint32_t number, int digits, const char* suffix)
+{
+    // Made for every entry, twice (the conflict check, then the write):
+    // plain appends, not a formatted print.
+    const std::string decimal = std::to_string(number);
+    std::string name = "pic";
+    if (digits > int(decimal.size()))
+        name.append(size_t(digits) - decimal.size(), '0');
+    name += decimal;
+    name += suffix;
+    return name;
+}
+
+std::string output_path(const std::string& dir, const std::string& name)
+{
+    if (dir.empty() || dir == ".")
+        return name;
+    const char last = dir.back();
+    if (last == '/' || last == '\\')
+        return dir + name;
+    return dir + "/" + name;
+}
+
+int make_output_folder(const std::string& dir)
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::path(dir);
+    if (std::filesystem::is_directory(path, error))
+        return 0;
+    std::filesystem::create_directories(path, error);
+    if (!error && std::filesystem::is_directory(path, error))
+        return 0;
+    modern::report(kProgram, dir, "cannot make the folder",
+                   error ? error.message() : std::string("a file of that name is in the way"));
+    return 1;
+}
+
+std::set<std::string> names_in_folder(const std::string& dir)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    std::filesystem::directory_iterator it(std::filesystem::path(dir.empty() ? "." : dir), error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        names.insert(folded(it->path().filename().string()));
+    return names;
+}
+
+bool name_taken(const std::set<std::string>& names, const std::string& name)
+{
+    return names.count(folded(name)) != 0;
+}

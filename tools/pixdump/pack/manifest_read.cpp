@@ -1,0 +1,471 @@
+#include "tools/pixdump/pack/manifest_read.h"
+
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+
+// Deeper than any manifest: nothing past it is kept.
+constexpr int kMaxDepth = 16;
+// Values quoted in messages are cut to this many characters.
+constexpr size_t kQuoted = 40;
+
+// The fields read. Any other field's value is passed over unkept, and a
+// list or an object where one of these holds a single value is refused
+// before it is built, so that memory follows what is read, not the text.
+const char* const kHeadFields[] = {"format", "kind", "entries", "tab", "pixels", "palette", "full_range", "pictures"};
+const char* const kEntryFields[] = {"number", "file",  "mask",  "transparent", "offset",
+                                    "width",  "height", "bytes", "status",      "shares"};
+
+// The place of `name` among `fields`, or -1.
+template <size_t N>
+int field_index(const char* const (&fields)[N], const std::string& name)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (name == fields[i])
+            return int(i);
+    return -1;
+}
+
+// A field of one object: which, and whether given already.
+struct OBJECT_KEYS {
+    std::string name;   // the last key met
+    bool read = false;  // it is among the fields read
+    uint32_t seen = 0;  // the fields met so far, a bit each
+};
+
+std::string quoted(const json& value)
+{
+    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (text.size() > kQuoted)
+        text = text.substr(0, kQuoted - 3) + "...";
+    return text;
+}
+
+// Collects the first problem; every later one is dropped.
+struct PROBLEMS {
+    std::string first;
+    int result = MANIFEST_OK;
+    void add(int code, const std::string& field, const std::string& what)
+    {
+        if (result != MANIFEST_OK)
+            return;
+        result = code;
+        first = field.empty() ? what : field + ": " + what;
+    }
+    bool ok() const { return result == MANIFEST_OK; }
+};
+
+// A whole number from `low` to `high`.
+bool whole_number(const json& value, int64_t low, int64_t high, int64_t* out, std::string* why)
+{
+    if (value.is_number_unsigned()) {
+        const uint64_t u = value.get<uint64_t>();
+        if (u > uint64_t(high)) {
+            *why = quoted(value) + " is over " + std::to_string(high);
+            return false;
+        }
+        *out = int64_t(u);
+        return true;
+    }
+    double d = 0;
+    if (value.is_number_integer()) {
+        d = double(value.get<int64_t>());
+    } else if (value.is_number_float()) {
+        d = value.get<double>();
+        if (!std::isfinite(d) || d != std::floor(d)) {
+            *why = quoted(value) + " is not a whole number";
+            return false;
+        }
+    } else {
+        *why = quoted(value) + " is not a number";
+        return false;
+    }
+    if (d < double(low)) {
+        *why = quoted(value) + (low == 0 ? " is negative" : " is below " + std::to_string(low));
+        return false;
+    }
+    if (d > double(high)) {
+        *why = quoted(value) + " is over " + std::to_string(high);
+        return false;
+    }
+    *out = value.is_number_integer() ? value.get<int64_t>() : int64_t(d);
+    return true;
+}
+
+struct FIELDS {
+    const json& object;
+    std::string prefix;  // "entries[3]." or ""
+    PROBLEMS* problems;
+
+    const json* find(const char* name, bool required) const
+    {
+        const auto it = object.find(name);
+        if (it != object.end())
+            return &*it;
+        if (required)
+            problems->add(MANIFEST_BAD_FIELD, prefix + name, "missing");
+        return nullptr;
+    }
+    void bad(const char* name, const std::string& why) const { problems->add(MANIFEST_BAD_FIELD, prefix + name, why); }
+
+    // A whole number, or `absent` when the field is missing or (with
+    // `nullable`) null.
+    int64_t number(const char* name, int64_t low, int64_t high, bool required, bool nullable, int64_t absent) const
+    {
+        const json* value = find(name, required);
+        if (value == nullptr)
+            return absent;
+        if (value->is_null()) {
+            if (!nullable)
+                bad(name, "null, where a number is needed");
+            return absent;
+        }
+        int64_t out = absent;
+        std::string why;
+        if (!whole_number(*value, low, high, &out, &why)) {
+            bad(name, why);
+            return absent;
+        }
+        return out;
+    }
+
+    // Text or null; empty for null or missing.
+    std::string text(const char* name, bool required) const
+    {
+        const json* value = find(name, required);
+        if (value == nullptr || value->is_null())
+            return std::string();
+        if (!value->is_string()) {
+            bad(name, quoted(*value) + " is not text");
+            return std::string();
+        }
+        return value->get<std::string>();
+    }
+
+    // A file name in the manifest's folder, or null.
+    std::string file_name(const char* name) const
+    {
+        const json* value = find(name, false);
+        if (value == nullptr || value->is_null())
+            return std::string();
+        const std::string file = text(name, false);
+        if (!problems->ok())
+            return std::string();
+        const bool plain = !file.empty() && file != "." && file != ".." &&
+                           file.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+        if (!plain) {
+            bad(name, quoted(*value) + " is not the name of a file in the manifest's folder");
+            return std::string();
+        }
+        return file;
+    }
+};
+
+int status_from_name(const std::string& name)
+{
+    for (int status : {ENTRY_OK, ENTRY_SKIPPED, ENTRY_LEAK, ENTRY_TRUNCATED, ENTRY_EMPTY, ENTRY_END})
+        if (name == entry_status_name(status))
+            return status;
+    return -1;
+}
+
+// The checks that need nothing but the entry; its kind's checks come after.
+void take_entry(const json& object, MANIFEST* manifest, PROBLEMS* problems)
+{
+    const size_t k = manifest->entries.size();
+    const FIELDS f{object, "entries[" + std::to_string(k) + "].", problems};
+    MANIFEST_ENTRY m;
+    PAIR_ENTRY& e = m.entry;
+    const int64_t number = f.number("number", 0, UINT32_MAX, true, false, 0);
+    if (problems->ok() && uint64_t(number) != k)
+        f.bad("number", std::to_string(number) + " where " + std::to_string(k) +
+                            " comes next: entries are in TAB order from 0");
+    e.number = uint32_t(k);
+    const std::string status = f.text("status", true);
+    if (problems->ok()) {
+        e.status = status_from_name(status);
+        if (e.status < 0)
+            f.bad("status", quoted(object.at("status")) + " is no status: ok, skipped, leak, truncated, empty or end");
+    }
+    e.offset = f.number("offset", INT32_MIN, UINT32_MAX, true, false, 0);
+    e.width = int32_t(f.number("width", 0, 255, true, true, -1));
+    e.height = int32_t(f.number("height", 0, 255, true, true, -1));
+    e.bytes = uint32_t(f.number("bytes", 0, UINT32_MAX, false, true, 0));
+    m.file = f.file_name("file");
+    m.mask = f.file_name("mask");
+    m.transparent = int(f.number("transparent", 0, 255, false, true, -1));
+    m.shares = f.number("shares", 0, UINT32_MAX, false, true, -1);
+    if (problems->ok() && m.shares >= int64_t(k))
+        f.bad("shares", std::to_string(m.shares) + " is not an earlier entry");
+    if (problems->ok())
+        manifest->entries.push_back(std::move(m));
+}
+
+// The head's fields, once the whole text is read.
+void take_head(const json& top, MANIFEST* manifest, PROBLEMS* problems)
+{
+    if (!top.is_object()) {
+        problems->add(MANIFEST_BAD_FIELD, "", "not a JSON object, as a manifest is");
+        return;
+    }
+    const FIELDS f{top, "", problems};
+    const int64_t format = f.number("format", 0, INT32_MAX, true, false, 0);
+    if (problems->ok() && format != kManifestFormat)
+        f.bad("format", std::to_string(format) + " is a version this pixdump does not read; it reads " +
+                            std::to_string(kManifestFormat));
+    const std::string kind = f.text("kind", true);
+    if (problems->ok()) {
+        manifest->head.kind = pair_kind_from_name(kind);
+        if (manifest->head.kind == PAIR_KIND_UNKNOWN)
+            f.bad("kind", quoted(top.at("kind")) + " is no kind: 8bpp, jty or 4bpp");
+    }
+    const json* entries = f.find("entries", true);
+    if (entries != nullptr && !entries->is_array())
+        f.bad("entries", quoted(*entries) + " is not a list");
+    manifest->head.tab = f.text("tab", false);
+    manifest->head.pixels = f.text("pixels", false);
+    manifest->head.palette = f.text("palette", false);
+    const json* full_range = f.find("full_range", false);
+    if (full_range != nullptr && !full_range->is_null()) {
+        if (full_range->is_boolean())
+            manifest->head.full_range = full_range->get<bool>();
+        else
+            f.bad("full_range", quoted(*full_range) + " is neither true nor false");
+    }
+    manifest->head.pictures = f.text("pictures", false);
+    if (problems->ok() && !manifest->head.pictures.empty() && manifest->head.pictures != "png" &&
+        manifest->head.pictures != "bmp")
+        f.bad("pictures", quoted(top.at("pictures")) + " is neither png nor bmp");
+}
+
+bool allowed_for_kind(int status, int kind)
+{
+    switch (status) {
+    case ENTRY_OK:
+    case ENTRY_TRUNCATED:
+        return true;
+    case ENTRY_SKIPPED:
+    case ENTRY_LEAK:
+        return kind != PAIR_KIND_4BPP;
+    default:
+        return kind == PAIR_KIND_4BPP;
+    }
+}
+
+// What the entries promise for their kind and about each other.
+void check_entries(const MANIFEST& manifest, PROBLEMS* problems)
+{
+    const int kind = manifest.head.kind;
+    for (size_t k = 0; k < manifest.entries.size() && problems->ok(); ++k) {
+        const MANIFEST_ENTRY& m = manifest.entries[k];
+        const PAIR_ENTRY& e = m.entry;
+        const std::string field = "entries[" + std::to_string(k) + "].";
+        const auto bad = [&](const char* name, const std::string& why) {
+            problems->add(MANIFEST_BAD_FIELD, field + name, why);
+        };
+        const std::string status = std::string("\"") + entry_status_name(e.status) + "\"";
+        if (!allowed_for_kind(e.status, kind)) {
+            bad("status", status + " is not a status of " + pair_kind_name(kind) + " pairs");
+        } else if (e.status == ENTRY_END && k + 1 != manifest.entries.size()) {
+            bad("status", status + " before the last entry: the walk ends on it");
+        } else if (kind == PAIR_KIND_4BPP ? e.offset > INT32_MAX : e.offset < 0) {
+            bad("offset", std::to_string(e.offset) +
+                              (e.offset < 0 ? " is negative, and " + std::string(pair_kind_name(kind)) +
+                                                  " offsets are unsigned"
+                                            : " is over 2147483647, and 4bpp offsets are signed"));
+        } else if (e.status != ENTRY_END && (e.width < 0 || e.height < 0)) {
+            bad(e.width < 0 ? "width" : "height", "null, where the TAB holds a number");
+        } else if ((e.status == ENTRY_OK || entry_damaged(e.status)) && (e.width == 0 || e.height == 0)) {
+            bad(e.width == 0 ? "width" : "height", "0 in an entry of status " + status + ", which holds a picture");
+        } else if (e.status == ENTRY_EMPTY && e.width != 0 && e.height != 0) {
+            bad("status", status + " with a width and a height that are not 0");
+        } else if (m.shares >= 0 && manifest.entries[size_t(m.shares)].entry.offset != e.offset) {
+            bad("shares", "entry " + std::to_string(m.shares) + " has the offset " +
+                              std::to_string(manifest.entries[size_t(m.shares)].entry.offset) + ", not " +
+                              std::to_string(e.offset));
+        }
+    }
+}
+
+std::string syntax_error_text(const json::exception& error)
+{
+    // "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
+    std::string text = error.what();
+    const size_t cut = text.find("] ");
+    if (text.rfind("[json.exception.", 0) == 0 && cut != std::string::npos)
+        text = text.substr(cut + 2);
+    // It may quote the bytes it stopped at, which need not be text.
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            c = '?';
+    return "not JSON: " + text;
+}
+
+// Follows the parser through a manifest, event by event: which object it is
+// in and which of its fields, the fields of the head and of each entry met
+// so far. Each entry is taken as a record when its object closes and its
+// JSON dropped, and every value that is not read is passed over unbuilt.
+class ManifestWalker {
+public:
+    ManifestWalker(MANIFEST* manifest, PROBLEMS* problems) : manifest_(manifest), problems_(problems) {}
+
+    // The parser's callback: false drops what was just parsed, or skips the
+    // object or list just opened.
+    bool event(int depth, json::parse_event_t event, json& parsed)
+    {
+        if (depth > kMaxDepth) {
+            problems_->add(MANIFEST_BAD_FIELD, "", "nested deeper than a manifest is");
+            return false;
+        }
+        switch (event) {
+        case json::parse_event_t::key:
+            return key(depth, parsed);
+        case json::parse_event_t::object_start:
+            return opened(depth, false);
+        case json::parse_event_t::array_start:
+            return opened(depth, true);
+        case json::parse_event_t::array_end:
+            if (depth == 1)
+                in_entries_ = false;
+            return true;
+        case json::parse_event_t::object_end:
+            return closed_object(depth, parsed);
+        case json::parse_event_t::value:
+            return value(depth, parsed);
+        default:
+            return true;
+        }
+    }
+
+    // The field last met, for a number too large for the parser (1e400).
+    const std::string& field() const { return field_; }
+
+private:
+    bool in_head(int depth) const { return depth == 1; }
+    bool in_entry(int depth) const { return depth == 3 && in_entries_; }
+    std::string entry_field() const { return "entries[" + std::to_string(manifest_->entries.size()) + "]"; }
+
+    // A field's name: read or passed over, refused when given twice.
+    bool key(int depth, const json& parsed)
+    {
+        const bool head = in_head(depth);
+        if (!head && !in_entry(depth))
+            return true;
+        OBJECT_KEYS& keys = head ? head_keys_ : entry_keys_;
+        keys.name = parsed.get<std::string>();
+        const int place = head ? field_index(kHeadFields, keys.name) : field_index(kEntryFields, keys.name);
+        keys.read = place >= 0;
+        field_ = (head ? "" : entry_field() + ".") + keys.name;
+        if (!keys.read)
+            return false;
+        if ((keys.seen >> place & 1u) != 0)
+            problems_->add(MANIFEST_BAD_FIELD, field_, "given twice");
+        keys.seen |= 1u << place;
+        return true;
+    }
+
+    // An object or a list begins: the manifest, its entries, an entry, or a
+    // value where a single one is read.
+    bool opened(int depth, bool list)
+    {
+        const std::string what = list ? "a list" : "an object";
+        if (depth == 0) {
+            if (list)
+                problems_->add(MANIFEST_BAD_FIELD, "", "not a JSON object, as a manifest is");
+            return !list;
+        }
+        if (in_head(depth) && head_keys_.read) {
+            if (head_keys_.name == "entries") {
+                in_entries_ = list;
+                if (!list)
+                    problems_->add(MANIFEST_BAD_FIELD, "entries", "an object, not a list");
+            } else {
+                problems_->add(MANIFEST_BAD_FIELD, head_keys_.name, what + ", not a single value");
+            }
+            return in_entries_;
+        }
+        if (depth == 2 && in_entries_) {
+            if (list)
+                problems_->add(MANIFEST_BAD_FIELD, entry_field(), "a list, not an entry");
+            entry_keys_ = OBJECT_KEYS();
+            return !list;
+        }
+        if (in_entry(depth) && entry_keys_.read)
+            problems_->add(MANIFEST_BAD_FIELD, entry_field() + "." + entry_keys_.name, what + ", not a single value");
+        return false;
+    }
+
+    bool closed_object(int depth, const json& parsed)
+    {
+        if (depth == 2 && in_entries_) {
+            if (problems_->ok())
+                take_entry(parsed, manifest_, problems_);
+            return false;  // kept as a record; its JSON is dropped
+        }
+        return true;
+    }
+
+    bool value(int depth, const json& parsed)
+    {
+        if (depth == 2 && in_entries_) {
+            problems_->add(MANIFEST_BAD_FIELD, entry_field(), quoted(parsed) + " is not an entry");
+            return false;
+        }
+        return true;
+    }
+
+    MANIFEST* manifest_;
+    PROBLEMS* problems_;
+    OBJECT_KEYS head_keys_, entry_keys_;
+    bool in_entries_ = false;  // inside the list of entries
+    std::string field_;
+};
+
+}  // namespace
+
+int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, std::string* problem)
+{
+    *manifest = MANIFEST{};
+    problem->clear();
+    PROBLEMS problems;
+    ManifestWalker walker(manifest, &problems);
+    try {
+        const json::parser_callback_t take = [&walker](int depth, json::parse_event_t event, json& parsed) {
+            return walker.event(depth, event, parsed);
+        };
+        static const unsigned char kNothing[1] = {0};
+        const unsigned char* begin = data != nullptr ? data : kNothing;
+        const json top = json::parse(begin, begin + (data != nullptr ? size : 0), take);
+        if (problems.ok())
+            take_head(top, manifest, &problems);
+        if (problems.ok())
+            check_entries(*manifest, &problems);
+    } catch (const json::out_of_range& error) {
+        problems = PROBLEMS();
+        if (error.id == 406)
+            problems.add(MANIFEST_BAD_FIELD, walker.field(), "a number too large to read");
+        else
+            problems.add(MANIFEST_NOT_JSON, "", syntax_error_text(error));
+    } catch (const json::exception& error) {
+        problems = PROBLEMS();
+        problems.add(MANIFEST_NOT_JSON, "", syntax_error_text(error));
+    } catch (const std::bad_alloc&) {
+        problems = PROBLEMS();
+        problems.add(MANIFEST_NO_MEMORY, "", "out of memory");
+    } catch (const std::length_error&) {
+        problems = PROBLEMS();
+        problems.add(MANIFEST_NO_MEMORY, "", "out of memory");
+    }
+    if (!problems.ok()) {
+        *manifest = MANIFEST{};
+        *problem = problems.first;
+    }
+    return problems.result;
+}

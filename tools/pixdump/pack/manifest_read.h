@@ -1,0 +1,47 @@
+// pixdump.json read back, for `pack`: the records manifest.h writes from,
+// every field checked against what the manifest promises. Entries are
+// taken one by one as the parser meets them, so no more than one entry's
+// JSON is held at a time.
+//
+// Required: "format" (1), "kind", "entries"; in each entry "number" (its
+// place, from 0), "status" (one of the kind's), "offset" (32-bit: unsigned
+// for 8bpp and JTY, signed for 4bpp), "width" and "height" (0 to 255; null
+// only for an `end` entry). Optional, null when left out: "file", "mask"
+// (names in the manifest's folder), "transparent" (0 to 255), "bytes"
+// (32-bit), "shares" (an earlier entry with the same offset), and the head's
+// "tab", "pixels", "palette" (text), "full_range" (true or false) and
+// "pictures" ("png" or "bmp"). Fields not named here are ignored; a field
+// given twice in one object is refused, as is a list or an object where a
+// single value is read.
+// Numbers are whole: 3 and 3.0 are the same, 3.5 and -1 (where no negative
+// value is allowed) are refused.
+#ifndef PIXDUMP_MANIFEST_READ_H
+#define PIXDUMP_MANIFEST_READ_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tools/pixdump/extract/manifest.h"
+
+struct MANIFEST {
+    MANIFEST_HEAD head;
+    std::vector<MANIFEST_ENTRY> entries;  // in order: entries[k].entry.number is k
+};
+
+// Result codes of parse_manifest.
+enum ManifestReadResult : int {
+    MANIFEST_OK = 0,
+    MANIFEST_NOT_JSON = 1,   // no JSON text, or JSON with a syntax error
+    MANIFEST_BAD_FIELD = 2,  // JSON that does not hold what a manifest promises: a field missing, of the
+                             // wrong type, out of its range, an unknown kind or status, entries out of order
+    MANIFEST_NO_MEMORY = 3,
+};
+
+// Reads the `size` bytes of a pixdump.json. On MANIFEST_OK `manifest` holds
+// it; otherwise *problem names the field and what is wrong with it
+// ("entries[3].width: 300 is over 255") or where the JSON breaks.
+// Returns a ManifestReadResult.
+int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, std::string* problem);
+
+#endif

@@ -1,0 +1,28 @@
+// pixdump pack: a pair built again from the pictures of a folder extract
+// wrote (or of picNNNN.png / .bmp files alone).
+#ifndef PIXDUMP_PACK_H
+#define PIXDUMP_PACK_H
+
+#include <string>
+
+#include "tools/pixdump/subcommand.h"
+
+struct PACK_OPTIONS {
+    std::string input;   // a folder extract wrote, its pixdump.json, or a folder of picture files
+    std::string output;  // -o: the base name of the pair written
+    std::string kind;    // empty: the manifest's
+    bool force = false;
+    bool quiet = false;
+};
+
+// Returns the exit code (program.h).
+int run_pack(const PACK_OPTIONS& options);
+
+namespace pixdump {
+
+// Declares `pack` and its options on `app`.
+Subcommand add_pack_command(CLI::App& app);
+
+}  // namespace pixdump
+
+#endif

@@ -1,0 +1,26 @@
+#include <memory>
+
+#include "tools/pixdump/pack/pack.h"
+
+namespace pixdump {
+
+Subcommand add_pack_command(CLI::App& app)
+{
+    auto options = std::make_shared<PACK_OPTIONS>();
+    CLI::App* command = app.add_subcommand(
+        "pack", "Build OUTBASE.tab and OUTBASE.dat (.jty) from the pictures of a folder extract wrote");
+    command->add_option("-o,--output", options->output, "The base name of the pair written: OUTBASE.tab, .dat, .jty")
+        ->required();
+    command->add_option("--kind", options->kind,
+                        "The pair's kind; needed for a folder without pixdump.json; jty packs 8bpp pictures "
+                        "as a JTY pair and 8bpp a JTY pair's as a DAT pair")
+        ->check(CLI::IsMember({"8bpp", "jty", "4bpp"}));
+    command->add_flag("--force", options->force, "Replace the pair's files if they are there already");
+    command->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
+    command->add_option("DIR_OR_JSON", options->input,
+                        "A folder extract wrote, its pixdump.json, or a folder of picNNNN.png (.bmp) files")
+        ->required();
+    return Subcommand{command, [options] { return run_pack(*options); }};
+}
+
+}  // namespace pixdump

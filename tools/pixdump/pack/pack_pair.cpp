@@ -1,0 +1,177 @@
+#include "tools/pixdump/pack/pack_pair.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+// The 8bpp readers take a pixel file of up to 32 bits of length; the 4bpp
+// walk holds lengths and offsets as signed 32-bit values.
+constexpr uint64_t kMaxPixelFile = UINT32_MAX;
+constexpr uint64_t kMaxPixelFile4 = INT32_MAX;
+// The most the DAT word declares: entries + 1 would wrap to 0, the mark of
+// 4bpp content.
+constexpr uint32_t kMaxWord = 65535;
+constexpr uint32_t kMaxSide = 255;
+
+uint32_t raised_to_8(uint32_t width)
+{
+    return (width + 7) / 8 * 8;
+}
+
+bool push_entry(PAIR_BUILDER* builder, const PACKED_ENTRY& entry)
+{
+    try {
+        builder->entries.push_back(entry);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
+// Where an entry without a picture points in a pixel file of `length` bytes.
+int64_t kept_offset(int kind, const PACKED_ENTRY& entry, uint64_t length)
+{
+    const int64_t end = int64_t(length);
+    switch (entry.what) {
+    case PACK_ENTRY_EMPTY:
+        if (kind != PAIR_KIND_4BPP)
+            return entry.offset;
+        return entry.offset >= 0 && entry.offset < end ? entry.offset : 0;
+    case PACK_ENTRY_END:
+        if (entry.offset < 0)
+            return entry.offset;
+        return std::max(entry.offset, end);
+    default:  // PACK_ENTRY_SKIPPED
+        return std::max(entry.offset, end);
+    }
+}
+
+}  // namespace
+
+int start_pair_build(PAIR_BUILDER* builder, int kind, uint32_t count)
+{
+    builder->kind = kind;
+    builder->count = count;
+    builder->limit = kind == PAIR_KIND_4BPP ? kMaxPixelFile4 : kMaxPixelFile;
+    builder->pictures = 0;
+    builder->shared = 0;
+    builder->encode_result = pixfmt::ENCODE_OK;
+    builder->entries.clear();
+    const uint32_t word = kind == PAIR_KIND_4BPP ? 0 : std::min(count, kMaxWord - 1) + 1;
+    try {
+        builder->pixels = pixfmt::PixelFile(static_cast<uint16_t>(word));
+        builder->entries.reserve(count);
+    } catch (const std::bad_alloc&) {
+        return PACK_BUILD_NO_MEMORY;
+    } catch (const std::length_error&) {
+        return PACK_BUILD_NO_MEMORY;
+    }
+    return PACK_BUILD_OK;
+}
+
+int add_pair_picture(PAIR_BUILDER* builder, const pixfmt::Picture& picture, uint32_t tab_width,
+                     uint32_t tab_height, int64_t shares)
+{
+    builder->scratch.clear();
+    const int encoded = builder->kind == PAIR_KIND_4BPP ? pixfmt::append_4bpp(picture, false, &builder->scratch)
+                                                        : pixfmt::append_8bpp(picture, &builder->scratch);
+    if (encoded != pixfmt::ENCODE_OK) {
+        builder->encode_result = encoded;
+        return encoded == pixfmt::ENCODE_NO_MEMORY ? PACK_BUILD_NO_MEMORY : PACK_BUILD_BAD_PICTURE;
+    }
+    PACKED_ENTRY entry;
+    entry.width = tab_width;
+    entry.height = tab_height;
+    entry.length = uint32_t(builder->scratch.size());
+    bool reused = false;
+    if (shares >= 0 && uint64_t(shares) < builder->entries.size()) {
+        const PACKED_ENTRY& earlier = builder->entries[size_t(shares)];
+        reused = earlier.what == PACK_ENTRY_PICTURE && earlier.width == tab_width && earlier.height == tab_height &&
+                 earlier.length == entry.length &&
+                 memcmp(builder->pixels.bytes().data() + earlier.offset, builder->scratch.data(), entry.length) == 0;
+        if (reused)
+            entry.offset = earlier.offset;
+    }
+    if (!reused) {
+        uint32_t offset = 0;
+        const int appended =
+            builder->pixels.append_checked(builder->scratch.data(), builder->scratch.size(), builder->limit, &offset);
+        if (appended != pixfmt::ENCODE_OK)
+            return appended == pixfmt::ENCODE_TOO_LARGE ? PACK_BUILD_TOO_LARGE : PACK_BUILD_NO_MEMORY;
+        entry.offset = offset;
+    }
+    if (!push_entry(builder, entry))
+        return PACK_BUILD_NO_MEMORY;
+    ++builder->pictures;
+    if (reused)
+        ++builder->shared;
+    return PACK_BUILD_OK;
+}
+
+int add_pair_entry(PAIR_BUILDER* builder, int what, int64_t offset, uint32_t width, uint32_t height)
+{
+    PACKED_ENTRY entry;
+    entry.what = what;
+    entry.offset = offset;
+    entry.width = width;
+    entry.height = height;
+    if (!push_entry(builder, entry))
+        return PACK_BUILD_NO_MEMORY;
+    return PACK_BUILD_OK;
+}
+
+int finish_pair_build(PAIR_BUILDER* builder, pixfmt::Bytes* tab)
+{
+    if (builder->entries.size() != builder->count)
+        return PACK_BUILD_WRONG_COUNT;
+    const uint64_t length = builder->pixels.size();
+    try {
+        std::vector<pixfmt::IndexEntry> index(builder->entries.size());
+        for (size_t k = 0; k < index.size(); ++k) {
+            const PACKED_ENTRY& entry = builder->entries[k];
+            const int64_t offset = entry.what == PACK_ENTRY_PICTURE ? entry.offset
+                                                                     : kept_offset(builder->kind, entry, length);
+            // A 4bpp offset is signed; the file holds its 32 bits alike.
+            index[k] = pixfmt::IndexEntry{static_cast<uint32_t>(offset), entry.width, entry.height};
+        }
+        *tab = builder->kind == PAIR_KIND_JTY ? pixfmt::jty_tab_file(index) : pixfmt::tab_file(index);
+    } catch (const std::bad_alloc&) {
+        return PACK_BUILD_NO_MEMORY;
+    } catch (const std::length_error&) {
+        return PACK_BUILD_NO_MEMORY;
+    }
+    return PACK_BUILD_OK;
+}
+
+bool tab_size_for(int kind, uint32_t width, uint32_t height, int32_t listed_width, int32_t listed_height,
+                  uint32_t* tab_width, uint32_t* tab_height, std::string* why)
+{
+    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (height > kMaxSide || (kind != PAIR_KIND_4BPP && width > kMaxSide) || width > kMaxSide + 1) {
+        *why = size + "; a TAB entry holds at most 255 x 255";
+        return false;
+    }
+    *tab_height = height;
+    if (kind != PAIR_KIND_4BPP) {
+        *tab_width = width;
+        return true;
+    }
+    // Extracted, a picture's width was raised to a multiple of 8: the same
+    // file, or one of its size, packs under the TAB's own width.
+    if (listed_width >= 0 && raised_to_8(uint32_t(listed_width)) == width && listed_height == int32_t(height)) {
+        *tab_width = uint32_t(listed_width);
+        return true;
+    }
+    *tab_width = raised_to_8(width);
+    if (*tab_width > kMaxSide) {
+        *why = size + "; a 4bpp width is raised to a multiple of 8, and " + std::to_string(*tab_width) +
+               " is over the 255 a TAB entry holds";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,102 @@
+// A pair built in memory from pictures, entry by entry in TAB order, in the
+// formats the classic tools read:
+//   8bpp  TAB of 6-byte entries after a leading entry of zeros; DAT file
+//         whose word is the number of entries + 1 (at most 65535, never 0)
+//   JTY   TAB of 16-byte entries, their 10 unused bytes zero; JTY file as
+//         the 8bpp DAT file
+//   4bpp  TAB as for 8bpp; DAT file whose word is 0
+// Pictures follow the word in the order they come; a picture whose entry
+// shared an earlier entry's offset shares it again when it still encodes to
+// the same bytes at the same size. Entries without a picture keep what
+// made the classic tools pass them by (PackEntryKind).
+//
+// A use:
+//   PAIR_BUILDER builder;
+//   start_pair_build(&builder, PAIR_KIND_8BPP, 2);
+//   add_pair_picture(&builder, picture, picture.width, picture.height, -1);
+//   add_pair_entry(&builder, PACK_ENTRY_SKIPPED, old_offset, 3, 3);
+//   Bytes tab;
+//   finish_pair_build(&builder, &tab);   // builder.pixels.bytes(): the DAT file
+#ifndef PIXDUMP_PACK_PAIR_H
+#define PIXDUMP_PACK_PAIR_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/writers.h"
+#include "tools/pixdump/pair/pair_files.h"
+
+// What an entry without a picture keeps.
+enum PackEntryKind : int {
+    PACK_ENTRY_PICTURE = 0,  // (added with add_pair_picture)
+    PACK_ENTRY_EMPTY = 1,    // a width or height of 0. 8bpp, JTY: its offset as it was; 4bpp: its offset
+                             // where that lies inside the new DAT file, else 0, as the walk checks the
+                             // offset before the size
+    PACK_ENTRY_SKIPPED = 2,  // 8bpp, JTY: its offset lay past the pixel file's end: it stays past the
+                             // new file's end (as it was when it still is, else the new file's length)
+    PACK_ENTRY_END = 3,      // 4bpp: the walk ends on it: a negative offset as it was, any other past
+                             // the new file's end as for PACK_ENTRY_SKIPPED
+};
+
+// Result codes of the builder.
+enum PackBuildResult : int {
+    PACK_BUILD_OK = 0,
+    PACK_BUILD_TOO_LARGE = 1,    // the pixel file would pass what its offsets reach: 4 GiB (4bpp: 2 GiB)
+    PACK_BUILD_BAD_PICTURE = 2,  // the encoder refused the picture (formats/writers.h EncodeResult in
+                                 // `encode_result`): no entry added
+    PACK_BUILD_NO_MEMORY = 3,
+    PACK_BUILD_WRONG_COUNT = 4,  // finish_pair_build: not as many entries added as started with
+};
+
+struct PACKED_ENTRY {
+    int what = PACK_ENTRY_PICTURE;
+    int64_t offset = 0;   // a picture's in the new file; else as it was
+    uint32_t width = 0;   // as the TAB holds them
+    uint32_t height = 0;
+    uint32_t length = 0;  // a picture's encoded bytes
+};
+
+struct PAIR_BUILDER {
+    int kind = PAIR_KIND_8BPP;
+    uint32_t count = 0;                      // the entries the word declares
+    pixfmt::PixelFile pixels{0};             // the DAT (JTY) file so far
+    std::vector<PACKED_ENTRY> entries;
+    uint64_t limit = 0;                      // the pixel file's largest length
+    uint32_t pictures = 0;                   // entries with a picture
+    uint32_t shared = 0;                     // of them, those that share an earlier entry's data
+    int encode_result = pixfmt::ENCODE_OK;   // the encoder's last refusal
+    pixfmt::Bytes scratch;                   // one picture's encoding, reused
+};
+
+// Starts a pair of `kind` (PAIR_KIND_8BPP, _JTY or _4BPP) that will hold
+// `count` entries. Returns a PackBuildResult (PACK_BUILD_OK, _NO_MEMORY).
+int start_pair_build(PAIR_BUILDER* builder, int kind, uint32_t count);
+
+// The next entry: `picture` (4bpp: its width raised to a multiple of 8
+// with transparent pixels), its TAB entry saying `tab_width` x
+// `tab_height`. `shares`: an earlier entry whose data it held, or -1.
+// Returns a PackBuildResult.
+int add_pair_picture(PAIR_BUILDER* builder, const pixfmt::Picture& picture, uint32_t tab_width,
+                     uint32_t tab_height, int64_t shares);
+
+// The next entry, one without a picture: `what` a PackEntryKind other than
+// PACK_ENTRY_PICTURE, `offset`, `width` and `height` as the old TAB held them.
+// Returns a PackBuildResult (PACK_BUILD_OK, _NO_MEMORY).
+int add_pair_entry(PAIR_BUILDER* builder, int what, int64_t offset, uint32_t width, uint32_t height);
+
+// The TAB file into *tab, once every entry is added; the pixel file is
+// builder->pixels.bytes(). Returns a PackBuildResult.
+int finish_pair_build(PAIR_BUILDER* builder, pixfmt::Bytes* tab);
+
+// The TAB's width and height for a picture of `width` x `height` pixels
+// packed as `kind`. `listed_width` and `listed_height` are the entry's in
+// the manifest (-1 for a picture added): a 4bpp picture whose file is that
+// width raised to a multiple of 8 keeps the TAB's width; any other 4bpp
+// picture gets its width raised to a multiple of 8, which must stay within
+// 255. False, with *why saying what is too large, when the TAB cannot hold
+// the size.
+bool tab_size_for(int kind, uint32_t width, uint32_t height, int32_t listed_width, int32_t listed_height,
+                  uint32_t* tab_width, uint32_t* tab_height, std::string* why);
+
+#endif

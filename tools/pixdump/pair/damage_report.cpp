@@ -1,0 +1,24 @@
+#include "tools/pixdump/pair/damage_report.h"
+
+#include "tools/modern/messages.h"
+#include "tools/pixdump/program.h"
+
+void report_damage(DAMAGE_REPORT* report, const std::string& file, const PAIR_ENTRY& entry, const std::string& done,
+                   PROGRESS_BAR* bar)
+{
+    ++report->count;
+    if (report->count > kDamageLines)
+        return;
+    if (bar != nullptr)
+        progress_erase(bar);
+    const char* what =
+        entry.status == ENTRY_LEAK ? "a run passes the right edge" : "its data run past the end of the file";
+    modern::report(kProgram, file, "picture " + std::to_string(entry.number) + " is damaged", what + ("; " + done));
+}
+
+void end_damage_report(const DAMAGE_REPORT& report, const std::string& file, const std::string& done)
+{
+    if (report.count > kDamageLines)
+        modern::report(kProgram, file,
+                       std::to_string(report.count - kDamageLines) + " more damaged pictures, " + done);
+}

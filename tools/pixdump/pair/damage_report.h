@@ -1,0 +1,30 @@
+// Damaged pictures (a leak, a picture cut short) told one line each, at most
+// ten a run, then one line with the count of the rest:
+//   "pixdump: a.dat: picture 4 is damaged: a run passes the right edge; written as decoded"
+//   "pixdump: a.dat: 3 more damaged pictures, written as decoded"
+#ifndef PIXDUMP_DAMAGE_REPORT_H
+#define PIXDUMP_DAMAGE_REPORT_H
+
+#include <cstdint>
+#include <string>
+
+#include "tools/pixdump/pair/pair_entries.h"
+#include "tools/pixdump/progress_bar.h"
+
+// Damaged pictures told one by one; the rest are counted.
+constexpr uint32_t kDamageLines = 10;
+
+struct DAMAGE_REPORT {
+    uint64_t count = 0;  // damaged pictures so far
+};
+
+// Counts a damaged entry of the pixel file `file` and, among the first ten,
+// tells it; `done` says what became of it ("written as decoded"). A progress
+// bar, when given, is erased first.
+void report_damage(DAMAGE_REPORT* report, const std::string& file, const PAIR_ENTRY& entry, const std::string& done,
+                   PROGRESS_BAR* bar = nullptr);
+
+// The line for those past the first ten, if any.
+void end_damage_report(const DAMAGE_REPORT& report, const std::string& file, const std::string& done);
+
+#endif

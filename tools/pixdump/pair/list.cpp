@@ -1,0 +1,87 @@
+// pixdump list: what a pair holds, entry by entry, as a table or as the
+// JSON of pixdump.json; it writes nothing.
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "tools/modern/messages.h"
+#include "tools/pixdump/pair/list.h"
+#include "tools/pixdump/extract/manifest.h"
+#include "tools/pixdump/pair/pair_entries.h"
+#include "tools/pixdump/program.h"
+
+namespace {
+
+std::string size_text(const PAIR_ENTRY& entry)
+{
+    const auto side = [](int32_t value) { return value < 0 ? std::string("-") : std::to_string(value); };
+    return side(entry.width) + " x " + side(entry.height);
+}
+
+std::string offset_text(int64_t offset)
+{
+    char text[24];
+    if (offset < 0)
+        snprintf(text, sizeof text, "-%08" PRIx64, static_cast<uint64_t>(-offset));
+    else
+        snprintf(text, sizeof text, "%08" PRIx64, static_cast<uint64_t>(offset));
+    return text;
+}
+
+struct LIST_SINK : ENTRY_SINK {
+    bool json = false;
+    bool any = false;
+    SHARED_OFFSETS offsets;
+
+    bool wants_pixels(uint32_t) override { return false; }
+    void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE*) override
+    {
+        const int64_t shares = shared_with(offsets, entry);
+        if (json) {
+            MANIFEST_ENTRY line;
+            line.entry = entry;
+            line.shares = shares;
+            fputs(manifest_entry(line, !any).c_str(), stdout);
+        } else {
+            std::string status = entry_status_name(entry.status);
+            if (shares >= 0)
+                status += ", same offset as " + std::to_string(shares);
+            printf("%6lu  %9s  %9s  %7lu  %s\n", static_cast<unsigned long>(entry.number),
+                   offset_text(entry.offset).c_str(), size_text(entry).c_str(), static_cast<unsigned long>(entry.bytes),
+                   status.c_str());
+        }
+        any = true;
+    }
+};
+
+}  // namespace
+
+int run_list(const LIST_OPTIONS& options)
+{
+    OPENED_PAIR pair;
+    if (const int failed = find_and_open_pair(options.pair, options.kind, &pair))
+        return failed;
+    LIST_SINK sink;
+    sink.json = options.json;
+    if (!collect_offsets(&pair, &sink.offsets))
+        return PIXDUMP_EXIT_FAILED;
+    if (options.json) {
+        MANIFEST_HEAD head;
+        head.kind = pair.kind;
+        head.tab = pair.files.tab;
+        head.pixels = pair.files.pixel;
+        fputs(manifest_head(head).c_str(), stdout);
+    } else {
+        printf("%s pair %s, %s: %lu entries\n", pair_kind_name(pair.kind), pair.files.tab.c_str(),
+               pair.files.pixel.c_str(), static_cast<unsigned long>(pair.count));
+        printf("%6s  %9s  %9s  %7s  %s\n", "number", "offset", "size", "bytes", "status");
+    }
+    const int walked = run_pair_entries(&pair, sink);
+    if (options.json)
+        fputs(manifest_tail(sink.any).c_str(), stdout);
+    if (walked == ENTRIES_NO_MEMORY) {
+        modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
+        return PIXDUMP_EXIT_FAILED;
+    }
+    return PIXDUMP_EXIT_OK;
+}

@@ -1,0 +1,25 @@
+// pixdump list: what a pair holds, entry by entry, as a table or as JSON.
+#ifndef PIXDUMP_LIST_H
+#define PIXDUMP_LIST_H
+
+#include <string>
+
+#include "tools/pixdump/subcommand.h"
+
+struct LIST_OPTIONS {
+    std::string pair;
+    std::string kind;  // empty: found from the files
+    bool json = false;
+};
+
+// Returns the exit code (program.h).
+int run_list(const LIST_OPTIONS& options);
+
+namespace pixdump {
+
+// Declares `list` and its options on `app`.
+Subcommand add_list_command(CLI::App& app);
+
+}  // namespace pixdump
+
+#endif

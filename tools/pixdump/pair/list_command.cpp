@@ -1,0 +1,17 @@
+#include <memory>
+
+#include "tools/pixdump/pair/list.h"
+#include "tools/pixdump/pair/pair_options.h"
+
+namespace pixdump {
+
+Subcommand add_list_command(CLI::App& app)
+{
+    auto options = std::make_shared<LIST_OPTIONS>();
+    CLI::App* command = app.add_subcommand("list", "What a pair holds: number, offset, size, bytes, status");
+    command->add_flag("--json", options->json, "The same as JSON, as pixdump.json writes it");
+    add_pair_options(command, &options->pair, &options->kind);
+    return Subcommand{command, [options] { return run_list(*options); }};
+}
+
+}  // namespace pixdump

@@ -1,0 +1,49 @@
+// A found pair opened for decoding: an 8bpp or JTY pair is read whole (the
+// index and the pixel file in memory, as the 8bpp driver holds them); a 4bpp
+// pair is kept open as two streams and walked entry by entry.
+#ifndef PIXDUMP_PAIR_INPUT_H
+#define PIXDUMP_PAIR_INPUT_H
+
+#include <cstdint>
+#include <string>
+
+#include "common/byte_buffer.h"
+#include "common/stdio_file.h"
+#include "picpair8/pair_index.h"
+#include "picpair8/picpair8.h"
+#include "tools/pixdump/pair/pair_files.h"
+
+struct OPENED_PAIR {
+    PAIR_FILES files;
+    int kind = PAIR_KIND_UNKNOWN;  // never unknown once opened
+    uint32_t count = 0;  // the TAB's whole entries (4bpp: after the leading one; the walk may end before)
+    // 8bpp and JTY
+    PAIR_INDEX index;
+    DATFILE dat;
+    // 4bpp
+    StdioFile tab_stream;
+    StdioFile dat_stream;
+    int32_t dat_length = 0;
+};
+
+// The whole file `path` into *bytes.
+//   0 read; 1 it cannot be read (reported with the system's reason)
+int read_input(const std::string& path, ByteBuffer* bytes);
+
+// Opens the pair, its kind found from the DAT's first word where `files`
+// leaves it open.
+//   0 opened; 1 a file cannot be read or is no TAB or pixel file (reported)
+int open_pair(const PAIR_FILES& files, OPENED_PAIR* pair);
+
+// find_pair and open_pair for the PAIR argument and the --kind option
+// (empty when not given; already checked to be a kind's name).
+//   0 opened; 1 missing, unreadable, no pair (reported); 2 a usage error (reported)
+int find_and_open_pair(const std::string& argument, const std::string& kind, OPENED_PAIR* pair);
+
+// find_and_open_pair, then the palette's path for the -p option (empty when
+// not given; find_palette in palette_file.h).
+//   0 both found; 1 missing, unreadable, no pair (reported); 2 a usage error (reported)
+int open_pair_and_find_palette(const std::string& argument, const std::string& kind,
+                               const std::string& palette_option, OPENED_PAIR* pair, std::string* palette_path);
+
+#endif

@@ -1,0 +1,32 @@
+#include <memory>
+
+#include "tools/pixdump/pair/pair_options.h"
+#include "tools/pixdump/preview/sheet.h"
+
+namespace pixdump {
+
+Subcommand add_sheet_command(CLI::App& app)
+{
+    auto options = std::make_shared<SHEET_OPTIONS>();
+    CLI::App* command = app.add_subcommand(
+        "sheet", "Draw the pictures of a pair on contact sheets: PNG files of at most 16,384 pixels a side");
+    command->add_option("-p,--palette", options->palette,
+                        "The palette file (.pal may be left out); default: the pair's base name with .pal");
+    command->add_option("-o,--output", options->output,
+                        "The sheet's file; SHEET-1.png, SHEET-2.png, ... where the pictures take several")
+        ->required();
+    command->add_option("--pictures", options->pictures, "Only these pictures: numbers and ranges, such as 0-9,12,40-");
+    command->add_option("--columns", options->columns, "Pictures a row, at most; default: 16")
+        ->check(CLI::Range(1u, 100000u));
+    command->add_option("--scale", options->scale, "Every pixel drawn K times across and down; default: 1")
+        ->check(CLI::Range(1u, 64u));
+    command->add_flag("--alpha", options->alpha, "Keep transparent pixels transparent rather than on a checkerboard");
+    command->add_flag("--full-range", options->full_range,
+                      "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
+    command->add_flag("--force", options->force, "Replace files that are there already");
+    command->add_flag("-q,--quiet", options->quiet, "No summary");
+    add_pair_options(command, &options->pair, &options->kind);
+    return Subcommand{command, [options] { return run_sheet(*options); }};
+}
+
+}  // namespace pixdump
