@@ -361,6 +361,10 @@ int run_animate(const ANIMATE_OPTIONS& options)
     PIXDUMP_PALETTE palette;
     if (load_palette(palette_path, options.full_range, &palette) != 0)
         return PIXDUMP_EXIT_FAILED;
+    if (make_output_folder(options.dir) != 0)
+        return PIXDUMP_EXIT_FAILED;
+    if (!options.force && conflict(run))
+        return PIXDUMP_EXIT_FAILED;
 
     ANIMATE_SINK sink;
     sink.run = &run;
@@ -370,10 +374,6 @@ int run_animate(const ANIMATE_OPTIONS& options)
         run.failed = true;
     }
     if (run.failed)
-        return PIXDUMP_EXIT_FAILED;
-    if (make_output_folder(options.dir) != 0)
-        return PIXDUMP_EXIT_FAILED;
-    if (!options.force && conflict(run))
         return PIXDUMP_EXIT_FAILED;
     for (const HELD_PICTURE& held : run.held)
         if (held.width != 0 && entry_damaged(held.entry.status))
