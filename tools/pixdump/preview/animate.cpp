@@ -47,11 +47,12 @@ struct HELD_PICTURE {
     std::vector<unsigned char> mask;  // 255 transparent, 0 drawn
 };
 
+// A group to animate; its frames are picked again when it is written, so
+// that a table of many groups holds 12 bytes for each.
 struct GROUP_PLAN {
     uint32_t group = 0;
     uint32_t first = 0;
     uint32_t end = 0;
-    preview::GroupPicks picks;
 };
 
 struct ANIMATE_RUN {
@@ -148,13 +149,16 @@ int plan_groups(ANIMATE_RUN* run)
         }
     }
     try {
+        // The pictures the frames use, marked once each however many groups share them.
+        std::vector<bool> used(run->pair->count, false);
         for (uint32_t g = 0; g < table.count; ++g) {
             if (!selection_has(selection, g))
                 continue;
             GROUP_PLAN plan;
             plan.group = g;
             preview::level_group_range(table, g, run->pair->count, &plan.first, &plan.end);
-            const preview::PickResult picked = preview::pick_group_frames(plan.first, plan.end, &plan.picks);
+            preview::GroupPicks picks;
+            const preview::PickResult picked = preview::pick_group_frames(plan.first, plan.end, &picks);
             if (picked == preview::PickResult::NoMemory)
                 throw std::bad_alloc();
             if (picked == preview::PickResult::TooShort) {
@@ -173,14 +177,15 @@ int plan_groups(ANIMATE_RUN* run)
                                "skipped");
                 continue;
             }
-            for (const auto* motion : {&plan.picks.walk, &plan.picks.drop})
+            for (const auto* motion : {&picks.walk, &picks.drop})
                 for (const auto& frames : *motion)
                     for (const preview::FramePick& pick : frames)
-                        run->needed.push_back(pick.picture);
-            run->plans.push_back(std::move(plan));
+                        used[pick.picture] = true;  // below the pair's count: the range is cut to it
+            run->plans.push_back(plan);
         }
-        std::sort(run->needed.begin(), run->needed.end());
-        run->needed.erase(std::unique(run->needed.begin(), run->needed.end()), run->needed.end());
+        for (uint32_t n = 0; n < run->pair->count; ++n)
+            if (used[n])
+                run->needed.push_back(n);
         run->held.resize(run->needed.size());
     } catch (const std::bad_alloc&) {
         modern::report(kProgram, run->groups.path, "cannot plan the animations", "out of memory");
@@ -240,11 +245,12 @@ preview::AnimationPicture picture_of(const ANIMATE_RUN& run, uint32_t number)
 
 // The frames of one animation composed, their transparency chosen, and the
 // GIF file written. False after the message.
-bool write_animation(ANIMATE_RUN* run, const GROUP_PLAN& plan, preview::Motion motion, size_t direction,
-                     uint32_t width, uint32_t height, const pixfmt::Rgb256& palette)
+bool write_animation(ANIMATE_RUN* run, const GROUP_PLAN& plan, const preview::GroupPicks& group_picks,
+                     preview::Motion motion, size_t direction, uint32_t width, uint32_t height,
+                     const pixfmt::Rgb256& palette)
 {
     const std::vector<preview::FramePick>& picks =
-        motion == preview::Motion::Walk ? plan.picks.walk[direction] : plan.picks.drop[direction];
+        motion == preview::Motion::Walk ? group_picks.walk[direction] : group_picks.drop[direction];
     const std::string path = output_path(run->options->dir, animation_name(*run, plan.group, motion, direction));
     std::vector<preview::ComposedFrame> frames(picks.size());
     for (size_t f = 0; f < picks.size(); ++f) {
@@ -294,9 +300,15 @@ bool write_animation(ANIMATE_RUN* run, const GROUP_PLAN& plan, preview::Motion m
 // The group's 18 animations, in frames of its largest picture's size.
 bool write_group(ANIMATE_RUN* run, const GROUP_PLAN& plan, const pixfmt::Rgb256& palette)
 {
+    preview::GroupPicks picks;
+    if (preview::pick_group_frames(plan.first, plan.end, &picks) != preview::PickResult::Ok) {
+        modern::report(kProgram, run->groups.path, "group " + std::to_string(plan.group) + ": cannot pick its frames",
+                       "out of memory");
+        return false;
+    }
     uint32_t width = 0, height = 0;
     std::set<uint32_t> told;
-    for (const auto* motion : {&plan.picks.walk, &plan.picks.drop})
+    for (const auto* motion : {&picks.walk, &picks.drop})
         for (const auto& frames : *motion)
             for (const preview::FramePick& pick : frames) {
                 const HELD_PICTURE& held = run->held[slot_of(*run, pick.picture)];
@@ -316,7 +328,7 @@ bool write_group(ANIMATE_RUN* run, const GROUP_PLAN& plan, const pixfmt::Rgb256&
     }
     for (preview::Motion motion : {preview::Motion::Walk, preview::Motion::Drop})
         for (size_t a = 0; a < preview::kDirections; ++a)
-            if (!write_animation(run, plan, motion, a, width, height, palette))
+            if (!write_animation(run, plan, picks, motion, a, width, height, palette))
                 return false;
     return true;
 }
