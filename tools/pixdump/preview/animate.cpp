@@ -3,18 +3,23 @@
 // -4 to 4 of the sprite lookup, DIR/groupNN-walk-A.gif and
 // DIR/groupNN-drop-A.gif with A = direction + 4. The pictures come through
 // the decoding path extract uses and are held decoded (only those the
-// selected groups' frames use) until every animation is written. Every file
+// selected groups' frames use) until every animation is written; a group's
+// 18 animations are made together on a few threads and written in order.
+// Every file
 // is written under a temporary name and renamed into place; no existing
 // file is replaced without --force, and on a conflict nothing is written.
 #include "tools/pixdump/preview/animate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <new>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/output_file.h"
@@ -66,6 +71,7 @@ struct ANIMATE_RUN {
     int background = 0;  // the index the decoders put under transparent pixels
     int digits = 2;      // of the group numbers in the names
     uint32_t delay = 10;
+    unsigned threads = 1;  // that make a group's animations
     DAMAGE_REPORT damage;
     bool failed = false;
     uint64_t written = 0;
@@ -243,65 +249,99 @@ preview::AnimationPicture picture_of(const ANIMATE_RUN& run, uint32_t number)
     return picture;
 }
 
-// The frames of one animation composed, their transparency chosen, and the
-// GIF file written. False after the message.
-bool write_animation(ANIMATE_RUN* run, const GROUP_PLAN& plan, const preview::GroupPicks& group_picks,
-                     preview::Motion motion, size_t direction, uint32_t width, uint32_t height,
-                     const pixfmt::Rgb256& palette)
+// One animation of a group, made on a worker thread: its GIF file's bytes
+// in memory, or why not; the frames that draw all 256 colours, to be told.
+struct ANIMATION_JOB {
+    preview::Motion motion = preview::Motion::Walk;
+    size_t direction = 0;
+    std::vector<unsigned char> gif;
+    std::vector<size_t> full;
+    const char* failure = nullptr;  // the reason it could not be made; null when made
+};
+
+// The frames of one animation composed, their transparency chosen, and its
+// GIF file made. Reads only what no thread writes.
+void make_animation(const ANIMATE_RUN& run, const preview::GroupPicks& group_picks, uint32_t width, uint32_t height,
+                    const pixfmt::Rgb256& palette, ANIMATION_JOB* job)
 {
     const std::vector<preview::FramePick>& picks =
-        motion == preview::Motion::Walk ? group_picks.walk[direction] : group_picks.drop[direction];
-    const std::string path = output_path(run->options->dir, animation_name(*run, plan.group, motion, direction));
-    std::vector<preview::ComposedFrame> frames(picks.size());
-    for (size_t f = 0; f < picks.size(); ++f) {
-        if (!preview::compose_frame(picture_of(*run, picks[f].picture), picks[f].flip, width, height,
-                                    run->background, &frames[f])) {
-            modern::report(kProgram, path, "cannot make the animation", "out of memory");
-            return false;
-        }
+        job->motion == preview::Motion::Walk ? group_picks.walk[job->direction] : group_picks.drop[job->direction];
+    job->failure = "out of memory";
+    try {
+        std::vector<preview::ComposedFrame> frames(picks.size());
+        for (size_t f = 0; f < picks.size(); ++f)
+            if (!preview::compose_frame(picture_of(run, picks[f].picture), picks[f].flip, width, height,
+                                        run.background, &frames[f]))
+                return;
+        preview::FrameTransparency transparency;
+        if (!preview::choose_frame_transparency(&frames, run.background, run.background, &transparency))
+            return;
+        job->full = transparency.full;
+        pixfmt::GifAnimation gif;
+        gif.width = width;
+        gif.height = height;
+        gif.scale = run.options->scale;
+        gif.palette = palette;
+        gif.background = transparency.shared && !transparency.index.empty() && transparency.index[0] >= 0
+                             ? transparency.index[0]
+                             : run.background;
+        gif.delay = run.delay;
+        gif.loop = true;
+        for (size_t f = 0; f < frames.size(); ++f)
+            gif.frames.push_back({frames[f].indices.data(), transparency.index[f]});
+        const pixfmt::GifWriteResult made = pixfmt::write_gif_animation(gif, &job->gif);
+        job->failure = made == pixfmt::GifWriteResult::Ok ? nullptr : pixfmt::gif_write_result_text(made);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
     }
-    preview::FrameTransparency transparency;
-    if (!preview::choose_frame_transparency(&frames, run->background, run->background, &transparency)) {
-        modern::report(kProgram, path, "cannot make the animation", "out of memory");
-        return false;
-    }
-    for (size_t f : transparency.full)
-        modern::report(kProgram, path,
-                       "frame " + std::to_string(f) + " (picture " + std::to_string(picks[f].picture) +
-                           ") draws all 256 colours",
-                       "its transparent pixels are drawn in colour " + std::to_string(run->background));
-
-    pixfmt::GifAnimation gif;
-    gif.width = width;
-    gif.height = height;
-    gif.scale = run->options->scale;
-    gif.palette = palette;
-    gif.background = transparency.shared && !transparency.index.empty() && transparency.index[0] >= 0
-                         ? transparency.index[0]
-                         : run->background;
-    gif.delay = run->delay;
-    gif.loop = true;
-    for (size_t f = 0; f < frames.size(); ++f)
-        gif.frames.push_back({frames[f].indices.data(), transparency.index[f]});
-    std::vector<unsigned char> bytes;
-    const pixfmt::GifWriteResult made = pixfmt::write_gif_animation(gif, &bytes);
-    if (made != pixfmt::GifWriteResult::Ok) {
-        modern::report(kProgram, path, "cannot make the animation", pixfmt::gif_write_result_text(made));
-        return false;
-    }
-    int error = 0;
-    const int saved = save_output_file(path, bytes.data(), bytes.size(), OUTPUT_REPLACE, &error);
-    if (modern::report_output(kProgram, path, saved, error) != modern::kOutputWritten)
-        return false;
-    ++run->written;
-    return true;
 }
 
-// The group's 18 animations, in frames of its largest picture's size.
+// How many threads make a group's 18 animations: the machine's cores, at
+// most 8 (GIF compression is nearly all of the work; each file is small).
+unsigned animation_threads()
+{
+    return std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+}
+
+// Makes every job, on up to `threads` threads (on the calling thread alone
+// where no thread can be started).
+void make_animations(const ANIMATE_RUN& run, const preview::GroupPicks& picks, uint32_t width, uint32_t height,
+                     const pixfmt::Rgb256& palette, unsigned threads, std::vector<ANIMATION_JOB>* jobs)
+{
+    std::atomic<size_t> next{0};
+    const auto work = [&]() {
+        for (size_t j; (j = next.fetch_add(1)) < jobs->size();)
+            make_animation(run, picks, width, height, palette, &(*jobs)[j]);
+    };
+    std::vector<std::thread> workers;
+    try {
+        for (unsigned t = 1; t < threads && t < jobs->size(); ++t)
+            workers.emplace_back(work);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+// The group's 18 animations, in frames of its largest picture's size, made
+// together and written in order. False after the message.
 bool write_group(ANIMATE_RUN* run, const GROUP_PLAN& plan, const pixfmt::Rgb256& palette)
 {
     preview::GroupPicks picks;
-    if (preview::pick_group_frames(plan.first, plan.end, &picks) != preview::PickResult::Ok) {
+    std::vector<ANIMATION_JOB> jobs;
+    try {
+        if (preview::pick_group_frames(plan.first, plan.end, &picks) != preview::PickResult::Ok)
+            throw std::bad_alloc();
+        for (preview::Motion motion : {preview::Motion::Walk, preview::Motion::Drop})
+            for (size_t a = 0; a < preview::kDirections; ++a) {
+                ANIMATION_JOB job;
+                job.motion = motion;
+                job.direction = a;
+                jobs.push_back(std::move(job));
+            }
+    } catch (const std::bad_alloc&) {
         modern::report(kProgram, run->groups.path, "group " + std::to_string(plan.group) + ": cannot pick its frames",
                        "out of memory");
         return false;
@@ -326,10 +366,27 @@ bool write_group(ANIMATE_RUN* run, const GROUP_PLAN& plan, const pixfmt::Rgb256&
                        "group " + std::to_string(plan.group) + ": none of its pictures has pixels", "skipped");
         return true;
     }
-    for (preview::Motion motion : {preview::Motion::Walk, preview::Motion::Drop})
-        for (size_t a = 0; a < preview::kDirections; ++a)
-            if (!write_animation(run, plan, picks, motion, a, width, height, palette))
-                return false;
+    make_animations(*run, picks, width, height, palette, run->threads, &jobs);
+    for (const ANIMATION_JOB& job : jobs) {
+        const std::string path =
+            output_path(run->options->dir, animation_name(*run, plan.group, job.motion, job.direction));
+        if (job.failure != nullptr) {
+            modern::report(kProgram, path, "cannot make the animation", job.failure);
+            return false;
+        }
+        const std::vector<preview::FramePick>& frames =
+            job.motion == preview::Motion::Walk ? picks.walk[job.direction] : picks.drop[job.direction];
+        for (size_t f : job.full)
+            modern::report(kProgram, path,
+                           "frame " + std::to_string(f) + " (picture " + std::to_string(frames[f].picture) +
+                               ") draws all 256 colours",
+                           "its transparent pixels are drawn in colour " + std::to_string(run->background));
+        int error = 0;
+        const int saved = save_output_file(path, job.gif.data(), job.gif.size(), OUTPUT_REPLACE, &error);
+        if (modern::report_output(kProgram, path, saved, error) != modern::kOutputWritten)
+            return false;
+        ++run->written;
+    }
     return true;
 }
 
@@ -353,6 +410,7 @@ int run_animate(const ANIMATE_OPTIONS& options)
     ANIMATE_RUN run;
     run.options = &options;
     run.delay = uint32_t(std::lround(100.0 / options.fps));
+    run.threads = animation_threads();
     OPENED_PAIR pair;
     std::string palette_path;
     if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
