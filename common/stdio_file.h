@@ -1,6 +1,6 @@
-// Owner of a C stdio stream. The file formats are read through stdio on
-// purpose: the 4bpp walk depends on its end-of-file indicator, which is set
-// only when a read finds no more data.
+// Owner of a C stdio stream, through which the classic tools read their
+// files (the 4bpp walk keeps a stream's end-of-file indicator, set only when
+// a read finds no more data, in memory too).
 #ifndef COMMON_STDIO_FILE_H
 #define COMMON_STDIO_FILE_H
 
@@ -31,12 +31,6 @@ StdioFile open_input_stream(const char* name);
 // readers that take a file's length or seek in it refuse a pipe here, and a
 // folder some systems give a meaningless length for.
 StdioFile open_input_file(const char* name);
-
-// A stream that reads `size` bytes of memory, for readers of streams given
-// data that exist only in memory (an unpacked file): a temporary file,
-// removed when the stream is closed, holding a copy of the bytes, at its
-// start. Null, with errno set, when it cannot be made or written.
-StdioFile open_memory_stream(const unsigned char* data, size_t size);
 
 // Closes the stream now and reports whether everything reached the file:
 // 0 when all writes and the close succeeded, non-zero otherwise.

@@ -3,7 +3,8 @@
 // transparent pixels keep the fill, opaque ones hold 0 to 15. Writing the
 // transparent pixels as a value gives, into a buffer never filled, what
 // keeping them gives in one filled with that value, and into bottom-up rows
-// as well.
+// as well. The decoder over the DAT file in memory gives what the stream
+// gives, count and pixels.
 #include "fuzz/fuzz_support.h"
 #include "fuzz/reference_decoders.h"
 #include "tools/pixdump4/decode4.h"
@@ -56,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
                 FUZZ_CHECK(top[-ptrdiff_t(r) * width + x] == kept[size_t(r) * size_t(width) + size_t(x)]);
         for (size_t i = area; i < area + kGuard; ++i)
             FUZZ_CHECK(filled[i] == 0xCD);
+        fuzzsup::Bytes in_memory(area + kGuard, 0xCD);
+        unsigned char* memory_top = in_memory.data() + (height > 0 ? size_t(width) * size_t(height - 1) : 0);
+        FUZZ_CHECK(decode4_rows_in_memory(memory_top, -ptrdiff_t(width), dat.data(), dat.size(), off, width, height,
+                                          transparent) == kept_count);
+        FUZZ_CHECK(in_memory == filled);
         fclose(kept_fp);
         fclose(filled_fp);
     }

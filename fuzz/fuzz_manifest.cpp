@@ -27,10 +27,10 @@ void check_promises(const MANIFEST& manifest)
         const PAIR_ENTRY& e = m.entry;
         FUZZ_CHECK(e.number == k);
         FUZZ_CHECK(e.width <= 255 && e.height <= 255);
-        FUZZ_CHECK((e.width >= 0 && e.height >= 0) || e.status == ENTRY_END);
+        FUZZ_CHECK((e.width >= 0 && e.height >= 0) || e.status == entry::Status::End);
         FUZZ_CHECK(kind == PAIR_KIND_4BPP ? e.offset >= INT32_MIN && e.offset <= INT32_MAX
                                           : e.offset >= 0 && e.offset <= UINT32_MAX);
-        FUZZ_CHECK(e.status != ENTRY_END || k + 1 == manifest.entries.size());
+        FUZZ_CHECK(e.status != entry::Status::End || k + 1 == manifest.entries.size());
         FUZZ_CHECK(m.transparent >= -1 && m.transparent <= 255);
         FUZZ_CHECK(m.shares < int64_t(k));
         if (m.shares >= 0)
@@ -51,10 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
 {
     MANIFEST manifest;
     std::string problem;
-    const int result = parse_manifest(raw, size, &manifest, &problem);
-    FUZZ_CHECK(result >= MANIFEST_OK && result <= MANIFEST_NO_MEMORY);
-    FUZZ_CHECK((result == MANIFEST_OK) == problem.empty());
-    if (result != MANIFEST_OK) {
+    const pixdump::ManifestRead result = parse_manifest(raw, size, &manifest, &problem);
+    FUZZ_CHECK((result == pixdump::ManifestRead::Ok) == problem.empty());
+    if (result != pixdump::ManifestRead::Ok) {
         FUZZ_CHECK(manifest.entries.empty());
         return 0;
     }
@@ -65,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     text += manifest_tail(!manifest.entries.empty());
     MANIFEST again;
     FUZZ_CHECK(parse_manifest(reinterpret_cast<const unsigned char*>(text.data()), text.size(), &again, &problem) ==
-               MANIFEST_OK);
+               pixdump::ManifestRead::Ok);
     const MANIFEST_HEAD& a = manifest.head;
     const MANIFEST_HEAD& b = again.head;
     FUZZ_CHECK(a.kind == b.kind && a.tab == b.tab && a.pixels == b.pixels && a.palette == b.palette &&

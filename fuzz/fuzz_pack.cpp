@@ -123,21 +123,21 @@ void check_8bpp(int kind, const std::vector<MADE>& made, const PAIR_BUILDER& bui
     FUZZ_CHECK(encoded == datf.filelength);
 }
 
-struct SEEN4 : PICTURE4_SINK {
-    std::vector<PICTURE4> pictures;
+struct SEEN4 : PICTURE_SINK {
+    std::vector<PAIR_ENTRY> pictures;
+    std::vector<uint32_t> widths;  // each picture's, raised to a multiple of 8; 0 without one
     std::vector<std::vector<unsigned char>> pixels;
-    int32_t ended_at = -1;
-    int end = 0;
-    void take(const PICTURE4& p) override
+    int64_t ended_at = -1;
+    void take(const PAIR_ENTRY& e, const ENTRY_PICTURE* p) override
     {
-        pictures.push_back(p);
-        const size_t size = size_t(p.width) * size_t(p.height);
-        pixels.emplace_back(p.pixels, p.pixels + (p.pixels != nullptr ? size : 0));
-    }
-    void ended(int32_t picnum, const TAB4_ENTRY&, int why) override
-    {
-        ended_at = picnum;
-        end = why;
+        if (e.status == entry::Status::End) {
+            ended_at = e.number;
+            return;
+        }
+        pictures.push_back(e);
+        widths.push_back(p != nullptr ? p->width : 0);
+        const size_t size = p != nullptr ? size_t(p->width) * size_t(p->height) : 0;
+        pixels.emplace_back(size != 0 ? p->indices : nullptr, size != 0 ? p->indices + size : nullptr);
     }
 };
 
@@ -148,17 +148,13 @@ void check_4bpp(const std::vector<MADE>& made, const PAIR_BUILDER& builder, cons
     FUZZ_CHECK(tab.size() == 6 * (made.size() + 1));
     for (size_t i = 0; i < 6; ++i)
         FUZZ_CHECK(tab[i] == 0);
-    FILE* tabfp = fuzzsup::open_memory_stream(tab);
-    FILE* datfp = fuzzsup::open_memory_stream(dat);
     SEEN4 seen;
     uint32_t total = 0;
-    const int end = walk_tab_4bpp(tabfp, datfp, int32_t(dat.size()), seen, &total, 0);
-    fclose(tabfp);
-    fclose(datfp);
+    const int end = walk_tab_4bpp_in_memory(tab.data(), tab.size(), dat.data(), int32_t(dat.size()), seen, &total, 0);
     const bool ends = !made.empty() && made.back().what == PACK_ENTRY_END;
     FUZZ_CHECK(seen.pictures.size() == made.size() - (ends ? 1 : 0));
     if (ends) {
-        FUZZ_CHECK(seen.ended_at == int32_t(made.size() - 1));
+        FUZZ_CHECK(seen.ended_at == int64_t(made.size() - 1));
         FUZZ_CHECK(end == (made.back().offset < 0 ? WALK4_NEGATIVE_OFFSET : WALK4_OFFSET_PAST_DAT));
     } else {
         FUZZ_CHECK(end == WALK4_END_OF_TAB);
@@ -166,20 +162,21 @@ void check_4bpp(const std::vector<MADE>& made, const PAIR_BUILDER& builder, cons
     uint64_t encoded = 2;
     for (size_t k = 0; k < seen.pictures.size(); ++k) {
         const MADE& m = made[k];
-        const PICTURE4& p = seen.pictures[k];
-        FUZZ_CHECK(uint32_t(p.entry.width) == m.tab_width && uint32_t(p.entry.height) == m.tab_height);
+        const PAIR_ENTRY& p = seen.pictures[k];
+        FUZZ_CHECK(uint32_t(p.width) == m.tab_width && uint32_t(p.height) == m.tab_height);
         if (m.what == PACK_ENTRY_EMPTY) {
-            FUZZ_CHECK(p.entry.offset == ((m.offset >= 0 && m.offset < int64_t(dat.size())) ? m.offset : 0));
+            FUZZ_CHECK(p.status == entry::Status::Empty);
+            FUZZ_CHECK(p.offset == ((m.offset >= 0 && m.offset < int64_t(dat.size())) ? m.offset : 0));
             continue;
         }
-        FUZZ_CHECK(p.status == PICTURE_OK && uint32_t(p.width) == m.picture.width);
+        FUZZ_CHECK(p.status == entry::Status::Ok && seen.widths[k] == m.picture.width);
         for (size_t i = 0; i < m.picture.index.size(); ++i)
             FUZZ_CHECK(seen.pixels[k][i] == (m.picture.opaque[i] ? m.picture.index[i] : 255));
-        const bool shared = m.shares >= 0 && seen.pictures[size_t(m.shares)].entry.offset == p.entry.offset;
+        const bool shared = m.shares >= 0 && seen.pictures[size_t(m.shares)].offset == p.offset;
         if (shared)
             FUZZ_CHECK(same_picture(made[size_t(m.shares)].picture, m.picture));
         else
-            encoded += p.consumed;
+            encoded += p.bytes;
         FUZZ_CHECK(shared || !m.same_as_shared);
     }
     FUZZ_CHECK(encoded == dat.size());

@@ -9,14 +9,14 @@
 
 namespace {
 
-struct Measured : PAIR_SINK {
-    std::vector<PAIR_PICTURE> pictures;
-    int want(uint32_t, const TABFILE_ITEM&) override { return PICTURE_DECODE; }
-    void take(PAIR_PICTURE& picture) override
+struct Measured : PICTURE_SINK {
+    std::vector<PAIR_ENTRY> pictures;
+    int want(const PAIR_ENTRY&) override { return PICTURE_DECODE; }
+    void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
     {
-        FUZZ_CHECK(picture.image == nullptr);
-        FUZZ_CHECK(picture.picnum == pictures.size());
-        pictures.push_back(picture);
+        FUZZ_CHECK(picture == nullptr);
+        FUZZ_CHECK(entry.number == pictures.size());
+        pictures.push_back(entry);
     }
 };
 
@@ -68,12 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     FUZZ_CHECK(measured.pictures.size() == reported.count && summary.count == reported.count);
     uint32_t readcount = 2;
     for (uint32_t k = 0; k < reported.count; ++k) {
-        const PAIR_PICTURE& p = measured.pictures[k];
+        const PAIR_ENTRY& p = measured.pictures[k];
         const IMAGEITEM& item = reported.items[k];
-        const bool skipped = p.status == PICTURE_SKIPPED_OFFSET || p.status == PICTURE_SKIPPED_SIZE;
+        const bool skipped = p.status == entry::Status::Skipped;
         FUZZ_CHECK(skipped == item.data.empty());
-        FUZZ_CHECK(skipped == (p.consumed == 0));
-        readcount += p.consumed;
+        FUZZ_CHECK(skipped == (p.bytes == 0));
+        readcount += p.bytes;
     }
     FUZZ_CHECK(summary.readcount == readcount);
     free_dattab_images(&reported);

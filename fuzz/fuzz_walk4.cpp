@@ -2,57 +2,81 @@
 // ends, with one of its endings; every picture it hands on has a width that
 // is a multiple of 8 and sizes inside a TAB entry's range, and pixels of 0
 // to 15 or the fill 255; a sink that has the rows written into its own
-// bottom-up, padded raster gets the same pixels and padding of 0.
+// bottom-up, padded raster gets the same pixels and padding of 0. The walk
+// over both files in memory sees every entry, picture and ending the walk
+// over the streams sees.
 #include "fuzz/fuzz_support.h"
 #include "tools/pixdump4/walk4.h"
 
 namespace {
 
-struct Seen : PICTURE4_SINK {
-    int32_t pictures = 0;
+struct Seen : PICTURE_SINK {
+    int32_t pictures = 0;  // entries taken, but the one the walk ended on
     uint32_t consumed = 0;
-    void take(const PICTURE4& p) override
+    void take(const PAIR_ENTRY& e, const ENTRY_PICTURE* p) override
     {
-        FUZZ_CHECK(p.picnum == pictures);
-        FUZZ_CHECK(p.width >= 0 && p.width <= 256 && p.width % 8 == 0);
-        FUZZ_CHECK(p.width - p.entry.width >= 0 && p.width - p.entry.width < 8);
-        FUZZ_CHECK(p.height == p.entry.height && p.height >= 0 && p.height <= 255);
-        FUZZ_CHECK((p.pixels != nullptr && p.mask != nullptr) || p.width * p.height == 0);
-        for (int32_t i = 0; i < p.width * p.height; ++i) {
-            FUZZ_CHECK(p.pixels[i] <= 15 || p.pixels[i] == 255);
-            FUZZ_CHECK(p.mask[i] == (p.pixels[i] == 255 ? 255 : 0));
+        FUZZ_CHECK(e.number == uint32_t(pictures));
+        if (e.status == entry::Status::End) {
+            FUZZ_CHECK(p == nullptr && e.bytes == 0 && ending.empty());
+            ending = {e.number, e.offset, e.width, e.height};
+            return;
         }
-        FUZZ_CHECK((p.status == PICTURE_TRUNCATED) == (p.consumed < 5u * uint32_t(p.width / 8 * p.height)));
+        FUZZ_CHECK(e.width >= 0 && e.width <= 255 && e.height >= 0 && e.height <= 255);
         ++pictures;
-        consumed += p.consumed;
-        kept.emplace_back(p.pixels, p.pixels + size_t(p.width) * size_t(p.height));
+        consumed += e.bytes;
+        statuses.push_back(e.status);
+        if (e.status == entry::Status::Empty) {
+            FUZZ_CHECK(p == nullptr && e.bytes == 0 && (e.width == 0 || e.height == 0));
+            kept.emplace_back();
+            return;
+        }
+        FUZZ_CHECK(p != nullptr && p->indices != nullptr && p->mask != nullptr && !p->in_raster);
+        FUZZ_CHECK(p->width <= 256 && p->width % 8 == 0 && p->width >= uint32_t(e.width) &&
+                   p->width - uint32_t(e.width) < 8);
+        FUZZ_CHECK(p->height == uint32_t(e.height) && p->background == 255);
+        const size_t area = size_t(p->width) * p->height;
+        for (size_t i = 0; i < area; ++i) {
+            FUZZ_CHECK(p->indices[i] <= 15 || p->indices[i] == 255);
+            FUZZ_CHECK(p->mask[i] == (p->indices[i] == 255 ? 255 : 0));
+        }
+        FUZZ_CHECK((e.status == entry::Status::Truncated) == (e.bytes < 5u * uint32_t(p->width / 8 * p->height)));
+        FUZZ_CHECK(e.status == entry::Status::Truncated || e.status == entry::Status::Ok);
+        kept.emplace_back(p->indices, p->indices + area);
     }
     std::vector<fuzzsup::Bytes> kept;
+    std::vector<entry::Status> statuses;
+    std::vector<int64_t> ending;  // the entry the walk ended on
 };
 
 // Rows into a raster of its own, bottom row first, each padded to 4 bytes.
-struct Rastered : PICTURE4_SINK {
+struct Rastered : PICTURE_SINK {
     fuzzsup::Bytes image;
     std::vector<fuzzsup::Bytes> kept;
-    int want(int32_t, const TAB4_ENTRY&) override { return PICTURE_DECODE | PICTURE_INDICES; }
-    bool indices_raster(const PICTURE4& p, PICTURE_RASTER* raster) override
+    int want(const PAIR_ENTRY&) override { return PICTURE_DECODE | PICTURE_INDICES; }
+    bool indices_raster(const PAIR_ENTRY&, uint32_t width, uint32_t height, PICTURE_RASTER* raster) override
     {
-        const size_t row = size_t(p.width) + 3 - (size_t(p.width) + 3) % 4;
-        image.assign(row * size_t(p.height) + 1, 0xCD);
-        raster->top = image.data() + (p.height > 0 ? row * size_t(p.height - 1) : 0);
+        const size_t row = size_t(width) + 3 - (size_t(width) + 3) % 4;
+        image.assign(row * size_t(height) + 1, 0xCD);
+        raster->top = image.data() + (height > 0 ? row * size_t(height - 1) : 0);
         raster->stride = -ptrdiff_t(row);
-        raster->padding = uint32_t(row - size_t(p.width));
+        raster->padding = uint32_t(row - size_t(width));
         return true;
     }
-    void take(const PICTURE4& p) override
+    void take(const PAIR_ENTRY& e, const ENTRY_PICTURE* p) override
     {
-        FUZZ_CHECK(p.in_raster && p.pixels == nullptr);
-        const size_t row = size_t(p.width) + 3 - (size_t(p.width) + 3) % 4;
+        if (e.status == entry::Status::End)
+            return;
+        if (p == nullptr) {
+            kept.emplace_back();
+            return;
+        }
+        FUZZ_CHECK(p->in_raster && p->indices == nullptr && p->mask == nullptr);
+        const size_t row = size_t(p->width) + 3 - (size_t(p->width) + 3) % 4;
         fuzzsup::Bytes pixels;
-        for (int32_t r = 0; r < p.height; ++r) {
-            const unsigned char* at = image.data() + row * size_t(p.height - 1 - r);
-            pixels.insert(pixels.end(), at, at + p.width);
-            for (size_t i = size_t(p.width); i < row; ++i)
+        for (uint32_t r = 0; r < p->height; ++r) {
+            const unsigned char* at = image.data() + row * size_t(p->height - 1 - r);
+            pixels.insert(pixels.end(), at, at + p->width);
+            for (size_t i = size_t(p->width); i < row; ++i)
                 FUZZ_CHECK(at[i] == 0);
         }
         FUZZ_CHECK(image.back() == 0xCD);
@@ -80,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     const int end = walk_tab_4bpp(tabfp, datfp, int32_t(dat.size()), seen, &total, int(tab.size() & 1));
     FUZZ_CHECK(total == seen.consumed);
     FUZZ_CHECK(end >= WALK4_END_OF_TAB && end <= WALK4_NO_HEIGHT);
+    FUZZ_CHECK(seen.ending.empty() == (end == WALK4_END_OF_TAB));
     // One picture per whole entry at most, after the leading one.
     FUZZ_CHECK(seen.pictures <= int32_t(tab.size() / 6));
     FUZZ_CHECK(total <= uint32_t(seen.pictures) * 5u * 32u * 255u);
@@ -94,5 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     FUZZ_CHECK(again == total && rastered.kept == seen.kept);
     fclose(tabfp);
     fclose(datfp);
+
+    Seen in_memory;
+    uint32_t memory_total = 0;
+    FUZZ_CHECK(walk_tab_4bpp_in_memory(tab.data(), tab.size(), dat.data(), int32_t(dat.size()), in_memory,
+                                       &memory_total, 0) == end);
+    FUZZ_CHECK(memory_total == total && in_memory.pictures == seen.pictures && in_memory.kept == seen.kept);
+    FUZZ_CHECK(in_memory.statuses == seen.statuses && in_memory.ending == seen.ending);
     return 0;
 }

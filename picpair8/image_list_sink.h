@@ -6,13 +6,13 @@
 
 #include "picpair8/pair_driver.h"
 
-struct IMAGE_LIST_SINK : PAIR_SINK {
+struct IMAGE_LIST_SINK : PICTURE_SINK {
     IMAGELIST* images = nullptr;
 
     explicit IMAGE_LIST_SINK(IMAGELIST* list) : images(list) {}
     // Sizes the list; on failure leaves it empty and returns the bytes the item array needed.
     uint64_t begin(uint32_t count) override;
-    void take(PAIR_PICTURE& picture) override;
+    void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override;
 };
 
 // The list builders of both pairs: every TABFILE entry through the sink.

@@ -14,19 +14,24 @@ uint64_t IMAGE_LIST_SINK::begin(uint32_t count)
     return 0;
 }
 
-void IMAGE_LIST_SINK::take(PAIR_PICTURE& picture)
+void IMAGE_LIST_SINK::take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture)
 {
-    IMAGEITEM& item = images->items[picture.picnum];
+    IMAGEITEM& item = images->items[entry.number];
     item = IMAGEITEM{};
-    if (picture.image == nullptr)
+    // A picture without memory keeps its size and no buffers.
+    if (entry.status == entry::Status::NoMemory) {
+        item.width = uint32_t(entry.width);
+        item.height = uint32_t(entry.height);
+    }
+    if (picture == nullptr)
         return;
     // The buffers move into the list: the driver sizes new ones for the next picture.
-    item.width = picture.image->width;
-    item.height = picture.image->height;
-    item.data = std::move(picture.image->data);
-    item.alpha = std::move(picture.image->alpha);
-    picture.image->data = ByteBuffer();
-    picture.image->alpha = ByteBuffer();
+    item.width = picture->width;
+    item.height = picture->height;
+    item.data = std::move(*picture->indices_buffer);
+    item.alpha = std::move(*picture->mask_buffer);
+    *picture->indices_buffer = ByteBuffer();
+    *picture->mask_buffer = ByteBuffer();
 }
 
 int read_pair_images(IMAGELIST* images, uint32_t* readcount, const TABFILE* tabf, const DATFILE* datf,

@@ -32,17 +32,6 @@ void report_byte_statistics(uint32_t readcount, const DATFILE* datf, const PAIR_
         printf("Bytes overlapping: %lld\n", -static_cast<long long>(rest));
 }
 
-int status_of(int result)
-{
-    if (result == DECODE_NO_MEMORY)
-        return PICTURE_NO_MEMORY;
-    if (result & DECODE_LEAK)
-        return PICTURE_LEAK;
-    if (result & DECODE_TRUNCATED)
-        return PICTURE_TRUNCATED;
-    return PICTURE_OK;
-}
-
 }  // namespace
 
 void report_no_memory(uint64_t bytes)
@@ -51,7 +40,7 @@ void report_no_memory(uint64_t bytes)
 }
 
 bool start_pair_pass(PAIR_PASS* pass, const PAIR_FORMAT& format, const DATFILE* datf, uint64_t tab_length,
-                     uint32_t count, int verbose, PAIR_SINK& sink, PAIR_SUMMARY* summary)
+                     uint32_t count, int verbose, PICTURE_SINK& sink, PAIR_SUMMARY* summary)
 {
     pass->format = &format;
     pass->datf = datf;
@@ -74,62 +63,75 @@ bool start_pair_pass(PAIR_PASS* pass, const PAIR_FORMAT& format, const DATFILE* 
     return true;
 }
 
-void pass_pair_picture(PAIR_PASS* pass, uint32_t picnum, const TABFILE_ITEM& entry)
+void pass_pair_picture(PAIR_PASS* pass, uint32_t picnum, const TABFILE_ITEM& item)
 {
     if (!pass->started)
         return;
-    const int want = pass->sink->want(picnum, entry);
+    PAIR_ENTRY entry;
+    entry.number = picnum;
+    entry.offset = item.offset;
+    entry.width = int32_t(item.width);
+    entry.height = int32_t(item.height);
+    const int want = pass->sink->want(entry);
     if (want == 0)
         return;
     const int verbose = pass->verbose;
     PAIR_SUMMARY* summary = pass->summary;
-    PAIR_PICTURE picture;
-    picture.picnum = picnum;
-    picture.entry = entry;
     if (verbose)
         printf("\rPreparing picture%6lu from %06lx, %ux%u...", static_cast<unsigned long>(picnum),
-               static_cast<unsigned long>(entry.offset), static_cast<unsigned>(entry.width),
-               static_cast<unsigned>(entry.height));
+               static_cast<unsigned long>(item.offset), static_cast<unsigned>(item.width),
+               static_cast<unsigned>(item.height));
+    ENTRY_PICTURE picture;
+    bool decoded = false;
     // The offset test comes first, so a bad offset with a zero size is counted once.
-    if (entry.offset >= pass->datf->filelength) {
+    if (item.offset >= pass->datf->filelength) {
         if (verbose)
             printf("%s", pass->format->offset_skip);
         ++summary->skipnum;
-        picture.status = PICTURE_SKIPPED_OFFSET;
-    } else if (uint64_t{entry.width} * entry.height == 0) {
+        entry.status = entry::Status::Skipped;
+    } else if (uint64_t{item.width} * item.height == 0) {
         if (verbose)
             printf(" Skipped - Picture dimensions are invalid.\n");
         ++summary->skipnum;
-        picture.status = PICTURE_SKIPPED_SIZE;
+        entry.status = entry::Status::Skipped;
     } else {
         const int parts = (want & PICTURE_INDICES ? DECODE_INDICES : 0) | (want & PICTURE_MASK ? DECODE_MASK : 0);
         PICTURE_RASTER raster;
-        picture.in_raster = (parts & DECODE_INDICES) && pass->sink->indices_raster(picture, &raster);
-        picture.result = decode8_picture(&pass->image, &picture.consumed, pass->datf, entry.offset, entry.width,
-                                         entry.height, parts, &pass->stretches, picture.in_raster ? &raster : nullptr);
-        picture.status = status_of(picture.result);
-        if (parts != 0)
-            picture.image = &pass->image;
-        summary->readcount += picture.consumed;
-        if (picture.status == PICTURE_LEAK) {
+        picture.in_raster =
+            (parts & DECODE_INDICES) && pass->sink->indices_raster(entry, item.width, item.height, &raster);
+        const int result = decode8_picture(&pass->image, &entry.bytes, pass->datf, item.offset, item.width,
+                                           item.height, parts, &pass->stretches, picture.in_raster ? &raster : nullptr);
+        entry.status = entry_status_of_decode(result);
+        decoded = parts != 0 && entry::decoded(entry.status);
+        if (decoded) {
+            IMAGEITEM& image = pass->image;
+            picture.width = image.width;
+            picture.height = image.height;
+            picture.indices = (parts & DECODE_INDICES) && !picture.in_raster ? image.data.data() : nullptr;
+            picture.mask = parts & DECODE_MASK ? image.alpha.data() : nullptr;
+            picture.indices_buffer = &image.data;
+            picture.mask_buffer = &image.alpha;
+        }
+        summary->readcount += entry.bytes;
+        if (entry.status == entry::Status::Leak) {
             if (verbose)
                 printf(" Error - colour leak out of picture size.\n");
             ++summary->errnum;
-        } else if (picture.status == PICTURE_TRUNCATED) {
+        } else if (entry.status == entry::Status::Truncated) {
             if (verbose)
                 printf(" Error - end of DAT buffer, picture truncated.\n");
             ++summary->errnum;
-        } else if (picture.status == PICTURE_NO_MEMORY) {
+        } else if (entry.status == entry::Status::NoMemory) {
             // Both buffers of the largest pictures a caller can ask for exceed 64 bits.
             uint64_t bytes = UINT64_MAX;
-            checked_mul(uint64_t{entry.width} * entry.height,
+            checked_mul(uint64_t{item.width} * item.height,
                         uint64_t((parts & DECODE_INDICES ? 1 : 0) + (parts & DECODE_MASK ? 1 : 0)), &bytes);
             if (verbose)
                 report_no_memory(bytes);
             ++summary->errnum;
         }
     }
-    pass->sink->take(picture);
+    pass->sink->take(entry, decoded ? &picture : nullptr);
     if (verbose)
         console_progress_shown(pass->progress, stdout);
 }
@@ -142,7 +144,7 @@ void finish_pair_pass(PAIR_PASS* pass)
 }
 
 int run_pair_driver(const PAIR_FORMAT& format, const char* pixfname, const char* tabfname, int verbose,
-                    PAIR_SINK& sink, PAIR_SUMMARY* summary)
+                    PICTURE_SINK& sink, PAIR_SUMMARY* summary)
 {
     PAIR_INDEX index;
     announce_load_stage(kTabStage, verbose);

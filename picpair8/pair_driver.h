@@ -1,6 +1,7 @@
 // The one driver of every 8bpp pair: it loads the index and the pixel file,
 // reports what they declare, decodes the pictures one at a time into one
-// reused buffer and hands each to a sink, then reports the byte statistics.
+// reused buffer and hands each to a sink (common/picture_sink.h), then
+// reports the byte statistics.
 // The sink decides what becomes of a picture: the library's list API keeps
 // them all (an IMAGELIST), the programs write each at once or keep the one
 // they need.
@@ -13,12 +14,12 @@
 //
 // A use, writing every picture's indices somewhere:
 //
-//   struct Saver : PAIR_SINK {
-//       int want(uint32_t, const TABFILE_ITEM&) override { return PICTURE_DECODE | PICTURE_INDICES; }
-//       void take(PAIR_PICTURE& p) override
+//   struct Saver : PICTURE_SINK {
+//       int want(const PAIR_ENTRY&) override { return PICTURE_DECODE | PICTURE_INDICES; }
+//       void take(const PAIR_ENTRY& e, const ENTRY_PICTURE* p) override
 //       {
-//           if (p.status == PICTURE_OK || p.status == PICTURE_LEAK || p.status == PICTURE_TRUNCATED)
-//               save(p.picnum, p.image->width, p.image->height, p.image->data.data());
+//           if (p != nullptr)
+//               save(e.number, p->width, p->height, p->indices);
 //       }
 //   } saver;
 //   PAIR_SUMMARY summary;
@@ -34,53 +35,6 @@
 #include "picpair8/picpair8.h"
 #include "picpair8/stretch_index.h"
 
-struct PAIR_PICTURE {
-    uint32_t picnum = 0;   // its entry in the index, from 0: the picture's number
-    TABFILE_ITEM entry;    // offset, width and height as the index gives them
-    int status = PICTURE_OK;
-    int result = 0;        // the decoder's bits (DECODE_LEAK, DECODE_TRUNCATED, DECODE_NO_MEMORY)
-    uint32_t consumed = 0;  // bytes of the pixel file the decoding consumed, positions past its end included
-    // The decoded picture when parts were asked for and it was decoded, else
-    // null: width and height, and data (and alpha) of width x height bytes,
-    // top row first, as asked (data empty when the indices went to the
-    // sink's own raster). The driver reuses it for the next picture; the
-    // sink may move the buffers out, and the driver then allocates new ones.
-    IMAGEITEM* image = nullptr;
-    bool in_raster = false;  // the indices went to the raster the sink gave
-};
-
-struct PAIR_SINK {
-    virtual ~PAIR_SINK() = default;
-    // Before the first picture, with their number. Returns 0, or the bytes
-    // it could not allocate: the driver then says " Error - cannot allocate
-    // %lu bytes of memory.\n" and decodes nothing.
-    virtual uint64_t begin(uint32_t count)
-    {
-        static_cast<void>(count);
-        return 0;
-    }
-    virtual int want(uint32_t picnum, const TABFILE_ITEM& entry)
-    {
-        static_cast<void>(picnum);
-        static_cast<void>(entry);
-        return PICTURE_DECODE | PICTURE_INDICES | PICTURE_MASK;
-    }
-    // With PICTURE_INDICES, where the driver is to write them: false (the
-    // default) for its own buffer, image->data in rows of width bytes; a
-    // sink that builds a file may fill *raster with rows of its own buffer
-    // and return true (image->data then stays empty). Asked right before the
-    // picture is decoded, after its skip tests.
-    virtual bool indices_raster(const PAIR_PICTURE& picture, PICTURE_RASTER* raster)
-    {
-        static_cast<void>(picture);
-        static_cast<void>(raster);
-        return false;
-    }
-    // Each picture that was not passed by, in index order, after its
-    // progress line and note were printed.
-    virtual void take(PAIR_PICTURE& picture) = 0;
-};
-
 struct PAIR_SUMMARY {
     uint32_t count = 0;      // pictures in the index
     uint32_t skipnum = 0;    // skipped for their offset or size
@@ -95,7 +49,7 @@ struct PAIR_SUMMARY {
 //   21 the pixel file cannot be opened   29 it failed to load otherwise
 // On a failure the sink is not called at all.
 int run_pair_driver(const PAIR_FORMAT& format, const char* pixfname, const char* tabfname, int verbose,
-                    PAIR_SINK& sink, PAIR_SUMMARY* summary);
+                    PICTURE_SINK& sink, PAIR_SUMMARY* summary);
 
 // " Error - cannot allocate %lu bytes of memory.\n"
 void report_no_memory(uint64_t bytes);
@@ -106,7 +60,7 @@ void report_no_memory(uint64_t bytes);
 struct PAIR_PASS {
     const PAIR_FORMAT* format = nullptr;
     const DATFILE* datf = nullptr;
-    PAIR_SINK* sink = nullptr;
+    PICTURE_SINK* sink = nullptr;
     int verbose = 0;
     bool started = false;  // false when the sink could not begin
     PAIR_SUMMARY* summary = nullptr;
@@ -118,7 +72,7 @@ struct PAIR_PASS {
 // Begins the pass (the sink's begin); false when the sink could not begin,
 // and the pass then takes no pictures.
 bool start_pair_pass(PAIR_PASS* pass, const PAIR_FORMAT& format, const DATFILE* datf, uint64_t tab_length,
-                     uint32_t count, int verbose, PAIR_SINK& sink, PAIR_SUMMARY* summary);
+                     uint32_t count, int verbose, PICTURE_SINK& sink, PAIR_SUMMARY* summary);
 void pass_pair_picture(PAIR_PASS* pass, uint32_t picnum, const TABFILE_ITEM& entry);
 // "\rImages decoded, %lu skipped, %lu errors.\n" when the pass started.
 void finish_pair_pass(PAIR_PASS* pass);

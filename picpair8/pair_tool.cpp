@@ -5,50 +5,50 @@
 
 #include "common/tool_stages.h"
 
-int write_picture_file(BMP_BUFFER& buffer, uint32_t picnum, const IMAGEITEM& image, const unsigned char* palette)
+int write_picture_file(BMP_BUFFER& buffer, uint32_t picnum, const ENTRY_PICTURE& picture,
+                       const unsigned char* palette)
 {
-    if (uint64_t{image.width} * image.height == 0 || image.data.empty())
+    if (uint64_t{picture.width} * picture.height == 0 || picture.indices == nullptr)
         return BMP_OK;
     // The PAL order is red, green, blue; 4 turns 6-bit components into 8-bit ones.
     const int result = save_bmp_idx(buffer, picture_file_name(static_cast<int32_t>(picnum)).c_str(),
-                                    static_cast<int32_t>(image.width), static_cast<int32_t>(image.height), palette,
-                                    image.data.data(), 0, 1, 2, 4);
+                                    static_cast<int32_t>(picture.width), static_cast<int32_t>(picture.height),
+                                    palette, picture.indices, 0, 1, 2, 4);
     if (result == BMP_NO_MEMORY)
-        report_no_memory(1078 + uint64_t{image.height} * ((image.width + 3) / 4 * 4));
+        report_no_memory(1078 + uint64_t{picture.height} * ((picture.width + 3) / 4 * 4));
     return result;
 }
 
-int BMP_WRITER_SINK::want(uint32_t, const TABFILE_ITEM&)
+int BMP_WRITER_SINK::want(const PAIR_ENTRY&)
 {
     // After a failed file nothing more is written: the rest is only reported.
     return failure == BMP_OK ? PICTURE_DECODE | PICTURE_INDICES : PICTURE_DECODE;
 }
 
-bool BMP_WRITER_SINK::indices_raster(const PAIR_PICTURE& picture, PICTURE_RASTER* raster)
+bool BMP_WRITER_SINK::indices_raster(const PAIR_ENTRY&, uint32_t width, uint32_t height, PICTURE_RASTER* raster)
 {
     // When the file image cannot be had here, the driver's buffer is used
     // and take() reports it.
-    return begin_bmp_idx(buffer, static_cast<int32_t>(picture.entry.width), static_cast<int32_t>(picture.entry.height),
-                         palette, 0, 1, 2, 4, raster) == BMP_OK;
+    return begin_bmp_idx(buffer, static_cast<int32_t>(width), static_cast<int32_t>(height), palette, 0, 1, 2, 4,
+                         raster) == BMP_OK;
 }
 
-void BMP_WRITER_SINK::take(PAIR_PICTURE& picture)
+void BMP_WRITER_SINK::take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture)
 {
-    if (picture.status == PICTURE_NO_MEMORY) {
+    if (entry.status == entry::Status::NoMemory) {
         ++no_memory;
         return;
     }
-    if (failure != BMP_OK || picture.image == nullptr)
+    if (failure != BMP_OK || picture == nullptr)
         return;
-    const int result =
-        picture.in_raster
-            ? save_built_bmp(buffer, picture_file_name(static_cast<int32_t>(picture.picnum)).c_str())
-            : write_picture_file(buffer, picture.picnum, *picture.image, palette);
+    const int result = picture->in_raster
+                           ? save_built_bmp(buffer, picture_file_name(static_cast<int32_t>(entry.number)).c_str())
+                           : write_picture_file(buffer, entry.number, *picture, palette);
     if (result == BMP_NO_MEMORY) {
         ++no_memory;
     } else if (result != BMP_OK) {
         failure = result;
-        failed_name = picture_file_name(static_cast<int32_t>(picture.picnum));
+        failed_name = picture_file_name(static_cast<int32_t>(entry.number));
     }
 }
 

@@ -20,18 +20,19 @@ struct PAIR_TOOL {
 // palette, or the driver's 11/19/21/29.
 int run_pair_tool(int argc, char** argv, const PAIR_TOOL& tool);
 
-// Writes a decoded picture (indices in image.data) as pic<picnum>.bmp
-// through `buffer`; a picture without area or pixels writes nothing and
-// gives BMP_OK. Returns a BmpResult; prints " Error - cannot allocate ..."
-// for BMP_NO_MEMORY and nothing otherwise.
-int write_picture_file(BMP_BUFFER& buffer, uint32_t picnum, const IMAGEITEM& image, const unsigned char* palette);
+// Writes a decoded picture (its indices) as pic<picnum>.bmp through
+// `buffer`; a picture without area or indices writes nothing and gives
+// BMP_OK. Returns a BmpResult; prints " Error - cannot allocate ..." for
+// BMP_NO_MEMORY and nothing otherwise.
+int write_picture_file(BMP_BUFFER& buffer, uint32_t picnum, const ENTRY_PICTURE& picture,
+                       const unsigned char* palette);
 
 // The sink of the programs that write every picture: each BMP file as soon
 // as its picture is decoded, from one reused buffer into which the decoder
 // writes the pixel rows directly. The first file that cannot be written
 // ends the writing (the pictures after it are still decoded and reported)
 // and is reported by finish_writing.
-struct BMP_WRITER_SINK : PAIR_SINK {
+struct BMP_WRITER_SINK : PICTURE_SINK {
     const unsigned char* palette = nullptr;
     BMP_BUFFER buffer;
     int failure = BMP_OK;     // of the first file that could not be written
@@ -39,9 +40,9 @@ struct BMP_WRITER_SINK : PAIR_SINK {
     uint32_t no_memory = 0;   // pictures without memory for their buffers or their file
 
     explicit BMP_WRITER_SINK(const unsigned char* pal) : palette(pal) {}
-    int want(uint32_t picnum, const TABFILE_ITEM& entry) override;
-    bool indices_raster(const PAIR_PICTURE& picture, PICTURE_RASTER* raster) override;
-    void take(PAIR_PICTURE& picture) override;
+    int want(const PAIR_ENTRY& entry) override;
+    bool indices_raster(const PAIR_ENTRY& entry, uint32_t width, uint32_t height, PICTURE_RASTER* raster) override;
+    void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override;
 };
 
 // Ends the writing stage after "Extracting images into bitmaps...": the

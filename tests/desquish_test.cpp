@@ -133,8 +133,9 @@ TEST(Desquish, OptionsAndUsageErrors)
         {usage("a method that does not exist", {"--pack", "--method", "3", "a", "b"}, "--method: 3 not in {1,2}"), {}},
         {usage("--pack with --list", {"--pack", "--list", "a"}, "--pack excludes --list"), {}},
         {usage("an option that does not exist", {"--bogus", "a", "b"},
-               "The following argument was not expected: --bogus"),
+               "unknown option '--bogus'"),
          {}},
+        {usage("an option mistyped", {"--pakc", "a", "b"}, "unknown option '--pakc' (did you mean '--pack'?)"), {}},
     };
     for (const Case& c : cases)
         expect_case(c);

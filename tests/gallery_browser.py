@@ -3,7 +3,7 @@
 <folder>/index.html from the disk and the check reads the page's DOM and
 screenshots of its pictures.
 
-  gallery_browser.py <folder> <entries.json>
+  gallery_browser.py [--lazy] <folder> <entries.json>
 
 <entries.json> lists the entries the page must show, as pixdump.json does
 (a list, or an object whose "entries" is the list): "number", "file" (null
@@ -17,6 +17,9 @@ where none was written) and "status". Checked:
   - the filter box: numbers, ranges and status words hide exactly the cards
     they should, and the count says how many are shown;
   - nothing was fetched from anywhere but the folder.
+With --lazy, over a page much longer than the screen, only that it fetches
+the pictures near the view: the first screen's on opening, not half of
+them, and a card's far down once scrolled to or filtered to.
 
 Chromium is found as PIXDUMP_CHROMIUM or `chromium` on PATH, its driver as
 PIXDUMP_CHROMEDRIVER or `chromedriver`. Exit codes: 0 all as expected,
@@ -91,19 +94,24 @@ def filter_shows(text, number, status):
                             for w in words)
 
 
+def wait_until_loaded(driver, img):
+    """Waits (at most the script timeout) until the picture has its file and
+    has loaded or failed to."""
+    driver.execute_async_script("""
+        var img = arguments[0], done = arguments[arguments.length - 1];
+        (function wait() {
+          if (!img.getAttribute('src')) { requestAnimationFrame(wait); return; }
+          img.decode().catch(function () {}).then(function () { done(); });
+        })();""", img)
+
+
 def check(folder, entries, driver):
     from PIL import Image
     from selenium.webdriver.common.by import By
     failures = []
     page = pathlib.Path(folder, "index.html").resolve()
     driver.get(page.as_uri())
-    # Every picture loaded (or failed): then the page is as it will stay.
     driver.set_script_timeout(30)
-    driver.execute_async_script("""
-        var done = arguments[arguments.length - 1];
-        Promise.all(Array.from(document.images).map(function (img) {
-          return img.decode().catch(function () {});
-        })).then(function () { done(); });""")
     cards = driver.find_elements(By.CSS_SELECTOR, "main figure")
     if len(cards) != len(entries):
         failures.append(f"{len(cards)} cards for {len(entries)} entries")
@@ -128,6 +136,9 @@ def check(folder, entries, driver):
             failures.append(f"{name}: links to {link}")
         with Image.open(os.path.join(folder, want["file"])) as source:
             picture = source.convert("RGBA")
+        # The page fetches a picture when it comes near the view.
+        driver.execute_script("arguments[0].scrollIntoView({block: 'center'});", img)
+        wait_until_loaded(driver, img)
         facts = driver.execute_script("""
             var img = arguments[0], box = img.getBoundingClientRect();
             return [img.complete, img.naturalWidth, img.naturalHeight, box.width, box.height,
@@ -141,7 +152,6 @@ def check(folder, entries, driver):
             failures.append(f"{name}: shown {shown_w} x {shown_h}")
         if rendering != "pixelated":
             failures.append(f"{name}: image-rendering {rendering}")
-        driver.execute_script("arguments[0].scrollIntoView({block: 'center'});", img)
         shot = Image.open(io.BytesIO(img.screenshot_as_png)).convert("RGB")
         if shot.size != (2 * natural_w, 2 * natural_h):
             failures.append(f"{name}: screenshot {shot.size}")
@@ -181,11 +191,67 @@ def check(folder, entries, driver):
     return failures
 
 
+def check_lazy(folder, entries, driver):
+    """A page longer than the screen fetches only the pictures near the view:
+    on opening, those of the first screen and not the last; scrolled to the
+    end, or narrowed by the filter to a card far down, that card's too."""
+    from PIL import Image
+    from selenium.webdriver.common.by import By
+    failures = []
+    driver.get(pathlib.Path(folder, "index.html").resolve().as_uri())
+    driver.set_script_timeout(30)
+    with_files = [e for e in entries if e["file"]]
+    state = """
+        var shown = [], asked = 0, height = window.innerHeight;
+        document.querySelectorAll('main img').forEach(function (img) {
+          var box = img.getBoundingClientRect();
+          if (img.getAttribute('src')) ++asked;
+          if (box.height > 0 && box.top < height && box.bottom > 0)
+            shown.push([+img.closest('figure').dataset.n, img.complete && img.naturalWidth > 0]);
+        });
+        return [asked, shown];"""
+    # Two frames after the load event: the first screen's pictures asked for.
+    driver.execute_async_script("""
+        var done = arguments[arguments.length - 1];
+        requestAnimationFrame(function () { requestAnimationFrame(function () { done(); }); });""")
+    for img in driver.find_elements(By.CSS_SELECTOR, "main img[src]"):
+        wait_until_loaded(driver, img)
+    asked, shown = driver.execute_script(state)
+    if not shown or shown[0][0] != with_files[0]["number"] or not all(loaded for _, loaded in shown):
+        failures.append(f"on opening, the pictures in the first screen: {shown}")
+    if not 0 < asked < len(with_files) // 2:
+        failures.append(f"on opening, {asked} of {len(with_files)} pictures asked for")
+
+    def loads(number, how):
+        img = driver.find_element(By.CSS_SELECTOR, f'main figure[data-n="{number}"] img')
+        driver.execute_script("arguments[0].scrollIntoView({block: 'center'});", img)
+        wait_until_loaded(driver, img)
+        natural = driver.execute_script("return [arguments[0].naturalWidth, arguments[0].naturalHeight];", img)
+        want = next(e for e in with_files if e["number"] == number)
+        with Image.open(os.path.join(folder, want["file"])) as source:
+            if tuple(natural) != source.size:
+                failures.append(f"{how}: picture {number} loaded at {natural}, the file is {source.size}")
+
+    loads(with_files[-1]["number"], "scrolled to the end")
+    driver.execute_script("window.scrollTo(0, 0);")
+    middle = with_files[len(with_files) // 2]["number"]
+    box = driver.find_element(By.ID, "filter")
+    box.send_keys(str(middle))
+    shown = driver.execute_script("""return Array.from(document.querySelectorAll('main figure'))
+        .filter(function (card) { return card.getClientRects().length > 0; })
+        .map(function (card) { return card.dataset.n; });""")
+    if shown != [str(middle)]:
+        failures.append(f"filter {middle}: shows {shown}")
+    loads(middle, f"filter {middle}")
+    return failures
+
+
 def main():
-    if len(sys.argv) != 3:
+    lazy = len(sys.argv) == 4 and sys.argv[1] == "--lazy"
+    if len(sys.argv) != 3 and not lazy:
         print(__doc__)
         return 1
-    folder, listing = sys.argv[1], sys.argv[2]
+    folder, listing = sys.argv[-2], sys.argv[-1]
     try:
         import PIL  # noqa: F401
     except ImportError:
@@ -196,13 +262,14 @@ def main():
     with tempfile.TemporaryDirectory(prefix="pixdump-chromium-") as profile:
         driver = start_browser(profile)
         try:
-            failures = check(folder, entries, driver)
+            failures = (check_lazy if lazy else check)(folder, entries, driver)
         finally:
             driver.quit()
     for failure in failures:
         print(failure)
     pictures = sum(1 for e in entries if e["file"])
-    print(f"{len(entries)} entries, {pictures} pictures shown in Chromium, {len(failures)} differences")
+    print(f"{len(entries)} entries, {pictures} pictures, {'lazy loading' if lazy else 'every one'} checked in "
+          f"Chromium, {len(failures)} differences")
     return 1 if failures else 0
 
 

@@ -3,6 +3,8 @@
 //   gallery_fixture pair <folder>       a pair to extract with --gallery: a.tab,
 //                                       a.dat, a.pal, entries clean, skipped,
 //                                       shared, damaged (tests/support/pixdump_pairs.h)
+//   gallery_fixture many <folder>       a pair of 1,000 pictures, 8 to 40 pixels a
+//                                       side, whose page is many screens long
 // The pictures: PNG files through the PNG writer (an asymmetric picture with transparent
 // pixels, widths that are no multiple of 4, a 1 x 1 and a 255 x 255 one, a
 // name that links need to encode), entries without a file (skipped, empty),
@@ -88,8 +90,8 @@ int write_fixture(const std::string& dir)
 int main(int argc, char** argv)
 {
     const std::string mode = argc == 3 ? argv[1] : "";
-    if (mode != "pictures" && mode != "pair") {
-        fprintf(stderr, "usage: gallery_fixture pictures|pair <folder>\n");
+    if (mode != "pictures" && mode != "pair" && mode != "many") {
+        fprintf(stderr, "usage: gallery_fixture pictures|pair|many <folder>\n");
         return 1;
     }
     try {
@@ -97,7 +99,12 @@ int main(int argc, char** argv)
             return write_fixture(argv[2]);
         const std::string dir = argv[2];
         std::filesystem::create_directories(dir);
-        for (const auto& [name, bytes] : testing_support::pairs::files8(testing_support::pairs::mixed_pair8()))
+        std::vector<pixfmt::Picture> many;
+        for (uint32_t k = 0; mode == "many" && k < 1000; ++k)
+            many.push_back(pixfmt::make_sprite(8 + k % 33, 8 + k * 7 % 33, k));
+        const testing_support::pairs::PairBytes pair =
+            mode == "many" ? testing_support::pairs::pair8(many) : testing_support::pairs::mixed_pair8();
+        for (const auto& [name, bytes] : testing_support::pairs::files8(pair))
             pixfmt::write_file(dir + "/" + name, bytes);
         return 0;
     } catch (const std::exception& e) {

@@ -50,19 +50,21 @@ TEST(GalleryPage, EveryEntryWithItsFactsAndALinkToItsFile)
     std::string page;
     ASSERT_EQ(build_gallery_page(entries, "data/<sample> & \"8\"", "pixdump.json", &page), GALLERY_OK);
     // "\u00b7" is the middle dot, "\u00d7" the multiplication sign.
-    EXPECT_EQ(between(page, "<main>\n", "</main>"),
-              "<figure data-n=\"0\" data-s=\"ok\"><a href=\"pic0000.png\"><img src=\"pic0000.png\" width=\"10\" "
+    EXPECT_EQ(between(page, "<main>\n", "<script>"),
+              "<section style=\"contain-intrinsic-size: auto 78px\">\n"
+              "<figure data-n=\"0\" data-s=\"ok\"><a href=\"pic0000.png\"><img data-src=\"pic0000.png\" width=\"10\" "
               "height=\"6\" alt=\"\"></a><figcaption>0 \u00b7 5\u00d73 \u00b7 0x1a \u00b7 <b>ok</b></figcaption></figure>\n"
-              "<figure data-n=\"1\" data-s=\"leak\"><a href=\"pic0001.png\"><img src=\"pic0001.png\" width=\"26\" "
+              "<figure data-n=\"1\" data-s=\"leak\"><a href=\"pic0001.png\"><img data-src=\"pic0001.png\" width=\"26\" "
               "height=\"14\" alt=\"\"></a><figcaption>1 \u00b7 13\u00d77 \u00b7 0x2b3c \u00b7 <b>leak</b></figcaption>"
               "</figure>\n"
               "<figure data-n=\"2\" data-s=\"skipped\"><div class=\"none\"></div><figcaption>2 \u00b7 40\u00d79 \u00b7 "
               "0x7fffffff \u00b7 <b>skipped</b></figcaption></figure>\n"
               "<figure data-n=\"12345\" data-s=\"truncated\"><a href=\"a%20b%23c%3F%26%22%3C%27%3E.png\"><img "
-              "src=\"a%20b%23c%3F%26%22%3C%27%3E.png\" width=\"2\" height=\"2\" alt=\"\"></a><figcaption>12345 \u00b7 "
+              "data-src=\"a%20b%23c%3F%26%22%3C%27%3E.png\" width=\"2\" height=\"2\" alt=\"\"></a><figcaption>12345 \u00b7 "
               "1\u00d71 \u00b7 0x0 \u00b7 <b>truncated</b></figcaption></figure>\n"
               "<figure data-n=\"7\" data-s=\"end\"><div class=\"none\"></div><figcaption>7 \u00b7 0\u00d70 \u00b7 -12 "
-              "\u00b7 <b>end</b></figcaption></figure>\n");
+              "\u00b7 <b>end</b></figcaption></figure>\n"
+              "</section>\n");
     EXPECT_EQ(between(page, "<title>", "</title>"), "data/&lt;sample&gt; &amp; &quot;8&quot;");
     EXPECT_EQ(between(page, "<header><strong>", "</strong>"), "data/&lt;sample&gt; &amp; &quot;8&quot;");
     EXPECT_NE(page.find("<a href=\"pixdump.json\">pixdump.json</a>"), std::string::npos);
@@ -74,11 +76,38 @@ TEST(GalleryPage, EveryEntryWithItsFactsAndALinkToItsFile)
     EXPECT_NE(page.find("image-rendering: pixelated"), std::string::npos);
 }
 
+// The cards in sections of 100, each with about the height its cards take
+// in rows 1560 pixels wide: cards as wide as the picture twice over or its
+// caption, and 14 of frame, 10 apart; rows of the tallest card's height,
+// 14 of frame, 20 of caption and 10 below.
+TEST(GalleryPage, CardsInSectionsOfAHundredWithTheirEstimatedHeights)
+{
+    std::vector<GalleryEntry> entries;
+    for (uint32_t n = 0; n < 250; ++n)
+        entries.push_back(entry(n, "p.png", n < 100 ? 200 : 10, 10, 0, "ok"));
+    std::string page;
+    ASSERT_EQ(build_gallery_page(entries, "t", "", &page), GALLERY_OK);
+    const std::string cards = between(page, "<main>\n", "<script>");
+    std::vector<std::string> sections;
+    for (size_t at = cards.find("<section"); at != std::string::npos; at = cards.find("<section", at + 1))
+        sections.push_back(cards.substr(at, cards.find('>', at) + 1 - at));
+    // 100 cards 414 wide (the picture), three a row: 34 rows of 64; 100 and
+    // 50 cards 118 wide (their captions, such as "100 . 10x10 . 0x0 . ok",
+    // of 22 characters at 4.7 pixels each), twelve a row: 9 and 5 rows of 64.
+    EXPECT_EQ(sections, (std::vector<std::string>{"<section style=\"contain-intrinsic-size: auto 2176px\">",
+                                                  "<section style=\"contain-intrinsic-size: auto 576px\">",
+                                                  "<section style=\"contain-intrinsic-size: auto 320px\">"}));
+    EXPECT_NE(cards.find("</figure>\n</section>\n<section style=\"contain-intrinsic-size: auto 576px\">\n"
+                         "<figure data-n=\"100\" "),
+              std::string::npos);
+    EXPECT_EQ(cards.substr(cards.size() - 21), "</figure>\n</section>\n");
+}
+
 TEST(GalleryPage, NoEntriesAndNoManifest)
 {
     std::string page;
     ASSERT_EQ(build_gallery_page({}, "empty", "", &page), GALLERY_OK);
-    EXPECT_EQ(between(page, "<main>\n", "</main>"), "");
+    EXPECT_EQ(between(page, "<main>\n", "<script>"), "");
     EXPECT_EQ(page.find(".json"), std::string::npos);
 }
 

@@ -8,6 +8,7 @@
 
 #include "testdata/builders.h"
 #include "fuzz/reference_decoders.h"
+#include "picpair8/decode8.h"
 #include "picpair8/image_list_sink.h"
 #include "picpair8/pair_driver.h"
 #include "picpair8/pair_tool.h"
@@ -37,23 +38,27 @@ Pair mixed_pair()
 }
 
 struct Seen {
-    PAIR_PICTURE picture;
+    PAIR_ENTRY entry;
     bool had_image = false;
     Bytes data, alpha;
 };
 
 // Records every picture; asks `parts` of each and passes by those in `passed`.
-struct Recorder : PAIR_SINK {
+struct Recorder : PICTURE_SINK {
     int parts = PICTURE_DECODE | PICTURE_INDICES | PICTURE_MASK;
     std::set<uint32_t> passed;
     std::vector<Seen> seen;
-    int want(uint32_t picnum, const TABFILE_ITEM&) override { return passed.count(picnum) ? 0 : parts; }
-    void take(PAIR_PICTURE& p) override
+    int want(const PAIR_ENTRY& e) override { return passed.count(e.number) ? 0 : parts; }
+    void take(const PAIR_ENTRY& e, const ENTRY_PICTURE* p) override
     {
-        Seen s{p, p.image != nullptr, {}, {}};
-        if (p.image != nullptr) {
-            s.data.assign(p.image->data.begin(), p.image->data.end());
-            s.alpha.assign(p.image->alpha.begin(), p.image->alpha.end());
+        Seen s{e, p != nullptr, {}, {}};
+        if (p != nullptr) {
+            const size_t area = size_t(p->width) * p->height;
+            EXPECT_EQ(p->background, 0);
+            if (p->indices != nullptr)
+                s.data.assign(p->indices, p->indices + area);
+            if (p->mask != nullptr)
+                s.alpha.assign(p->mask, p->mask + area);
         }
         seen.push_back(s);
     }
@@ -74,8 +79,8 @@ bool same_pictures(const std::vector<Seen>& a, const std::vector<Seen>& b)
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].picture.picnum != b[i].picture.picnum || a[i].picture.status != b[i].picture.status ||
-            a[i].picture.consumed != b[i].picture.consumed || a[i].data != b[i].data || a[i].alpha != b[i].alpha)
+        if (a[i].entry.number != b[i].entry.number || a[i].entry.status != b[i].entry.status ||
+            a[i].entry.bytes != b[i].entry.bytes || a[i].data != b[i].data || a[i].alpha != b[i].alpha)
             return false;
     return true;
 }
@@ -86,7 +91,9 @@ TEST(PairDriver, HandsEachPictureToTheSink)
 {
     const Pair m = mixed_pair();
     const Files f({{"a.tab", pixfmt::tab_file(m.entries)}, {"a.dat", m.dat}});
-    const int statuses[] = {PICTURE_OK, PICTURE_SKIPPED_OFFSET, PICTURE_SKIPPED_SIZE, PICTURE_LEAK, PICTURE_TRUNCATED};
+    // A bad offset, then a width of 0: both skipped.
+    const entry::Status statuses[] = {entry::Status::Ok, entry::Status::Skipped, entry::Status::Skipped,
+                                      entry::Status::Leak, entry::Status::Truncated};
 
     Recorder all;
     PAIR_SUMMARY summary;
@@ -96,22 +103,22 @@ TEST(PairDriver, HandsEachPictureToTheSink)
     for (uint32_t k = 0; k < 5; ++k) {
         const Seen& s = all.seen[k];
         const pixfmt::IndexEntry& e = m.entries[k];
-        EXPECT_EQ(s.picture.picnum, k);
-        EXPECT_EQ(s.picture.entry.offset, e.offset);
-        EXPECT_EQ(s.picture.entry.width, e.width);
-        EXPECT_EQ(s.picture.entry.height, e.height);
-        EXPECT_EQ(s.picture.status, statuses[k]) << k;
+        EXPECT_EQ(s.entry.number, k);
+        EXPECT_EQ(s.entry.offset, e.offset);
+        EXPECT_EQ(s.entry.width, int32_t(e.width));
+        EXPECT_EQ(s.entry.height, int32_t(e.height));
+        EXPECT_EQ(s.entry.status, statuses[k]) << k;
         const bool decoded = k == 0 || k >= 3;
         EXPECT_EQ(s.had_image, decoded) << k;
         if (decoded) {
             const fuzzsup::Reference8 ref = fuzzsup::reference_decode8(m.dat, e.offset, e.width, e.height);
-            EXPECT_EQ(s.picture.consumed, ref.consumed) << k;
-            EXPECT_EQ(s.picture.result, ref.result) << k;
+            EXPECT_EQ(s.entry.bytes, ref.consumed) << k;
+            EXPECT_EQ(s.entry.status, entry_status_of_decode(ref.result)) << k;
             EXPECT_EQ(s.data, ref.data) << k;
             EXPECT_EQ(s.alpha, ref.alpha) << k;
             consumed += ref.consumed;
         } else {
-            EXPECT_EQ(s.picture.consumed, 0u) << k;
+            EXPECT_EQ(s.entry.bytes, 0u) << k;
         }
     }
     EXPECT_EQ(summary.count, 5u);
@@ -129,8 +136,8 @@ TEST(PairDriver, HandsEachPictureToTheSink)
         ASSERT_EQ(some.seen.size(), 5u);
         EXPECT_EQ(again.readcount, summary.readcount);
         for (uint32_t k = 0; k < 5; ++k) {
-            EXPECT_EQ(some.seen[k].picture.status, statuses[k]);
-            EXPECT_EQ(some.seen[k].picture.consumed, all.seen[k].picture.consumed);
+            EXPECT_EQ(some.seen[k].entry.status, statuses[k]);
+            EXPECT_EQ(some.seen[k].entry.bytes, all.seen[k].entry.bytes);
             EXPECT_EQ(some.seen[k].had_image, parts != PICTURE_DECODE && all.seen[k].had_image);
             EXPECT_EQ(some.seen[k].data, parts == PICTURE_DECODE ? Bytes{} : all.seen[k].data);
             EXPECT_TRUE(some.seen[k].alpha.empty());
@@ -143,12 +150,12 @@ TEST(PairDriver, HandsEachPictureToTheSink)
     PAIR_SUMMARY part;
     ASSERT_EQ(run_pair_driver(kDatPair, f("a.dat").c_str(), f("a.tab").c_str(), 0, subset, &part), 0);
     ASSERT_EQ(subset.seen.size(), 2u);
-    EXPECT_EQ(subset.seen[0].picture.picnum, 2u);
-    EXPECT_EQ(subset.seen[1].picture.picnum, 4u);
+    EXPECT_EQ(subset.seen[0].entry.number, 2u);
+    EXPECT_EQ(subset.seen[1].entry.number, 4u);
     EXPECT_EQ(part.count, 5u);
     EXPECT_EQ(part.skipnum, 1u);
     EXPECT_EQ(part.errnum, 1u);
-    EXPECT_EQ(part.readcount, 2 + all.seen[4].picture.consumed);
+    EXPECT_EQ(part.readcount, 2 + all.seen[4].entry.bytes);
 }
 
 // With verbose 0 nothing reaches standard output, whatever the outcome, and
@@ -254,20 +261,20 @@ TEST(PairDriver, WriterSinkWritesWhatItCanAndFailsForTheRest)
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
     BMP_WRITER_SINK sink(pal.data());
-    IMAGEITEM image;
-    image.width = 3;
-    image.height = 1;
-    image.data.assign({1, 2, 3});
-    PAIR_PICTURE picture;
-    picture.image = &image;
-    picture.picnum = 4;
-    sink.take(picture);
-    PAIR_PICTURE starved;
-    starved.picnum = 5;
-    starved.status = PICTURE_NO_MEMORY;
-    sink.take(starved);
-    picture.picnum = 6;
-    sink.take(picture);
+    const unsigned char indices[] = {1, 2, 3};
+    ENTRY_PICTURE picture;
+    picture.width = 3;
+    picture.height = 1;
+    picture.indices = indices;
+    PAIR_ENTRY entry;
+    entry.number = 4;
+    sink.take(entry, &picture);
+    PAIR_ENTRY starved;
+    starved.number = 5;
+    starved.status = entry::Status::NoMemory;
+    sink.take(starved, nullptr);
+    entry.number = 6;
+    sink.take(entry, &picture);
     StdoutPipe out;
     const int exit_code = finish_writing(sink);
     EXPECT_EQ(out.finish(), "completed.\n");

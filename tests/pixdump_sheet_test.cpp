@@ -192,6 +192,26 @@ TEST(PixdumpSheet, ATallPairSplitsIntoSheetsOfAboutOneHeight)
     });
 }
 
+// Ten sheets or more are numbered with zeros in front, so that a listing
+// sorts them in order: 600 pictures 8 x 255, 60 a sheet.
+TEST(PixdumpSheet, TenSheetsOrMoreAreNumberedSoTheySort)
+{
+    Picture tall(8, 255);
+    for (uint32_t y = 0; y < 255; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            tall.set(x, y, 1);
+    const std::vector<Picture> pictures(600, tall);
+    ToolCase c{"ten sheets", {"sheet", "--columns", "1", "-o", "out/Tall.PNG", "a"}, files8(pair8(pictures)), "", 0};
+    for (int s = 1; s <= 10; ++s)
+        c.written.insert("out/Tall-" + std::string(s < 10 ? "0" : "") + std::to_string(s) + ".PNG");
+    c.err = "pixdump: 600 pictures on 10 sheets, out/Tall-01.PNG to out/Tall-10.PNG; 0 skipped, 0 damaged\n";
+    testing_support::expect_tool_case(kExe, c);
+    ToolCase one{"one picture", {"sheet", "--pictures", "0", "-o", "s.png", "a"}, files8(pair8({kSprite})), "", 0,
+                 {"s.png"}};
+    one.err = "pixdump: 1 picture on 1 sheet, s.png; 0 skipped, 0 damaged\n";
+    testing_support::expect_tool_case(kExe, one);
+}
+
 TEST(PixdumpSheet, CommandLineErrors)
 {
     const std::map<std::string, Bytes> files = files8(mixed_pair8());
@@ -209,8 +229,12 @@ TEST(PixdumpSheet, CommandLineErrors)
                    "--scale 64: picture 0 does not fit in a sheet of 16384 pixels a side"),
              usage("a bad selection", {"sheet", "--pictures", "3-1", "-o", "s.png", "a"}, files,
                    "--pictures: the range '3-1' ends before it starts"),
-             usage("nothing selected", {"sheet", "--pictures", "6-", "-o", "s.png", "a"}, files,
-                   "--pictures 6-: a.tab has 6 entries; none of them is selected"),
+             failing("nothing selected", {"sheet", "--pictures", "6-", "-o", "s.png", "a"}, files,
+                     "pixdump: a.tab: --pictures 6- selects no entry: the pair has 6 entries, 0 to 5\n"),
+             usage("a sheet that is no PNG file", {"sheet", "-o", "s.jpg", "a"}, files,
+                   "-o s.jpg: a sheet is a PNG file; give a name that ends in .png, such as sheet.png"),
+             usage("a name that is only the extension", {"sheet", "-o", "out/.png", "a"}, files,
+                   "-o out/.png: a sheet is a PNG file; give a name that ends in .png, such as sheet.png"),
              usage("no palette", {"sheet", "-o", "s.png", "a"}, no_palette,
                    "no palette a.pal beside the pair; name one with -p"),
              failing("no pair", {"sheet", "-o", "s.png", "b"}, files, "pixdump: b.tab: cannot read: No such file or directory\n"),
@@ -298,7 +322,7 @@ TEST(PixdumpGallery, ThePageBesideTheExtractedPictures)
                   "<figure data-n=\"0\" data-s=\"ok\">\n<figure data-n=\"1\" data-s=\"ok\">\n"
                   "<figure data-n=\"2\" data-s=\"skipped\">\n<figure data-n=\"3\" data-s=\"ok\">\n"
                   "<figure data-n=\"4\" data-s=\"leak\">\n<figure data-n=\"5\" data-s=\"truncated\">\n");
-        EXPECT_NE(page.find("<img src=\"pic0001.png\" width=\"10\" height=\"6\""), std::string::npos);
+        EXPECT_NE(page.find("<img data-src=\"pic0001.png\" width=\"10\" height=\"6\""), std::string::npos);
         EXPECT_NE(page.find("<title>a</title>"), std::string::npos);
     });
     // Only the selected pictures, and never over an earlier page without --force.

@@ -39,6 +39,12 @@ using testing_support::ToolRun;
 namespace {
 
 const std::string kExe = PIXDUMP_EXE;
+// A build with giflib has the animate subcommand too.
+#ifdef PIXDUMP_HAVE_GIF
+constexpr bool kHasAnimate = true;
+#else
+constexpr bool kHasAnimate = false;
+#endif
 
 std::string summary(int written, int skipped, int damaged, const std::string& where = ".")
 {
@@ -64,7 +70,33 @@ TEST(Pixdump, OptionsAndUsageErrors)
     const ToolCase cases[] = {
         {"--version", {"--version"}, {}, std::string("pixdump ") + PIXDUMP_VERSION + "\n", 0},
         usage("no subcommand", {}, {}, "A subcommand is required"),
-        usage("a subcommand that does not exist", {"show", "a"}, {}, "A subcommand is required"),
+        usage("a subcommand that does not exist", {"show", "a"}, {},
+              std::string("unknown subcommand 'show' (the subcommands: list, extract, sheet, pack") +
+                  (kHasAnimate ? ", animate)" : ")")),
+        usage("a subcommand mistyped", {"extrct", "a"}, {}, "unknown subcommand 'extrct' (did you mean 'extract'?)"),
+        usage("a subcommand in capitals", {"LIST", "a"}, {}, "unknown subcommand 'LIST' (did you mean 'list'?)"),
+        usage("an option with two letters swapped, before the pair", {"extract", "--pictrues", "1", "a"}, files8(p),
+              "extract: unknown option '--pictrues' (did you mean '--pictures'?)"),
+        usage("the start of an option's name, after a value", {"extract", "-o", "out", "--pic=1", "a"}, files8(p),
+              "extract: unknown option '--pic' (did you mean '--pictures'?)"),
+        usage("a mistyped option beside a required one missing", {"sheet", "--otput", "s.png", "a"}, files8(p),
+              "sheet: unknown option '--otput' (did you mean '--output'?)"),
+        usage("the start of several options' names", {"extract", "--f", "a"}, files8(p),
+              "extract: unknown option '--f'"),
+        usage("an option of no subcommand", {"list", "--zzz", "a"}, files8(p), "list: unknown option '--zzz'"),
+        usage("an unknown letter", {"extract", "-x", "a"}, files8(p), "extract: unknown option '-x'"),
+        usage("a program option mistyped", {"--hlep"}, {}, "unknown option '--hlep' (did you mean '--help'?)"),
+        usage("a long name after one dash, the letter an option", {"extract", "-pictures", "0-5", "a"}, files8(p),
+              "extract: '-pictures' is -p with the value 'ictures' (did you mean '--pictures'?)"),
+        usage("a long name after one dash", {"list", "-json", "a"}, files8(p),
+              "list: unknown option '-json' (did you mean '--json'?)"),
+        usage("another subcommand's option", {"list", "--force", "a"}, files8(p),
+              kHasAnimate ? "list: unknown option '--force' (an option of extract, sheet, pack and animate)"
+                          : "list: unknown option '--force' (an option of extract, sheet and pack)"),
+        usage("a subcommand's option before it", {"--json", "list", "a"}, files8(p),
+              "unknown option '--json' (an option of list: put it after the subcommand)"),
+        usage("an option's value is no name", {"extract", "-p", "--zzz"}, files8(p),
+              "PAIR is required"),
         usage("list without a pair", {"list"}, {}, "PAIR is required"),
         usage("an unknown kind", {"list", "--kind", "16bpp", "a"}, files8(p),
               "--kind: 16bpp not in {8bpp,jty,4bpp}"),
@@ -72,6 +104,29 @@ TEST(Pixdump, OptionsAndUsageErrors)
               "both a.dat and a.jty exist; choose the pair with --kind"),
         usage("extract without -p, the pair has no palette", {"extract", "a"}, no_palette,
               "no palette a.pal beside the pair; name one with -p"),
+        usage("no palette of the pair's name, another beside it", {"extract", "data/a"},
+              {{"data/a.tab", p.tab}, {"data/a.dat", p.dat}, {"data/GAME.PAL", kPalette}, {"b.pal", kPalette}},
+              "no palette data/a.pal beside the pair; name one with -p: data/GAME.PAL is beside it"),
+        [&] {
+            ToolCase c = usage("a folder named .pal is no palette", {"extract", "-o", "out", "a"},
+                               [&] {
+                                   auto f = no_palette;
+                                   f["b.pal"] = kPalette;
+                                   return f;
+                               }(),
+                               "no palette a.pal beside the pair; name one with -p: b.pal is beside it");
+            c.prepare = [](const TempDir& dir) { mkdir(dir.file("x.pal").c_str(), 0755); };
+            return c;
+        }(),
+        usage("many palettes beside the pair", {"sheet", "-o", "s.png", "a"},
+              [&] {
+                  auto f = no_palette;
+                  for (const char* name : {"g.pal", "b.pal", "f.pal", "c.pal", "e.PAL", "d.pal", "a0.pal"})
+                      f[name] = kPalette;
+                  return f;
+              }(),
+              "no palette a.pal beside the pair; name one with -p: a0.pal, b.pal, c.pal, d.pal, e.PAL and 2 more "
+              "are beside it"),
         usage("a picture list that is no list", {"extract", "--pictures", "1,x", "a"}, files8(p),
               "--pictures: 'x' is not a picture number or range (such as 0-9,12,40-)"),
         usage("a range backwards", {"extract", "--pictures", "5-2", "a"}, files8(p),
@@ -91,6 +146,13 @@ TEST(Pixdump, OptionsAndUsageErrors)
                   return f;
               }(),
               "--group 3: g.inf has 3 groups, 0 to 2"),
+        usage("a group past an INF file of one", {"extract", "--group", "1", "--inf", "g.inf", "a"},
+              [&] {
+                  auto f = files8(p);
+                  f["g.inf"] = Bytes{};
+                  return f;
+              }(),
+              "--group 1: g.inf has 1 group, 0"),
         failing("a missing pair is exit 1, even without -p", {"extract", "none"}, {},
                 "pixdump: none.tab: cannot read: No such file or directory\n"),
         failing("a TAB without its DAT file", {"list", "a"}, {{"a.tab", p.tab}},
@@ -108,6 +170,13 @@ TEST(Pixdump, OptionsAndUsageErrors)
                     return f;
                 }(),
                 "pixdump: short.pal: not a palette: 10 bytes, 768 needed for 256 colours\n"),
+        failing("a palette of one byte", {"extract", "-p", "one", "a"},
+                [&] {
+                    auto f = files8(p);
+                    f["one.pal"] = Bytes(1, 1);
+                    return f;
+                }(),
+                "pixdump: one.pal: not a palette: 1 byte, 768 needed for 256 colours\n"),
         {"a TAB that is a folder", {"list", "a"}, {{"a.dat", p.dat}}, "", 1, {},
          [](const TempDir& dir) { mkdir(dir.file("a.tab").c_str(), 0755); }, false, false, std::nullopt,
          "pixdump: a.tab: cannot read: Is a directory\n"},
@@ -155,6 +224,12 @@ TEST(Pixdump, ListsAPair)
                    "     5   00000026      2 x 2        8  truncated\n",
                    0};
     testing_support::expect_tool_case(kExe, table);
+    ToolCase one{"a pair of one entry", {"list", "a"}, files8(pair8({kSprite})),
+                 "8bpp pair a.tab, a.dat: 1 entry\n"
+                 "number     offset       size    bytes  status\n"
+                 "     0   00000002      3 x 3       15  ok\n",
+                 0};
+    testing_support::expect_tool_case(kExe, one);
     // File names ignoring case, found from any of the pair's files.
     table.what = "named by its DAT file in other letters";
     table.args = {"list", "A.dat"};
@@ -367,7 +442,7 @@ TEST(Pixdump, SelectsPicturesByNumberAndByGroup)
     files["a.inf"] = pixfmt::inf_file({4, 9});
     ToolCase numbers{"numbers and ranges", {"extract", "--pictures", "10-,1,3-4,20", "a"}, files, "", 0,
                      {"pic0001.png", "pic0003.png", "pic0004.png", "pic0010.png", "pic0011.png", "pixdump.json"}};
-    numbers.err = summary(5, 0, 0);
+    numbers.err = summary(5, 0, 0);  // 20 is in 10-: nothing past the end
     testing_support::expect_tool_case(kExe, numbers);
     ToolCase group{"a group, as actordump reports it", {"extract", "--format", "bmp", "--group", "1", "a"}, files, "", 0,
                    {"pic0004.bmp", "pic0005.bmp", "pic0006.bmp", "pic0007.bmp", "pic0008.bmp", "pixdump.json"}};
@@ -382,6 +457,65 @@ TEST(Pixdump, SelectsPicturesByNumberAndByGroup)
     ToolCase last{"the last group ends with the pair", {"extract", "-q", "--group", "0x2", "--inf", "A.INF", "a"},
                   files, "", 0, {"pic0009.png", "pic0010.png", "pic0011.png", "pixdump.json"}};
     testing_support::expect_tool_case(kExe, last);
+}
+
+// A selection that holds no entry of the pair writes nothing, not even the
+// folder, and says the pair's range; one that reaches past the end says so
+// once and takes what there is. The last group of an INF file runs to the
+// pair's end by definition: no warning.
+TEST(Pixdump, SelectionsPastThePairsEnd)
+{
+    std::vector<Picture> pictures;
+    for (uint32_t i = 0; i < 12; ++i)
+        pictures.push_back(pixfmt::make_sprite(3, 4, i));
+    std::map<std::string, Bytes> files = files8(pair8(pictures));
+    files["a.inf"] = pixfmt::inf_file({4, 10, 14, 20});
+    std::map<std::string, Bytes> one = files8(pair8({kSprite}));
+    const std::string range = "the pair has 12 entries, 0 to 11";
+    for (const ToolCase& c : {
+             failing("numbers past the end", {"extract", "-o", "out", "--pictures", "100-200", "a"}, files,
+                     "pixdump: a.tab: --pictures 100-200 selects no entry: " + range + "\n"),
+             failing("an open range past the end", {"extract", "-o", "out", "--pictures", "12-, 40", "a"}, files,
+                     "pixdump: a.tab: --pictures 12-, 40 selects no entry: " + range + "\n"),
+             failing("a pair of one entry", {"extract", "-o", "out", "--pictures", "1", "a"}, one,
+                     "pixdump: a.tab: --pictures 1 selects no entry: the pair has 1 entry, 0\n"),
+             failing("a group past the end", {"extract", "-o", "out", "--group", "3", "a"}, files,
+                     "pixdump: a.tab: --group 3 (a.inf: pictures 14 to 19) selects no entry: " + range + "\n"),
+             failing("the last group past the end", {"extract", "-o", "out", "--group", "4", "a"}, files,
+                     "pixdump: a.tab: --group 4 (a.inf: pictures 20 to the end) selects no entry: " + range + "\n"),
+             failing("an empty group", {"extract", "-o", "out", "--group", "1", "--inf", "b.inf", "a"},
+                     [&] {
+                         auto f = files;
+                         f["b.inf"] = pixfmt::inf_file({4, 4});
+                         return f;
+                     }(),
+                     "pixdump: a.tab: --group 1 (b.inf: no pictures) selects no entry: " + range + "\n"),
+             failing("a sheet of nothing", {"sheet", "-o", "s.png", "--pictures", "12-", "a"}, files,
+                     "pixdump: a.tab: --pictures 12- selects no entry: " + range + "\n"),
+         })
+        testing_support::expect_tool_case(kExe, c);
+
+    ToolCase spaces{"spaces in the list, past the end", {"extract", "--pictures", " 10-13 ,1  3,", "a"}, files, "", 0,
+                    {"pic0001.png", "pic0003.png", "pic0010.png", "pic0011.png", "pixdump.json"}};
+    spaces.err = "pixdump: a.tab: --pictures  10-13 ,1  3,: " + range + "; the numbers past 11 are left out\n" +
+                 summary(4, 0, 0);
+    testing_support::expect_tool_case(kExe, spaces);
+    ToolCase group{"a group that passes the end", {"extract", "-q", "--group", "2", "a"}, files, "", 0,
+                   {"pic0010.png", "pic0011.png", "pixdump.json"}};
+    group.err = "pixdump: a.tab: --group 2 (a.inf: pictures 10 to 13): " + range +
+                "; the numbers past 11 are left out\n";
+    testing_support::expect_tool_case(kExe, group);
+    ToolCase last{"the last group, to the end", {"extract", "-q", "--group", "1", "--inf", "b.inf", "a"},
+                  [&] {
+                      auto f = files;
+                      f["b.inf"] = pixfmt::inf_file({10});
+                      return f;
+                  }(),
+                  "", 0, {"pic0010.png", "pic0011.png", "pixdump.json"}};
+    testing_support::expect_tool_case(kExe, last);
+    ToolCase single{"one picture", {"extract", "--pictures", "0", "a"}, one, "", 0, {"pic0000.png", "pixdump.json"}};
+    single.err = "pixdump: 1 picture written into ., 0 skipped, 0 damaged\n";
+    testing_support::expect_tool_case(kExe, single);
 }
 
 // Names are padded to the digits of the largest entry number, so they sort.
@@ -439,19 +573,22 @@ TEST(Pixdump, NeverReplacesAFileWithoutForce)
 
 TEST(Pixdump, WarnsOfTenDamagedPicturesAndCountsTheRest)
 {
-    pixfmt::PixelFile dat(14);
-    const uint32_t leak = dat.append(Rle8().raw({0x03, 7, 8}).end_row());
-    std::vector<pixfmt::IndexEntry> entries(13, pixfmt::IndexEntry{leak, 2, 1});
-    ToolCase c{"13 leaks", {"extract", "--format", "bmp", "a"}, files8({pixfmt::tab_file(entries), dat.bytes()}), "", 0};
-    for (int k = 0; k < 13; ++k) {
-        c.written.insert(*testing_support::bmp_names({k}).begin());
-        if (k < 10)
-            c.err += "pixdump: a.dat: picture " + std::to_string(k) +
-                     " is damaged: a run passes the right edge; written as decoded\n";
+    for (const auto& [leaks, more] : {std::pair<int, const char*>{13, "3 more damaged pictures"},
+                                      std::pair<int, const char*>{11, "1 more damaged picture"}}) {
+        pixfmt::PixelFile dat(uint16_t(leaks + 1));
+        const uint32_t leak = dat.append(Rle8().raw({0x03, 7, 8}).end_row());
+        std::vector<pixfmt::IndexEntry> entries(size_t(leaks), pixfmt::IndexEntry{leak, 2, 1});
+        ToolCase c{more, {"extract", "--format", "bmp", "a"}, files8({pixfmt::tab_file(entries), dat.bytes()}), "", 0};
+        for (int k = 0; k < leaks; ++k) {
+            c.written.insert(*testing_support::bmp_names({k}).begin());
+            if (k < 10)
+                c.err += "pixdump: a.dat: picture " + std::to_string(k) +
+                         " is damaged: a run passes the right edge; written as decoded\n";
+        }
+        c.written.insert("pixdump.json");
+        c.err += "pixdump: a.dat: " + std::string(more) + ", written as decoded\n" + summary(leaks, 0, leaks);
+        testing_support::expect_tool_case(kExe, c);
     }
-    c.written.insert("pixdump.json");
-    c.err += "pixdump: a.dat: 3 more damaged pictures, written as decoded\n" + summary(13, 0, 13);
-    testing_support::expect_tool_case(kExe, c);
 }
 
 // A disk that fills half-way: the file being written is not left behind, the

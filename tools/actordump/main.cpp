@@ -32,25 +32,25 @@ int32_t parse_group_number(const char* text)
 
 // Every picture is decoded for the report; only the selected one keeps its
 // indices, the others are only measured.
-struct SELECTED_PICTURE_SINK : PAIR_SINK {
+struct SELECTED_PICTURE_SINK : PICTURE_SINK {
     uint32_t selected = 0;
     IMAGEITEM picture;  // its decoded indices; 0 x 0 when skipped or without memory
     bool no_memory = false;
 
     explicit SELECTED_PICTURE_SINK(uint32_t picnum) : selected(picnum) {}
-    int want(uint32_t picnum, const TABFILE_ITEM&) override
+    int want(const PAIR_ENTRY& entry) override
     {
-        return picnum == selected ? PICTURE_DECODE | PICTURE_INDICES : PICTURE_DECODE;
+        return entry.number == selected ? PICTURE_DECODE | PICTURE_INDICES : PICTURE_DECODE;
     }
-    void take(PAIR_PICTURE& p) override
+    void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* p) override
     {
-        if (p.picnum != selected)
+        if (entry.number != selected)
             return;
-        no_memory = p.status == PICTURE_NO_MEMORY;
-        if (p.image != nullptr && !no_memory) {
-            picture.width = p.image->width;
-            picture.height = p.image->height;
-            picture.data = std::move(p.image->data);
+        no_memory = entry.status == entry::Status::NoMemory;
+        if (p != nullptr) {
+            picture.width = p->width;
+            picture.height = p->height;
+            picture.data = std::move(*p->indices_buffer);
         }
     }
 };
@@ -110,7 +110,11 @@ int main(int argc, char** argv)
                static_cast<unsigned long>(picnum), static_cast<unsigned long>(summary.count));
     } else {
         BMP_BUFFER buffer;
-        const int written = write_picture_file(buffer, picnum, sink.picture, palette.data());
+        ENTRY_PICTURE kept;
+        kept.width = sink.picture.width;
+        kept.height = sink.picture.height;
+        kept.indices = sink.picture.data.empty() ? nullptr : sink.picture.data.data();
+        const int written = write_picture_file(buffer, picnum, kept, palette.data());
         if (written == BMP_NO_MEMORY)
             return 1;
         if (written != BMP_OK) {

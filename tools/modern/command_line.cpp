@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "tools/modern/did_you_mean.h"
 #include "tools/modern/messages.h"
 
 namespace modern {
@@ -33,7 +34,10 @@ int parse_command_line(CLI::App& app, int argc, const char* const* argv)
         printf("%s\n", version_text(app.get_name()).c_str());
         return 0;
     } catch (const CLI::ParseError& e) {
-        report_usage(app.get_name(), e.what());
+        // A mistyped name leads CLI11 astray ("A subcommand is required"):
+        // it is told first, with the name it is nearest to.
+        const std::string unknown = unknown_name_problem(app, argc, argv);
+        report_usage(app.get_name(), unknown.empty() ? std::string(e.what()) : unknown);
         return kUsageError;
     }
     return kRunProgram;

@@ -5,6 +5,11 @@
 
 namespace modern {
 
+std::string counted(uint64_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 void report(const std::string& program, const std::string& file, const std::string& what, const std::string& reason)
 {
     std::string line = program + ": " + file + ": " + what;

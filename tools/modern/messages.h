@@ -6,9 +6,13 @@
 #ifndef TOOLS_MODERN_MESSAGES_H
 #define TOOLS_MODERN_MESSAGES_H
 
+#include <cstdint>
 #include <string>
 
 namespace modern {
+
+// "1 picture", "0 pictures", "2 pictures": `n` with the word for its number.
+std::string counted(uint64_t n, const char* one, const char* many);
 
 // "<program>: <file>: <what>", then ": <reason>" when `reason` is not empty.
 void report(const std::string& program, const std::string& file, const std::string& what,

@@ -98,3 +98,41 @@ int32_t read_dat_image_4bpp_rows(unsigned char* top, ptrdiff_t stride, FILE* fp,
     }
     return count;
 }
+
+int32_t decode4_rows_in_memory(unsigned char* top, ptrdiff_t stride, const unsigned char* data, size_t size,
+                               int32_t off, int32_t width, int32_t height, int transparent)
+{
+    const uint64_t fill = kLowBytes * static_cast<unsigned char>(transparent);
+    const uint64_t* const fill_with = transparent >= 0 ? &fill : nullptr;
+    if (width <= 0 || height <= 0)
+        return 0;
+    size_t at = off < 0 ? size : std::min(size, size_t(off));
+    const int32_t chunks = width / 8 + (width % 8 != 0 ? 1 : 0);
+    int32_t count = 0;
+    for (int32_t r = 0; r < height; ++r) {
+        unsigned char* out = top + ptrdiff_t(r) * stride;
+        for (int32_t c = 0; c < chunks; ++c, out += 8) {
+            // A chunk cut by the end of the file has its missing bytes 0.
+            unsigned char cut[5] = {0, 0, 0, 0, 0};
+            const unsigned char* chunk = data + at;
+            const size_t have = std::min<size_t>(5, size - at);
+            if (have < 5) {
+                if (have > 0)
+                    memcpy(cut, chunk, have);
+                chunk = cut;
+            }
+            at += have;
+            count += static_cast<int32_t>(have);
+            if (8 * (c + 1) <= width) {
+                decode_chunk(chunk, out, fill_with);
+            } else {
+                const size_t inside = size_t(width - c * 8);
+                unsigned char pixels[8];
+                memcpy(pixels, out, inside);
+                decode_chunk(chunk, pixels, fill_with);
+                memcpy(out, pixels, inside);
+            }
+        }
+    }
+    return count;
+}

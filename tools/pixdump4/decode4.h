@@ -23,4 +23,10 @@ int32_t read_dat_image_4bpp_chunk5(unsigned char* buffer, FILE* fp, int32_t off,
 int32_t read_dat_image_4bpp_rows(unsigned char* top, ptrdiff_t stride, FILE* fp, int32_t off, int32_t width,
                                  int32_t height, int transparent);
 
+// read_dat_image_4bpp_rows over a DAT file held in memory, `size` bytes at
+// `data`: the bytes from `off` (0 or more) on, those past the end counting
+// as 0 and not in the returned count, exactly as the stream is read.
+int32_t decode4_rows_in_memory(unsigned char* top, ptrdiff_t stride, const unsigned char* data, size_t size,
+                               int32_t off, int32_t width, int32_t height, int transparent);
+
 #endif

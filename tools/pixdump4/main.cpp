@@ -40,23 +40,39 @@ StdioFile open_stage_file(const std::string& name, const char* what, const char*
     return file;
 }
 
-// Writes each picture as it comes; a file that cannot be written ends the program.
-struct BMP_WRITER4_SINK : PICTURE4_SINK {
+// Writes each picture as it comes, a picture of no pixels as a BMP file
+// without pixels; a file that cannot be written ends the program.
+struct BMP_WRITER4_SINK : PICTURE_SINK {
     std::array<unsigned char, 768> palette{};
     BMP_BUFFER buffer;  // kept across the pictures of the walk
 
-    int want(int32_t, const TAB4_ENTRY&) override { return PICTURE_DECODE | PICTURE_INDICES; }
+    int want(const PAIR_ENTRY&) override { return PICTURE_DECODE | PICTURE_INDICES; }
     // The decoder writes the rows straight into the file image.
-    bool indices_raster(const PICTURE4& picture, PICTURE_RASTER* raster) override
+    bool indices_raster(const PAIR_ENTRY&, uint32_t width, uint32_t height, PICTURE_RASTER* raster) override
     {
-        return begin_bmp_idx(buffer, picture.width, picture.height, palette.data(), 0, 1, 2, 4, raster) == BMP_OK;
+        return begin_bmp_idx(buffer, int32_t(width), int32_t(height), palette.data(), 0, 1, 2, 4, raster) == BMP_OK;
     }
-    void take(const PICTURE4& picture) override
+    void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
     {
-        const std::string name = picture_file_name(picture.picnum);
-        if (!picture.in_raster) {
-            write_bmp_idx_buffered(buffer, name.c_str(), picture.width, picture.height, palette.data(),
-                                   picture.pixels, 0, 1, 2, 4);
+        if (entry.status == entry::Status::End)
+            return;
+        const std::string name = picture_file_name(int32_t(entry.number));
+        bool in_raster = picture != nullptr && picture->in_raster;
+        if (picture == nullptr) {
+            // Empty: its width raised to a multiple of 8, as every picture's is.
+            const uint32_t width = (uint32_t(entry.width) + 7) / 8 * 8;
+            PICTURE_RASTER raster;
+            in_raster = indices_raster(entry, width, uint32_t(entry.height), &raster);
+            if (!in_raster) {
+                static const unsigned char kNoPixels[1] = {0};
+                write_bmp_idx_buffered(buffer, name.c_str(), int32_t(width), entry.height, palette.data(), kNoPixels,
+                                       0, 1, 2, 4);
+                return;
+            }
+        }
+        if (!in_raster) {
+            write_bmp_idx_buffered(buffer, name.c_str(), int32_t(picture->width), int32_t(picture->height),
+                                   palette.data(), picture->indices, 0, 1, 2, 4);
             return;
         }
         const int result = save_built_bmp(buffer, name.c_str());

@@ -1,9 +1,18 @@
-// The 4bpp program's walk over its TAB file: 6-byte entries (offset, signed
-// 32-bit little-endian; width and height, one byte each) after a leading
-// entry, read one at a time until the stream's end-of-file indicator is set.
-// Each entry's picture is decoded from the DAT stream into one reused buffer
-// and handed to a sink, as the 8bpp pair driver hands its pictures
-// (common/picture_sink.h): want(number, entry), then take(picture).
+// The 4bpp walk over a TAB file: 6-byte entries (offset, signed 32-bit
+// little-endian; width and height, one byte each) after a leading entry,
+// read one at a time until the end-of-file indicator is set, as a stdio
+// stream sets it: only by a read that finds no byte. Each entry's picture is
+// decoded from the DAT file into one reused buffer and handed to a sink, as
+// the 8bpp pair driver hands its pictures, to the same sink shape
+// (common/picture_sink.h): want(entry), then take(entry, picture). The
+// entry the walk ends on (every ending but WALK4_END_OF_TAB and
+// WALK4_NO_MEMORY) is taken with status End, its fields not read -1 (a
+// width or height the file did not hold is EOF, -1, too); an entry of no
+// pixels is Empty, taken without a picture.
+//
+// The walk reads from memory (walk_tab_4bpp_in_memory, for pixdump); the
+// classic pixdump4 reads its open streams through a thin adapter
+// (walk_tab_4bpp), with the same end-of-file behaviour.
 //
 // With verbose non-zero the walk prints its progress line per picture
 // ("\rExtracting: picture number %*d" and the size note), the width warning
@@ -12,6 +21,7 @@
 #ifndef PIXDUMP4_WALK4_H
 #define PIXDUMP4_WALK4_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -27,65 +37,32 @@ enum Walk4End : int {
     WALK4_NO_MEMORY,         // a picture buffer could not be allocated
 };
 
-// A TAB entry as read.
-struct TAB4_ENTRY {
-    int32_t offset = 0;
-    int32_t width = 0;  // as stored; the picture's width is this raised to a multiple of 8
-    int32_t height = 0;
+// Where a walk reads: the TAB byte by byte with its end-of-file indicator,
+// and the pictures of the DAT file.
+struct WALK4_INPUT {
+    virtual ~WALK4_INPUT() = default;
+    // Up to `count` TAB bytes passed over; fewer left sets the indicator.
+    virtual void tab_skip(size_t count) = 0;
+    // The next TAB byte, or EOF with the indicator set.
+    virtual int tab_byte() = 0;
+    virtual bool tab_at_end() const = 0;
+    // As read_dat_image_4bpp_rows (decode4.h) at `off` of the DAT file.
+    virtual int32_t dat_rows(unsigned char* top, ptrdiff_t stride, int32_t off, int32_t width, int32_t height,
+                             int transparent) = 0;
 };
 
-struct PICTURE4 {
-    int32_t picnum = 0;  // from 0: the picture's number
-    TAB4_ENTRY entry;
-    int status = PICTURE_OK;  // PICTURE_OK, or PICTURE_TRUNCATED when the DAT file ended inside it
-    uint32_t consumed = 0;    // bytes read from the DAT file
-    int32_t width = 0;        // entry.width raised to a multiple of 8
-    int32_t height = 0;
-    // width x height bytes each, top row first, when asked for, else null
-    // (and perhaps null for a picture of no pixels; pixels null too when the
-    // indices went to the sink's raster).
-    // pixels: indices 0 to 15 where drawn, 255 where transparent (and where
-    // the DAT file ended, 0). mask: 0 drawn, 255 transparent.
-    const unsigned char* pixels = nullptr;
-    const unsigned char* mask = nullptr;
-    bool in_raster = false;  // the indices went to the raster the sink gave
-};
+// Walks the TAB of `input` from where it stands, decoding each entry from
+// its DAT file (of `datlength` bytes) and handing it to `sink`. Adds the
+// decoder's byte counts to *byte_total. Returns a Walk4End.
+int walk_4bpp(WALK4_INPUT& input, int32_t datlength, PICTURE_SINK& sink, uint32_t* byte_total, int verbose);
 
-struct PICTURE4_SINK {
-    virtual ~PICTURE4_SINK() = default;
-    virtual int want(int32_t picnum, const TAB4_ENTRY& entry)
-    {
-        static_cast<void>(picnum);
-        static_cast<void>(entry);
-        return PICTURE_DECODE | PICTURE_INDICES | PICTURE_MASK;
-    }
-    // With PICTURE_INDICES, where the walk is to write them: false (the
-    // default) for its own buffer; a sink that builds a file may fill
-    // *raster with rows of its own buffer and return true. Asked right
-    // before the picture is decoded.
-    virtual bool indices_raster(const PICTURE4& picture, PICTURE_RASTER* raster)
-    {
-        static_cast<void>(picture);
-        static_cast<void>(raster);
-        return false;
-    }
-    virtual void take(const PICTURE4& picture) = 0;
-    // When the walk ends on an entry it cannot take (every ending but
-    // WALK4_END_OF_TAB and WALK4_NO_MEMORY): its number, what was read of it
-    // (fields not read are -1; a width or height the file did not hold is
-    // EOF, -1, too) and the Walk4End.
-    virtual void ended(int32_t picnum, const TAB4_ENTRY& entry, int end)
-    {
-        static_cast<void>(picnum);
-        static_cast<void>(entry);
-        static_cast<void>(end);
-    }
-};
-
-// Walks `tab` from its start, decoding each entry from `dat` (of `datlength`
-// bytes) and handing it to `sink`. Adds the decoder's byte counts to
-// *byte_total. Returns a Walk4End.
-int walk_tab_4bpp(FILE* tab, FILE* dat, int32_t datlength, PICTURE4_SINK& sink, uint32_t* byte_total,
+// walk_4bpp over the streams `tab` (from where it stands) and `dat`.
+int walk_tab_4bpp(FILE* tab, FILE* dat, int32_t datlength, PICTURE_SINK& sink, uint32_t* byte_total,
                   int verbose);
+
+// walk_4bpp over a TAB file of `tab_size` bytes and a DAT file of
+// `dat_size` bytes held in memory.
+int walk_tab_4bpp_in_memory(const unsigned char* tab, size_t tab_size, const unsigned char* dat, int32_t dat_size,
+                            PICTURE_SINK& sink, uint32_t* byte_total, int verbose);
 
 #endif

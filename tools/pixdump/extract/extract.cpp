@@ -44,24 +44,32 @@ constexpr size_t kManifestBlock = 64 * 1024;
 
 // The pictures of group `group` of the INF table: the range actordump
 // reports for it.
-int group_selection(const EXTRACT_OPTIONS& options, const OPENED_PAIR& pair, const LEVEL_GROUPS& groups,
+int group_selection(const pixdump::ExtractOptions& options, const OPENED_PAIR& pair, const LEVEL_GROUPS& groups,
                     SELECTION* selection)
 {
     const LEVSPRITESINF& table = groups.table;
     if (options.group >= table.count) {
         modern::report_usage(kProgram, "--group " + std::to_string(options.group) + ": " + groups.path + " has " +
-                                           std::to_string(table.count) + " groups, 0 to " +
-                                           std::to_string(table.count - 1));
+                                           modern::counted(table.count, "group", "groups") + ", 0" +
+                                           (table.count > 1 ? " to " + std::to_string(table.count - 1) : ""));
         return PIXDUMP_EXIT_USAGE;
     }
-    uint32_t first = 0, end = 0;
-    preview::level_group_range(table, options.group, pair.count, &first, &end);
+    const uint32_t first = table.groups[options.group];
+    uint32_t end = table.groups[size_t(options.group) + 1];
+    // The last group runs to the end of the pair, whatever its size.
+    const bool last = options.group + 1 == table.count;
+    const std::string pictures = end <= first ? "no pictures"
+                                 : last       ? "pictures " + std::to_string(first) + " to the end"
+                                              : "pictures " + std::to_string(first) + " to " + std::to_string(end - 1);
+    if (last)
+        end = std::min(end, pair.count);
     *selection = range_selection(first, end);
-    return PIXDUMP_EXIT_OK;
+    const std::string what = "--group " + std::to_string(options.group) + " (" + groups.path + ": " + pictures + ")";
+    return selection_fits_pair(*selection, pair.count, pair.files.tab, what) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
 }
 
 struct EXTRACT_RUN {
-    const EXTRACT_OPTIONS* options = nullptr;
+    const pixdump::ExtractOptions* options = nullptr;
     const OPENED_PAIR* pair = nullptr;
     const PIXDUMP_PALETTE* palette = nullptr;
     SELECTION selection;
@@ -127,7 +135,7 @@ bool add_to_gallery(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string
     card.width = file.empty() ? uint32_t(std::max(entry.width, 0)) : width;
     card.height = file.empty() ? uint32_t(std::max(entry.height, 0)) : height;
     card.offset = entry.offset;
-    card.status = entry_status_name(entry.status);
+    card.status = entry::status_name(entry.status);
     try {
         run->gallery.push_back(std::move(card));
     } catch (const std::bad_alloc&) {
@@ -152,7 +160,7 @@ void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& 
             ++run->skipped;
         else
             ++run->written;
-        if (!file.empty() && entry_damaged(entry.status))
+        if (!file.empty() && entry::damaged(entry.status))
             report_damage(&run->damage, run->pair->files.pixel, entry, "written as decoded", &run->bar);
         // A mask of an earlier run must not stand beside a picture that has none.
         if (!file.empty() && mask.empty() && !run->existing.empty()) {
@@ -217,7 +225,7 @@ void drain(EXTRACT_RUN* run, bool wait_for_all)
 // The classic BMP file of a picture: 4bpp pictures of no pixels get one too.
 void write_bmp_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture)
 {
-    const bool empty = entry.status == ENTRY_EMPTY;
+    const bool empty = entry.status == entry::Status::Empty;
     if (picture == nullptr && !empty) {
         finish_entry(run, entry, "", "", -1);
         return;
@@ -277,7 +285,7 @@ struct EXTRACT_SINK : ENTRY_SINK {
         if (run->failed)
             return;
         const bool selected = selection_has(run->selection, entry.number);
-        if (selected && entry.status == ENTRY_NO_MEMORY) {
+        if (selected && entry.status == entry::Status::NoMemory) {
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot decode",
                 "out of memory");
             run->failed = true;
@@ -338,7 +346,7 @@ std::string where(const std::string& dir)
 
 }  // namespace
 
-int run_extract(const EXTRACT_OPTIONS& options)
+int pixdump::run_extract(const ExtractOptions& options)
 {
     EXTRACT_RUN run;
     run.options = &options;
@@ -367,6 +375,8 @@ int run_extract(const EXTRACT_OPTIONS& options)
     if (options.has_group) {
         if (const int failed = group_selection(options, pair, groups, &run.selection))
             return failed;
+    } else if (!selection_fits_pair(run.selection, pair.count, pair.files.tab, "--pictures " + options.pictures)) {
+        return PIXDUMP_EXIT_FAILED;
     }
     PIXDUMP_PALETTE palette;
     if (load_palette(palette_path, options.full_range, &palette) != 0)
@@ -401,11 +411,11 @@ int run_extract(const EXTRACT_OPTIONS& options)
 
     EXTRACT_SINK sink;
     sink.run = &run;
-    const int walked = run_pair_entries(&pair, sink);
+    const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
     drain(&run, true);
     stop_encode_pool(&run.pool);
     progress_erase(&run.bar);
-    if (walked == ENTRIES_NO_MEMORY && !run.failed) {
+    if (walked == pixdump::EntriesResult::NoMemory && !run.failed) {
         modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
         run.failed = true;
     }
@@ -442,8 +452,8 @@ int run_extract(const EXTRACT_OPTIONS& options)
         }
     }
     if (!options.quiet) {
-        const std::string line = std::string(kProgram) + ": " + std::to_string(run.written) + " pictures written into " +
-                                 where(options.dir) + ", " + std::to_string(run.skipped) + " skipped, " +
+        const std::string line = std::string(kProgram) + ": " + modern::counted(run.written, "picture", "pictures") +
+                                 " written into " + where(options.dir) + ", " + std::to_string(run.skipped) + " skipped, " +
                                  std::to_string(run.damage.count) + " damaged\n";
         fputs(line.c_str(), stderr);
     }

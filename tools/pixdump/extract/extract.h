@@ -8,7 +8,9 @@
 
 #include "tools/pixdump/subcommand.h"
 
-struct EXTRACT_OPTIONS {
+namespace pixdump {
+
+struct ExtractOptions {
     std::string pair;
     std::string kind;
     std::string palette;  // -p; empty: the pair's own
@@ -25,9 +27,7 @@ struct EXTRACT_OPTIONS {
 };
 
 // Returns the exit code (program.h).
-int run_extract(const EXTRACT_OPTIONS& options);
-
-namespace pixdump {
+int run_extract(const ExtractOptions& options);
 
 // Declares `extract` and its options on `app`.
 Subcommand add_extract_command(CLI::App& app);

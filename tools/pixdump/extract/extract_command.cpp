@@ -7,7 +7,7 @@ namespace pixdump {
 
 Subcommand add_extract_command(CLI::App& app)
 {
-    auto options = std::make_shared<EXTRACT_OPTIONS>();
+    auto options = std::make_shared<ExtractOptions>();
     CLI::App* command = app.add_subcommand("extract", "Write the pictures of a pair into a folder");
     command->add_option("-p,--palette", options->palette,
                         "The palette file (.pal may be left out); default: the pair's base name with .pal");

@@ -37,15 +37,10 @@ bool collect_offsets(OPENED_PAIR* pair, SHARED_OFFSETS* offsets)
         return false;
     }
     if (pair->kind == PAIR_KIND_4BPP) {
-        FILE* tab = pair->tab_stream.get();
-        unsigned char entry[6];
-        rewind(tab);
-        size_t got = fread(entry, 1, sizeof entry, tab);
-        for (uint32_t k = 0; k < pair->count && got == sizeof entry; ++k) {
-            got = fread(entry, 1, sizeof entry, tab);
+        // count whole entries follow the leading one.
+        const unsigned char* entry = pair->tab_bytes.data() + 6;
+        for (uint32_t k = 0; k < pair->count; ++k, entry += 6)
             keys[k] = key(uint32_t(entry[0] | entry[1] << 8 | entry[2] << 16) | uint32_t(entry[3]) << 24, k);
-        }
-        rewind(tab);
     } else {
         for (uint32_t k = 0; k < pair->count; ++k)
             keys[k] = key(pair_index_entry(pair->index, k).offset, k);
@@ -57,7 +52,7 @@ bool collect_offsets(OPENED_PAIR* pair, SHARED_OFFSETS* offsets)
 int64_t shared_with(const SHARED_OFFSETS& offsets, const PAIR_ENTRY& entry)
 {
     // The walk's last entry may hold no picture at all.
-    if (entry.status == ENTRY_END)
+    if (entry.status == entry::Status::End)
         return -1;
     const uint64_t offset = uint32_t(entry.offset);
     const auto first = std::lower_bound(offsets.keys.begin(), offsets.keys.end(), offset << 32);
@@ -125,7 +120,7 @@ std::string manifest_entry(const MANIFEST_ENTRY& m, bool first)
     number("bytes", e.bytes);
     key("status");
     text += '"';
-    text += entry_status_name(e.status);
+    text += entry::status_name(e.status);
     text += '"';
     number_or_null("shares", m.shares);
     text += "}";

@@ -53,8 +53,7 @@ struct SHARED_OFFSETS {
     std::vector<uint64_t> keys;  // offset (its 32 bits) << 32 | number
 };
 
-// The keys of every entry the pair's TAB holds (a 4bpp TAB read from its
-// start, the stream put back there).
+// The keys of every entry the pair's TAB holds.
 //   true; false when memory cannot be had (reported)
 bool collect_offsets(OPENED_PAIR* pair, SHARED_OFFSETS* offsets);
 

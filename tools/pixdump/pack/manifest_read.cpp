@@ -10,6 +10,7 @@
 namespace {
 
 using nlohmann::json;
+using pixdump::ManifestRead;
 
 // Deeper than any manifest: nothing past it is kept.
 constexpr int kMaxDepth = 16;
@@ -51,15 +52,15 @@ std::string quoted(const json& value)
 // Collects the first problem; every later one is dropped.
 struct PROBLEMS {
     std::string first;
-    int result = MANIFEST_OK;
-    void add(int code, const std::string& field, const std::string& what)
+    ManifestRead result = ManifestRead::Ok;
+    void add(ManifestRead code, const std::string& field, const std::string& what)
     {
-        if (result != MANIFEST_OK)
+        if (result != ManifestRead::Ok)
             return;
         result = code;
         first = field.empty() ? what : field + ": " + what;
     }
-    bool ok() const { return result == MANIFEST_OK; }
+    bool ok() const { return result == ManifestRead::Ok; }
 };
 
 // A whole number from `low` to `high`.
@@ -110,10 +111,10 @@ struct FIELDS {
         if (it != object.end())
             return &*it;
         if (required)
-            problems->add(MANIFEST_BAD_FIELD, prefix + name, "missing");
+            problems->add(ManifestRead::BadField, prefix + name, "missing");
         return nullptr;
     }
-    void bad(const char* name, const std::string& why) const { problems->add(MANIFEST_BAD_FIELD, prefix + name, why); }
+    void bad(const char* name, const std::string& why) const { problems->add(ManifestRead::BadField, prefix + name, why); }
 
     // A whole number, or `absent` when the field is missing or (with
     // `nullable`) null.
@@ -168,14 +169,6 @@ struct FIELDS {
     }
 };
 
-int status_from_name(const std::string& name)
-{
-    for (int status : {ENTRY_OK, ENTRY_SKIPPED, ENTRY_LEAK, ENTRY_TRUNCATED, ENTRY_EMPTY, ENTRY_END})
-        if (name == entry_status_name(status))
-            return status;
-    return -1;
-}
-
 // The checks that need nothing but the entry; its kind's checks come after.
 void take_entry(const json& object, MANIFEST* manifest, PROBLEMS* problems)
 {
@@ -190,8 +183,7 @@ void take_entry(const json& object, MANIFEST* manifest, PROBLEMS* problems)
     e.number = uint32_t(k);
     const std::string status = f.text("status", true);
     if (problems->ok()) {
-        e.status = status_from_name(status);
-        if (e.status < 0)
+        if (!entry::status_from_name(status, &e.status))
             f.bad("status", quoted(object.at("status")) + " is no status: ok, skipped, leak, truncated, empty or end");
     }
     e.offset = f.number("offset", INT32_MIN, UINT32_MAX, true, false, 0);
@@ -212,7 +204,7 @@ void take_entry(const json& object, MANIFEST* manifest, PROBLEMS* problems)
 void take_head(const json& top, MANIFEST* manifest, PROBLEMS* problems)
 {
     if (!top.is_object()) {
-        problems->add(MANIFEST_BAD_FIELD, "", "not a JSON object, as a manifest is");
+        problems->add(ManifestRead::BadField, "", "not a JSON object, as a manifest is");
         return;
     }
     const FIELDS f{top, "", problems};
@@ -245,14 +237,14 @@ void take_head(const json& top, MANIFEST* manifest, PROBLEMS* problems)
         f.bad("pictures", quoted(top.at("pictures")) + " is neither png nor bmp");
 }
 
-bool allowed_for_kind(int status, int kind)
+bool allowed_for_kind(entry::Status status, int kind)
 {
     switch (status) {
-    case ENTRY_OK:
-    case ENTRY_TRUNCATED:
+    case entry::Status::Ok:
+    case entry::Status::Truncated:
         return true;
-    case ENTRY_SKIPPED:
-    case ENTRY_LEAK:
+    case entry::Status::Skipped:
+    case entry::Status::Leak:
         return kind != PAIR_KIND_4BPP;
     default:
         return kind == PAIR_KIND_4BPP;
@@ -268,23 +260,23 @@ void check_entries(const MANIFEST& manifest, PROBLEMS* problems)
         const PAIR_ENTRY& e = m.entry;
         const std::string field = "entries[" + std::to_string(k) + "].";
         const auto bad = [&](const char* name, const std::string& why) {
-            problems->add(MANIFEST_BAD_FIELD, field + name, why);
+            problems->add(ManifestRead::BadField, field + name, why);
         };
-        const std::string status = std::string("\"") + entry_status_name(e.status) + "\"";
+        const std::string status = std::string("\"") + entry::status_name(e.status) + "\"";
         if (!allowed_for_kind(e.status, kind)) {
             bad("status", status + " is not a status of " + pair_kind_name(kind) + " pairs");
-        } else if (e.status == ENTRY_END && k + 1 != manifest.entries.size()) {
+        } else if (e.status == entry::Status::End && k + 1 != manifest.entries.size()) {
             bad("status", status + " before the last entry: the walk ends on it");
         } else if (kind == PAIR_KIND_4BPP ? e.offset > INT32_MAX : e.offset < 0) {
             bad("offset", std::to_string(e.offset) +
                               (e.offset < 0 ? " is negative, and " + std::string(pair_kind_name(kind)) +
                                                   " offsets are unsigned"
                                             : " is over 2147483647, and 4bpp offsets are signed"));
-        } else if (e.status != ENTRY_END && (e.width < 0 || e.height < 0)) {
+        } else if (e.status != entry::Status::End && (e.width < 0 || e.height < 0)) {
             bad(e.width < 0 ? "width" : "height", "null, where the TAB holds a number");
-        } else if ((e.status == ENTRY_OK || entry_damaged(e.status)) && (e.width == 0 || e.height == 0)) {
+        } else if ((e.status == entry::Status::Ok || entry::damaged(e.status)) && (e.width == 0 || e.height == 0)) {
             bad(e.width == 0 ? "width" : "height", "0 in an entry of status " + status + ", which holds a picture");
-        } else if (e.status == ENTRY_EMPTY && e.width != 0 && e.height != 0) {
+        } else if (e.status == entry::Status::Empty && e.width != 0 && e.height != 0) {
             bad("status", status + " with a width and a height that are not 0");
         } else if (m.shares >= 0 && manifest.entries[size_t(m.shares)].entry.offset != e.offset) {
             bad("shares", "entry " + std::to_string(m.shares) + " has the offset " +
@@ -321,7 +313,7 @@ public:
     bool event(int depth, json::parse_event_t event, json& parsed)
     {
         if (depth > kMaxDepth) {
-            problems_->add(MANIFEST_BAD_FIELD, "", "nested deeper than a manifest is");
+            problems_->add(ManifestRead::BadField, "", "nested deeper than a manifest is");
             return false;
         }
         switch (event) {
@@ -366,7 +358,7 @@ private:
         if (!keys.read)
             return false;
         if ((keys.seen >> place & 1u) != 0)
-            problems_->add(MANIFEST_BAD_FIELD, field_, "given twice");
+            problems_->add(ManifestRead::BadField, field_, "given twice");
         keys.seen |= 1u << place;
         return true;
     }
@@ -378,27 +370,27 @@ private:
         const std::string what = list ? "a list" : "an object";
         if (depth == 0) {
             if (list)
-                problems_->add(MANIFEST_BAD_FIELD, "", "not a JSON object, as a manifest is");
+                problems_->add(ManifestRead::BadField, "", "not a JSON object, as a manifest is");
             return !list;
         }
         if (in_head(depth) && head_keys_.read) {
             if (head_keys_.name == "entries") {
                 in_entries_ = list;
                 if (!list)
-                    problems_->add(MANIFEST_BAD_FIELD, "entries", "an object, not a list");
+                    problems_->add(ManifestRead::BadField, "entries", "an object, not a list");
             } else {
-                problems_->add(MANIFEST_BAD_FIELD, head_keys_.name, what + ", not a single value");
+                problems_->add(ManifestRead::BadField, head_keys_.name, what + ", not a single value");
             }
             return in_entries_;
         }
         if (depth == 2 && in_entries_) {
             if (list)
-                problems_->add(MANIFEST_BAD_FIELD, entry_field(), "a list, not an entry");
+                problems_->add(ManifestRead::BadField, entry_field(), "a list, not an entry");
             entry_keys_ = OBJECT_KEYS();
             return !list;
         }
         if (in_entry(depth) && entry_keys_.read)
-            problems_->add(MANIFEST_BAD_FIELD, entry_field() + "." + entry_keys_.name, what + ", not a single value");
+            problems_->add(ManifestRead::BadField, entry_field() + "." + entry_keys_.name, what + ", not a single value");
         return false;
     }
 
@@ -415,7 +407,7 @@ private:
     bool value(int depth, const json& parsed)
     {
         if (depth == 2 && in_entries_) {
-            problems_->add(MANIFEST_BAD_FIELD, entry_field(), quoted(parsed) + " is not an entry");
+            problems_->add(ManifestRead::BadField, entry_field(), quoted(parsed) + " is not an entry");
             return false;
         }
         return true;
@@ -430,7 +422,7 @@ private:
 
 }  // namespace
 
-int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, std::string* problem)
+ManifestRead parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, std::string* problem)
 {
     *manifest = MANIFEST{};
     problem->clear();
@@ -450,18 +442,18 @@ int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, s
     } catch (const json::out_of_range& error) {
         problems = PROBLEMS();
         if (error.id == 406)
-            problems.add(MANIFEST_BAD_FIELD, walker.field(), "a number too large to read");
+            problems.add(ManifestRead::BadField, walker.field(), "a number too large to read");
         else
-            problems.add(MANIFEST_NOT_JSON, "", syntax_error_text(error));
+            problems.add(ManifestRead::NotJson, "", syntax_error_text(error));
     } catch (const json::exception& error) {
         problems = PROBLEMS();
-        problems.add(MANIFEST_NOT_JSON, "", syntax_error_text(error));
+        problems.add(ManifestRead::NotJson, "", syntax_error_text(error));
     } catch (const std::bad_alloc&) {
         problems = PROBLEMS();
-        problems.add(MANIFEST_NO_MEMORY, "", "out of memory");
+        problems.add(ManifestRead::NoMemory, "", "out of memory");
     } catch (const std::length_error&) {
         problems = PROBLEMS();
-        problems.add(MANIFEST_NO_MEMORY, "", "out of memory");
+        problems.add(ManifestRead::NoMemory, "", "out of memory");
     }
     if (!problems.ok()) {
         *manifest = MANIFEST{};

@@ -29,19 +29,23 @@ struct MANIFEST {
     std::vector<MANIFEST_ENTRY> entries;  // in order: entries[k].entry.number is k
 };
 
-// Result codes of parse_manifest.
-enum ManifestReadResult : int {
-    MANIFEST_OK = 0,
-    MANIFEST_NOT_JSON = 1,   // no JSON text, or JSON with a syntax error
-    MANIFEST_BAD_FIELD = 2,  // JSON that does not hold what a manifest promises: a field missing, of the
-                             // wrong type, out of its range, an unknown kind or status, entries out of order
-    MANIFEST_NO_MEMORY = 3,
+namespace pixdump {
+
+// Results of parse_manifest.
+enum class ManifestRead {
+    Ok,
+    NotJson,   // no JSON text, or JSON with a syntax error
+    BadField,  // JSON that does not hold what a manifest promises: a field missing, of the wrong type, out
+               // of its range, an unknown kind or status, entries out of order
+    NoMemory,
 };
 
-// Reads the `size` bytes of a pixdump.json. On MANIFEST_OK `manifest` holds
-// it; otherwise *problem names the field and what is wrong with it
+}  // namespace pixdump
+
+// Reads the `size` bytes of a pixdump.json. On Ok `manifest` holds it;
+// otherwise *problem names the field and what is wrong with it
 // ("entries[3].width: 300 is over 255") or where the JSON breaks.
-// Returns a ManifestReadResult.
-int parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, std::string* problem);
+pixdump::ManifestRead parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest,
+                                     std::string* problem);
 
 #endif

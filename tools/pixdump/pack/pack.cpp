@@ -36,6 +36,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using modern::counted;
 
 // A TAB of more entries than this is no pair a game holds: a stray file
 // name (pic9999999.png) is refused before it makes millions of entries.
@@ -57,7 +58,7 @@ struct PLANNED_ENTRY {
 };
 
 struct PACK_RUN {
-    const PACK_OPTIONS* options = nullptr;
+    const pixdump::PackOptions* options = nullptr;
     std::string dir;            // where the pictures are
     std::string manifest_path;  // empty: none
     MANIFEST manifest;
@@ -187,7 +188,7 @@ int read_manifest(PACK_RUN* run)
         return PIXDUMP_EXIT_FAILED;
     }
     std::string problem;
-    if (parse_manifest(bytes.data(), bytes.size(), &run->manifest, &problem) != MANIFEST_OK) {
+    if (parse_manifest(bytes.data(), bytes.size(), &run->manifest, &problem) != pixdump::ManifestRead::Ok) {
         modern::report(kProgram, run->manifest_path, problem);
         return PIXDUMP_EXIT_FAILED;
     }
@@ -287,13 +288,13 @@ void plan_listed(PACK_RUN* run)
         planned.height = e.height;
         planned.shares = m.shares;
         switch (e.status) {
-        case ENTRY_SKIPPED:
+        case entry::Status::Skipped:
             planned.what = e.width == 0 || e.height == 0 ? PACK_ENTRY_EMPTY : PACK_ENTRY_SKIPPED;
             break;
-        case ENTRY_EMPTY:
+        case entry::Status::Empty:
             planned.what = PACK_ENTRY_EMPTY;
             break;
-        case ENTRY_END:
+        case entry::Status::End:
             planned.what = PACK_ENTRY_END;
             break;
         default:
@@ -317,12 +318,13 @@ void note_unpacked_files(PACK_RUN* run)
             if (name->empty() || names_equal_ignoring_case(*name, m.file))
                 continue;
             note(run, &unpacked, output_path(run->dir, *name), "not packed",
-                 "entry " + std::to_string(files.number) + " is " + entry_status_name(m.entry.status) + " in " +
+                 "entry " + std::to_string(files.number) + " is " + entry::status_name(m.entry.status) + " in " +
                      kManifestName);
         }
     }
     if (unpacked > kNoteLines)
-        modern::report(kProgram, where(run->dir), std::to_string(unpacked - kNoteLines) + " more files not packed");
+        modern::report(kProgram, where(run->dir),
+                       counted(unpacked - kNoteLines, "more file", "more files") + " not packed");
 }
 
 // Pictures past the manifest's entries (or every picture, without one),
@@ -364,7 +366,8 @@ int plan_added(PACK_RUN* run)
     }
     if (gaps > kNoteLines)
         modern::report(kProgram, where(run->dir),
-                       std::to_string(gaps - kNoteLines) + " more runs of missing numbers, packed as entries of size 0");
+                       counted(gaps - kNoteLines, "more run", "more runs") +
+                           " of missing numbers, packed as entries of size 0");
     if (run->plan.empty() && run->manifest_path.empty()) {
         modern::report(kProgram, where(run->dir), "cannot be packed", "no picture files (picNNNN.png or .bmp) in it");
         return PIXDUMP_EXIT_FAILED;
@@ -554,14 +557,9 @@ int write_pair(PACK_RUN* run, const pixfmt::Bytes& tab)
     return PIXDUMP_EXIT_OK;
 }
 
-std::string counted(uint64_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 }  // namespace
 
-int run_pack(const PACK_OPTIONS& options)
+int pixdump::run_pack(const PackOptions& options)
 {
     PACK_RUN run;
     run.options = &options;

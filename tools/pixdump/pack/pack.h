@@ -7,7 +7,9 @@
 
 #include "tools/pixdump/subcommand.h"
 
-struct PACK_OPTIONS {
+namespace pixdump {
+
+struct PackOptions {
     std::string input;   // a folder extract wrote, its pixdump.json, or a folder of picture files
     std::string output;  // -o: the base name of the pair written
     std::string kind;    // empty: the manifest's
@@ -16,9 +18,7 @@ struct PACK_OPTIONS {
 };
 
 // Returns the exit code (program.h).
-int run_pack(const PACK_OPTIONS& options);
-
-namespace pixdump {
+int run_pack(const PackOptions& options);
 
 // Declares `pack` and its options on `app`.
 Subcommand add_pack_command(CLI::App& app);

@@ -6,7 +6,7 @@ namespace pixdump {
 
 Subcommand add_pack_command(CLI::App& app)
 {
-    auto options = std::make_shared<PACK_OPTIONS>();
+    auto options = std::make_shared<PackOptions>();
     CLI::App* command = app.add_subcommand(
         "pack", "Build OUTBASE.tab and OUTBASE.dat (.jty) from the pictures of a folder extract wrote");
     command->add_option("-o,--output", options->output, "The base name of the pair written: OUTBASE.tab, .dat, .jty")

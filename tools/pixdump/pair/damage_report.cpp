@@ -12,7 +12,7 @@ void report_damage(DAMAGE_REPORT* report, const std::string& file, const PAIR_EN
     if (bar != nullptr)
         progress_erase(bar);
     const char* what =
-        entry.status == ENTRY_LEAK ? "a run passes the right edge" : "its data run past the end of the file";
+        entry.status == entry::Status::Leak ? "a run passes the right edge" : "its data run past the end of the file";
     modern::report(kProgram, file, "picture " + std::to_string(entry.number) + " is damaged", what + ("; " + done));
 }
 
@@ -20,5 +20,6 @@ void end_damage_report(const DAMAGE_REPORT& report, const std::string& file, con
 {
     if (report.count > kDamageLines)
         modern::report(kProgram, file,
-                       std::to_string(report.count - kDamageLines) + " more damaged pictures, " + done);
+                       modern::counted(report.count - kDamageLines, "more damaged picture", "more damaged pictures") +
+                           ", " + done);
 }

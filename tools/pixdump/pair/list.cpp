@@ -43,7 +43,7 @@ struct LIST_SINK : ENTRY_SINK {
             line.shares = shares;
             fputs(manifest_entry(line, !any).c_str(), stdout);
         } else {
-            std::string status = entry_status_name(entry.status);
+            std::string status = entry::status_name(entry.status);
             if (shares >= 0)
                 status += ", same offset as " + std::to_string(shares);
             printf("%6lu  %9s  %9s  %7lu  %s\n", static_cast<unsigned long>(entry.number),
@@ -56,7 +56,7 @@ struct LIST_SINK : ENTRY_SINK {
 
 }  // namespace
 
-int run_list(const LIST_OPTIONS& options)
+int pixdump::run_list(const ListOptions& options)
 {
     OPENED_PAIR pair;
     if (const int failed = find_and_open_pair(options.pair, options.kind, &pair))
@@ -72,14 +72,14 @@ int run_list(const LIST_OPTIONS& options)
         head.pixels = pair.files.pixel;
         fputs(manifest_head(head).c_str(), stdout);
     } else {
-        printf("%s pair %s, %s: %lu entries\n", pair_kind_name(pair.kind), pair.files.tab.c_str(),
-               pair.files.pixel.c_str(), static_cast<unsigned long>(pair.count));
+        printf("%s pair %s, %s: %s\n", pair_kind_name(pair.kind), pair.files.tab.c_str(), pair.files.pixel.c_str(),
+               modern::counted(pair.count, "entry", "entries").c_str());
         printf("%6s  %9s  %9s  %7s  %s\n", "number", "offset", "size", "bytes", "status");
     }
-    const int walked = run_pair_entries(&pair, sink);
+    const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
     if (options.json)
         fputs(manifest_tail(sink.any).c_str(), stdout);
-    if (walked == ENTRIES_NO_MEMORY) {
+    if (walked == pixdump::EntriesResult::NoMemory) {
         modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
         return PIXDUMP_EXIT_FAILED;
     }

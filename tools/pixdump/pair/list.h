@@ -6,16 +6,16 @@
 
 #include "tools/pixdump/subcommand.h"
 
-struct LIST_OPTIONS {
+namespace pixdump {
+
+struct ListOptions {
     std::string pair;
     std::string kind;  // empty: found from the files
     bool json = false;
 };
 
 // Returns the exit code (program.h).
-int run_list(const LIST_OPTIONS& options);
-
-namespace pixdump {
+int run_list(const ListOptions& options);
 
 // Declares `list` and its options on `app`.
 Subcommand add_list_command(CLI::App& app);

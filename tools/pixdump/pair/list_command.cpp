@@ -7,7 +7,7 @@ namespace pixdump {
 
 Subcommand add_list_command(CLI::App& app)
 {
-    auto options = std::make_shared<LIST_OPTIONS>();
+    auto options = std::make_shared<ListOptions>();
     CLI::App* command = app.add_subcommand("list", "What a pair holds: number, offset, size, bytes, status");
     command->add_flag("--json", options->json, "The same as JSON, as pixdump.json writes it");
     add_pair_options(command, &options->pair, &options->kind);

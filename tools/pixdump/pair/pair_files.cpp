@@ -62,18 +62,18 @@ int find_pair_file(const std::string& base, const char* extension, std::string* 
     return 1;
 }
 
-int find_pair(const std::string& argument, int kind, PAIR_FILES* files)
+pixdump::FindResult find_pair(const std::string& argument, int kind, PAIR_FILES* files)
 {
     files->base = input_base_name(argument.c_str(), {".tab", ".dat", ".jty"});
     files->kind = kind;
     if (find_pair_file(files->base, ".tab", &files->tab) != 0)
-        return PAIR_FIND_MISSING;
+        return pixdump::FindResult::Missing;
     std::string dat, jty;
     const int dat_lookup = look_up(files->base, ".dat", &dat);
     const int jty_lookup = look_up(files->base, ".jty", &jty);
     if (kind == PAIR_KIND_UNKNOWN && present(dat_lookup) && present(jty_lookup)) {
         modern::report_usage(kProgram, "both " + dat + " and " + jty + " exist; choose the pair with --kind");
-        return PAIR_FIND_USAGE;
+        return pixdump::FindResult::Usage;
     }
     const bool use_jty = kind == PAIR_KIND_JTY || (kind == PAIR_KIND_UNKNOWN && present(jty_lookup));
     if (use_jty) {
@@ -81,14 +81,14 @@ int find_pair(const std::string& argument, int kind, PAIR_FILES* files)
         files->pixel = jty;
         if (!present(jty_lookup)) {
             report_lookup(jty, jty_lookup);
-            return PAIR_FIND_MISSING;
+            return pixdump::FindResult::Missing;
         }
-        return PAIR_FIND_OK;
+        return pixdump::FindResult::Found;
     }
     files->pixel = dat;
     if (!present(dat_lookup)) {
         report_lookup(dat, dat_lookup);
-        return PAIR_FIND_MISSING;
+        return pixdump::FindResult::Missing;
     }
-    return PAIR_FIND_OK;
+    return pixdump::FindResult::Found;
 }

@@ -32,15 +32,19 @@ struct PAIR_FILES {
 //   0 found; 1 not found or two names match (reported as a file that cannot be read)
 int find_pair_file(const std::string& base, const char* extension, std::string* path);
 
+namespace pixdump {
+
 // Results of find_pair.
-enum PairFindResult : int {
-    PAIR_FIND_OK = 0,
-    PAIR_FIND_MISSING = 1,  // the TAB or its pixel file is not there (reported): exit code 1
-    PAIR_FIND_USAGE = 2,    // both a DAT and a JTY file and no kind chosen (reported): exit code 2
+enum class FindResult {
+    Found,
+    Missing,  // the TAB or its pixel file is not there (reported): exit code 1
+    Usage,    // both a DAT and a JTY file and no kind chosen (reported): exit code 2
 };
 
+}  // namespace pixdump
+
 // Finds the pair's TAB and pixel file. `kind` is the one the user chose, or
-// PAIR_KIND_UNKNOWN. Returns a PairFindResult.
-int find_pair(const std::string& argument, int kind, PAIR_FILES* files);
+// PAIR_KIND_UNKNOWN.
+pixdump::FindResult find_pair(const std::string& argument, int kind, PAIR_FILES* files);
 
 #endif

@@ -1,6 +1,7 @@
-// A found pair opened for decoding: an 8bpp or JTY pair is read whole (the
-// index and the pixel file in memory, as the 8bpp driver holds them); a 4bpp
-// pair is kept open as two streams and walked entry by entry.
+// A found pair opened for decoding, its files read whole (and unpacked, when
+// RNC-packed): an 8bpp or JTY pair as the 8bpp driver holds it (the index
+// and the pixel file), a 4bpp pair as the 4bpp walk reads it (both files'
+// bytes).
 #ifndef PIXDUMP_PAIR_INPUT_H
 #define PIXDUMP_PAIR_INPUT_H
 
@@ -8,7 +9,6 @@
 #include <string>
 
 #include "common/byte_buffer.h"
-#include "common/stdio_file.h"
 #include "picpair8/pair_index.h"
 #include "picpair8/picpair8.h"
 #include "tools/pixdump/pair/pair_files.h"
@@ -20,10 +20,9 @@ struct OPENED_PAIR {
     // 8bpp and JTY
     PAIR_INDEX index;
     DATFILE dat;
-    // 4bpp
-    StdioFile tab_stream;
-    StdioFile dat_stream;
-    int32_t dat_length = 0;
+    // 4bpp: each under 2 GiB, as the walk holds lengths and offsets
+    ByteBuffer tab_bytes;
+    ByteBuffer dat_bytes;
 };
 
 // The whole file `path` into *bytes.

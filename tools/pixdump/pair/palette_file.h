@@ -19,7 +19,8 @@ struct PIXDUMP_PALETTE {
 // Where the palette is: `option` (the -p argument) as a path, found ignoring
 // case, else with ".pal" added; without -p the pair's base name with ".pal".
 //   0 found; 1 -p names no file (reported); 2 no -p and the pair has no
-//   palette of its name (reported as a usage error that names -p)
+//   palette of its name (reported as a usage error that names -p and the
+//   .pal files beside the pair)
 int find_palette(const std::string& option, const std::string& pair_base, std::string* path);
 
 // Scales the 6-bit components. A component above 63 (no 6-bit palette)

@@ -29,10 +29,20 @@ bool parse_selection(const std::string& text, SELECTION* selection, std::string*
 {
     SELECTION parsed;
     parsed.all = false;
+    // Items are separated by commas, spaces or both, as the gallery page's
+    // filter box takes them: "0-9, 12" is "0-9,12".
+    const auto separator = [](char c) { return c == ',' || c == ' ' || c == '\t'; };
     size_t start = 0;
     for (;;) {
-        const size_t comma = text.find(',', start);
-        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        while (start < text.size() && separator(text[start]))
+            ++start;
+        if (start == text.size())
+            break;
+        size_t end = start;
+        while (end < text.size() && !separator(text[end]))
+            ++end;
+        const std::string item = text.substr(start, end - start);
+        start = end;
         const size_t dash = item.find('-');
         uint32_t first = 0, last = UINT32_MAX;
         bool good = false;
@@ -52,9 +62,10 @@ bool parse_selection(const std::string& text, SELECTION* selection, std::string*
             return false;
         }
         parsed.ranges.emplace_back(first, last);
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
+    }
+    if (parsed.ranges.empty()) {
+        *problem = "'" + text + "' names no picture (give numbers and ranges, such as 0-9,12,40-)";
+        return false;
     }
     std::sort(parsed.ranges.begin(), parsed.ranges.end());
     std::vector<std::pair<uint32_t, uint32_t>> merged;
@@ -76,6 +87,36 @@ SELECTION range_selection(uint32_t first, uint32_t end)
     if (end > first)
         selection.ranges.emplace_back(first, end - 1);
     return selection;
+}
+
+namespace {
+
+std::string pair_range(uint32_t count)
+{
+    if (count == 0)
+        return "the pair has no entries";
+    if (count == 1)
+        return "the pair has 1 entry, 0";
+    return "the pair has " + std::to_string(count) + " entries, 0 to " + std::to_string(count - 1);
+}
+
+}  // namespace
+
+bool selection_fits_pair(const SELECTION& selection, uint32_t count, const std::string& tab, const std::string& what)
+{
+    if (selection.all)
+        return true;
+    if (selection_count(selection, count) == 0) {
+        modern::report(kProgram, tab, what + " selects no entry", pair_range(count));
+        return false;
+    }
+    const bool past_end = std::any_of(selection.ranges.begin(), selection.ranges.end(), [count](const auto& range) {
+        return range.second != UINT32_MAX && range.second >= count;
+    });
+    if (past_end)
+        modern::report(kProgram, tab, what,
+                       pair_range(count) + "; the numbers past " + std::to_string(count - 1) + " are left out");
+    return true;
 }
 
 bool selection_has(const SELECTION& selection, uint32_t number)

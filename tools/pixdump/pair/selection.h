@@ -15,10 +15,11 @@ struct SELECTION {
     std::vector<std::pair<uint32_t, uint32_t>> ranges;
 };
 
-// Parses a list of numbers and ranges, separated by commas: "12", "0-9",
-// "40-" (40 and every picture after it). False, with what is wrong in
-// *problem, for an empty item, anything but digits and one '-', a number
-// beyond 32 bits, or a range whose end comes before its start.
+// Parses a list of numbers and ranges, separated by commas, spaces or both:
+// "12", "0-9", "40-" (40 and every picture after it). False, with what is
+// wrong in *problem, for a list of no item, an item of anything but digits
+// and one '-', a number beyond 32 bits, or a range whose end comes before
+// its start.
 bool parse_selection(const std::string& text, SELECTION* selection, std::string* problem);
 
 // The --pictures option: all pictures when `text` is empty, else parse_selection.
@@ -27,6 +28,14 @@ int parse_pictures_option(const std::string& text, SELECTION* selection);
 
 // The numbers first to end - 1 (none when end <= first).
 SELECTION range_selection(uint32_t first, uint32_t end);
+
+// Whether a selection (not all) holds an entry of a pair of `count`
+// entries, checked before anything is written. `what` is the option as the
+// user gave it ("--pictures 100-200"). False, said as
+//   "<tab>: <what> selects no entry: the pair has 33 entries, 0 to 32",
+// when it holds none; true, with one warning when a range that is not open
+// ("30-40", not "30-") passes the pair's end.
+bool selection_fits_pair(const SELECTION& selection, uint32_t count, const std::string& tab, const std::string& what);
 
 bool selection_has(const SELECTION& selection, uint32_t number);
 

@@ -61,7 +61,7 @@ struct GROUP_PLAN {
 };
 
 struct ANIMATE_RUN {
-    const ANIMATE_OPTIONS* options = nullptr;
+    const pixdump::AnimateOptions* options = nullptr;
     const OPENED_PAIR* pair = nullptr;
     LEVEL_GROUPS groups;
     std::vector<GROUP_PLAN> plans;
@@ -97,7 +97,7 @@ struct ANIMATE_SINK : ENTRY_SINK {
         const size_t slot = slot_of(*run, entry.number);
         if (run->failed || slot >= run->needed.size())
             return;
-        if (entry.status == ENTRY_NO_MEMORY) {
+        if (entry.status == entry::Status::NoMemory) {
             modern::report(kProgram, run->pair->files.pixel,
                            "picture " + std::to_string(entry.number) + ": cannot decode", "out of memory");
             run->failed = true;
@@ -106,7 +106,7 @@ struct ANIMATE_SINK : ENTRY_SINK {
         HELD_PICTURE& held = run->held[slot];
         held.seen = true;
         held.entry = entry;
-        if (picture == nullptr)
+        if (picture == nullptr || picture->indices == nullptr || picture->mask == nullptr)
             return;
         run->background = picture->background;
         const size_t pixels = size_t(picture->width) * picture->height;
@@ -358,7 +358,7 @@ bool write_group(ANIMATE_RUN* run, const GROUP_PLAN& plan, const pixfmt::Rgb256&
                     modern::report(kProgram, run->pair->files.pixel,
                                    "group " + std::to_string(plan.group) + ": picture " +
                                        std::to_string(pick.picture) + " has no pixels (" +
-                                       (held.seen ? entry_status_name(held.entry.status) : "not reached") + ")",
+                                       (held.seen ? entry::status_name(held.entry.status) : "not reached") + ")",
                                    "its frames are empty");
             }
     if (width == 0 || height == 0) {
@@ -405,7 +405,7 @@ std::string where(const std::string& dir)
 
 }  // namespace
 
-int run_animate(const ANIMATE_OPTIONS& options)
+int pixdump::run_animate(const AnimateOptions& options)
 {
     ANIMATE_RUN run;
     run.options = &options;
@@ -438,15 +438,15 @@ int run_animate(const ANIMATE_OPTIONS& options)
 
     ANIMATE_SINK sink;
     sink.run = &run;
-    const int walked = run_pair_entries(&pair, sink);
-    if (walked == ENTRIES_NO_MEMORY && !run.failed) {
+    const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
+    if (walked == pixdump::EntriesResult::NoMemory && !run.failed) {
         modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
         run.failed = true;
     }
     if (run.failed)
         return PIXDUMP_EXIT_FAILED;
     for (const HELD_PICTURE& held : run.held)
-        if (held.width != 0 && entry_damaged(held.entry.status))
+        if (held.width != 0 && entry::damaged(held.entry.status))
             report_damage(&run.damage, pair.files.pixel, held.entry, "drawn as decoded");
     end_damage_report(run.damage, pair.files.pixel, "drawn as decoded");
 

@@ -9,7 +9,9 @@
 
 #include "tools/pixdump/subcommand.h"
 
-struct ANIMATE_OPTIONS {
+namespace pixdump {
+
+struct AnimateOptions {
     std::string pair;
     std::string kind;
     std::string palette;  // -p; empty: the pair's own
@@ -24,9 +26,7 @@ struct ANIMATE_OPTIONS {
 };
 
 // Returns the exit code (program.h).
-int run_animate(const ANIMATE_OPTIONS& options);
-
-namespace pixdump {
+int run_animate(const AnimateOptions& options);
 
 // Declares `animate` and its options on `app`.
 Subcommand add_animate_command(CLI::App& app);

@@ -7,7 +7,7 @@ namespace pixdump {
 
 Subcommand add_animate_command(CLI::App& app)
 {
-    auto options = std::make_shared<ANIMATE_OPTIONS>();
+    auto options = std::make_shared<AnimateOptions>();
     CLI::App* command = app.add_subcommand(
         "animate", "Write each level sprite group's walking and dropping animations, every direction, as GIF files");
     command->add_option("-p,--palette", options->palette,

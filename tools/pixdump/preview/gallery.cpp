@@ -1,5 +1,6 @@
 #include "tools/pixdump/preview/gallery.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <new>
@@ -30,8 +31,10 @@ header { position: sticky; top: 0; z-index: 1; display: flex; flex-wrap: wrap; g
          padding: 8px 12px; background: #1e1e26; border-bottom: 1px solid #444; }
 header a { color: #9cf; }
 #filter { font: inherit; width: 22em; padding: 3px 6px; }
-main { display: flex; flex-wrap: wrap; gap: 10px; align-items: flex-end; padding: 12px; }
-figure { margin: 0; padding: 6px; background: #32323c; border: 1px solid #484850; border-radius: 3px; }
+main { padding: 12px 12px 2px; }
+main section { display: flex; flex-wrap: wrap; column-gap: 10px; align-items: flex-end; content-visibility: auto; }
+main section:not(:has(> figure:not([hidden]))) { display: none; }
+figure { margin: 0 0 10px; padding: 6px; background: #32323c; border: 1px solid #484850; border-radius: 3px; }
 figure[hidden] { display: none; }
 figure[data-s="leak"], figure[data-s="truncated"] { border-color: #f00; }
 figure img { display: block; image-rendering: pixelated;
@@ -44,6 +47,33 @@ figure[data-s="leak"] b, figure[data-s="truncated"] b { color: #f66; }
 </head>
 <body>
 <header><strong>)";
+
+// The cards stand in sections of kSectionCards, which the browser lays out
+// and draws only near the screen (content-visibility), at their estimated
+// height until then; a section's pictures are fetched when it comes within
+// a screen of the view, so that a page of 20,000 pictures opens about as
+// fast as one of 200.
+constexpr size_t kSectionCards = 100;
+
+const char kLazyScript[] = R"(<script>
+(function () {
+  var sections = document.querySelectorAll('main section');
+  function fetch(section) {
+    var images = section.querySelectorAll('img[data-src]');
+    for (var i = 0; i < images.length; ++i) images[i].src = images[i].dataset.src;
+  }
+  if (!window.IntersectionObserver) return sections.forEach(fetch);
+  var near = new IntersectionObserver(function (changes) {
+    changes.forEach(function (change) {
+      if (!change.isIntersecting) return;
+      near.unobserve(change.target);
+      fetch(change.target);
+    });
+  }, { rootMargin: '100% 0px' });
+  sections.forEach(function (section) { near.observe(section); });
+})();
+</script>
+)";
 
 // Numbers and ranges narrow the page to those numbers; words to the
 // statuses that begin with them ("damaged": leak and truncated).
@@ -104,7 +134,7 @@ void append_entry(std::string* page, const GalleryEntry& e)
         append_url(&url, e.file);
         *page += "<a href=\"";
         append_escaped(page, url);
-        *page += "\"><img src=\"";
+        *page += "\"><img data-src=\"";
         append_escaped(page, url);
         snprintf(text, sizeof text, "\" width=\"%" PRIu64 "\" height=\"%" PRIu64 "\" alt=\"\"></a>",
                  uint64_t{e.width} * 2, uint64_t{e.height} * 2);
@@ -123,11 +153,67 @@ void append_entry(std::string* page, const GalleryEntry& e)
     *page += "</b></figcaption></figure>\n";
 }
 
+uint64_t digits(uint64_t value, uint64_t base)
+{
+    uint64_t n = 1;
+    for (; value >= base; value /= base)
+        ++n;
+    return n;
+}
+
+// The caption's width: "N · W×H · 0xOFFSET · status" in 11-pixel sans
+// serif, about 4.7 pixels a character.
+uint64_t caption_width(const GalleryEntry& e)
+{
+    const uint64_t offset =
+        e.offset >= 0 ? 2 + digits(uint64_t(e.offset), 16) : 1 + digits(uint64_t(-(e.offset + 1)) + 1, 10);
+    const uint64_t characters =
+        digits(e.number, 10) + digits(e.width, 10) + digits(e.height, 10) + offset + e.status.size() + 10;
+    return characters * 47 / 10 + 1;
+}
+
+// About the height the cards first to last take in a window 1600 pixels
+// wide: cards of the picture's size twice over or its caption's width,
+// the caption under the picture, packed into rows.
+uint64_t section_height(const std::vector<GalleryEntry>& entries, size_t first, size_t last)
+{
+    constexpr uint64_t kRowWidth = 1560, kGap = 10, kFrame = 14, kCaption = 20;
+    uint64_t height = 0, row_width = 0, row_height = 0;
+    for (size_t i = first; i < last; ++i) {
+        const GalleryEntry& e = entries[i];
+        const uint64_t picture_width = e.file.empty() ? 34 : uint64_t{e.width} * 2;
+        const uint64_t picture_height = e.file.empty() ? 34 : uint64_t{e.height} * 2;
+        const uint64_t width = std::max(picture_width, caption_width(e)) + kFrame;
+        const uint64_t card_height = picture_height + kFrame + kCaption + kGap;
+        if (row_width > 0 && row_width + kGap + width > kRowWidth) {
+            height += row_height;
+            row_width = 0;
+            row_height = 0;
+        }
+        row_width += (row_width > 0 ? kGap : 0) + width;
+        row_height = std::max(row_height, card_height);
+    }
+    return height + row_height;
+}
+
+void append_cards(std::string* page, const std::vector<GalleryEntry>& entries)
+{
+    for (size_t first = 0; first < entries.size(); first += kSectionCards) {
+        const size_t last = std::min(entries.size(), first + kSectionCards);
+        *page += "<section style=\"contain-intrinsic-size: auto " +
+                 std::to_string(section_height(entries, first, last)) + "px\">\n";
+        for (size_t i = first; i < last; ++i)
+            append_entry(page, entries[i]);
+        *page += "</section>\n";
+    }
+}
+
 void build(const std::vector<GalleryEntry>& entries, const std::string& title, const std::string& manifest,
            std::string* page, const std::vector<GalleryWalk>* walks, size_t more_walks)
 {
     page->clear();
-    page->reserve(sizeof kHead + sizeof kStyle + sizeof kScript + 6 * title.size() + 512 + entries.size() * 180);
+    page->reserve(sizeof kHead + sizeof kStyle + sizeof kLazyScript + sizeof kScript + 6 * title.size() + 512 +
+                  entries.size() * 181);
     *page += kHead;
     append_escaped(page, title);
     *page += kStyle;
@@ -147,8 +233,8 @@ void build(const std::vector<GalleryEntry>& entries, const std::string& title, c
     if (walks != nullptr)
         append_gallery_walks(page, *walks, more_walks);
     *page += "<main>\n";
-    for (const GalleryEntry& e : entries)
-        append_entry(page, e);
+    append_cards(page, entries);
+    *page += kLazyScript;
     *page += kScript;
 }
 

@@ -3,7 +3,9 @@
 // picture at its size, scaled up twice with nearest-neighbour sampling, with
 // its number, size, offset and status and a link to its file, and a filter
 // box that narrows the page to numbers and ranges ("10-20, 42, 300-") and
-// statuses ("leak", "damaged" for leak and truncated, "skipped").
+// statuses ("leak", "damaged" for leak and truncated, "skipped"). The
+// browser lays out the cards and fetches their pictures only near the view,
+// so that a page of 20,000 pictures opens about as fast as one of 200.
 #ifndef TOOLS_PIXDUMP_PREVIEW_GALLERY_H
 #define TOOLS_PIXDUMP_PREVIEW_GALLERY_H
 

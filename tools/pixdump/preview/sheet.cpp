@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/name_lookup.h"
 #include "common/output_file.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
@@ -47,7 +48,7 @@ struct HELD_CELL {
 };
 
 struct SHEET_RUN {
-    const SHEET_OPTIONS* options = nullptr;
+    const pixdump::SheetOptions* options = nullptr;
     const OPENED_PAIR* pair = nullptr;
     SELECTION selection;
     std::vector<preview::SheetCellInfo> cells;
@@ -88,15 +89,15 @@ int hold(SHEET_RUN* run, const ENTRY_PICTURE& picture, HELD_CELL* held)
     return 0;
 }
 
-int cell_status(int status)
+int cell_status(entry::Status status)
 {
     switch (status) {
-    case ENTRY_OK:
+    case entry::Status::Ok:
         return preview::SHEET_CELL_OK;
-    case ENTRY_LEAK:
-    case ENTRY_TRUNCATED:
+    case entry::Status::Leak:
+    case entry::Status::Truncated:
         return preview::SHEET_CELL_DAMAGED;
-    case ENTRY_EMPTY:
+    case entry::Status::Empty:
         return preview::SHEET_CELL_EMPTY;
     default:  // skipped, and the entry a 4bpp walk ended on
         return preview::SHEET_CELL_SKIPPED;
@@ -114,7 +115,7 @@ struct SHEET_SINK : ENTRY_SINK {
     {
         if (run->failed || !selection_has(run->selection, entry.number) || entry.number >= run->pair->count)
             return;
-        if (entry.status == ENTRY_NO_MEMORY) {
+        if (entry.status == entry::Status::NoMemory) {
             modern::report(kProgram, run->pair->files.pixel, "picture " + std::to_string(entry.number) +
                                                                  ": cannot decode", "out of memory");
             run->failed = true;
@@ -138,7 +139,7 @@ struct SHEET_SINK : ENTRY_SINK {
             if (kept == 0) {
                 run->cells.push_back(cell);
                 run->held.push_back(std::move(held));
-                if (picture != nullptr && entry_damaged(entry.status))
+                if (picture != nullptr && entry::damaged(entry.status))
                     run->damaged.push_back(entry);
             }
         } catch (const std::bad_alloc&) {
@@ -159,17 +160,25 @@ struct SHEET_SINK : ENTRY_SINK {
     }
 };
 
-// SHEET.png for one sheet; SHEET-1.png, SHEET-2.png, ... for several: the
-// number goes before the name's extension, if it has one.
+// SHEET.png for one sheet; SHEET-1.png, SHEET-2.png, ... for several, the
+// numbers padded with zeros to the digits of the last (SHEET-01.png where
+// there are 10 to 99) so that they sort. `path` ends in ".png" (any case).
 std::string sheet_path(const std::string& path, size_t sheet, size_t sheets)
 {
     if (sheets == 1)
         return path;
+    const std::string last = std::to_string(sheets);
+    std::string number = std::to_string(sheet + 1);
+    number.insert(0, last.size() - number.size(), '0');
+    const size_t dot = path.size() - 4;
+    return path.substr(0, dot) + "-" + number + path.substr(dot);
+}
+
+bool names_a_png_file(const std::string& path)
+{
     const size_t slash = path.find_last_of("/\\");
-    const size_t dot = path.rfind('.');
-    const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    const std::string number = "-" + std::to_string(sheet + 1);
-    return has_extension ? path.substr(0, dot) + number + path.substr(dot) : path + number;
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.size() > 4 && ends_with_ignoring_case(name, ".png");
 }
 
 std::string folder_of(const std::string& path)
@@ -262,10 +271,15 @@ bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const
 
 }  // namespace
 
-int run_sheet(const SHEET_OPTIONS& options)
+int pixdump::run_sheet(const SheetOptions& options)
 {
     SHEET_RUN run;
     run.options = &options;
+    if (!names_a_png_file(options.output)) {
+        modern::report_usage(kProgram, "-o " + options.output +
+                                           ": a sheet is a PNG file; give a name that ends in .png, such as sheet.png");
+        return PIXDUMP_EXIT_USAGE;
+    }
     if (const int failed = parse_pictures_option(options.pictures, &run.selection))
         return failed;
     preview::SheetOptions sheet_options;
@@ -277,25 +291,22 @@ int run_sheet(const SHEET_OPTIONS& options)
     if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
         return failed;
     run.pair = &pair;
+    if (!selection_fits_pair(run.selection, pair.count, pair.files.tab, "--pictures " + options.pictures))
+        return PIXDUMP_EXIT_FAILED;
     PIXDUMP_PALETTE palette;
     if (load_palette(palette_path, options.full_range, &palette) != 0)
         return PIXDUMP_EXIT_FAILED;
 
     SHEET_SINK sink;
     sink.run = &run;
-    const int walked = run_pair_entries(&pair, sink);
-    if (walked == ENTRIES_NO_MEMORY && !run.failed) {
+    const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
+    if (walked == pixdump::EntriesResult::NoMemory && !run.failed) {
         modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
         run.failed = true;
     }
     if (run.failed)
         return PIXDUMP_EXIT_FAILED;
     if (run.cells.empty()) {
-        if (!options.pictures.empty()) {
-            modern::report_usage(kProgram, "--pictures " + options.pictures + ": " + pair.files.tab + " has " +
-                                               std::to_string(pair.count) + " entries; none of them is selected");
-            return PIXDUMP_EXIT_USAGE;
-        }
         modern::report(kProgram, pair.files.tab, "no entries to draw");
         return PIXDUMP_EXIT_FAILED;
     }
@@ -336,9 +347,9 @@ int run_sheet(const SHEET_OPTIONS& options)
         return PIXDUMP_EXIT_FAILED;
     if (!options.quiet) {
         const std::string files = paths.size() == 1 ? paths.front() : paths.front() + " to " + paths.back();
-        const std::string line = std::string(kProgram) + ": " + std::to_string(run.cells.size() - run.skipped) +
-                                 " pictures on " + std::to_string(paths.size()) +
-                                 (paths.size() == 1 ? " sheet, " : " sheets, ") + files + "; " +
+        const std::string line = std::string(kProgram) + ": " +
+                                 modern::counted(run.cells.size() - run.skipped, "picture", "pictures") + " on " +
+                                 modern::counted(paths.size(), "sheet", "sheets") + ", " + files + "; " +
                                  std::to_string(run.skipped) + " skipped, " + std::to_string(run.damage.count) +
                                  " damaged\n";
         fputs(line.c_str(), stderr);

@@ -8,7 +8,9 @@
 
 #include "tools/pixdump/subcommand.h"
 
-struct SHEET_OPTIONS {
+namespace pixdump {
+
+struct SheetOptions {
     std::string pair;
     std::string kind;
     std::string palette;
@@ -23,9 +25,7 @@ struct SHEET_OPTIONS {
 };
 
 // Returns the exit code (program.h).
-int run_sheet(const SHEET_OPTIONS& options);
-
-namespace pixdump {
+int run_sheet(const SheetOptions& options);
 
 // Declares `sheet` and its options on `app`.
 Subcommand add_sheet_command(CLI::App& app);

@@ -7,13 +7,14 @@ namespace pixdump {
 
 Subcommand add_sheet_command(CLI::App& app)
 {
-    auto options = std::make_shared<SHEET_OPTIONS>();
+    auto options = std::make_shared<SheetOptions>();
     CLI::App* command = app.add_subcommand(
         "sheet", "Draw the pictures of a pair on contact sheets: PNG files of at most 16,384 pixels a side");
     command->add_option("-p,--palette", options->palette,
                         "The palette file (.pal may be left out); default: the pair's base name with .pal");
     command->add_option("-o,--output", options->output,
-                        "The sheet's file; SHEET-1.png, SHEET-2.png, ... where the pictures take several")
+                        "The sheet's PNG file; SHEET-1.png, SHEET-2.png, ... where the pictures take several "
+                        "(SHEET-01.png, ... from 10 on)")
         ->required();
     command->add_option("--pictures", options->pictures, "Only these pictures: numbers and ranges, such as 0-9,12,40-");
     command->add_option("--columns", options->columns, "Pictures a row, at most; default: 16")
