@@ -135,7 +135,8 @@ struct ANIMATE_SINK : ENTRY_SINK {
 
 // The groups to animate: those --groups names (a group too short for the
 // pickers said and skipped), or every group whose pictures the pickers find.
-//   0 planned (perhaps none); 1 out of memory (reported); 2 a usage error (reported)
+//   0 planned (perhaps none); 1 out of memory, or --groups selects no group (reported);
+//   2 a usage error (reported)
 int plan_groups(ANIMATE_RUN* run)
 {
     const LEVSPRITESINF& table = run->groups.table;
@@ -147,12 +148,20 @@ int plan_groups(ANIMATE_RUN* run)
             modern::report_usage(kProgram, "--groups: " + problem);
             return 2;
         }
+        // As --pictures is checked against the pair: none is an error, a
+        // range past the end a warning.
+        const std::string what = "--groups " + run->options->groups;
+        const std::string range = "the table has " + modern::counted(table.count, "group", "groups") + ", 0" +
+                                  (table.count > 1 ? " to " + std::to_string(table.count - 1) : "");
         if (selection_count(selection, table.count) == 0) {
-            modern::report_usage(kProgram, "--groups " + run->options->groups + ": " + run->groups.path + " has " +
-                                               std::to_string(table.count) + " groups, 0 to " +
-                                               std::to_string(table.count - 1));
-            return 2;
+            modern::report(kProgram, run->groups.path, what + " selects no group", range);
+            return 1;
         }
+        if (std::any_of(selection.ranges.begin(), selection.ranges.end(), [&table](const auto& r) {
+                return r.second != UINT32_MAX && r.second >= table.count;
+            }))
+            modern::report(kProgram, run->groups.path, what,
+                           range + "; the numbers past " + std::to_string(table.count - 1) + " are left out");
     }
     try {
         // The pictures the frames use, marked once each however many groups share them.
