@@ -7,7 +7,7 @@ picture files beside it.
 
 <groups> lists the groups whose walks the page must show, "1,2,3". Checked:
   - one row per group, in order, each with 9 directions;
-  - the walks move: in every direction two screenshots a moment apart
+  - the walks move once in view: in every direction two screenshots a moment apart
     differ, and each shows the picture the page's script put there at twice
     its size, standing at the bottom centre of the box (mirrored for
     directions 0 to 3), exactly the file's colours, over the checkerboard
@@ -108,6 +108,10 @@ def check(folder, groups, driver):
             if flip != (a < 4):
                 failures.append(f"{name}: flip {flip}")
             driver.execute_script("arguments[0].scrollIntoView({block: 'center'});", box)
+            # The walks near the view play: this one starts once it is seen.
+            deadline = time.time() + 2
+            while not box.find_element(By.TAG_NAME, "img").get_attribute("src") and time.time() < deadline:
+                time.sleep(0.02)
             shots = []
             for moment in range(2):
                 # The screenshot and the frame it shows, taken again should the

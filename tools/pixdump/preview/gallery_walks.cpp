@@ -16,7 +16,7 @@ namespace {
 // files play).
 const char kWalkStyle[] = R"(<style>
 #walks { padding: 12px 12px 0; }
-#walks h2 { margin: 0 0 8px; font-size: 14px; font-weight: normal; color: #aaa; }
+#walks summary { margin: 0 0 8px; font-size: 14px; color: #aaa; cursor: pointer; }
 .walk { display: flex; flex-wrap: wrap; gap: 8px; align-items: flex-end; margin-bottom: 10px; }
 .walk-name { width: 11em; font-size: 11px; }
 .walk-dir { position: relative; overflow: hidden; outline: 1px solid #484850;
@@ -40,9 +40,20 @@ const char kWalkScript[] = R"(<script>
       })
     };
   });
+  // Only the walks near the view play, so that a table of many groups does
+  // not fetch every picture at once.
+  if ('IntersectionObserver' in window) {
+    var near = new IntersectionObserver(function (changes) {
+      changes.forEach(function (change) { change.target.walk.near = change.isIntersecting; });
+    }, { rootMargin: '200px' });
+    walks.forEach(function (walk) { walk.img.parentNode.walk = walk; near.observe(walk.img.parentNode); });
+  } else {
+    walks.forEach(function (walk) { walk.near = true; });
+  }
   var tick = 0;
   function show() {
     walks.forEach(function (walk) {
+      if (!walk.near) return;
       var frame = walk.frames[tick % walk.frames.length], img = walk.img;
       if (!frame.src) { img.hidden = true; return; }
       var left = Math.floor((walk.w - frame.w) / 2);
@@ -183,8 +194,8 @@ void append_gallery_walks(std::string* page, const std::vector<GalleryWalk>& wal
     if (walks.empty())
         return;
     *page += kWalkStyle;
-    *page += "<section id=\"walks\">\n<h2>Walks of the level sprite groups, every direction (animation A is "
-             "direction A &minus; 4 of the sprite lookup)</h2>\n";
+    *page += "<details id=\"walks\" open>\n<summary>Walks of the level sprite groups, every direction "
+             "(animation A is direction A &minus; 4 of the sprite lookup)</summary>\n";
     for (const GalleryWalk& walk : walks)
         append_walk(page, walk);
     if (more > 0) {
@@ -192,7 +203,7 @@ void append_gallery_walks(std::string* page, const std::vector<GalleryWalk>& wal
         append_number(page, more);
         *page += " more groups, not shown: pixdump animate --groups writes their animations</p>\n";
     }
-    *page += "</section>\n";
+    *page += "</details>\n";
     *page += kWalkScript;
 }
 

@@ -4,7 +4,8 @@
 // script from the picture files extract wrote, with the frames of
 // level_animation.h: the group's largest size, each picture at the bottom
 // centre, mirrored whole where the lookup flips it, at twice its size. The
-// walks are a section of their own above the pictures.
+// walks are a part of their own above the pictures, played only near the
+// view.
 #ifndef TOOLS_PIXDUMP_PREVIEW_GALLERY_WALKS_H
 #define TOOLS_PIXDUMP_PREVIEW_GALLERY_WALKS_H
 
