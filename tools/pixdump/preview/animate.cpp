@@ -5,9 +5,9 @@
 // the decoding path extract uses and are held decoded (only those the
 // selected groups' frames use) until every animation is written; a group's
 // 18 animations are made together on a few threads and written in order.
-// Every file
-// is written under a temporary name and renamed into place; no existing
-// file is replaced without --force, and on a conflict nothing is written.
+// Every file is written under a temporary name and renamed into place; no
+// existing file is replaced without --force, and on a conflict nothing is
+// written.
 #include "tools/pixdump/preview/animate.h"
 
 #include <algorithm>
@@ -432,9 +432,12 @@ int pixdump::run_animate(const AnimateOptions& options)
     if (const int failed = plan_groups(&run))
         return failed == 2 ? PIXDUMP_EXIT_USAGE : PIXDUMP_EXIT_FAILED;
     if (run.plans.empty()) {
+        const uint32_t count = run.groups.table.count;
         modern::report(kProgram, run.groups.path,
-                       options.groups.empty() ? "no group holds the 36 walking and dropping pictures"
-                                              : "none of the groups selected holds the 36 walking and dropping pictures");
+                       !options.groups.empty() ? "none of the groups selected holds the 36 walking and dropping pictures"
+                       : count == 1            ? "its one group does not hold the 36 walking and dropping pictures"
+                                               : "none of its " + std::to_string(count) +
+                                                     " groups holds the 36 walking and dropping pictures");
         return PIXDUMP_EXIT_FAILED;
     }
     PIXDUMP_PALETTE palette;
@@ -467,8 +470,10 @@ int pixdump::run_animate(const AnimateOptions& options)
         if (run.written > before)
             ++groups_written;
     }
-    if (run.written == 0)
+    if (run.written == 0) {
+        modern::report(kProgram, where(options.dir), "no animation written");
         return PIXDUMP_EXIT_FAILED;
+    }
     if (!options.quiet) {
         std::string line = std::string(kProgram) + ": " + std::to_string(run.written) + " animations of " +
                            std::to_string(groups_written) + (groups_written == 1 ? " group" : " groups") +
