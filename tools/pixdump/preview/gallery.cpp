@@ -44,7 +44,10 @@ figcaption { margin-top: 4px; font-size: 11px; white-space: nowrap; }
 figcaption b { font-weight: normal; color: #aaa; }
 figure[data-s="leak"] b, figure[data-s="truncated"] b { color: #f66; }
 </style>
-</head>
+)";
+
+// After the head's styles (and the walks', where the page has walks).
+const char kBody[] = R"(</head>
 <body>
 <header><strong>)";
 
@@ -212,11 +215,14 @@ void build(const std::vector<GalleryEntry>& entries, const std::string& title, c
            std::string* page, const std::vector<GalleryWalk>* walks, size_t more_walks)
 {
     page->clear();
-    page->reserve(sizeof kHead + sizeof kStyle + sizeof kLazyScript + sizeof kScript + 6 * title.size() + 512 +
+    page->reserve(sizeof kHead + sizeof kStyle + sizeof kBody + sizeof kLazyScript + sizeof kScript + 6 * title.size() + 512 +
                   entries.size() * 181);
     *page += kHead;
     append_escaped(page, title);
     *page += kStyle;
+    if (walks != nullptr && !walks->empty())
+        append_gallery_walks_style(page);
+    *page += kBody;
     append_escaped(page, title);
     *page += "</strong>\n<input id=\"filter\" type=\"search\" placeholder=\"numbers, ranges, statuses: 10-20, 42, damaged\""
              " aria-label=\"Filter by number or status\" autofocus>\n<span id=\"count\"></span>\n";

@@ -189,11 +189,15 @@ bool plan_gallery_walks(const LEVSPRITESINF& table, uint32_t count, const std::v
     return true;
 }
 
+void append_gallery_walks_style(std::string* page)
+{
+    *page += kWalkStyle;
+}
+
 void append_gallery_walks(std::string* page, const std::vector<GalleryWalk>& walks, size_t more)
 {
     if (walks.empty())
         return;
-    *page += kWalkStyle;
     *page += "<details id=\"walks\" open>\n<summary>Walks of the level sprite groups, every direction "
              "(animation A is direction A &minus; 4 of the sprite lookup)</summary>\n";
     for (const GalleryWalk& walk : walks)

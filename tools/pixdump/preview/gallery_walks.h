@@ -49,8 +49,12 @@ struct GalleryWalk {
 bool plan_gallery_walks(const LEVSPRITESINF& table, uint32_t count, const std::vector<GalleryEntry>& entries,
                         std::vector<GalleryWalk>* walks, size_t* more);
 
-// The walks' section of the page and its script; nothing for no walks.
-// May throw std::bad_alloc.
+// The walks' styles, for the page's head (where it has walks). May throw
+// std::bad_alloc.
+void append_gallery_walks_style(std::string* page);
+
+// The walks' part of the page and its script; nothing for no walks. May
+// throw std::bad_alloc.
 void append_gallery_walks(std::string* page, const std::vector<GalleryWalk>& walks, size_t more);
 
 }  // namespace preview
