@@ -366,7 +366,7 @@ SheetInput sheet_input(const std::vector<pixfmt::Picture>& sprites, size_t count
 void WriteSheets(benchmark::State& state, const SheetInput& in, unsigned threads, preview::SheetEncoding encoding)
 {
     preview::SheetLayout layout;
-    if (preview::plan_sheets(in.cells, preview::SheetOptions(), &layout) != preview::SHEET_LAYOUT_OK) {
+    if (preview::plan_sheets(in.cells, preview::SheetOptions(), &layout) != preview::SheetLayoutResult::Ok) {
         state.SkipWithError("no layout");
         return;
     }
@@ -378,7 +378,7 @@ void WriteSheets(benchmark::State& state, const SheetInput& in, unsigned threads
     size_t bytes = 0;
     for (auto _ : state) {
         if (preview::write_sheets_to_memory(layout, in.cells, in.pictures, palette, false, threads, &pngs, nullptr,
-                                            encoding) != preview::SHEET_WRITE_OK)
+                                            encoding) != preview::SheetWriteResult::Ok)
             state.SkipWithError("the sheet writer failed");
         bytes = 0;
         for (const std::vector<unsigned char>& png : pngs)

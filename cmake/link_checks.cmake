@@ -54,6 +54,21 @@ function(pixdump_forbid_links program why)
   endforeach()
 endfunction()
 
+# The walk itself must see through a static library's private links, or the
+# checks below would pass on nothing: the sample generator links the
+# builders directly, and pixdump reaches libspng only through pixpng's
+# private link.
+function(pixdump_expect_link program library)
+  if(TARGET ${program} AND TARGET ${library})
+    pixdump_linked_targets(${program} linked)
+    if(NOT library IN_LIST linked)
+      message(FATAL_ERROR "cmake/link_checks.cmake does not see ${program} link ${library}: the checks would prove nothing")
+    endif()
+  endif()
+endfunction()
+pixdump_expect_link(make_samples pixtestdata)
+pixdump_expect_link(pixdump pixdump_spng)
+
 set(pixdump_classic_programs pixdump8 pixdumpj actordump pixdump4)
 set(pixdump_modern_programs pixdump desquish)
 foreach(program IN LISTS pixdump_classic_programs pixdump_modern_programs)

@@ -18,18 +18,18 @@ bool whole_picture(const Picture& picture)
 
 // Runs `encode` into *out, which it may grow; on failure *out is cut back.
 template <class Encode>
-int append_encoded(Bytes* out, Encode encode)
+EncodeResult append_encoded(Bytes* out, Encode encode)
 {
     const size_t before = out->size();
-    int result = ENCODE_OK;
+    EncodeResult result = EncodeResult::Ok;
     try {
         result = encode();
     } catch (const std::bad_alloc&) {
-        result = ENCODE_NO_MEMORY;
+        result = EncodeResult::NoMemory;
     } catch (const std::length_error&) {
-        result = ENCODE_NO_MEMORY;
+        result = EncodeResult::NoMemory;
     }
-    if (result != ENCODE_OK)
+    if (result != EncodeResult::Ok)
         out->resize(before);
     return result;
 }
@@ -51,12 +51,12 @@ void reserve_more(Bytes* out, size_t extra)
 
 }  // namespace
 
-int append_8bpp(const Picture& picture, Bytes* out)
+EncodeResult append_8bpp(const Picture& picture, Bytes* out)
 {
     if (!whole_picture(picture))
-        return ENCODE_BAD_PICTURE;
+        return EncodeResult::BadPicture;
     if (picture.width > kMaxSide || picture.height > kMaxSide)
-        return ENCODE_TOO_LARGE;
+        return EncodeResult::TooLarge;
     return append_encoded(out, [&] {
         // At most 2 bytes per pixel and one per row end, so one reservation does.
         reserve_more(out, 2 * picture.index.size() + picture.height);
@@ -89,20 +89,20 @@ int append_8bpp(const Picture& picture, Bytes* out)
             }
             out->push_back(0);
         }
-        return int(ENCODE_OK);
+        return EncodeResult::Ok;
     });
 }
 
-int append_4bpp(const Picture& picture, bool transparent_noise, Bytes* out)
+EncodeResult append_4bpp(const Picture& picture, bool transparent_noise, Bytes* out)
 {
     if (!whole_picture(picture))
-        return ENCODE_BAD_PICTURE;
+        return EncodeResult::BadPicture;
     const uint32_t chunks = (picture.width + 7) / 8;
     if (chunks * 8 > kMaxSide + 1 || picture.height > kMaxSide)
-        return ENCODE_TOO_LARGE;
+        return EncodeResult::TooLarge;
     for (size_t i = 0; i < picture.index.size(); ++i)
         if (picture.opaque[i] && picture.index[i] > 15)
-            return ENCODE_BAD_INDEX;
+            return EncodeResult::BadIndex;
     return append_encoded(out, [&] {
         reserve_more(out, size_t(5) * chunks * picture.height);
         const unsigned noise = transparent_noise ? 0xF : 0;
@@ -129,7 +129,7 @@ int append_4bpp(const Picture& picture, bool transparent_noise, Bytes* out)
                 out->insert(out->end(), chunk, chunk + 5);
             }
         }
-        return int(ENCODE_OK);
+        return EncodeResult::Ok;
     });
 }
 
@@ -138,29 +138,29 @@ PixelFile::PixelFile(uint16_t word) : bytes_{static_cast<unsigned char>(word), s
 uint32_t PixelFile::append(const Bytes& encoded)
 {
     uint32_t offset = 0;
-    const int result = append_checked(encoded.data(), encoded.size(), UINT32_MAX, &offset);
-    if (result == ENCODE_TOO_LARGE)
+    const EncodeResult result = append_checked(encoded.data(), encoded.size(), UINT32_MAX, &offset);
+    if (result == EncodeResult::TooLarge)
         throw std::length_error("a pixel file of more than 4 GiB");
-    if (result != ENCODE_OK)
+    if (result != EncodeResult::Ok)
         throw std::bad_alloc();
     return offset;
 }
 
-int PixelFile::append_checked(const unsigned char* data, size_t size, uint64_t limit, uint32_t* offset)
+EncodeResult PixelFile::append_checked(const unsigned char* data, size_t size, uint64_t limit, uint32_t* offset)
 {
     if (limit > UINT32_MAX)
         limit = UINT32_MAX;
     if (uint64_t{bytes_.size()} > limit || uint64_t{size} > limit - bytes_.size())
-        return ENCODE_TOO_LARGE;
+        return EncodeResult::TooLarge;
     *offset = uint32_t(bytes_.size());
     try {
         bytes_.insert(bytes_.end(), data, data + size);
     } catch (const std::bad_alloc&) {
-        return ENCODE_NO_MEMORY;
+        return EncodeResult::NoMemory;
     } catch (const std::length_error&) {
-        return ENCODE_NO_MEMORY;
+        return EncodeResult::NoMemory;
     }
-    return ENCODE_OK;
+    return EncodeResult::Ok;
 }
 
 void PixelFile::append_raw(const Bytes& bytes)

@@ -31,31 +31,29 @@ struct Picture {
     }
 };
 
-// Result codes of the append_ encoders; on any but ENCODE_OK `out` is left
-// as it was.
-enum EncodeResult : int {
-    ENCODE_OK = 0,
-    ENCODE_BAD_PICTURE = 1,  // its index or opaque array is not width x height long
-    ENCODE_TOO_LARGE = 2,    // wider or taller than a TAB entry's byte holds: over 255 (4bpp: over 256
-                             // once the width is raised to a multiple of 8)
-    ENCODE_BAD_INDEX = 3,    // 4bpp: an opaque pixel's index above 15
-    ENCODE_NO_MEMORY = 4,
+// Results of the encoders; on any but Ok `out` is left as it was.
+enum class EncodeResult {
+    Ok,
+    BadPicture,  // its index or opaque array is not width x height long
+    TooLarge,    // wider or taller than a TAB entry's byte holds: over 255 (4bpp: over 256 once the width is
+                 // raised to a multiple of 8)
+    BadIndex,    // 4bpp: an opaque pixel's index above 15
+    NoMemory,
 };
 
 // The 8bpp run-length encoding: skips for inner transparent spans (at most 128
 // a byte), runs of at most 127 pixels, 0x00 after every row; trailing
 // transparent pixels of a row are left to the end of row. No run reaches
 // past the row's last pixel, so the decoder never meets the right edge.
-// Appends to *out; returns an EncodeResult.
-int append_8bpp(const Picture& picture, Bytes* out);
+// Appends to *out.
+EncodeResult append_8bpp(const Picture& picture, Bytes* out);
 
 // The 4bpp planar encoding: 5-byte chunks of 8 pixels (mask, planes 0-3),
 // most significant bit leftmost, opaque indices 0-15. A width that is no
 // multiple of 8 is raised to the next one with transparent pixels, as the
 // decoder raises the TAB's width. `transparent_noise` sets plane bits under
-// transparent pixels, which the decoder must ignore. Appends to *out;
-// returns an EncodeResult.
-int append_4bpp(const Picture& picture, bool transparent_noise, Bytes* out);
+// transparent pixels, which the decoder must ignore. Appends to *out.
+EncodeResult append_4bpp(const Picture& picture, bool transparent_noise, Bytes* out);
 
 // A DAT or JTY file: the 16-bit word W (W - 1 pictures declared, 0 for 4bpp
 // content), then pictures appended where the caller asks.
@@ -66,9 +64,9 @@ public:
     // would pass 4 GiB, beyond what a TAB's 32-bit offsets reach.
     uint32_t append(const Bytes& encoded);
     // Appends `size` bytes unless the file would pass `limit` bytes;
-    // *offset receives where they start. An EncodeResult: ENCODE_OK,
-    // ENCODE_TOO_LARGE (nothing appended) or ENCODE_NO_MEMORY.
-    int append_checked(const unsigned char* data, size_t size, uint64_t limit, uint32_t* offset);
+    // *offset receives where they start. Ok, TooLarge (nothing appended) or
+    // NoMemory.
+    EncodeResult append_checked(const unsigned char* data, size_t size, uint64_t limit, uint32_t* offset);
     void append_raw(const Bytes& bytes);
     const Bytes& bytes() const { return bytes_; }
     uint32_t size() const { return uint32_t(bytes_.size()); }

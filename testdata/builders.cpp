@@ -30,16 +30,16 @@ Picture picture_from_rows(std::initializer_list<const char*> rows)
 
 namespace {
 
-void throw_unless_encoded(int result)
+void throw_unless_encoded(EncodeResult result)
 {
     switch (result) {
-    case ENCODE_OK:
+    case EncodeResult::Ok:
         return;
-    case ENCODE_BAD_PICTURE:
+    case EncodeResult::BadPicture:
         throw std::invalid_argument("the picture's arrays are not width x height long");
-    case ENCODE_TOO_LARGE:
+    case EncodeResult::TooLarge:
         throw std::invalid_argument("the picture is larger than a TAB entry holds");
-    case ENCODE_BAD_INDEX:
+    case EncodeResult::BadIndex:
         throw std::invalid_argument("4bpp indices are 0 to 15");
     default:
         throw std::bad_alloc();

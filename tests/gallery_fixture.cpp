@@ -78,7 +78,7 @@ int write_fixture(const std::string& dir)
     pixfmt::write_file(dir + "/entries.json", pixfmt::Bytes(list.begin(), list.end()));
     int error = 0;
     if (preview::write_gallery_page(dir + "/index.html", gallery, "gallery fixture", "entries.json", &error) !=
-        preview::GALLERY_OK) {
+        preview::GalleryResult::Ok) {
         fprintf(stderr, "gallery_fixture: %s/index.html: not written\n", dir.c_str());
         return 1;
     }

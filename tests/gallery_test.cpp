@@ -48,7 +48,7 @@ TEST(GalleryPage, EveryEntryWithItsFactsAndALinkToItsFile)
         entry(7, "", 0, 0, -12, "end"),
     };
     std::string page;
-    ASSERT_EQ(build_gallery_page(entries, "data/<sample> & \"8\"", "pixdump.json", &page), GALLERY_OK);
+    ASSERT_EQ(build_gallery_page(entries, "data/<sample> & \"8\"", "pixdump.json", &page), GalleryResult::Ok);
     // "\u00b7" is the middle dot, "\u00d7" the multiplication sign.
     EXPECT_EQ(between(page, "<main>\n", "<script>"),
               "<section style=\"contain-intrinsic-size: auto 78px\">\n"
@@ -86,7 +86,7 @@ TEST(GalleryPage, CardsInSectionsOfAHundredWithTheirEstimatedHeights)
     for (uint32_t n = 0; n < 250; ++n)
         entries.push_back(entry(n, "p.png", n < 100 ? 200 : 10, 10, 0, "ok"));
     std::string page;
-    ASSERT_EQ(build_gallery_page(entries, "t", "", &page), GALLERY_OK);
+    ASSERT_EQ(build_gallery_page(entries, "t", "", &page), GalleryResult::Ok);
     const std::string cards = between(page, "<main>\n", "<script>");
     std::vector<std::string> sections;
     for (size_t at = cards.find("<section"); at != std::string::npos; at = cards.find("<section", at + 1))
@@ -106,7 +106,7 @@ TEST(GalleryPage, CardsInSectionsOfAHundredWithTheirEstimatedHeights)
 TEST(GalleryPage, NoEntriesAndNoManifest)
 {
     std::string page;
-    ASSERT_EQ(build_gallery_page({}, "empty", "", &page), GALLERY_OK);
+    ASSERT_EQ(build_gallery_page({}, "empty", "", &page), GalleryResult::Ok);
     EXPECT_EQ(between(page, "<main>\n", "<script>"), "");
     EXPECT_EQ(page.find(".json"), std::string::npos);
 }
@@ -116,14 +116,14 @@ TEST(GalleryPage, WrittenWholeOrNotAtAll)
     testing_support::TempDir dir;
     const std::vector<GalleryEntry> entries = {entry(0, "pic0000.png", 5, 3, 0x1a, "ok")};
     int error = -1;
-    ASSERT_EQ(write_gallery_page(dir.file("index.html"), entries, "t", "", &error), GALLERY_OK);
+    ASSERT_EQ(write_gallery_page(dir.file("index.html"), entries, "t", "", &error), GalleryResult::Ok);
     EXPECT_EQ(error, 0);
     std::string page;
-    ASSERT_EQ(build_gallery_page(entries, "t", "", &page), GALLERY_OK);
+    ASSERT_EQ(build_gallery_page(entries, "t", "", &page), GalleryResult::Ok);
     const pixfmt::Bytes written = dir.read("index.html");
     EXPECT_EQ(std::string(written.begin(), written.end()), page);
     EXPECT_EQ(write_gallery_page(dir.file("no/such/folder/index.html"), entries, "t", "", &error),
-              GALLERY_CANNOT_WRITE);
+              GalleryResult::CannotWrite);
     EXPECT_EQ(error, ENOENT);
     EXPECT_EQ(dir.files(), std::set<std::string>{"index.html"});
 }

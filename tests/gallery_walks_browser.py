@@ -7,9 +7,11 @@ picture files beside it.
 
 <groups> lists the groups whose walks the page must show, "1,2,3". Checked:
   - one row per group, in order, each with 9 directions;
-  - the walks move once in view: in every direction two screenshots a moment apart
-    differ, and each shows the picture the page's script put there at twice
-    its size, standing at the bottom centre of the box (mirrored for
+  - the page plays them at 10 frames a second, and they move once in
+    view: in every direction two screenshots a frame apart differ (the
+    page's timer is held and called by the check, one frame at a time),
+    and each shows the picture the page's script put there at twice its
+    size, standing at the bottom centre of the box (mirrored for
     directions 0 to 3), exactly the file's colours, over the checkerboard
     where it is transparent;
   - nothing was fetched from anywhere but the folder.
@@ -85,11 +87,35 @@ def check_shot(Image, folder, box_facts, frames, w, h, flip, shot, name):
     return failures
 
 
+# The page's timers are taken over before it loads: its script's interval
+# is recorded, not run, and the check calls it, one frame at a time, so
+# that each screenshot is of a known frame however slow the machine.
+HOLD_TIMERS = """
+window.heldIntervals = [];
+window.setInterval = function (callback, ms) { window.heldIntervals.push([callback, ms]); return 0; };
+"""
+
+# One tick of the page's walks, then once the box's picture is decoded and
+# drawn, done.
+TICK = """
+var box = arguments[0], done = arguments[arguments.length - 1];
+window.heldIntervals.forEach(function (interval) { interval[0](); });
+var img = box.querySelector('img');
+var drawn = function () { requestAnimationFrame(function () { requestAnimationFrame(function () { done(); }); }); };
+if (img.hidden || !img.getAttribute('src')) drawn(); else img.decode().then(drawn, drawn);
+"""
+
+
 def check(folder, groups, driver):
     from PIL import Image
     from selenium.webdriver.common.by import By
     failures = []
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": HOLD_TIMERS})
     driver.get(pathlib.Path(folder, "index.html").resolve().as_uri())
+    driver.set_script_timeout(10)
+    intervals = driver.execute_script("return window.heldIntervals.map(function (i) { return i[1]; });")
+    if intervals != [100]:
+        failures.append(f"the page's timers: {intervals}, wanted one of 100 ms (10 frames a second)")
     rows = driver.find_elements(By.CSS_SELECTOR, "#walks .walk")
     found = [int(r.get_attribute("data-group")) for r in rows]
     if found != groups:
@@ -108,29 +134,20 @@ def check(folder, groups, driver):
             if flip != (a < 4):
                 failures.append(f"{name}: flip {flip}")
             driver.execute_script("arguments[0].scrollIntoView({block: 'center'});", box)
-            # The walks near the view play: this one starts once it is seen.
-            deadline = time.time() + 2
-            while not box.find_element(By.TAG_NAME, "img").get_attribute("src") and time.time() < deadline:
+            # The walks near the view play: this one once it is seen.
+            deadline = time.time() + 5
+            while not driver.execute_script("return !!arguments[0].walk && arguments[0].walk.near;", box) \
+                    and time.time() < deadline:
                 time.sleep(0.02)
             shots = []
             for moment in range(2):
-                # The screenshot and the frame it shows, taken again should the
-                # script move on in between.
-                for attempt in range(20):
-                    before = shown_frame(driver, box)
-                    shot = Image.open(io.BytesIO(box.screenshot_as_png)).convert("RGB")
-                    after = shown_frame(driver, box)
-                    if before == after and before[1] is not False:
-                        break
-                    time.sleep(0.01)
-                shots.append((after, shot))
-                failures += check_shot(Image, folder, after, frames, w, h, flip, shot, f"{name} shot {moment}")
-                if moment == 0:
-                    deadline = time.time() + 2
-                    while shown_frame(driver, box)[0] == after[0] and time.time() < deadline:
-                        time.sleep(0.02)
+                driver.execute_async_script(TICK, box)
+                facts = shown_frame(driver, box)
+                shot = Image.open(io.BytesIO(box.screenshot_as_png)).convert("RGB")
+                shots.append((facts, shot))
+                failures += check_shot(Image, folder, facts, frames, w, h, flip, shot, f"{name} shot {moment}")
             if shots[0][1].tobytes() == shots[1][1].tobytes():
-                failures.append(f"{name}: two screenshots a moment apart are the same ({shots[0][0][0]}, "
+                failures.append(f"{name}: two screenshots a frame apart are the same ({shots[0][0][0]}, "
                                 f"{shots[1][0][0]})")
 
     fetched = driver.execute_script(

@@ -131,6 +131,10 @@ TEST(Pixdump, OptionsAndUsageErrors)
               "--pictures: 'x' is not a picture number or range (such as 0-9,12,40-)"),
         usage("a range backwards", {"extract", "--pictures", "5-2", "a"}, files8(p),
               "--pictures: the range '5-2' ends before it starts"),
+        usage("a dash alone", {"extract", "--pictures", "1, -", "a"}, files8(p),
+              "--pictures: '-' is not a picture number or range (such as 0-9,12,40-)"),
+        usage("no number at all", {"extract", "--pictures", " , ", "a"}, files8(p),
+              "--pictures: ' , ' names no picture (give numbers and ranges, such as 0-9,12,40-)"),
         usage("--pictures with --group", {"extract", "--pictures", "1", "--group", "2", "a"}, files8(p),
               "--pictures excludes --group"),
         usage("--inf without --group", {"extract", "--inf", "a.inf", "a"}, files8(p), "--inf requires --group"),
@@ -495,10 +499,10 @@ TEST(Pixdump, SelectionsPastThePairsEnd)
          })
         testing_support::expect_tool_case(kExe, c);
 
-    ToolCase spaces{"spaces in the list, past the end", {"extract", "--pictures", " 10-13 ,1  3,", "a"}, files, "", 0,
-                    {"pic0001.png", "pic0003.png", "pic0010.png", "pic0011.png", "pixdump.json"}};
-    spaces.err = "pixdump: a.tab: --pictures  10-13 ,1  3,: " + range + "; the numbers past 11 are left out\n" +
-                 summary(4, 0, 0);
+    ToolCase spaces{"spaces in the list, a range from 0, past the end", {"extract", "--pictures", " 10-13 ,-1  3,", "a"},
+                    files, "", 0, {"pic0000.png", "pic0001.png", "pic0003.png", "pic0010.png", "pic0011.png", "pixdump.json"}};
+    spaces.err = "pixdump: a.tab: --pictures  10-13 ,-1  3,: " + range + "; the numbers past 11 are left out\n" +
+                 summary(5, 0, 0);
     testing_support::expect_tool_case(kExe, spaces);
     ToolCase group{"a group that passes the end", {"extract", "-q", "--group", "2", "a"}, files, "", 0,
                    {"pic0010.png", "pic0011.png", "pixdump.json"}};

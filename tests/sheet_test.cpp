@@ -100,7 +100,7 @@ TEST(SheetLayout, RowsOfColumnsSizedToTheirLargestPicture)
     std::vector<SheetCellInfo> cells = {cell(0, 10, 12), cell(1, 20, 5), cell(2, 3, 30), cell(3, 9, 9),
                                         cell(4, 11, 4)};
     SheetLayout layout;
-    ASSERT_EQ(plan_sheets(cells, options(2), &layout), SHEET_LAYOUT_OK);
+    ASSERT_EQ(plan_sheets(cells, options(2), &layout), SheetLayoutResult::Ok);
     // Areas 20 x 12, 9 x 30, 11 x 8 (the smallest area is 8 x 8).
     expect_layout(layout, {{0, 2, 3, 20, 12}, {2, 2, 26, 9, 30}, {4, 1, 67, 11, 8}}, {{0, 3, 53, 86}});
 }
@@ -110,7 +110,7 @@ TEST(SheetLayout, NumbersWidenTheAreaAndSkippedEntriesTakeNoRoom)
     std::vector<SheetCellInfo> cells = {cell(123456, 4, 4), cell(7, 200, 200, SHEET_CELL_SKIPPED),
                                         cell(8, 0, 0, SHEET_CELL_EMPTY), cell(9, 9, 10, SHEET_CELL_DAMAGED)};
     SheetLayout layout;
-    ASSERT_EQ(plan_sheets(cells, options(2), &layout), SHEET_LAYOUT_OK);
+    ASSERT_EQ(plan_sheets(cells, options(2), &layout), SheetLayoutResult::Ok);
     // "123456" is 6 x 4 - 1 = 23 pixels wide.
     expect_layout(layout, {{0, 2, 3, 23, 8}, {2, 2, 22, 9, 10}}, {{0, 2, 59, 43}});
 }
@@ -119,10 +119,10 @@ TEST(SheetLayout, RowsEndBeforeTheyPassTheWidthLimit)
 {
     // 3 + 63 x 260 = 16,383 pixels; a 64th cell would pass 16,384.
     SheetLayout layout;
-    ASSERT_EQ(plan_sheets(cells_of(64, 255, 10), options(100), &layout), SHEET_LAYOUT_OK);
+    ASSERT_EQ(plan_sheets(cells_of(64, 255, 10), options(100), &layout), SheetLayoutResult::Ok);
     expect_layout(layout, {{0, 63, 3, 255, 10}, {63, 1, 24, 255, 10}}, {{0, 2, 16383, 45}});
     // At scale 4 the limit is 4,096: 15 cells a row.
-    ASSERT_EQ(plan_sheets(cells_of(16, 255, 10), options(100, 4), &layout), SHEET_LAYOUT_OK);
+    ASSERT_EQ(plan_sheets(cells_of(16, 255, 10), options(100, 4), &layout), SheetLayoutResult::Ok);
     expect_layout(layout, {{0, 15, 3, 255, 10}, {15, 1, 24, 255, 10}}, {{0, 2, 3903, 45}});
 }
 
@@ -131,7 +131,7 @@ TEST(SheetLayout, TallPairsSplitIntoSheetsOfAboutOneHeight)
     // Rows of 255 + 11 = 266 pixels: 61 fit in 16,384 (3 + 61 x 266 = 16,229), so
     // 100 rows need two sheets, which get 50 each rather than 61 and 39.
     SheetLayout layout;
-    ASSERT_EQ(plan_sheets(cells_of(100, 20, 255), options(1), &layout), SHEET_LAYOUT_OK);
+    ASSERT_EQ(plan_sheets(cells_of(100, 20, 255), options(1), &layout), SheetLayoutResult::Ok);
     ASSERT_EQ(layout.sheets.size(), 2u);
     for (const SheetBounds& sheet : layout.sheets) {
         EXPECT_EQ(sheet.rows, 50u);
@@ -142,7 +142,7 @@ TEST(SheetLayout, TallPairsSplitIntoSheetsOfAboutOneHeight)
     EXPECT_EQ(layout.rows[50].y, 3u);
     EXPECT_EQ(layout.rows[99].y, 3u + 49 * 266);
     // 122 rows: 61 and 61, the most one sheet holds.
-    ASSERT_EQ(plan_sheets(cells_of(122, 20, 255), options(1), &layout), SHEET_LAYOUT_OK);
+    ASSERT_EQ(plan_sheets(cells_of(122, 20, 255), options(1), &layout), SheetLayoutResult::Ok);
     ASSERT_EQ(layout.sheets.size(), 2u);
     EXPECT_EQ(layout.sheets[0].height, 16229u);
     EXPECT_EQ(layout.sheets[1].height, 16229u);
@@ -154,13 +154,13 @@ TEST(SheetLayout, RefusesWhatCannotBeLaidOut)
     size_t failed = 99;
     // At scale 64 a sheet is at most 256 pixels a side: a 255-pixel picture with its ring is wider.
     std::vector<SheetCellInfo> cells = {cell(0, 10, 10), cell(1, 255, 10)};
-    EXPECT_EQ(plan_sheets(cells, options(4, 64), &layout, &failed), SHEET_LAYOUT_TOO_LARGE);
+    EXPECT_EQ(plan_sheets(cells, options(4, 64), &layout, &failed), SheetLayoutResult::TooLarge);
     EXPECT_EQ(failed, 1u);
     EXPECT_TRUE(layout.rows.empty());
     EXPECT_TRUE(layout.sheets.empty());
-    EXPECT_EQ(plan_sheets(cells, options(0), &layout), SHEET_LAYOUT_BAD_OPTIONS);
-    EXPECT_EQ(plan_sheets(cells, options(4, 0), &layout), SHEET_LAYOUT_BAD_OPTIONS);
-    ASSERT_EQ(plan_sheets({}, options(4), &layout), SHEET_LAYOUT_OK);
+    EXPECT_EQ(plan_sheets(cells, options(0), &layout), SheetLayoutResult::BadOptions);
+    EXPECT_EQ(plan_sheets(cells, options(4, 0), &layout), SheetLayoutResult::BadOptions);
+    ASSERT_EQ(plan_sheets({}, options(4), &layout), SheetLayoutResult::Ok);
     EXPECT_TRUE(layout.sheets.empty());
 }
 
@@ -350,9 +350,10 @@ std::vector<unsigned char> write_one_sheet(const SheetLayout& layout, const Smal
 {
     std::vector<unsigned char> png;
     SheetWriter writer;
-    EXPECT_EQ(sheet_begin(&writer, layout, pair.cells, 0, colours, pixfmt::append_png_bytes, &png), SHEET_WRITE_OK);
+    EXPECT_EQ(sheet_begin(&writer, layout, pair.cells, 0, colours, pixfmt::append_png_bytes, &png),
+              SheetWriteResult::Ok);
     for (const SheetPicture& p : pair.pictures)
-        EXPECT_EQ(sheet_put(&writer, p), SHEET_WRITE_OK);
+        EXPECT_EQ(sheet_put(&writer, p), SheetWriteResult::Ok);
     EXPECT_TRUE(sheet_complete(writer));
     return png;
 }
@@ -361,10 +362,10 @@ TEST(SheetPixels, PicturesNumbersCheckerboardAndFrames)
 {
     const SmallPair pair;
     SheetLayout layout;
-    ASSERT_EQ(plan_sheets(pair.cells, options(3), &layout), SHEET_LAYOUT_OK);
+    ASSERT_EQ(plan_sheets(pair.cells, options(3), &layout), SheetLayoutResult::Ok);
     std::vector<std::vector<unsigned char>> pngs;
     ASSERT_EQ(write_sheets_to_memory(layout, pair.cells, pair.pictures, test_palette(), false, 1, &pngs),
-              SHEET_WRITE_OK);
+              SheetWriteResult::Ok);
     ASSERT_EQ(pngs.size(), 1u);
     EXPECT_EQ(drawing_of(pngs[0]), kSmallSheet);
     // Room in the palette: an indexed file.
@@ -379,18 +380,18 @@ TEST(SheetPixels, PicturesNumbersCheckerboardAndFrames)
     }
     std::vector<std::vector<unsigned char>> marked_pngs;
     ASSERT_EQ(write_sheets_to_memory(layout, pair.cells, marked, test_palette(), false, 1, &marked_pngs),
-              SHEET_WRITE_OK);
+              SheetWriteResult::Ok);
     EXPECT_EQ(marked_pngs, pngs);
     marked[1].transparent_index = 256;
     EXPECT_EQ(write_sheets_to_memory(layout, pair.cells, marked, test_palette(), false, 1, &marked_pngs),
-              SHEET_WRITE_BAD_CELL);
+              SheetWriteResult::BadCell);
 }
 
 TEST(SheetPixels, RedGreenBlueSheetsShowTheSame)
 {
     const SmallPair pair;
     SheetLayout layout;
-    ASSERT_EQ(plan_sheets(pair.cells, options(3), &layout), SHEET_LAYOUT_OK);
+    ASSERT_EQ(plan_sheets(pair.cells, options(3), &layout), SheetLayoutResult::Ok);
     SheetColours colours;
     UsedIndices all;
     all.fill(true);
@@ -409,10 +410,10 @@ TEST(SheetPixels, KeptTransparencyAndScale)
     SheetLayout layout;
     SheetOptions o = options(3, 3);
     o.alpha = true;
-    ASSERT_EQ(plan_sheets(pair.cells, o, &layout), SHEET_LAYOUT_OK);
+    ASSERT_EQ(plan_sheets(pair.cells, o, &layout), SheetLayoutResult::Ok);
     std::vector<std::vector<unsigned char>> pngs;
     ASSERT_EQ(write_sheets_to_memory(layout, pair.cells, pair.pictures, test_palette(), true, 1, &pngs),
-              SHEET_WRITE_OK);
+              SheetWriteResult::Ok);
     ASSERT_EQ(pngs.size(), 1u);
     EXPECT_EQ(drawing_of(pngs[0]), scaled_drawing(with_transparency(kSmallSheet, kSmallSheetTransparent), 3));
 }
@@ -428,12 +429,13 @@ TEST(SheetPixels, SheetsOfALargePairShowTheirOwnPictures)
         pictures.push_back({8, 255, index[k].data(), alpha[k].data()});
     }
     SheetLayout layout;
-    ASSERT_EQ(plan_sheets(cells, options(1), &layout), SHEET_LAYOUT_OK);
+    ASSERT_EQ(plan_sheets(cells, options(1), &layout), SheetLayoutResult::Ok);
     ASSERT_EQ(layout.sheets.size(), 2u);
     std::vector<std::vector<unsigned char>> one_thread, threads;
     ASSERT_EQ(write_sheets_to_memory(layout, cells, pictures, test_palette(), false, 1, &one_thread),
-              SHEET_WRITE_OK);
-    ASSERT_EQ(write_sheets_to_memory(layout, cells, pictures, test_palette(), false, 4, &threads), SHEET_WRITE_OK);
+              SheetWriteResult::Ok);
+    ASSERT_EQ(write_sheets_to_memory(layout, cells, pictures, test_palette(), false, 4, &threads),
+              SheetWriteResult::Ok);
     EXPECT_EQ(one_thread, threads);
     for (uint32_t s = 0; s < 2; ++s) {
         const std::vector<std::string> drawing = drawing_of(threads[s]);
@@ -454,7 +456,7 @@ TEST(SheetWriterFailures, PicturesThatDoNotMatchTheirCellsAndOutputThatFails)
 {
     const SmallPair pair;
     SheetLayout layout;
-    ASSERT_EQ(plan_sheets(pair.cells, options(3), &layout), SHEET_LAYOUT_OK);
+    ASSERT_EQ(plan_sheets(pair.cells, options(3), &layout), SheetLayoutResult::Ok);
     UsedIndices used{};
     for (const SheetPicture& p : pair.pictures)
         if (p.index != nullptr)
@@ -472,16 +474,17 @@ TEST(SheetWriterFailures, PicturesThatDoNotMatchTheirCellsAndOutputThatFails)
     choose_sheet_colours(test_palette(), used, false, &colours);
     std::vector<unsigned char> png;
     SheetWriter writer;
-    EXPECT_EQ(sheet_put(&writer, pair.pictures[0]), SHEET_WRITE_BAD_CELL);  // never begun
+    EXPECT_EQ(sheet_put(&writer, pair.pictures[0]), SheetWriteResult::BadCell);  // never begun
     EXPECT_EQ(sheet_begin(&writer, layout, pair.cells, 1, colours, pixfmt::append_png_bytes, &png),
-              SHEET_WRITE_BAD_CELL);  // no sheet 1
-    ASSERT_EQ(sheet_begin(&writer, layout, pair.cells, 0, colours, pixfmt::append_png_bytes, &png), SHEET_WRITE_OK);
-    EXPECT_EQ(sheet_put(&writer, pair.pictures[1]), SHEET_WRITE_BAD_CELL);  // 4 x 2 for a 5 x 3 cell
-    EXPECT_EQ(sheet_put(&writer, SheetPicture()), SHEET_WRITE_BAD_CELL);    // no picture for it
+              SheetWriteResult::BadCell);  // no sheet 1
+    ASSERT_EQ(sheet_begin(&writer, layout, pair.cells, 0, colours, pixfmt::append_png_bytes, &png),
+              SheetWriteResult::Ok);
+    EXPECT_EQ(sheet_put(&writer, pair.pictures[1]), SheetWriteResult::BadCell);  // 4 x 2 for a 5 x 3 cell
+    EXPECT_EQ(sheet_put(&writer, SheetPicture()), SheetWriteResult::BadCell);    // no picture for it
     for (const SheetPicture& p : pair.pictures)
-        ASSERT_EQ(sheet_put(&writer, p), SHEET_WRITE_OK);
+        ASSERT_EQ(sheet_put(&writer, p), SheetWriteResult::Ok);
     EXPECT_TRUE(sheet_complete(writer));
-    EXPECT_EQ(sheet_put(&writer, SheetPicture()), SHEET_WRITE_BAD_CELL);  // past the last
+    EXPECT_EQ(sheet_put(&writer, SheetPicture()), SheetWriteResult::BadCell);  // past the last
     EXPECT_EQ(drawing_of(png), kSmallSheet);
 
     // An output that fills after its header, and one that fills at once.
@@ -491,7 +494,7 @@ TEST(SheetWriterFailures, PicturesThatDoNotMatchTheirCellsAndOutputThatFails)
         SheetFailure failure;
         EXPECT_EQ(write_sheets(layout, pair.cells, pair.pictures, test_palette(), false, 1, testing_support::room_sink, users,
                                &failure),
-                  SHEET_WRITE_PNG_FAILED);
+                  SheetWriteResult::PngFailed);
         EXPECT_EQ(failure.sheet, 0u);
         EXPECT_EQ(failure.png_result, pixfmt::PNG_WRITE_OUTPUT_FAILED);
     }

@@ -441,10 +441,10 @@ int pixdump::run_extract(const ExtractOptions& options)
             modern::report(kProgram, page, "cannot make the page", "out of memory");
             return PIXDUMP_EXIT_FAILED;
         }
-        const int made = preview::write_gallery_page(page, run.gallery, pair.files.base, kManifestName, &error,
-                                                     &walks, more_walks);
-        if (made != preview::GALLERY_OK) {
-            if (made == preview::GALLERY_NO_MEMORY)
+        const preview::GalleryResult made = preview::write_gallery_page(page, run.gallery, pair.files.base,
+                                                                        kManifestName, &error, &walks, more_walks);
+        if (made != preview::GalleryResult::Ok) {
+            if (made == preview::GalleryResult::NoMemory)
                 modern::report(kProgram, page, "cannot make the page", "out of memory");
             else
                 modern::report_system(kProgram, page, "cannot write", error);

@@ -60,7 +60,7 @@ int start_pair_build(PAIR_BUILDER* builder, int kind, uint32_t count)
     builder->limit = kind == PAIR_KIND_4BPP ? kMaxPixelFile4 : kMaxPixelFile;
     builder->pictures = 0;
     builder->shared = 0;
-    builder->encode_result = pixfmt::ENCODE_OK;
+    builder->encode_result = pixfmt::EncodeResult::Ok;
     builder->entries.clear();
     const uint32_t word = kind == PAIR_KIND_4BPP ? 0 : std::min(count, kMaxWord - 1) + 1;
     try {
@@ -78,11 +78,11 @@ int add_pair_picture(PAIR_BUILDER* builder, const pixfmt::Picture& picture, uint
                      uint32_t tab_height, int64_t shares)
 {
     builder->scratch.clear();
-    const int encoded = builder->kind == PAIR_KIND_4BPP ? pixfmt::append_4bpp(picture, false, &builder->scratch)
+    const pixfmt::EncodeResult encoded = builder->kind == PAIR_KIND_4BPP ? pixfmt::append_4bpp(picture, false, &builder->scratch)
                                                         : pixfmt::append_8bpp(picture, &builder->scratch);
-    if (encoded != pixfmt::ENCODE_OK) {
+    if (encoded != pixfmt::EncodeResult::Ok) {
         builder->encode_result = encoded;
-        return encoded == pixfmt::ENCODE_NO_MEMORY ? PACK_BUILD_NO_MEMORY : PACK_BUILD_BAD_PICTURE;
+        return encoded == pixfmt::EncodeResult::NoMemory ? PACK_BUILD_NO_MEMORY : PACK_BUILD_BAD_PICTURE;
     }
     PACKED_ENTRY entry;
     entry.width = tab_width;
@@ -99,10 +99,10 @@ int add_pair_picture(PAIR_BUILDER* builder, const pixfmt::Picture& picture, uint
     }
     if (!reused) {
         uint32_t offset = 0;
-        const int appended =
+        const pixfmt::EncodeResult appended =
             builder->pixels.append_checked(builder->scratch.data(), builder->scratch.size(), builder->limit, &offset);
-        if (appended != pixfmt::ENCODE_OK)
-            return appended == pixfmt::ENCODE_TOO_LARGE ? PACK_BUILD_TOO_LARGE : PACK_BUILD_NO_MEMORY;
+        if (appended != pixfmt::EncodeResult::Ok)
+            return appended == pixfmt::EncodeResult::TooLarge ? PACK_BUILD_TOO_LARGE : PACK_BUILD_NO_MEMORY;
         entry.offset = offset;
     }
     if (!push_entry(builder, entry))

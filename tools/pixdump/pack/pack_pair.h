@@ -65,7 +65,7 @@ struct PAIR_BUILDER {
     uint64_t limit = 0;                      // the pixel file's largest length
     uint32_t pictures = 0;                   // entries with a picture
     uint32_t shared = 0;                     // of them, those that share an earlier entry's data
-    int encode_result = pixfmt::ENCODE_OK;   // the encoder's last refusal
+    pixfmt::EncodeResult encode_result = pixfmt::EncodeResult::Ok;  // the encoder's last refusal
     pixfmt::Bytes scratch;                   // one picture's encoding, reused
 };
 

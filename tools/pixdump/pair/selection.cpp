@@ -50,8 +50,11 @@ bool parse_selection(const std::string& text, SELECTION* selection, std::string*
             good = parse_number(item, &first);
             last = first;
         } else {
+            // "-9" is 0-9, as the gallery's filter reads it; "-" alone is nothing.
+            const std::string head = item.substr(0, dash);
             const std::string tail = item.substr(dash + 1);
-            good = parse_number(item.substr(0, dash), &first) && (tail.empty() || parse_number(tail, &last));
+            good = (head.empty() ? !tail.empty() : parse_number(head, &first)) &&
+                   (tail.empty() || parse_number(tail, &last));
         }
         if (!good) {
             *problem = "'" + item + "' is not a picture number or range (such as 0-9,12,40-)";

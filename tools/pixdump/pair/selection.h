@@ -16,7 +16,7 @@ struct SELECTION {
 };
 
 // Parses a list of numbers and ranges, separated by commas, spaces or both:
-// "12", "0-9", "40-" (40 and every picture after it). False, with what is
+// "12", "0-9", "40-" (40 and every picture after it), "-9" (0-9). False, with what is
 // wrong in *problem, for a list of no item, an item of anything but digits
 // and one '-', a number beyond 32 bits, or a range whose end comes before
 // its start.

@@ -246,34 +246,34 @@ void build(const std::vector<GalleryEntry>& entries, const std::string& title, c
 
 }  // namespace
 
-int build_gallery_page(const std::vector<GalleryEntry>& entries, const std::string& title,
-                       const std::string& manifest, std::string* page, const std::vector<GalleryWalk>* walks,
-                       size_t more_walks)
+GalleryResult build_gallery_page(const std::vector<GalleryEntry>& entries, const std::string& title,
+                                 const std::string& manifest, std::string* page,
+                                 const std::vector<GalleryWalk>* walks, size_t more_walks)
 {
     try {
         build(entries, title, manifest, page, walks, more_walks);
     } catch (const std::bad_alloc&) {
         page->clear();
-        return GALLERY_NO_MEMORY;
+        return GalleryResult::NoMemory;
     } catch (const std::length_error&) {
         page->clear();
-        return GALLERY_NO_MEMORY;
+        return GalleryResult::NoMemory;
     }
-    return GALLERY_OK;
+    return GalleryResult::Ok;
 }
 
-int write_gallery_page(const std::string& path, const std::vector<GalleryEntry>& entries, const std::string& title,
-                       const std::string& manifest, int* error, const std::vector<GalleryWalk>* walks,
-                       size_t more_walks)
+GalleryResult write_gallery_page(const std::string& path, const std::vector<GalleryEntry>& entries,
+                                 const std::string& title, const std::string& manifest, int* error,
+                                 const std::vector<GalleryWalk>* walks, size_t more_walks)
 {
     *error = 0;
     std::string page;
-    const int result = build_gallery_page(entries, title, manifest, &page, walks, more_walks);
-    if (result != GALLERY_OK)
+    const GalleryResult result = build_gallery_page(entries, title, manifest, &page, walks, more_walks);
+    if (result != GalleryResult::Ok)
         return result;
     if (save_output_file(path, page.data(), page.size(), OUTPUT_REPLACE, error) != OUTPUT_OK)
-        return GALLERY_CANNOT_WRITE;
-    return GALLERY_OK;
+        return GalleryResult::CannotWrite;
+    return GalleryResult::Ok;
 }
 
 }  // namespace preview

@@ -31,27 +31,27 @@ struct GalleryEntry {
 };
 
 // Result codes of the gallery writers.
-enum GalleryResult : int {
-    GALLERY_OK = 0,
-    GALLERY_NO_MEMORY = 1,
-    GALLERY_CANNOT_WRITE = 2,  // the page could not be created or written (*error holds errno); nothing is left
+enum class GalleryResult {
+    Ok,
+    NoMemory,
+    CannotWrite,  // the page could not be created or written (*error holds errno); nothing is left
 };
 
 // The page for `entries`, in their order, into `page`. `title` heads it (the
 // pair's name); `manifest`, when not empty, is linked from its head.
 // `walks`, when given, go above the pictures (gallery_walks.h), with
 // `more_walks` groups said to be left out.
-//   GALLERY_OK, GALLERY_NO_MEMORY
-int build_gallery_page(const std::vector<GalleryEntry>& entries, const std::string& title,
-                       const std::string& manifest, std::string* page, const std::vector<GalleryWalk>* walks = nullptr,
-                       size_t more_walks = 0);
+//   GalleryResult::Ok, GalleryResult::NoMemory
+GalleryResult build_gallery_page(const std::vector<GalleryEntry>& entries, const std::string& title,
+                                 const std::string& manifest, std::string* page,
+                                 const std::vector<GalleryWalk>* walks = nullptr, size_t more_walks = 0);
 
 // build_gallery_page into the file `path`, written under a temporary name
 // and renamed into place (common/output_file.h).
-//   GALLERY_OK, GALLERY_NO_MEMORY, GALLERY_CANNOT_WRITE
-int write_gallery_page(const std::string& path, const std::vector<GalleryEntry>& entries, const std::string& title,
-                       const std::string& manifest, int* error, const std::vector<GalleryWalk>* walks = nullptr,
-                       size_t more_walks = 0);
+//   GalleryResult::Ok, GalleryResult::NoMemory, GalleryResult::CannotWrite
+GalleryResult write_gallery_page(const std::string& path, const std::vector<GalleryEntry>& entries,
+                                 const std::string& title, const std::string& manifest, int* error,
+                                 const std::vector<GalleryWalk>* walks = nullptr, size_t more_walks = 0);
 
 }  // namespace preview
 

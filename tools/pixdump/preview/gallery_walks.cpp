@@ -44,7 +44,18 @@ const char kWalkScript[] = R"(<script>
   // not fetch every picture at once.
   if ('IntersectionObserver' in window) {
     var near = new IntersectionObserver(function (changes) {
-      changes.forEach(function (change) { change.target.walk.near = change.isIntersecting; });
+      changes.forEach(function (change) {
+        var walk = change.target.walk;
+        walk.near = change.isIntersecting;
+        // Its frames fetched once, all together, so that none shows late.
+        if (walk.near && !walk.fetched) {
+          walk.fetched = walk.frames.map(function (frame) {
+            var img = new Image();
+            if (frame.src) img.src = frame.src;
+            return img;
+          });
+        }
+      });
     }, { rootMargin: '200px' });
     walks.forEach(function (walk) { walk.img.parentNode.walk = walk; near.observe(walk.img.parentNode); });
   } else {

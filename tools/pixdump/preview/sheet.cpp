@@ -243,15 +243,16 @@ bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const
         }
     }
     preview::SheetFailure failure;
-    const int result = preview::write_sheets(layout, run->cells, pictures, palette, run->options->alpha,
-                                             sheet_threads(paths.size()), to_output, users, &failure);
-    if (result != preview::SHEET_WRITE_OK) {
+    const preview::SheetWriteResult result =
+        preview::write_sheets(layout, run->cells, pictures, palette, run->options->alpha, sheet_threads(paths.size()),
+                              to_output, users, &failure);
+    if (result != preview::SheetWriteResult::Ok) {
         const std::string& path = paths[failure.sheet];
         if (failure.png_result == pixfmt::PNG_WRITE_OUTPUT_FAILED)
             modern::report_output(kProgram, path, OUTPUT_CANNOT_WRITE, outputs[failure.sheet]->error);
         else
             modern::report(kProgram, path, "cannot make the sheet",
-                           result == preview::SHEET_WRITE_NO_MEMORY ? "out of memory"
+                           result == preview::SheetWriteResult::NoMemory ? "out of memory"
                                                                     : pixfmt::png_write_result_text(failure.png_result));
         return false;
     }
@@ -313,14 +314,14 @@ int pixdump::run_sheet(const SheetOptions& options)
 
     preview::SheetLayout layout;
     size_t too_large = 0;
-    const int planned = preview::plan_sheets(run.cells, sheet_options, &layout, &too_large);
-    if (planned == preview::SHEET_LAYOUT_TOO_LARGE) {
+    const preview::SheetLayoutResult planned = preview::plan_sheets(run.cells, sheet_options, &layout, &too_large);
+    if (planned == preview::SheetLayoutResult::TooLarge) {
         modern::report_usage(kProgram, "--scale " + std::to_string(options.scale) + ": picture " +
                                            std::to_string(run.cells[too_large].number) + " does not fit in a sheet of " +
                                            std::to_string(preview::kMaxSheetSide) + " pixels a side");
         return PIXDUMP_EXIT_USAGE;
     }
-    if (planned != preview::SHEET_LAYOUT_OK) {
+    if (planned != preview::SheetLayoutResult::Ok) {
         modern::report(kProgram, options.output, "cannot lay out the sheet", "out of memory");
         return PIXDUMP_EXIT_FAILED;
     }

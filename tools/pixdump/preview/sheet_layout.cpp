@@ -56,8 +56,8 @@ void stack_rows(SheetLayout* layout, uint64_t limit)
     }
 }
 
-int plan(const std::vector<SheetCellInfo>& cells, const SheetOptions& options, SheetLayout* layout,
-         size_t* failed_cell)
+SheetLayoutResult plan(const std::vector<SheetCellInfo>& cells, const SheetOptions& options, SheetLayout* layout,
+                       size_t* failed_cell)
 {
     const uint64_t limit = kMaxSheetSide / options.scale;
     SheetRow row;
@@ -68,7 +68,7 @@ int plan(const std::vector<SheetCellInfo>& cells, const SheetOptions& options, S
         if (i > UINT32_MAX - 1 || row_width(1, width) > limit || kSheetGap + row_height(height) > limit) {
             if (failed_cell != nullptr)
                 *failed_cell = i;
-            return SHEET_LAYOUT_TOO_LARGE;
+            return SheetLayoutResult::TooLarge;
         }
         const uint64_t wider = std::max<uint64_t>(row.area_width, width);
         if (row.cells == options.columns || row_width(row.cells + 1, wider) > limit) {
@@ -102,7 +102,7 @@ int plan(const std::vector<SheetCellInfo>& cells, const SheetOptions& options, S
             low = mid;
     }
     stack_rows(layout, high);
-    return SHEET_LAYOUT_OK;
+    return SheetLayoutResult::Ok;
 }
 
 }  // namespace
@@ -115,20 +115,20 @@ uint32_t sheet_label_width(uint32_t number)
     return digits * (kSheetDigitWidth + 1) - 1;
 }
 
-int plan_sheets(const std::vector<SheetCellInfo>& cells, const SheetOptions& options, SheetLayout* layout,
-                size_t* failed_cell)
+SheetLayoutResult plan_sheets(const std::vector<SheetCellInfo>& cells, const SheetOptions& options, SheetLayout* layout,
+                              size_t* failed_cell)
 {
     *layout = SheetLayout{};
     if (options.columns == 0 || options.scale == 0)
-        return SHEET_LAYOUT_BAD_OPTIONS;
+        return SheetLayoutResult::BadOptions;
     layout->scale = options.scale;
-    int result = SHEET_LAYOUT_NO_MEMORY;
+    SheetLayoutResult result = SheetLayoutResult::NoMemory;
     try {
         result = plan(cells, options, layout, failed_cell);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
-    if (result != SHEET_LAYOUT_OK)
+    if (result != SheetLayoutResult::Ok)
         *layout = SheetLayout{};
     return result;
 }

@@ -82,18 +82,18 @@ inline uint32_t sheet_cell_height(const SheetRow& row)
 }
 
 // Result codes of plan_sheets.
-enum SheetLayoutResult : int {
-    SHEET_LAYOUT_OK = 0,
-    SHEET_LAYOUT_BAD_OPTIONS = 1,  // columns or scale 0
-    SHEET_LAYOUT_TOO_LARGE = 2,    // one cell alone passes kMaxSheetSide at this scale (*failed_cell says which)
-    SHEET_LAYOUT_NO_MEMORY = 3,
+enum class SheetLayoutResult {
+    Ok,
+    BadOptions,  // columns or scale 0
+    TooLarge,    // one cell alone passes kMaxSheetSide at this scale (*failed_cell says which)
+    NoMemory,
 };
 
 // Lays out `cells`, in their order, into `layout`. `failed_cell`, when
-// given, receives the cell that did not fit on SHEET_LAYOUT_TOO_LARGE.
-//   a SheetLayoutResult; on any but SHEET_LAYOUT_OK `layout` is left empty
-int plan_sheets(const std::vector<SheetCellInfo>& cells, const SheetOptions& options, SheetLayout* layout,
-                size_t* failed_cell = nullptr);
+// given, receives the cell that did not fit on SheetLayoutResult::TooLarge.
+//   a SheetLayoutResult; on any but SheetLayoutResult::Ok `layout` is left empty
+SheetLayoutResult plan_sheets(const std::vector<SheetCellInfo>& cells, const SheetOptions& options, SheetLayout* layout,
+                              size_t* failed_cell = nullptr);
 
 }  // namespace preview
 

@@ -115,20 +115,20 @@ void draw_cell(SheetWriter* writer, const SheetRow& row, uint32_t column, const 
                 colours.chrome[SHEET_INK]);
 }
 
-int put_row(SheetWriter* writer, const unsigned char* row)
+SheetWriteResult put_row(SheetWriter* writer, const unsigned char* row)
 {
     if (pixfmt::png_rows_put(&writer->png, row) != pixfmt::PNG_WRITE_OK)
-        writer->result = SHEET_WRITE_PNG_FAILED;
+        writer->result = SheetWriteResult::PngFailed;
     return writer->result;
 }
 
 // Writes `rows` rows of the band, each `scale` times, `scale` times as wide.
-int write_band(SheetWriter* writer, uint32_t rows)
+SheetWriteResult write_band(SheetWriter* writer, uint32_t rows)
 {
     const uint32_t scale = writer->layout->scale;
     const unsigned bytes = writer->colours.bytes;
     const size_t width = writer->layout->sheets[writer->sheet].width;
-    for (uint32_t r = 0; r < rows && writer->result == SHEET_WRITE_OK; ++r) {
+    for (uint32_t r = 0; r < rows && writer->result == SheetWriteResult::Ok; ++r) {
         const unsigned char* row = writer->band.data() + r * width * bytes;
         if (scale > 1) {
             unsigned char* out = writer->scaled.data();
@@ -136,7 +136,7 @@ int write_band(SheetWriter* writer, uint32_t rows)
                 fill_pixels(out, scale, row + x * bytes, bytes);
             row = writer->scaled.data();
         }
-        for (uint32_t k = 0; k < scale && writer->result == SHEET_WRITE_OK; ++k)
+        for (uint32_t k = 0; k < scale && writer->result == SheetWriteResult::Ok; ++k)
             put_row(writer, row);
     }
     return writer->result;
@@ -149,7 +149,7 @@ void clear_band(SheetWriter* writer, uint32_t rows)
     fill_pixels(writer->band.data(), width * rows, writer->colours.chrome[SHEET_BACKGROUND], writer->colours.bytes);
 }
 
-int begin(SheetWriter* writer, pixfmt::PngByteSink sink, void* user, const SheetEncoding& encoding)
+SheetWriteResult begin(SheetWriter* writer, pixfmt::PngByteSink sink, void* user, const SheetEncoding& encoding)
 {
     const SheetLayout& layout = *writer->layout;
     const SheetBounds& sheet = layout.sheets[writer->sheet];
@@ -161,7 +161,7 @@ int begin(SheetWriter* writer, pixfmt::PngByteSink sink, void* user, const Sheet
     uint64_t scaled_bytes = 0;
     if (!checked_mul(uint64_t{sheet.width} * bytes, band_rows, &band_bytes, SIZE_MAX) ||
         !checked_mul(uint64_t{sheet.width} * bytes, layout.scale, &scaled_bytes, SIZE_MAX))
-        return SHEET_WRITE_NO_MEMORY;
+        return SheetWriteResult::NoMemory;
     writer->band.assign(size_t(band_bytes), 0);
     writer->scaled.assign(size_t(scaled_bytes), 0);
     pixfmt::PngRowHeader header;
@@ -173,10 +173,10 @@ int begin(SheetWriter* writer, pixfmt::PngByteSink sink, void* user, const Sheet
     header.compression = encoding.compression;
     header.filter = encoding.filter;
     if (pixfmt::png_rows_begin(&writer->png, header, sink, user) != pixfmt::PNG_WRITE_OK)
-        return SHEET_WRITE_PNG_FAILED;
+        return SheetWriteResult::PngFailed;
     // The top margin.
     clear_band(writer, band_rows);
-    writer->result = SHEET_WRITE_OK;
+    writer->result = SheetWriteResult::Ok;
     return write_band(writer, kSheetGap);
 }
 
@@ -197,15 +197,15 @@ void draw_number(unsigned char* at, size_t stride, unsigned bytes, uint32_t numb
                     memcpy(at + y * stride + x * size_t(bytes), ink, bytes);
 }
 
-int sheet_begin(SheetWriter* writer, const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
-                uint32_t sheet, const SheetColours& colours, pixfmt::PngByteSink sink, void* user,
-                const SheetEncoding& encoding)
+SheetWriteResult sheet_begin(SheetWriter* writer, const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
+                             uint32_t sheet, const SheetColours& colours, pixfmt::PngByteSink sink, void* user,
+                             const SheetEncoding& encoding)
 {
     writer->layout = &layout;
     writer->cells = &cells;
     writer->sheet = sheet;
     writer->colours = colours;
-    writer->result = SHEET_WRITE_BAD_CELL;
+    writer->result = SheetWriteResult::BadCell;
     if (sheet >= layout.sheets.size() || layout.sheets[sheet].rows == 0)
         return writer->result;
     writer->row = layout.sheets[sheet].first_row;
@@ -213,32 +213,32 @@ int sheet_begin(SheetWriter* writer, const SheetLayout& layout, const std::vecto
     try {
         writer->result = begin(writer, sink, user, encoding);
     } catch (const std::bad_alloc&) {
-        writer->result = SHEET_WRITE_NO_MEMORY;
+        writer->result = SheetWriteResult::NoMemory;
     } catch (const std::length_error&) {
-        writer->result = SHEET_WRITE_NO_MEMORY;
+        writer->result = SheetWriteResult::NoMemory;
     }
     return writer->result;
 }
 
-int sheet_put(SheetWriter* writer, const SheetPicture& picture)
+SheetWriteResult sheet_put(SheetWriter* writer, const SheetPicture& picture)
 {
-    if (writer->result != SHEET_WRITE_OK)
+    if (writer->result != SheetWriteResult::Ok)
         return writer->result;
     if (sheet_complete(*writer))
-        return SHEET_WRITE_BAD_CELL;
+        return SheetWriteResult::BadCell;
     const SheetRow& row = writer->layout->rows[writer->row];
     const SheetCellInfo& cell = (*writer->cells)[writer->next_cell];
     if (shows_picture(cell.status) &&
         (picture.width != cell.width || picture.height != cell.height || picture.index == nullptr ||
          picture.transparent_index < -1 || picture.transparent_index > 255))
-        return SHEET_WRITE_BAD_CELL;
+        return SheetWriteResult::BadCell;
     draw_cell(writer, row, writer->next_cell - row.first_cell, cell, picture);
     ++writer->next_cell;
     if (writer->next_cell < row.first_cell + row.cells)
-        return SHEET_WRITE_OK;
+        return SheetWriteResult::Ok;
     write_band(writer, sheet_cell_height(row));
     ++writer->row;
-    if (writer->result == SHEET_WRITE_OK && !sheet_complete(*writer)) {
+    if (writer->result == SheetWriteResult::Ok && !sheet_complete(*writer)) {
         writer->next_cell = writer->layout->rows[writer->row].first_cell;
         clear_band(writer, sheet_cell_height(row));
     }
@@ -250,7 +250,7 @@ bool sheet_complete(const SheetWriter& writer)
     if (writer.layout == nullptr || writer.sheet >= writer.layout->sheets.size())
         return false;
     const SheetBounds& sheet = writer.layout->sheets[writer.sheet];
-    return writer.result == SHEET_WRITE_OK && writer.row == sheet.first_row + sheet.rows;
+    return writer.result == SheetWriteResult::Ok && writer.row == sheet.first_row + sheet.rows;
 }
 
 }  // namespace preview

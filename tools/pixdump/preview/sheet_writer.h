@@ -38,14 +38,13 @@ struct SheetEncoding {
 };
 
 // Result codes of the sheet writer.
-enum SheetWriteResult : int {
-    SHEET_WRITE_OK = 0,
-    SHEET_WRITE_BAD_CELL = 1,    // a picture whose size differs from its cell's, a picture missing for a
-                                 // cell that shows one, a transparent index outside -1 to 255, or a
-                                 // cell put after the sheet's last
-    SHEET_WRITE_NO_MEMORY = 2,
-    SHEET_WRITE_PNG_FAILED = 3,  // the PNG writer failed: SheetWriter::png.result says why
-                                 // (PNG_WRITE_OUTPUT_FAILED when the sink refused the bytes)
+enum class SheetWriteResult {
+    Ok,
+    BadCell,    // a picture whose size differs from its cell's, a picture missing for a cell that shows
+                // one, a transparent index outside -1 to 255, or a cell put after the sheet's last
+    NoMemory,
+    PngFailed,  // the PNG writer failed: SheetWriter::png.result says why (PNG_WRITE_OUTPUT_FAILED when the
+                // sink refused the bytes)
 };
 
 struct SheetWriter {
@@ -58,23 +57,23 @@ struct SheetWriter {
     std::vector<unsigned char> band;    // the row of cells, scale 1
     std::vector<unsigned char> scaled;  // one file row
     pixfmt::PngRowWriter png;
-    int result = SHEET_WRITE_BAD_CELL;  // the first failure, which every later call returns; BAD_CELL
-                                        // until begun
+    // The first failure, which every later call returns; BadCell until begun.
+    SheetWriteResult result = SheetWriteResult::BadCell;
 };
 
 // Starts sheet `sheet` of `layout`, planned from `cells` (both must outlive
 // the writer), with `colours`; the file's bytes go to `sink`. The top margin
 // is written at once.
-//   SHEET_WRITE_OK, SHEET_WRITE_BAD_CELL (no such sheet), SHEET_WRITE_NO_MEMORY,
-//   SHEET_WRITE_PNG_FAILED
-int sheet_begin(SheetWriter* writer, const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
-                uint32_t sheet, const SheetColours& colours, pixfmt::PngByteSink sink, void* user,
-                const SheetEncoding& encoding = SheetEncoding());
+//   SheetWriteResult::Ok, SheetWriteResult::BadCell (no such sheet), SheetWriteResult::NoMemory,
+//   SheetWriteResult::PngFailed
+SheetWriteResult sheet_begin(SheetWriter* writer, const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
+                             uint32_t sheet, const SheetColours& colours, pixfmt::PngByteSink sink, void* user,
+                             const SheetEncoding& encoding = SheetEncoding());
 
 // Draws the next cell of the sheet. A skipped or empty cell takes an empty
 // SheetPicture. The last cell of the sheet also ends its file.
 //   a SheetWriteResult, or the failure of an earlier call
-int sheet_put(SheetWriter* writer, const SheetPicture& picture);
+SheetWriteResult sheet_put(SheetWriter* writer, const SheetPicture& picture);
 
 // True when every cell of the sheet is put and its file complete.
 bool sheet_complete(const SheetWriter& writer);

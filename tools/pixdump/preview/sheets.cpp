@@ -38,7 +38,7 @@ uint32_t end_cell(const SheetLayout& layout, uint32_t sheet)
     return last.first_cell + last.cells;
 }
 
-int write_one(Job* job, uint32_t sheet, int* png_result)
+SheetWriteResult write_one(Job* job, uint32_t sheet, int* png_result)
 {
     const uint32_t first = first_cell(*job->layout, sheet);
     const uint32_t end = end_cell(*job->layout, sheet);
@@ -51,9 +51,9 @@ int write_one(Job* job, uint32_t sheet, int* png_result)
     SheetColours colours;
     choose_sheet_colours(*job->palette, used, job->keep_alpha, &colours);
     SheetWriter writer;
-    int result = sheet_begin(&writer, *job->layout, *job->cells, sheet, colours, job->sink, (*job->users)[sheet],
-                             job->encoding);
-    for (uint32_t c = first; c < end && result == SHEET_WRITE_OK; ++c)
+    SheetWriteResult result = sheet_begin(&writer, *job->layout, *job->cells, sheet, colours, job->sink,
+                                          (*job->users)[sheet], job->encoding);
+    for (uint32_t c = first; c < end && result == SheetWriteResult::Ok; ++c)
         result = sheet_put(&writer, (*job->pictures)[c]);
     *png_result = writer.png.result;
     return result;
@@ -64,8 +64,8 @@ void run_jobs(Job* job)
     const uint32_t sheets = uint32_t(job->layout->sheets.size());
     for (uint32_t s = job->next_sheet++; s < sheets; s = job->next_sheet++) {
         int png_result = pixfmt::PNG_WRITE_OK;
-        const int result = write_one(job, s, &png_result);
-        if (result == SHEET_WRITE_OK)
+        const SheetWriteResult result = write_one(job, s, &png_result);
+        if (result == SheetWriteResult::Ok)
             continue;
         std::lock_guard<std::mutex> lock(job->failed);
         if (!job->any_failed || s < job->failure.sheet) {
@@ -77,15 +77,15 @@ void run_jobs(Job* job)
 
 }  // namespace
 
-int write_sheets(const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
-                 const std::vector<SheetPicture>& pictures, const pixfmt::Rgb256& palette, bool keep_alpha,
-                 unsigned threads, pixfmt::PngByteSink sink, const std::vector<void*>& users,
-                 SheetFailure* failure, const SheetEncoding& encoding)
+SheetWriteResult write_sheets(const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
+                              const std::vector<SheetPicture>& pictures, const pixfmt::Rgb256& palette, bool keep_alpha,
+                              unsigned threads, pixfmt::PngByteSink sink, const std::vector<void*>& users,
+                              SheetFailure* failure, const SheetEncoding& encoding)
 {
     if (pictures.size() != cells.size() || users.size() < layout.sheets.size()) {
         if (failure != nullptr)
-            *failure = {0, SHEET_WRITE_BAD_CELL, pixfmt::PNG_WRITE_OK};
-        return SHEET_WRITE_BAD_CELL;
+            *failure = {0, SheetWriteResult::BadCell, pixfmt::PNG_WRITE_OK};
+        return SheetWriteResult::BadCell;
     }
     Job job;
     job.layout = &layout;
@@ -110,16 +110,17 @@ int write_sheets(const SheetLayout& layout, const std::vector<SheetCellInfo>& ce
     for (std::thread& worker : workers)
         worker.join();
     if (!job.any_failed)
-        return SHEET_WRITE_OK;
+        return SheetWriteResult::Ok;
     if (failure != nullptr)
         *failure = job.failure;
     return job.failure.result;
 }
 
-int write_sheets_to_memory(const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
-                           const std::vector<SheetPicture>& pictures, const pixfmt::Rgb256& palette,
-                           bool keep_alpha, unsigned threads, std::vector<std::vector<unsigned char>>* pngs,
-                           SheetFailure* failure, const SheetEncoding& encoding)
+SheetWriteResult write_sheets_to_memory(const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
+                                        const std::vector<SheetPicture>& pictures, const pixfmt::Rgb256& palette,
+                                        bool keep_alpha, unsigned threads,
+                                        std::vector<std::vector<unsigned char>>* pngs, SheetFailure* failure,
+                                        const SheetEncoding& encoding)
 {
     std::vector<void*> users;
     try {
@@ -128,8 +129,8 @@ int write_sheets_to_memory(const SheetLayout& layout, const std::vector<SheetCel
             users.push_back(&png);
     } catch (const std::bad_alloc&) {
         if (failure != nullptr)
-            *failure = {0, SHEET_WRITE_NO_MEMORY, pixfmt::PNG_WRITE_OK};
-        return SHEET_WRITE_NO_MEMORY;
+            *failure = {0, SheetWriteResult::NoMemory, pixfmt::PNG_WRITE_OK};
+        return SheetWriteResult::NoMemory;
     }
     return write_sheets(layout, cells, pictures, palette, keep_alpha, threads, pixfmt::append_png_bytes, users,
                         failure, encoding);

@@ -16,8 +16,8 @@ namespace preview {
 // The first sheet that failed, and how.
 struct SheetFailure {
     uint32_t sheet = 0;
-    int result = SHEET_WRITE_OK;         // a SheetWriteResult
-    int png_result = pixfmt::PNG_WRITE_OK;  // with SHEET_WRITE_PNG_FAILED, the PNG writer's result
+    SheetWriteResult result = SheetWriteResult::Ok;
+    int png_result = pixfmt::PNG_WRITE_OK;  // with SheetWriteResult::PngFailed, the PNG writer's result
 };
 
 // Writes every sheet of `layout` (planned from `cells`; `pictures` holds one
@@ -26,18 +26,19 @@ struct SheetFailure {
 // draw. `threads` sheets at most are written at a time, each on a thread of
 // its own (1: all on the caller's); `sink` is called from those threads, for
 // each sheet from one thread only.
-//   SHEET_WRITE_OK, or the SheetWriteResult of the first sheet that failed
+//   SheetWriteResult::Ok, or the SheetWriteResult of the first sheet that failed
 //   (in `*failure`, when given); the other sheets are still written
-int write_sheets(const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
-                 const std::vector<SheetPicture>& pictures, const pixfmt::Rgb256& palette, bool keep_alpha,
-                 unsigned threads, pixfmt::PngByteSink sink, const std::vector<void*>& users,
-                 SheetFailure* failure = nullptr, const SheetEncoding& encoding = SheetEncoding());
+SheetWriteResult write_sheets(const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
+                              const std::vector<SheetPicture>& pictures, const pixfmt::Rgb256& palette, bool keep_alpha,
+                              unsigned threads, pixfmt::PngByteSink sink, const std::vector<void*>& users,
+                              SheetFailure* failure = nullptr, const SheetEncoding& encoding = SheetEncoding());
 
 // The same into memory: (*pngs)[s] receives the file of sheet s.
-int write_sheets_to_memory(const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
-                           const std::vector<SheetPicture>& pictures, const pixfmt::Rgb256& palette,
-                           bool keep_alpha, unsigned threads, std::vector<std::vector<unsigned char>>* pngs,
-                           SheetFailure* failure = nullptr, const SheetEncoding& encoding = SheetEncoding());
+SheetWriteResult write_sheets_to_memory(const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
+                                        const std::vector<SheetPicture>& pictures, const pixfmt::Rgb256& palette,
+                                        bool keep_alpha, unsigned threads,
+                                        std::vector<std::vector<unsigned char>>* pngs, SheetFailure* failure = nullptr,
+                                        const SheetEncoding& encoding = SheetEncoding());
 
 }  // namespace preview
 
