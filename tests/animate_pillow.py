@@ -218,6 +218,8 @@ def main():
          ["pixdump: level.inf: --groups 4-9: the table has 5 groups, 0 to 4; the numbers past 4 are left out",
           "pixdump: level.inf: group 4: 0 pictures, too few for the 36 walking and dropping frames: skipped",
           "pixdump: level.inf: none of the groups selected holds the 36 walking and dropping pictures"]),
+        (["animate", "-o", "anim", "--fps", "60", "level"], 2,
+         ["pixdump: --fps: 60 is outside 0.1 to 50 frames a second; see 'pixdump --help'"]),
         (["animate", "-o", "anim", "--groups", "0-1", "level"], 1,
          ["pixdump: level.inf: group 0: 5 pictures (0 to 4), too few for the 36 walking and dropping frames: skipped",
           "pixdump: anim/group01-walk-0.gif: already exists: use --force to replace it"]),

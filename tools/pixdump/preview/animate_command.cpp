@@ -19,7 +19,15 @@ Subcommand add_animate_command(CLI::App& app)
     command->add_option("--inf", options->inf, "The INF file; default: the pair's base name with .inf");
     command->add_option("--fps", options->fps,
                         "Frames a second, 0.1 to 50 (GIF times frames in hundredths of a second); default: 10")
-        ->check(CLI::Range(0.1, 50.0));
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                // 0.1 to 50: GIF holds a frame's time in hundredths of a second, at most 65,535.
+                double fps = 0;
+                if (!CLI::detail::lexical_cast(text, fps) || !(fps >= 0.1 && fps <= 50))
+                    return text + " is outside 0.1 to 50 frames a second";
+                return std::string();
+            },
+            "0.1 to 50"));
     command->add_option("--scale", options->scale, "Every pixel drawn K times across and down; default: 1")
         ->check(CLI::Range(1u, 16u));
     command->add_flag("--full-range", options->full_range,
