@@ -1,9 +1,10 @@
-// Input of 8-bit palettised BMP files, as the tools write them (a
+// Input of BMP files: 8-bit palettised ones, as the tools write them (a
 // BITMAPINFOHEADER, a 256-entry colour table, rows bottom-up, each padded to
 // a multiple of 4 bytes) and as editors save them (a shorter colour table,
-// top-down rows given by a negative height, a V4 or V5 header). Every field
-// is checked against the length of the data before anything is allocated or
-// read.
+// top-down rows given by a negative height, a V4 or V5 header, RLE8 rows);
+// and the true-colour ones editors save (24 and 32 bits a pixel), read as
+// their colours. Every field is checked against the length of the data
+// before anything is allocated or read.
 #ifndef FORMATS_BMP_READ_H
 #define FORMATS_BMP_READ_H
 
@@ -23,11 +24,13 @@ enum BmpReadResult : int {
     BMP_READ_BAD_HEADER = 4,        // an impossible field: planes other than 1, width 0 or below, height 0,
                                     // a colour table of over 256 entries, pixels that overlap the table
     BMP_READ_NOT_8BIT = 5,          // other than 8 bits per pixel
-    BMP_READ_RLE = 6,               // run-length encoded rows (BI_RLE8, BI_RLE4)
+    BMP_READ_RLE = 6,               // run-length encoded rows other than 8-bit bottom-up ones (BI_RLE4;
+                                    // BI_RLE8 with a negative height)
     BMP_READ_COMPRESSED = 7,        // any other compression or bit-field layout
     BMP_READ_TOO_LARGE = 8,         // width or height over the caller's limits
     BMP_READ_INDEX_PAST_TABLE = 9,  // a pixel holds an index at or past the colour table's last entry
     BMP_READ_NO_MEMORY = 10,        // memory ran out
+    BMP_READ_BITS = 11,             // read_rgba_bmp: neither 8, 24 nor 32 bits per pixel
 };
 
 // Reads an 8-bit BMP file from `data` (`size` bytes). On BMP_READ_OK
@@ -35,6 +38,15 @@ enum BmpReadResult : int {
 // (`colours` of them) as red, green, blue, every entry opaque. On any other
 // result `image` is left empty (0 x 0, no pixels).
 int read_bmp8(IndexedImage& image, const unsigned char* data, size_t size, const ReadLimits& limits);
+
+// Reads a BMP file of 8, 24 or 32 bits per pixel as a viewer shows it: red,
+// green, blue and alpha per pixel, top row first. 8-bit pixels take their
+// colour table entry; 24-bit ones and 32-bit ones stored as BI_RGB are
+// opaque (the fourth byte is reserved); 32-bit ones stored as BI_BITFIELDS
+// with byte-aligned masks take their alpha from the alpha mask's byte when
+// the header gives one. On BMP_READ_OK `image` holds the picture; on any
+// other result (BMP_READ_NOT_8BIT never comes from it) it is left empty.
+int read_rgba_bmp(RgbaImage& image, const unsigned char* data, size_t size, const ReadLimits& limits);
 
 // A short English phrase for a BmpReadResult, for messages:
 // "run-length encoded rows, which are not read".

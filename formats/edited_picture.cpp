@@ -1,10 +1,13 @@
 #include "formats/edited_picture.h"
 
+#include <algorithm>
+#include <array>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
 #include "formats/bmp_read.h"
+#include "formats/colour_match.h"
 #include "formats/png_read.h"
 
 namespace pixfmt {
@@ -53,19 +56,12 @@ void at_pixel(EditedPictureFault* fault, const IndexedImage& image, size_t i)
     fault->index = image.index[i];
 }
 
-int read_checked(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask, size_t mask_size,
-                 const EditedPictureRules& rules, Picture* picture, EditedPictureFault* fault, Rgb256* palette)
+// The indices of a file read whole and its mask (null: none), checked
+// against the rules; `image` is taken over.
+int take_indices(IndexedImage* image_in, int kind, const MaskImage* mask_image, const EditedPictureRules& rules,
+                 Picture* picture, EditedPictureFault* fault, Rgb256* palette)
 {
-    IndexedImage image;
-    int result = read_indices(file, file_size, kind, rules.limits, &image, fault);
-    if (result != EDITED_OK)
-        return result;
-    MaskImage mask_image;
-    if (mask != nullptr) {
-        result = read_mask(mask, mask_size, rules, image.width, image.height, &mask_image, fault);
-        if (result != EDITED_OK)
-            return result;
-    }
+    IndexedImage& image = *image_in;
     const size_t pixels = image.index.size();
     std::vector<unsigned char> opaque(pixels);
     for (size_t i = 0; i < pixels; ++i) {
@@ -78,9 +74,9 @@ int read_checked(const unsigned char* file, size_t file_size, int kind, const un
                 fault->opacity = opacity;
                 return EDITED_PARTLY_TRANSPARENT;
             }
-            drawn = opacity == 255 && (mask == nullptr || mask_image.transparent[i] == 0);
+            drawn = opacity == 255 && (mask_image == nullptr || mask_image->transparent[i] == 0);
         } else {
-            drawn = mask != nullptr ? mask_image.transparent[i] == 0 : int(index) != rules.bmp_transparent;
+            drawn = mask_image != nullptr ? mask_image->transparent[i] == 0 : int(index) != rules.bmp_transparent;
         }
         if (drawn && index > rules.max_index) {
             at_pixel(fault, image, i);
@@ -96,6 +92,100 @@ int read_checked(const unsigned char* file, size_t file_size, int kind, const un
     picture->opaque = std::move(opaque);
     if (palette != nullptr)
         *palette = image.palette;
+    return EDITED_OK;
+}
+
+int read_checked(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask, size_t mask_size,
+                 const EditedPictureRules& rules, Picture* picture, EditedPictureFault* fault, Rgb256* palette)
+{
+    IndexedImage image;
+    int result = read_indices(file, file_size, kind, rules.limits, &image, fault);
+    if (result != EDITED_OK)
+        return result;
+    MaskImage mask_image;
+    if (mask != nullptr) {
+        result = read_mask(mask, mask_size, rules, image.width, image.height, &mask_image, fault);
+        if (result != EDITED_OK)
+            return result;
+    }
+    return take_indices(&image, kind, mask != nullptr ? &mask_image : nullptr, rules, picture, fault, palette);
+}
+
+// Whether every pixel the file draws (PNG: every one not fully transparent
+// nor masked; BMP: every one not masked, the transparent index included, as
+// it too shows a colour) has the colour `pair_colours` gives its index; and
+// whether one uses a partly transparent entry.
+bool pair_palette_kept(const IndexedImage& image, int kind, const MaskImage* mask, const Rgb256& pair_colours,
+                       bool* partial_alpha)
+{
+    std::array<bool, 256> used{};
+    *partial_alpha = false;
+    for (size_t i = 0; i < image.index.size(); ++i) {
+        const unsigned index = image.index[i];
+        if (mask != nullptr && mask->transparent[i] != 0)
+            continue;
+        if (kind == EDITED_PNG && image.alpha[index] == 0)
+            continue;
+        used[index] = true;
+        *partial_alpha = *partial_alpha || (kind == EDITED_PNG && image.alpha[index] != 255);
+    }
+    for (size_t c = 0; c < 256; ++c)
+        if (used[c] && !std::equal(&image.palette[3 * c], &image.palette[3 * c] + 3, &pair_colours[3 * c]))
+            return false;
+    return true;
+}
+
+// A file of colours rather than indices, which the colour path reads.
+bool true_colour_refusal(int kind, int detail)
+{
+    return kind == EDITED_PNG ? detail == PNG_READ_TRUE_COLOUR || detail == PNG_READ_GREY
+                              : detail == BMP_READ_NOT_8BIT;
+}
+
+int read_file_checked(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask,
+                      size_t mask_size, const EditedPictureRules& rules, const Rgb256& pair_colours,
+                      bool colours_for_partial_alpha, EditedFile* out, EditedPictureFault* fault)
+{
+    IndexedImage image;
+    int result = read_indices(file, file_size, kind, rules.limits, &image, fault);
+    RgbaImage& colours = out->colours;
+    if (result == EDITED_UNREADABLE && true_colour_refusal(kind, fault->detail)) {
+        *fault = EditedPictureFault();
+        const int read = kind == EDITED_PNG ? read_rgba_png(colours, file, file_size, rules.limits)
+                                            : read_rgba_bmp(colours, file, file_size, rules.limits);
+        const bool no_memory = kind == EDITED_PNG ? read == PNG_READ_NO_MEMORY : read == BMP_READ_NO_MEMORY;
+        if (read != 0) {
+            fault->detail = read;
+            return no_memory ? EDITED_NO_MEMORY : EDITED_UNREADABLE;
+        }
+    } else if (result != EDITED_OK) {
+        return result;
+    }
+    const uint32_t width = image.width != 0 ? image.width : colours.width;
+    const uint32_t height = image.width != 0 ? image.height : colours.height;
+    MaskImage mask_image;
+    if (mask != nullptr) {
+        result = read_mask(mask, mask_size, rules, width, height, &mask_image, fault);
+        if (result != EDITED_OK)
+            return result;
+    }
+    if (colours.width == 0) {
+        bool partial = false;
+        const MaskImage* masked = mask != nullptr ? &mask_image : nullptr;
+        const bool kept = pair_palette_kept(image, kind, masked, pair_colours, &partial);
+        if (kept && !(partial && colours_for_partial_alpha)) {
+            out->form = EditedForm::Indices;
+            return take_indices(&image, kind, mask != nullptr ? &mask_image : nullptr, rules, &out->picture, fault,
+                                nullptr);
+        }
+        if (!indexed_to_rgba(image, &colours))
+            return EDITED_NO_MEMORY;
+    }
+    if (mask != nullptr)
+        for (size_t i = 0; i < mask_image.transparent.size(); ++i)
+            if (mask_image.transparent[i] != 0)
+                colours.rgba[4 * i + 3] = 0;
+    out->form = EditedForm::Colours;
     return EDITED_OK;
 }
 
@@ -122,6 +212,28 @@ int read_edited_picture(const unsigned char* file, size_t file_size, int kind, c
     }
     if (result != EDITED_OK)
         *picture = Picture();
+    return result;
+}
+
+int read_edited_file(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask,
+                     size_t mask_size, const EditedPictureRules& rules, const Rgb256* pair_colours,
+                     bool colours_for_partial_alpha, EditedFile* out, EditedPictureFault* fault)
+{
+    *out = EditedFile();
+    *fault = EditedPictureFault();
+    if (pair_colours == nullptr)
+        return read_edited_picture(file, file_size, kind, mask, mask_size, rules, &out->picture, fault);
+    int result = EDITED_OK;
+    try {
+        result = read_file_checked(file, file_size, kind, mask, mask_size, rules, *pair_colours,
+                                   colours_for_partial_alpha, out, fault);
+    } catch (const std::bad_alloc&) {
+        result = EDITED_NO_MEMORY;
+    } catch (const std::length_error&) {
+        result = EDITED_NO_MEMORY;
+    }
+    if (result != EDITED_OK)
+        *out = EditedFile();
     return result;
 }
 

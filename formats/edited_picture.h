@@ -62,6 +62,35 @@ int read_edited_picture(const unsigned char* file, size_t file_size, int kind, c
                         size_t mask_size, const EditedPictureRules& rules, Picture* picture,
                         EditedPictureFault* fault, Rgb256* palette = nullptr);
 
+// What an edited file gives when the pair's colours are known: its indices,
+// where they can be packed as they are (an indexed file whose drawn pixels
+// have the colours the pair's palette gives their indices), or else its
+// colours as a viewer shows them, to be matched to the palette
+// (formats/colour_match.h): an indexed file whose palette an editor
+// rewrote, sorted or trimmed, or a true-colour or grey one (PNG of any
+// colour type; BMP of 24 or 32 bits).
+enum class EditedForm {
+    Indices,  // `picture` holds them, as read_edited_picture gives them
+    Colours,  // `colours` holds them; alpha 0 where the file or its mask leaves a pixel transparent
+};
+
+struct EditedFile {
+    EditedForm form = EditedForm::Indices;
+    Picture picture;
+    RgbaImage colours;
+};
+
+// read_edited_picture, told the colours the pair's palette gives each index
+// in the file extract wrote (`pair_colours`; null: not known, and then
+// every file is read as read_edited_picture reads it). With
+// `colours_for_partial_alpha`, an indexed file whose drawn pixels use a
+// partly transparent entry gives its colours too, for the matcher to decide
+// each pixel; without, it is refused as EDITED_PARTLY_TRANSPARENT. Returns
+// an EditedPictureResult; on any but EDITED_OK *file is left empty.
+int read_edited_file(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask,
+                     size_t mask_size, const EditedPictureRules& rules, const Rgb256* pair_colours,
+                     bool colours_for_partial_alpha, EditedFile* out, EditedPictureFault* fault);
+
 // A phrase for a message about the file (or, for EDITED_MASK_*, the mask
 // file): "pixel (3, 4) is opaque with index 17; these pictures draw indices
 // 0 to 15".

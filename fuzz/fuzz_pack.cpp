@@ -1,8 +1,9 @@
-// pack's pair builder over pictures and entries made from arbitrary bytes,
-// and the classic decoders over what it built: every picture decodes
-// cleanly to itself; an entry that held the same picture as the one it
-// shared an offset with shares it again, and one that shares holds that
-// picture; entries without a picture are passed by as they were; the files
+// pack's pair builder over pictures and entries made from arbitrary bytes
+// (each picture encoded by it, or given encoded as an entry kept from an
+// original pair is), and the classic decoders over what it built: every
+// picture decodes cleanly to itself; an entry that held the same picture
+// as the one it shared an offset with shares it again, and one that shares
+// holds that picture; entries without a picture are passed by as they were; the files
 // are the formats the tools read (the word, the TAB's leading entry of
 // zeros, JTY entries whose unused bytes are zero), the 8bpp runs compact,
 // and the pixel file holds the word and the pictures and nothing else.
@@ -21,7 +22,7 @@ namespace {
 using pixfmt::Picture;
 
 struct MADE {
-    int what = PACK_ENTRY_PICTURE;
+    entry::Status status = entry::Status::Ok;  // Ok: a picture
     Picture picture;
     uint32_t tab_width = 0, tab_height = 0;
     int64_t offset = 0;        // as given, for an entry without a picture
@@ -93,11 +94,11 @@ void check_8bpp(int kind, const std::vector<MADE>& made, const PAIR_BUILDER& bui
     for (size_t k = 0; k < made.size(); ++k) {
         const MADE& m = made[k];
         const TABFILE_ITEM item = pair_index_entry(index, uint32_t(k));
-        if (m.what == PACK_ENTRY_EMPTY) {
+        if (m.status == entry::Status::Empty) {
             FUZZ_CHECK(item.offset == uint32_t(m.offset) && item.width == m.tab_width && item.height == m.tab_height);
             continue;
         }
-        if (m.what == PACK_ENTRY_SKIPPED) {
+        if (m.status == entry::Status::Skipped) {
             FUZZ_CHECK(item.offset >= datf.filelength && item.width == m.tab_width && item.height == m.tab_height);
             FUZZ_CHECK(item.offset == (uint64_t(m.offset) > datf.filelength ? uint32_t(m.offset) : datf.filelength));
             continue;
@@ -151,7 +152,7 @@ void check_4bpp(const std::vector<MADE>& made, const PAIR_BUILDER& builder, cons
     SEEN4 seen;
     uint32_t total = 0;
     const int end = walk_tab_4bpp_in_memory(tab.data(), tab.size(), dat.data(), int32_t(dat.size()), seen, &total, 0);
-    const bool ends = !made.empty() && made.back().what == PACK_ENTRY_END;
+    const bool ends = !made.empty() && made.back().status == entry::Status::End;
     FUZZ_CHECK(seen.pictures.size() == made.size() - (ends ? 1 : 0));
     if (ends) {
         FUZZ_CHECK(seen.ended_at == int64_t(made.size() - 1));
@@ -164,7 +165,7 @@ void check_4bpp(const std::vector<MADE>& made, const PAIR_BUILDER& builder, cons
         const MADE& m = made[k];
         const PAIR_ENTRY& p = seen.pictures[k];
         FUZZ_CHECK(uint32_t(p.width) == m.tab_width && uint32_t(p.height) == m.tab_height);
-        if (m.what == PACK_ENTRY_EMPTY) {
+        if (m.status == entry::Status::Empty) {
             FUZZ_CHECK(p.status == entry::Status::Empty);
             FUZZ_CHECK(p.offset == ((m.offset >= 0 && m.offset < int64_t(dat.size())) ? m.offset : 0));
             continue;
@@ -203,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
         const uint32_t height = 1 + in.u8();
         std::vector<size_t> pictures;
         for (size_t j = 0; j < made.size(); ++j)
-            if (made[j].what == PACK_ENTRY_PICTURE)
+            if (made[j].status == entry::Status::Ok)
                 pictures.push_back(j);
         if (roll <= 1 && !pictures.empty()) {
             const size_t j = pictures[in.u8() % pictures.size()];
@@ -216,12 +217,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
             // 8bpp: an offset past the old file's end, or a size of 0; 4bpp:
             // the walk's end (the last entry), or a size of 0.
             const bool end = roll == 2;
-            m.what = end ? (four ? PACK_ENTRY_END : PACK_ENTRY_SKIPPED) : PACK_ENTRY_EMPTY;
+            m.status = end ? (four ? entry::Status::End : entry::Status::Skipped) : entry::Status::Empty;
             m.offset = four ? int64_t(int32_t(in.u32())) : int64_t(in.u32());
             m.tab_width = end || (width & 1) ? width % 256 : 0;
             m.tab_height = end || !(width & 1) ? height % 256 : 0;
-            if (m.what == PACK_ENTRY_SKIPPED && (m.tab_width == 0 || m.tab_height == 0))
-                m.what = PACK_ENTRY_EMPTY;
+            if (m.status == entry::Status::Skipped && (m.tab_width == 0 || m.tab_height == 0))
+                m.status = entry::Status::Empty;
         } else {
             // A 4bpp picture as extract writes it (its width raised to a
             // multiple of 8, the TAB's width kept) or one added.
@@ -239,19 +240,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
             m.picture = make_picture(in, four, four ? (file_width + 7) / 8 * 8 : file_width, height);
         }
         made.push_back(m);
-        if (m.what == PACK_ENTRY_END)
+        if (m.status == entry::Status::End)
             break;
     }
 
     PAIR_BUILDER builder;
     FUZZ_CHECK(start_pair_build(&builder, kind, uint32_t(made.size())) == PACK_BUILD_OK);
     uint32_t pictures = 0;
+    // Every other picture comes encoded already, as an entry kept from an
+    // original pair does: the builder must make the same files of it.
+    const bool kept_first = (in.u8() & 1) != 0;
+    pixfmt::Bytes encoded;
     for (const MADE& m : made) {
-        if (m.what == PACK_ENTRY_PICTURE) {
-            FUZZ_CHECK(add_pair_picture(&builder, m.picture, m.tab_width, m.tab_height, m.shares) == PACK_BUILD_OK);
+        if (m.status == entry::Status::Ok) {
+            if ((pictures % 2 == 0) == kept_first) {
+                encoded.clear();
+                FUZZ_CHECK((four ? pixfmt::append_4bpp(m.picture, false, &encoded)
+                                 : pixfmt::append_8bpp(m.picture, &encoded)) == pixfmt::EncodeResult::Ok);
+                FUZZ_CHECK(add_pair_encoded(&builder, encoded.data(), encoded.size(), m.tab_width, m.tab_height,
+                                            m.shares) == PACK_BUILD_OK);
+            } else {
+                FUZZ_CHECK(add_pair_picture(&builder, m.picture, m.tab_width, m.tab_height, m.shares) == PACK_BUILD_OK);
+            }
             ++pictures;
         } else {
-            FUZZ_CHECK(add_pair_entry(&builder, m.what, m.offset, m.tab_width, m.tab_height) == PACK_BUILD_OK);
+            FUZZ_CHECK(add_pair_entry(&builder, m.status, m.offset, m.tab_width, m.tab_height) == PACK_BUILD_OK);
         }
     }
     pixfmt::Bytes tab;

@@ -7,10 +7,15 @@
 // shows as its palette and opacity say. Pack's reader of an edited picture
 // and its mask gives one of its result codes, a picture only when it reads
 // one, and then one within the limits whose transparent pixels hold 0 and
-// whose drawn ones keep to its rules.
+// whose drawn ones keep to its rules. Read for a pair whose colours are
+// known, it gives its indices or its colours, and the colours match to the
+// palette (refused, or every pixel to an entry it may draw with --remap
+// nearest). The true-colour BMP reader shows what the 8-bit one reads as
+// its colour table says.
 #include <algorithm>
 
 #include "formats/bmp_read.h"
+#include "formats/colour_match.h"
 #include "formats/edited_picture.h"
 #include "formats/png_read.h"
 #include "formats/png_write.h"
@@ -128,6 +133,86 @@ void bmp(const uint8_t* raw, size_t size)
     FUZZ_CHECK(result >= pixfmt::BMP_READ_OK && result <= pixfmt::BMP_READ_NO_MEMORY);
     check_indexed(image, result == pixfmt::BMP_READ_OK);
     FUZZ_CHECK(image.alpha == pixfmt::opaque_alpha());
+    pixfmt::RgbaImage rgba;
+    const int shown = pixfmt::read_rgba_bmp(rgba, raw, size, kLimits);
+    FUZZ_CHECK(shown >= pixfmt::BMP_READ_OK && shown <= pixfmt::BMP_READ_BITS && shown != pixfmt::BMP_READ_NOT_8BIT);
+    if (shown != pixfmt::BMP_READ_OK) {
+        FUZZ_CHECK(rgba.width == 0 && rgba.height == 0 && rgba.rgba.empty());
+        FUZZ_CHECK(result != pixfmt::BMP_READ_OK || shown == pixfmt::BMP_READ_NO_MEMORY);
+        return;
+    }
+    FUZZ_CHECK(within_limits(rgba.width, rgba.height, rgba.rgba.size() / 4) && rgba.rgba.size() % 4 == 0);
+    if (result != pixfmt::BMP_READ_OK)
+        return;
+    FUZZ_CHECK(rgba.width == image.width && rgba.height == image.height);
+    for (size_t i = 0; i < image.index.size(); ++i) {
+        const unsigned char* rgb = &image.palette[3 * size_t(image.index[i])];
+        const unsigned char* got = &rgba.rgba[4 * i];
+        FUZZ_CHECK(got[0] == rgb[0] && got[1] == rgb[1] && got[2] == rgb[2] && got[3] == 255);
+    }
+}
+
+// A pair's palette with colours twice (entry i is entry i / 2 * 2's), as
+// game palettes hold them.
+pixfmt::Rgb256 palette_with_ties()
+{
+    pixfmt::Rgb256 colours{};
+    for (size_t i = 0; i < 256; ++i)
+        for (size_t c = 0; c < 3; ++c)
+            colours[3 * i + c] = static_cast<unsigned char>((i / 2 * 2) * (c + 1) * 37);
+    return colours;
+}
+
+// The edited file read with the pair's colours known, and matched.
+void edited_colours(const fuzzsup::Bytes& file, int kind, const fuzzsup::Bytes* mask,
+                    const pixfmt::EditedPictureRules& rules, unsigned flags)
+{
+    static const pixfmt::Rgb256 colours = palette_with_ties();
+    pixfmt::EditedFile edited;
+    pixfmt::EditedPictureFault fault;
+    const bool partial = (flags & 16) != 0;
+    const int result = pixfmt::read_edited_file(file.data(), file.size(), kind, mask ? mask->data() : nullptr,
+                                                mask ? mask->size() : 0, rules, &colours, partial, &edited, &fault);
+    FUZZ_CHECK(result >= pixfmt::EDITED_OK && result <= pixfmt::EDITED_NO_MEMORY);
+    if (result != pixfmt::EDITED_OK) {
+        FUZZ_CHECK(edited.picture.index.empty() && edited.colours.rgba.empty());
+        return;
+    }
+    if (edited.form == pixfmt::EditedForm::Indices) {
+        FUZZ_CHECK(edited.colours.rgba.empty());
+        FUZZ_CHECK(within_limits(edited.picture.width, edited.picture.height, edited.picture.index.size()));
+        return;
+    }
+    const pixfmt::RgbaImage& image = edited.colours;
+    FUZZ_CHECK(within_limits(image.width, image.height, image.rgba.size() / 4));
+    pixfmt::MatchPalette palette;
+    palette.colours = colours;
+    palette.drawable = rules.max_index + 1;
+    palette.transparent = kind == pixfmt::EDITED_BMP && mask == nullptr ? rules.bmp_transparent : -1;
+    // The original: the file's own bytes, as arbitrary indices.
+    std::vector<unsigned char> original(image.rgba.size() / 4);
+    for (size_t i = 0; i < original.size(); ++i)
+        original[i] = file[i % file.size()];
+    const pixfmt::Remap remap = flags & 32 ? pixfmt::Remap::Nearest : pixfmt::Remap::None;
+    pixfmt::Picture picture;
+    pixfmt::MatchReport report;
+    const pixfmt::MatchResult matched =
+        pixfmt::match_colours(image, palette, flags & 64 ? original.data() : nullptr, remap, &picture, &report);
+    if (matched != pixfmt::MatchResult::Ok) {
+        FUZZ_CHECK(remap == pixfmt::Remap::None || matched == pixfmt::MatchResult::NoMemory);
+        FUZZ_CHECK(picture.index.empty() && report.faults >= 1);
+        FUZZ_CHECK(report.x < image.width && report.y < image.height);
+        return;
+    }
+    FUZZ_CHECK(picture.width == image.width && picture.height == image.height);
+    for (size_t i = 0; i < picture.index.size(); ++i) {
+        const unsigned char* p = &image.rgba[4 * i];
+        const unsigned index = picture.index[i];
+        FUZZ_CHECK(picture.opaque[i] ? index < palette.drawable && int(index) != palette.transparent : index == 0);
+        // A colour the palette holds keeps it.
+        if (picture.opaque[i] && remap == pixfmt::Remap::None)
+            FUZZ_CHECK(std::equal(p, p + 3, &colours[3 * size_t(index)]));
+    }
 }
 
 // The whole input as a PNG or a BMP file, alone; and, after a byte of
@@ -158,6 +243,14 @@ void edited(const uint8_t* raw, size_t size)
             FUZZ_CHECK(picture.opaque[i] ? picture.index[i] <= rules.max_index : picture.index[i] == 0);
         }
     };
+    const auto check_colours = [](const fuzzsup::Bytes& file, int kind, const fuzzsup::Bytes* mask, unsigned flags) {
+        pixfmt::EditedPictureRules rules;
+        rules.limits = kLimits;
+        rules.max_index = flags & 2 ? 15 : 255;
+        rules.bmp_transparent = flags & 4 ? 255 : 0;
+        if (!file.empty())
+            edited_colours(file, kind, mask, rules, flags);
+    };
     const fuzzsup::Bytes whole(raw, raw + size);
     check(whole, pixfmt::EDITED_PNG, nullptr, 0);
     check(whole, pixfmt::EDITED_BMP, nullptr, 0);
@@ -167,6 +260,8 @@ void edited(const uint8_t* raw, size_t size)
     const unsigned flags = raw[0];
     check(files.first, flags & 1 ? pixfmt::EDITED_BMP : pixfmt::EDITED_PNG, flags & 8 ? nullptr : &files.second,
           flags);
+    check_colours(files.first, flags & 1 ? pixfmt::EDITED_BMP : pixfmt::EDITED_PNG,
+                  flags & 8 ? nullptr : &files.second, flags);
 }
 
 }  // namespace

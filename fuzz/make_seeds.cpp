@@ -105,6 +105,29 @@ void picture_seeds(Seeds& seeds)
     const Bytes index(size_t(9) * 5, 3);
     seeds.add(pixfmt::bmp8_file(9, 5, index, Bytes(palette.begin(), palette.end()), 16, false));
     seeds.add(pixfmt::bmp8_file(9, 5, index, Bytes(palette.begin(), palette.end()), 256, true, 124));
+    // True colour as editors save it: 24 bits (BI_RGB), 32 bits with an
+    // alpha mask (BI_BITFIELDS, a V5 header); and RLE8 rows with a run into
+    // the row's padding, as ImageMagick writes them.
+    for (const uint16_t bits : {uint16_t(24), uint16_t(32)}) {
+        const uint32_t header = bits == 32 ? 124 : 40, stride = (3 * uint32_t(bits / 8) + 3) / 4 * 4;
+        Bytes bmp = pixfmt::concat({Bytes{'B', 'M'}, pixfmt::le32(14 + header + 2 * stride), pixfmt::le32(0),
+                                    pixfmt::le32(14 + header), pixfmt::le32(header), pixfmt::le32(3), pixfmt::le32(2),
+                                    pixfmt::le16(1), pixfmt::le16(bits), pixfmt::le32(bits == 32 ? 3 : 0),
+                                    pixfmt::le32(2 * stride), Bytes(16, 0)});
+        if (bits == 32)
+            bmp = pixfmt::concat({bmp, pixfmt::le32(0xFF0000), pixfmt::le32(0xFF00), pixfmt::le32(0xFF),
+                                  pixfmt::le32(0xFF000000u)});
+        bmp.resize(14 + header, 0);
+        for (uint32_t i = 0; i < 2 * stride; ++i)
+            bmp.push_back(static_cast<unsigned char>(i * 37 + 5));
+        seeds.add(bmp);
+    }
+    Bytes rle = pixfmt::bmp8_file(5, 2, Bytes(10, 0), Bytes(palette.begin(), palette.end()), 16, false);
+    rle.resize(rle.size() - 16);
+    rle[30] = 1;
+    for (unsigned char b : {3, 1, 2, 2, 3, 9, 0, 0, 0, 3, 6, 7, 7, 0, 0, 2, 1, 0, 0, 1})
+        rle.push_back(b);
+    seeds.add(rle);
     // For pack's reader: a byte of flags (bit 0 a BMP file, 1 and 2 the
     // 4bpp rules, 3 no mask), then the picture and its mask as two files.
     const pixfmt::Picture sprite = pixfmt::make_sprite(12, 7, 80, 16);
@@ -189,6 +212,13 @@ int main(int argc, char** argv)
         w4.add(two_files(pixfmt::tab_file(entries4), dat4.bytes()));
         w4.add(two_files(pixfmt::concat({pixfmt::tab_file(entries4), pixfmt::le32(2), Bytes{20}}), dat4.bytes()));
         w4.add(two_files(pixfmt::tab_file({{2, 20, 3}, {0xFFFFFFF0, 8, 8}}), dat4.bytes()));
+        // Every place a TAB can end, each met by the walk in memory as by the
+        // walk over streams: inside the leading entry, inside an offset,
+        // before a width, before a height; and a picture the DAT's end cuts.
+        const Bytes whole4 = pixfmt::tab_file(entries4);
+        for (const size_t cut : {size_t(4), size_t(6 + 6 + 3), size_t(6 + 6 + 4), size_t(6 + 6 + 5)})
+            w4.add(two_files(Bytes(whole4.begin(), whole4.begin() + long(cut)), dat4.bytes()));
+        w4.add(two_files(whole4, Bytes(dat4.bytes().begin(), dat4.bytes().end() - 7)));
 
 #ifdef PIXDUMP_HAVE_PNG
         Seeds pictures = folder(root, "pictures");

@@ -124,7 +124,7 @@ TEST(BmpRead, ImpossibleOrUnsupportedFieldsAreNamed)
                           Case{"two planes", 26, 2, 2, pixfmt::BMP_READ_BAD_HEADER},
                           Case{"24 bits", 28, 2, 24, pixfmt::BMP_READ_NOT_8BIT},
                           Case{"4 bits", 28, 2, 4, pixfmt::BMP_READ_NOT_8BIT},
-                          Case{"RLE8", 30, 4, 1, pixfmt::BMP_READ_RLE}, Case{"RLE4", 30, 4, 2, pixfmt::BMP_READ_RLE},
+                          Case{"RLE4", 30, 4, 2, pixfmt::BMP_READ_RLE},
                           Case{"bit fields", 30, 4, 3, pixfmt::BMP_READ_COMPRESSED},
                           Case{"width 0", 18, 4, 0, pixfmt::BMP_READ_BAD_HEADER},
                           Case{"negative width", 18, 4, uint32_t(-5), pixfmt::BMP_READ_BAD_HEADER},
@@ -147,6 +147,45 @@ TEST(BmpRead, ImpossibleOrUnsupportedFieldsAreNamed)
         EXPECT_TRUE(image.index.empty() && image.width == 0 && image.colours == 0) << c.what;
         EXPECT_STRNE(pixfmt::bmp_read_result_text(c.result), "unknown result");
     }
+}
+
+// RLE8 rows as ImageMagick writes a picture without transparency: runs,
+// literal stretches padded to an even count, a move, the end of the
+// picture, and pixels past the row's end (its padding) dropped; and each
+// way the data can break.
+TEST(BmpRead, RunLengthEncodedRows)
+{
+    // 5 x 3, bottom row first: "11122" and 3 pixels of padding, "3.45." (a
+    // move of 1 right skips (1, 1), then the row ends early), "67777".
+    const Bytes rows = {3, 1, 2, 2, 3, 9, 0, 0,           // bottom row
+                        1, 3, 0, 2, 1, 0, 1, 4, 0, 0,     // middle row: 3, move 1, 4, end of row
+                        0, 3, 6, 7, 7, 0, 2, 7,           // top row: 3 literal (padded), a run of 2
+                        0, 1};
+    Bytes bmp = pixfmt::bmp8_file(5, 3, Bytes(15, 0), rgb_palette(), 16, false);
+    const size_t at = bmp.size() - 24;  // the stored rows: 3 of 8 bytes
+    bmp.resize(at);
+    bmp.insert(bmp.end(), rows.begin(), rows.end());
+    bmp[30] = 1;
+    IndexedImage image;
+    ASSERT_EQ(read(bmp, image), pixfmt::BMP_READ_OK);
+    EXPECT_EQ(image.index, (Bytes{6, 7, 7, 7, 7, 3, 0, 4, 0, 0, 1, 1, 1, 2, 2}));
+    struct Case {
+        const char* what;
+        size_t at;
+        unsigned char value;
+        int result;
+    } cases[] = {
+        {"an index past the table", 1, 16, pixfmt::BMP_READ_INDEX_PAST_TABLE},
+        {"a literal index past the table", 21, 16, pixfmt::BMP_READ_INDEX_PAST_TABLE},
+        {"no end of the picture", rows.size() - 1, 0, pixfmt::BMP_READ_TRUNCATED},
+    };
+    for (const Case& c : cases) {
+        Bytes broken = bmp;
+        broken[at + c.at] = c.value;
+        EXPECT_EQ(read(broken, image), c.result) << c.what;
+    }
+    for (size_t cut = at; cut < bmp.size(); ++cut)
+        EXPECT_EQ(read(Bytes(bmp.begin(), bmp.begin() + long(cut)), image), pixfmt::BMP_READ_TRUNCATED) << cut;
 }
 
 TEST(BmpRead, HugeSizesWithinTheLimitsAreTruncatedNotAllocated)

@@ -156,7 +156,21 @@ def bmp8(width, height, indices, rgb, top_down, compression=0):
     rows = b""
     order = range(height) if top_down else range(height - 1, -1, -1)
     for y in order:
-        rows += bytes(indices[y * width:(y + 1) * width]) + bytes(stride - width)
+        row = indices[y * width:(y + 1) * width]
+        if compression == 1:
+            # RLE8: a run for each stretch of one index, the end of the row.
+            x = 0
+            while x < width:
+                n = 1
+                while x + n < width and n < 255 and row[x + n] == row[x]:
+                    n += 1
+                rows += bytes([n, row[x]])
+                x += n
+            rows += bytes([0, 0])
+        else:
+            rows += bytes(row) + bytes(stride - width)
+    if compression == 1:
+        rows += bytes([0, 1])
     table = b"".join(bytes([rgb[3 * i + 2], rgb[3 * i + 1], rgb[3 * i], 0]) for i in range(colours))
     at = 14 + 40 + len(table)
     info = struct.pack("<IiiHHIIiiII", 40, width, -height if top_down else height, 1, 8, compression, len(rows),
@@ -258,7 +272,10 @@ def write_foreign(folder):
     listed("bmp", "topdown.bmp", "ok", 5, 4, 7, indices, palette(7), opaque)
     with open(os.path.join(folder, "rle8.bmp"), "wb") as f:
         f.write(bmp8(5, 4, indices, palette(7), False, compression=1))
-    listed("bmp", "rle8.bmp", "rle")
+    listed("bmp", "rle8.bmp", "ok", 5, 4, 7, indices, palette(7), opaque)
+    with open(os.path.join(folder, "rle4.bmp"), "wb") as f:
+        f.write(bmp8(5, 4, indices, palette(7), False, compression=2))
+    listed("bmp", "rle4.bmp", "rle")
 
     with open(os.path.join(folder, "expected.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")

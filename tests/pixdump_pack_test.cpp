@@ -318,7 +318,7 @@ TEST(PixdumpPack, RefusesPicturesItCannotPack)
     grey_mask.colour_type = 0;
     grey_mask.samples = {0, 255, 0, 0, 128, 0, 0, 0, 0};
     Bytes rle = bmp_of(kSprite);
-    rle[30] = 1;
+    rle[30] = 2;
     std::vector<unsigned char> small_mask;
     pixfmt::write_mask_png(small_mask, 2, 2, Bytes(4, 0).data());
     const std::string k8 = "--kind=8bpp";
@@ -329,10 +329,12 @@ TEST(PixdumpPack, RefusesPicturesItCannotPack)
     };
     const ToolCase cases[] = {
         refused("true colour", {{"p/pic0000.png", pixfmt::png_variant(true_colour)}}, k8,
-                "p/pic0000.png: cannot be packed: true colour, not palette indices"),
+                "p/pic0000.png: cannot be packed: true colour, not palette indices; pack matches colours to the "
+                "pair's palette, which only a folder extract wrote names (its pixdump.json)"),
         refused("a partly transparent entry that a pixel uses", {{"p/pic0000.png", pixfmt::png_variant(partly)}}, k8,
                 "p/pic0000.png: cannot be packed: pixel (2, 0) has palette entry 2, which is partly transparent "
-                "(opacity 128); a pixel is either drawn or transparent"),
+                "(opacity 128); a pixel is either drawn or transparent; --remap nearest draws those of opacity 128 "
+                "and above"),
         refused("4bpp, an opaque index above 15", {{"p/pic0000.png", png_of(high_index)}}, "--kind=4bpp",
                 "p/pic0000.png: cannot be packed: pixel (1, 0) is drawn with index 16; these pictures draw indices "
                 "0 to 15"),
@@ -353,7 +355,7 @@ TEST(PixdumpPack, RefusesPicturesItCannotPack)
         refused("a mask of grey levels",
                 {{"p/pic0000.png", png_of(kSprite)}, {"p/pic0000.mask.png", pixfmt::png_variant(grey_mask)}}, k8,
                 "p/pic0000.mask.png: cannot be packed: a mask pixel is neither black nor white"),
-        refused("a run-length encoded BMP file", {{"p/pic0000.bmp", rle}}, k8,
+        refused("a 4-bit run-length encoded BMP file", {{"p/pic0000.bmp", rle}}, k8,
                 "p/pic0000.bmp: cannot be packed: run-length encoded rows, which are not read"),
         refused("a GIF file named .png", {{"p/pic0000.png", pixfmt::concat({Bytes{'G', 'I', 'F', '8', '9', 'a'}, Bytes(40, 0)})}}, k8,
                 "p/pic0000.png: cannot be packed: not a PNG file"),
@@ -608,10 +610,10 @@ TEST(PixdumpPack, ReadsTheFolderAsTheModderLeftIt)
               "pixdump: ex/pic0004.png: cannot read: No such file or directory\n");
 }
 
-// Where the palette pixdump.json names is there, a picture that draws an
-// index in another colour is said and packed by index. The manifest names
-// the palette: a pipe or a device of that name is not read, and a
-// manifest that is one is refused.
+// Where the palette pixdump.json names is there, a picture whose palette is
+// not the pair's is packed by its colours: one the palette lacks is
+// refused. The manifest names the palette: a pipe or a device of that name
+// is not read (and said), and a manifest that is one is refused.
 TEST(PixdumpPack, ComparesColoursOnlyWithAPaletteFile)
 {
     const auto manifest = [](const std::string& palette) {
@@ -631,14 +633,17 @@ TEST(PixdumpPack, ComparesColoursOnlyWithAPaletteFile)
         return inputs;
     };
     const std::string packed = summary(1, 12 + 2 + 15, 0, "out.tab", "out.dat");
-    ToolCase noted{"a picture file's colour not the palette's", {"pack", "-o", "out", "p"}, with("a.pal"), "", 0,
-                   {"out.tab", "out.dat"}};
-    noted.err = "pixdump: p/pic0000.png: its colours are not a.pal's: index 1 is 9, 9, 9 here, 4, 0, 248 there; "
-                "packed by index, as the game shows it\n" + packed;
+    const ToolCase noted = testing_support::failing_case(
+        "a picture file's colour not the palette's", {"pack", "-o", "out", "p"}, with("a.pal"), 1,
+        "pixdump: p/pic0000.png: cannot be packed: 1 pixel has a colour that a.pal lacks, the first at (1, 0): 9, 9, "
+        "9\npixdump: 1 picture has colours outside a.pal: nothing written: pack with --remap nearest to take each such "
+        "pixel to the nearest palette colour, or keep the editor on the game's palette\n");
     ToolCase pipe{"a palette that is a pipe", {"pack", "-o", "out", "p"}, with("pipe.pal"), "", 0,
                   {"out.tab", "out.dat", "p/pipe.pal"},
                   [](const TempDir& dir) { ASSERT_EQ(mkfifo(dir.file("p/pipe.pal").c_str(), 0600), 0); }};
-    pipe.err = packed;
+    pipe.err = "pixdump: p/pixdump.json: the palette pipe.pal is not found where extract read it nor beside the "
+               "pictures: pictures are packed by their indices, their colours unchecked, and true-colour ones not at "
+               "all\n" + packed;
     ToolCase device = testing_support::failing_case("a manifest that is a device", {"pack", "-o", "out", "p"},
                                                     pictures, 1,
                                                     "pixdump: p/pixdump.json: cannot read: not a regular file\n");

@@ -394,6 +394,7 @@ TEST(Pixdump, ExtractsAMixedPairWithItsManifest)
                   "  \"palette\": \"a.pal\",\n"
                   "  \"full_range\": false,\n"
                   "  \"pictures\": \"png\",\n"
+                  "  \"working_folder\": \"..\",\n"
                   "  \"entries\": [\n"
                   "    {\"number\": 0, \"file\": \"pic0000.png\", \"mask\": null, \"transparent\": 0, \"offset\": 2, "
                   "\"width\": 3, \"height\": 3, \"bytes\": 15, \"status\": \"ok\", \"shares\": null},\n"
@@ -764,9 +765,8 @@ TEST(Pixdump, ReadsRncCompressedFiles)
                 std::string notes;
                 for (const auto& [name, bytes] : pair.files) {
                     dir.write(name, rnc_packed(bytes, method));
-                    // The palette and the INF file are read by extract alone.
-                    const bool read = !list || (name.find(".pal") == std::string::npos &&
-                                                name.find(".inf") == std::string::npos);
+                    // The palette is read by extract alone; the INF file by both, for its groups.
+                    const bool read = !list || name.find(".pal") == std::string::npos;
                     if (read)
                         notes += "pixdump: " + name + ": RNC-compressed, unpacked in memory\n";
                 }

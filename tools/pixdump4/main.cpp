@@ -56,23 +56,27 @@ struct BMP_WRITER4_SINK : PICTURE_SINK {
     {
         if (entry.status == entry::Status::End)
             return;
-        const std::string name = picture_file_name(int32_t(entry.number));
-        bool in_raster = picture != nullptr && picture->in_raster;
-        if (picture == nullptr) {
-            // Empty: its width raised to a multiple of 8, as every picture's is.
-            const uint32_t width = (uint32_t(entry.width) + 7) / 8 * 8;
-            PICTURE_RASTER raster;
-            in_raster = indices_raster(entry, width, uint32_t(entry.height), &raster);
-            if (!in_raster) {
-                static const unsigned char kNoPixels[1] = {0};
-                write_bmp_idx_buffered(buffer, name.c_str(), int32_t(width), entry.height, palette.data(), kNoPixels,
-                                       0, 1, 2, 4);
-                return;
-            }
+        if (picture != nullptr) {
+            write(entry.number, *picture);
+            return;
         }
-        if (!in_raster) {
-            write_bmp_idx_buffered(buffer, name.c_str(), int32_t(picture->width), int32_t(picture->height),
-                                   palette.data(), picture->indices, 0, 1, 2, 4);
+        // Empty: a file without pixels, its width raised to a multiple of 8
+        // as every picture's is.
+        static const unsigned char kNoPixels[1] = {0};
+        ENTRY_PICTURE none;
+        none.width = (uint32_t(entry.width) + 7) / 8 * 8;
+        none.height = uint32_t(entry.height);
+        none.indices = kNoPixels;
+        PICTURE_RASTER raster;
+        none.in_raster = indices_raster(entry, none.width, none.height, &raster);
+        write(entry.number, none);
+    }
+    void write(uint32_t number, const ENTRY_PICTURE& picture)
+    {
+        const std::string name = picture_file_name(int32_t(number));
+        if (!picture.in_raster) {
+            write_bmp_idx_buffered(buffer, name.c_str(), int32_t(picture.width), int32_t(picture.height),
+                                   palette.data(), picture.indices, 0, 1, 2, 4);
             return;
         }
         const int result = save_built_bmp(buffer, name.c_str());

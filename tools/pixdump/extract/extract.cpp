@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <memory>
 #include <set>
@@ -17,6 +18,7 @@
 #include "common/checked_size.h"
 #include "common/name_lookup.h"
 #include "common/output_file.h"
+#include "tools/actordump/levsprites.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/extract/extract.h"
@@ -24,13 +26,12 @@
 #include "tools/pixdump/extract/encode_pool.h"
 #include "tools/pixdump/extract/manifest.h"
 #include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/program.h"
-#include "tools/pixdump/pair/level_groups.h"
 #include "tools/pixdump/preview/gallery.h"
 #include "tools/pixdump/preview/gallery_walks.h"
-#include "tools/pixdump/preview/level_animation.h"
 #include "tools/pixdump/progress_bar.h"
 #include "tools/pixdump/pair/selection.h"
 
@@ -42,14 +43,34 @@ constexpr size_t kJobsPerWorker = 2;
 // The manifest's text is written in pieces of about this size.
 constexpr size_t kManifestBlock = 64 * 1024;
 
-// The pictures of group `group` of the INF table: the range actordump
-// reports for it.
-int group_selection(const pixdump::ExtractOptions& options, const OPENED_PAIR& pair, const LEVEL_GROUPS& groups,
-                    SELECTION* selection)
+// The pair's INF file, when there is one, for --group and the manifest.
+//   0 read or none; 1 --inf names no file, or the file cannot be read; 2
+//   --group without an INF file (each reported)
+int read_pair_inf(const pixdump::ExtractOptions& options, const OPENED_PAIR& pair, std::string* path, LEVSPRITESINF* table)
 {
-    const LEVSPRITESINF& table = groups.table;
+    switch (pixdump::find_inf(options.inf, pair.files.base, path)) {
+    case pixdump::InfFind::Failed:
+        return PIXDUMP_EXIT_FAILED;
+    case pixdump::InfFind::None:
+        path->clear();
+        if (options.has_group) {
+            modern::report_usage(kProgram, "no INF file " + pair.files.base + ".inf beside the pair; name one with --inf");
+            return PIXDUMP_EXIT_USAGE;
+        }
+        return PIXDUMP_EXIT_OK;
+    case pixdump::InfFind::Found:
+        break;
+    }
+    return pixdump::read_inf(*path, table) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
+}
+
+// The pictures of group `group` of the INF file: the range actordump
+// reports for it.
+int group_selection(const pixdump::ExtractOptions& options, const OPENED_PAIR& pair, const std::string& inf,
+                    const LEVSPRITESINF& table, SELECTION* selection)
+{
     if (options.group >= table.count) {
-        modern::report_usage(kProgram, "--group " + std::to_string(options.group) + ": " + groups.path + " has " +
+        modern::report_usage(kProgram, "--group " + std::to_string(options.group) + ": " + inf + " has " +
                                            modern::counted(table.count, "group", "groups") + ", 0" +
                                            (table.count > 1 ? " to " + std::to_string(table.count - 1) : ""));
         return PIXDUMP_EXIT_USAGE;
@@ -64,8 +85,24 @@ int group_selection(const pixdump::ExtractOptions& options, const OPENED_PAIR& p
     if (last)
         end = std::min(end, pair.count);
     *selection = range_selection(first, end);
-    const std::string what = "--group " + std::to_string(options.group) + " (" + groups.path + ": " + pictures + ")";
+    const std::string what = "--group " + std::to_string(options.group) + " (" + inf + ": " + pictures + ")";
     return selection_fits_pair(*selection, pair.count, pair.files.tab, what) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
+}
+
+// The folder extract runs in, from the output folder, for pack to find the
+// files the manifest names by relative names; empty when there is no such
+// path (another drive).
+std::string working_folder(const std::string& dir)
+{
+    std::error_code failure;
+    const std::filesystem::path here = std::filesystem::weakly_canonical(std::filesystem::current_path(failure), failure);
+    if (failure)
+        return std::string();
+    const std::filesystem::path out = std::filesystem::weakly_canonical(std::filesystem::path(dir), failure);
+    if (failure)
+        return std::string();
+    const std::filesystem::path relative = here.lexically_relative(out);
+    return relative.empty() ? std::string() : relative.generic_string();
 }
 
 struct EXTRACT_RUN {
@@ -362,18 +399,12 @@ int pixdump::run_extract(const ExtractOptions& options)
     if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
         return failed;
     run.pair = &pair;
-    // The INF table: for --group, and for the gallery's walks where the
-    // pair has one.
-    LEVEL_GROUPS groups;
-    bool has_groups = false;
-    if (options.has_group || options.gallery) {
-        const int loaded = load_level_groups(pair, options.inf, options.has_group, &groups);
-        if (loaded == 1 || (loaded == 2 && options.has_group))
-            return loaded == 2 ? PIXDUMP_EXIT_USAGE : PIXDUMP_EXIT_FAILED;
-        has_groups = loaded == 0;
-    }
+    std::string inf;
+    LEVSPRITESINF groups;
+    if (const int failed = read_pair_inf(options, pair, &inf, &groups))
+        return failed;
     if (options.has_group) {
-        if (const int failed = group_selection(options, pair, groups, &run.selection))
+        if (const int failed = group_selection(options, pair, inf, groups, &run.selection))
             return failed;
     } else if (!selection_fits_pair(run.selection, pair.count, pair.files.tab, "--pictures " + options.pictures)) {
         return PIXDUMP_EXIT_FAILED;
@@ -402,6 +433,9 @@ int pixdump::run_extract(const ExtractOptions& options)
     head.palette = palette.path;
     head.full_range = options.full_range;
     head.pictures = run.png ? "png" : "bmp";
+    head.working_folder = working_folder(options.dir);
+    if (!inf.empty())
+        record_groups(inf, groups, &head);
     run.manifest_text = manifest_head(head);
 
     const unsigned workers = run.png ? encode_workers_for_machine() : 0;
@@ -437,7 +471,7 @@ int pixdump::run_extract(const ExtractOptions& options)
         int error = 0;
         std::vector<preview::GalleryWalk> walks;
         size_t more_walks = 0;
-        if (has_groups && !preview::plan_gallery_walks(groups.table, pair.count, run.gallery, &walks, &more_walks)) {
+        if (!inf.empty() && !preview::plan_gallery_walks(groups, pair.count, run.gallery, &walks, &more_walks)) {
             modern::report(kProgram, page, "cannot make the page", "out of memory");
             return PIXDUMP_EXIT_FAILED;
         }

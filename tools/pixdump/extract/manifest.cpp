@@ -8,6 +8,7 @@
 
 #include "common/checked_size.h"
 #include "tools/modern/messages.h"
+#include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/program.h"
 
 namespace {
@@ -62,6 +63,20 @@ int64_t shared_with(const SHARED_OFFSETS& offsets, const PAIR_ENTRY& entry)
     return number < entry.number ? int64_t(number) : -1;
 }
 
+void record_groups(const std::string& path, const LEVSPRITESINF& table, MANIFEST_HEAD* head)
+{
+    std::vector<uint32_t> values = pixdump::inf_values(table);
+    if (values.size() > kManifestMaxGroups) {
+        modern::report(kProgram, path, "not recorded in " + std::string(kManifestName),
+                       std::to_string(values.size()) + " groups, more than the " +
+                           std::to_string(kManifestMaxGroups) + " a manifest records");
+        return;
+    }
+    head->inf = path;
+    head->groups = std::move(values);
+    head->has_groups = true;
+}
+
 std::string manifest_head(const MANIFEST_HEAD& head)
 {
     std::string text = "{\n";
@@ -77,6 +92,18 @@ std::string manifest_head(const MANIFEST_HEAD& head)
     field("palette", text_or_null(head.palette));
     field("full_range", head.full_range);
     field("pictures", text_or_null(head.pictures));
+    if (!head.working_folder.empty())
+        field("working_folder", head.working_folder);
+    if (head.has_groups) {
+        field("inf", text_or_null(head.inf));
+        text += "  \"groups\": [";
+        for (size_t g = 0; g < head.groups.size(); ++g) {
+            if (g != 0)
+                text += ", ";
+            text += std::to_string(head.groups[g]);
+        }
+        text += "],\n";
+    }
     text += "  \"entries\": [";
     return text;
 }

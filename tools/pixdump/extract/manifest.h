@@ -10,6 +10,9 @@
 //     "palette": "data/sample.pal",     null for list
 //     "full_range": false,              how the palette was scaled to 8 bits
 //     "pictures": "png",                png or bmp; null for list
+//     "working_folder": "..",           extract: the folder it ran in, from the manifest's
+//     "inf": "data/sample8.inf",        with an INF file beside the pair: it, and
+//     "groups": [2, 4, 6],              its values, the first picture of groups 1, 2, ...
 //     "entries": [
 //       {"number": 0, "file": "pic0000.png", "mask": null, "transparent": 0, "offset": 2,
 //        "width": 1, "height": 1, "bytes": 3, "status": "ok", "shares": null},
@@ -25,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/actordump/levsprites.h"
 #include "tools/pixdump/pair/pair_entries.h"
 
 constexpr char kManifestName[] = "pixdump.json";
@@ -37,7 +41,15 @@ struct MANIFEST_HEAD {
     std::string palette;   // empty: null
     bool full_range = false;
     std::string pictures;  // "png", "bmp"; empty: null
+    std::string working_folder;  // the folder extract ran in, from the manifest's folder ("..");
+                                 // empty: not recorded (list, or an older manifest)
+    std::string inf;             // the INF file beside the pair (or --inf); empty: none
+    std::vector<uint32_t> groups;  // its values: the first picture of groups 1, 2, ...
+    bool has_groups = false;       // groups recorded (an INF file beside the pair)
 };
+
+// More groups than this are not recorded: no game's INF file holds them.
+constexpr size_t kManifestMaxGroups = 65536;
 
 struct MANIFEST_ENTRY {
     PAIR_ENTRY entry;
@@ -59,6 +71,10 @@ bool collect_offsets(OPENED_PAIR* pair, SHARED_OFFSETS* offsets);
 
 // The entry's "shares": the first earlier entry with its offset, or -1.
 int64_t shared_with(const SHARED_OFFSETS& offsets, const PAIR_ENTRY& entry);
+
+// The INF file `path` and its table's values into the head; a table of
+// more than kManifestMaxGroups values is said and left out.
+void record_groups(const std::string& path, const LEVSPRITESINF& table, MANIFEST_HEAD* head);
 
 // The text from the opening brace up to the entries' opening bracket.
 std::string manifest_head(const MANIFEST_HEAD& head);

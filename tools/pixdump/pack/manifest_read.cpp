@@ -20,7 +20,8 @@ constexpr size_t kQuoted = 40;
 // The fields read. Any other field's value is passed over unkept, and a
 // list or an object where one of these holds a single value is refused
 // before it is built, so that memory follows what is read, not the text.
-const char* const kHeadFields[] = {"format", "kind", "entries", "tab", "pixels", "palette", "full_range", "pictures"};
+const char* const kHeadFields[] = {"format",   "kind",           "entries", "tab",   "pixels", "palette",
+                                   "full_range", "pictures", "working_folder", "inf", "groups"};
 const char* const kEntryFields[] = {"number", "file",  "mask",  "transparent", "offset",
                                     "width",  "height", "bytes", "status",      "shares"};
 
@@ -200,6 +201,26 @@ void take_entry(const json& object, MANIFEST* manifest, PROBLEMS* problems)
         manifest->entries.push_back(std::move(m));
 }
 
+// One value of "groups": the first picture of a group, 32-bit, at most
+// kManifestMaxGroups of them.
+void take_group(const json& value, const std::string& field, MANIFEST* manifest, PROBLEMS* problems)
+{
+    if (!problems->ok())
+        return;
+    if (manifest->head.groups.size() >= kManifestMaxGroups) {
+        problems->add(ManifestRead::BadField, "groups", "more than the " + std::to_string(kManifestMaxGroups) +
+                                                        " groups a manifest records");
+        return;
+    }
+    int64_t start = 0;
+    std::string why;
+    if (!whole_number(value, 0, UINT32_MAX, &start, &why)) {
+        problems->add(ManifestRead::BadField, field, why);
+        return;
+    }
+    manifest->head.groups.push_back(uint32_t(start));
+}
+
 // The head's fields, once the whole text is read.
 void take_head(const json& top, MANIFEST* manifest, PROBLEMS* problems)
 {
@@ -232,6 +253,12 @@ void take_head(const json& top, MANIFEST* manifest, PROBLEMS* problems)
             f.bad("full_range", quoted(*full_range) + " is neither true nor false");
     }
     manifest->head.pictures = f.text("pictures", false);
+    manifest->head.working_folder = f.text("working_folder", false);
+    manifest->head.inf = f.text("inf", false);
+    const json* groups = f.find("groups", false);
+    if (groups != nullptr && !groups->is_null() && !groups->is_array())
+        f.bad("groups", quoted(*groups) + " is not a list");
+    manifest->head.has_groups = groups != nullptr && groups->is_array();
     if (problems->ok() && !manifest->head.pictures.empty() && manifest->head.pictures != "png" &&
         manifest->head.pictures != "bmp")
         f.bad("pictures", quoted(top.at("pictures")) + " is neither png nor bmp");
@@ -324,8 +351,10 @@ public:
         case json::parse_event_t::array_start:
             return opened(depth, true);
         case json::parse_event_t::array_end:
-            if (depth == 1)
+            if (depth == 1) {
                 in_entries_ = false;
+                in_groups_ = false;
+            }
             return true;
         case json::parse_event_t::object_end:
             return closed_object(depth, parsed);
@@ -343,6 +372,7 @@ private:
     bool in_head(int depth) const { return depth == 1; }
     bool in_entry(int depth) const { return depth == 3 && in_entries_; }
     std::string entry_field() const { return "entries[" + std::to_string(manifest_->entries.size()) + "]"; }
+    std::string group_field() const { return "groups[" + std::to_string(manifest_->head.groups.size()) + "]"; }
 
     // A field's name: read or passed over, refused when given twice.
     bool key(int depth, const json& parsed)
@@ -372,6 +402,17 @@ private:
             if (list)
                 problems_->add(ManifestRead::BadField, "", "not a JSON object, as a manifest is");
             return !list;
+        }
+        // The INF groups: a list of numbers, each taken as it comes.
+        if (in_head(depth) && head_keys_.read && head_keys_.name == "groups") {
+            in_groups_ = list;
+            if (!list)
+                problems_->add(ManifestRead::BadField, "groups", "an object, not a list");
+            return list;
+        }
+        if (depth == 2 && in_groups_) {
+            problems_->add(ManifestRead::BadField, group_field(), what + ", not a number");
+            return false;
         }
         if (in_head(depth) && head_keys_.read) {
             if (head_keys_.name == "entries") {
@@ -406,6 +447,10 @@ private:
 
     bool value(int depth, const json& parsed)
     {
+        if (depth == 2 && in_groups_) {
+            take_group(parsed, group_field(), manifest_, problems_);
+            return false;  // kept as a number; its JSON is dropped
+        }
         if (depth == 2 && in_entries_) {
             problems_->add(ManifestRead::BadField, entry_field(), quoted(parsed) + " is not an entry");
             return false;
@@ -417,6 +462,7 @@ private:
     PROBLEMS* problems_;
     OBJECT_KEYS head_keys_, entry_keys_;
     bool in_entries_ = false;  // inside the list of entries
+    bool in_groups_ = false;   // inside the list of groups
     std::string field_;
 };
 

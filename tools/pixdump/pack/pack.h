@@ -13,6 +13,8 @@ struct PackOptions {
     std::string input;   // a folder extract wrote, its pixdump.json, or a folder of picture files
     std::string output;  // -o: the base name of the pair written
     std::string kind;    // empty: the manifest's
+    std::string base;    // --base: the pair whose entries fill those without a picture; empty: the manifest's
+    std::string remap;   // --remap: "nearest", colours outside the palette to the nearest; empty: refused
     bool force = false;
     bool quiet = false;
 };

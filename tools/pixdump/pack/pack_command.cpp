@@ -1,4 +1,5 @@
 #include <memory>
+#include <string>
 
 #include "tools/pixdump/pack/pack.h"
 
@@ -15,6 +16,13 @@ Subcommand add_pack_command(CLI::App& app)
                         "The pair's kind; needed for a folder without pixdump.json; jty packs 8bpp pictures "
                         "as a JTY pair and 8bpp a JTY pair's as a DAT pair")
         ->check(CLI::IsMember({"8bpp", "jty", "4bpp"}));
+    command->add_option("--base", options->base,
+                        "The original pair: entries whose picture is not in the folder keep its bytes; "
+                        "default: the pair pixdump.json names, where it is there");
+    command->add_option("--remap", options->remap,
+                        "nearest: take colours the palette lacks to the nearest palette colour, and partly "
+                        "transparent pixels to drawn (opacity 128 and above) or transparent")
+        ->check(CLI::IsMember({"nearest"}));
     command->add_flag("--force", options->force, "Replace the pair's files if they are there already");
     command->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
     command->add_option("DIR_OR_JSON", options->input,

@@ -37,18 +37,15 @@ bool push_entry(PAIR_BUILDER* builder, const PACKED_ENTRY& entry)
 int64_t kept_offset(int kind, const PACKED_ENTRY& entry, uint64_t length)
 {
     const int64_t end = int64_t(length);
-    switch (entry.what) {
-    case PACK_ENTRY_EMPTY:
+    const bool no_size = entry.width == 0 || entry.height == 0;
+    if (entry.status == entry::Status::Empty || (entry.status == entry::Status::Skipped && no_size)) {
         if (kind != PAIR_KIND_4BPP)
             return entry.offset;
         return entry.offset >= 0 && entry.offset < end ? entry.offset : 0;
-    case PACK_ENTRY_END:
-        if (entry.offset < 0)
-            return entry.offset;
-        return std::max(entry.offset, end);
-    default:  // PACK_ENTRY_SKIPPED
-        return std::max(entry.offset, end);
     }
+    if (entry.status == entry::Status::End && entry.offset < 0)
+        return entry.offset;
+    return std::max(entry.offset, end);
 }
 
 }  // namespace
@@ -84,23 +81,30 @@ int add_pair_picture(PAIR_BUILDER* builder, const pixfmt::Picture& picture, uint
         builder->encode_result = encoded;
         return encoded == pixfmt::EncodeResult::NoMemory ? PACK_BUILD_NO_MEMORY : PACK_BUILD_BAD_PICTURE;
     }
+    return add_pair_encoded(builder, builder->scratch.data(), builder->scratch.size(), tab_width, tab_height, shares);
+}
+
+int add_pair_encoded(PAIR_BUILDER* builder, const unsigned char* encoded, size_t size, uint32_t tab_width,
+                     uint32_t tab_height, int64_t shares)
+{
+    if (size > builder->limit)
+        return PACK_BUILD_TOO_LARGE;
     PACKED_ENTRY entry;
     entry.width = tab_width;
     entry.height = tab_height;
-    entry.length = uint32_t(builder->scratch.size());
+    entry.length = uint32_t(size);
     bool reused = false;
     if (shares >= 0 && uint64_t(shares) < builder->entries.size()) {
         const PACKED_ENTRY& earlier = builder->entries[size_t(shares)];
-        reused = earlier.what == PACK_ENTRY_PICTURE && earlier.width == tab_width && earlier.height == tab_height &&
+        reused = earlier.status == entry::Status::Ok && earlier.width == tab_width && earlier.height == tab_height &&
                  earlier.length == entry.length &&
-                 memcmp(builder->pixels.bytes().data() + earlier.offset, builder->scratch.data(), entry.length) == 0;
+                 (size == 0 || memcmp(builder->pixels.bytes().data() + earlier.offset, encoded, size) == 0);
         if (reused)
             entry.offset = earlier.offset;
     }
     if (!reused) {
         uint32_t offset = 0;
-        const pixfmt::EncodeResult appended =
-            builder->pixels.append_checked(builder->scratch.data(), builder->scratch.size(), builder->limit, &offset);
+        const pixfmt::EncodeResult appended = builder->pixels.append_checked(encoded, size, builder->limit, &offset);
         if (appended != pixfmt::EncodeResult::Ok)
             return appended == pixfmt::EncodeResult::TooLarge ? PACK_BUILD_TOO_LARGE : PACK_BUILD_NO_MEMORY;
         entry.offset = offset;
@@ -113,10 +117,10 @@ int add_pair_picture(PAIR_BUILDER* builder, const pixfmt::Picture& picture, uint
     return PACK_BUILD_OK;
 }
 
-int add_pair_entry(PAIR_BUILDER* builder, int what, int64_t offset, uint32_t width, uint32_t height)
+int add_pair_entry(PAIR_BUILDER* builder, entry::Status status, int64_t offset, uint32_t width, uint32_t height)
 {
     PACKED_ENTRY entry;
-    entry.what = what;
+    entry.status = status;
     entry.offset = offset;
     entry.width = width;
     entry.height = height;
@@ -134,7 +138,7 @@ int finish_pair_build(PAIR_BUILDER* builder, pixfmt::Bytes* tab)
         std::vector<pixfmt::IndexEntry> index(builder->entries.size());
         for (size_t k = 0; k < index.size(); ++k) {
             const PACKED_ENTRY& entry = builder->entries[k];
-            const int64_t offset = entry.what == PACK_ENTRY_PICTURE ? entry.offset
+            const int64_t offset = entry.status == entry::Status::Ok ? entry.offset
                                                                      : kept_offset(builder->kind, entry, length);
             // A 4bpp offset is signed; the file holds its 32 bits alike.
             index[k] = pixfmt::IndexEntry{static_cast<uint32_t>(offset), entry.width, entry.height};

@@ -8,13 +8,13 @@
 // Pictures follow the word in the order they come; a picture whose entry
 // shared an earlier entry's offset shares it again when it still encodes to
 // the same bytes at the same size. Entries without a picture keep what
-// made the classic tools pass them by (PackEntryKind).
+// made the classic tools pass them by (their entry::Status).
 //
 // A use:
 //   PAIR_BUILDER builder;
 //   start_pair_build(&builder, PAIR_KIND_8BPP, 2);
 //   add_pair_picture(&builder, picture, picture.width, picture.height, -1);
-//   add_pair_entry(&builder, PACK_ENTRY_SKIPPED, old_offset, 3, 3);
+//   add_pair_entry(&builder, entry::Status::Skipped, old_offset, 3, 3);
 //   Bytes tab;
 //   finish_pair_build(&builder, &tab);   // builder.pixels.bytes(): the DAT file
 #ifndef PIXDUMP_PACK_PAIR_H
@@ -24,20 +24,21 @@
 #include <string>
 #include <vector>
 
+#include "common/entry_status.h"
 #include "formats/writers.h"
 #include "tools/pixdump/pair/pair_files.h"
 
-// What an entry without a picture keeps.
-enum PackEntryKind : int {
-    PACK_ENTRY_PICTURE = 0,  // (added with add_pair_picture)
-    PACK_ENTRY_EMPTY = 1,    // a width or height of 0. 8bpp, JTY: its offset as it was; 4bpp: its offset
-                             // where that lies inside the new DAT file, else 0, as the walk checks the
-                             // offset before the size
-    PACK_ENTRY_SKIPPED = 2,  // 8bpp, JTY: its offset lay past the pixel file's end: it stays past the
-                             // new file's end (as it was when it still is, else the new file's length)
-    PACK_ENTRY_END = 3,      // 4bpp: the walk ends on it: a negative offset as it was, any other past
-                             // the new file's end as for PACK_ENTRY_SKIPPED
-};
+// What an entry without a picture keeps follows from its status
+// (common/entry_status.h), as the classic tools passed it by:
+//   Skipped with a width or height of 0, and Empty: 8bpp, JTY: its offset
+//       as it was; 4bpp: its offset where that lies inside the new DAT
+//       file, else 0, as the walk checks the offset before the size
+//   Skipped: its offset lay past the pixel file's end: it stays past the
+//       new file's end (as it was when it still is, else the new file's
+//       length)
+//   End: 4bpp, the walk ends on it: a negative offset as it was, any other
+//       past the new file's end as for Skipped
+// A picture's entry is Ok.
 
 // Result codes of the builder.
 enum PackBuildResult : int {
@@ -50,7 +51,7 @@ enum PackBuildResult : int {
 };
 
 struct PACKED_ENTRY {
-    int what = PACK_ENTRY_PICTURE;
+    entry::Status status = entry::Status::Ok;  // Ok: a picture
     int64_t offset = 0;   // a picture's in the new file; else as it was
     uint32_t width = 0;   // as the TAB holds them
     uint32_t height = 0;
@@ -80,10 +81,16 @@ int start_pair_build(PAIR_BUILDER* builder, int kind, uint32_t count);
 int add_pair_picture(PAIR_BUILDER* builder, const pixfmt::Picture& picture, uint32_t tab_width,
                      uint32_t tab_height, int64_t shares);
 
-// The next entry, one without a picture: `what` a PackEntryKind other than
-// PACK_ENTRY_PICTURE, `offset`, `width` and `height` as the old TAB held them.
+// The next entry, a picture encoded already: `size` bytes at `encoded`, as
+// an original pair holds them, kept byte for byte. Returns a
+// PackBuildResult, as add_pair_picture does.
+int add_pair_encoded(PAIR_BUILDER* builder, const unsigned char* encoded, size_t size, uint32_t tab_width,
+                     uint32_t tab_height, int64_t shares);
+
+// The next entry, one without a picture: `status` Skipped, Empty or End,
+// `offset`, `width` and `height` as the old TAB held them.
 // Returns a PackBuildResult (PACK_BUILD_OK, _NO_MEMORY).
-int add_pair_entry(PAIR_BUILDER* builder, int what, int64_t offset, uint32_t width, uint32_t height);
+int add_pair_entry(PAIR_BUILDER* builder, entry::Status status, int64_t offset, uint32_t width, uint32_t height);
 
 // The TAB file into *tab, once every entry is added; the pixel file is
 // builder->pixels.bytes(). Returns a PackBuildResult.

@@ -7,6 +7,7 @@
 #include "tools/modern/messages.h"
 #include "tools/pixdump/pair/list.h"
 #include "tools/pixdump/extract/manifest.h"
+#include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/program.h"
 
@@ -70,6 +71,13 @@ int pixdump::run_list(const ListOptions& options)
         head.kind = pair.kind;
         head.tab = pair.files.tab;
         head.pixels = pair.files.pixel;
+        std::string inf;
+        LEVSPRITESINF groups;
+        if (pixdump::find_inf("", pair.files.base, &inf) == pixdump::InfFind::Found) {
+            if (!pixdump::read_inf(inf, &groups))
+                return PIXDUMP_EXIT_FAILED;
+            record_groups(inf, groups, &head);
+        }
         fputs(manifest_head(head).c_str(), stdout);
     } else {
         printf("%s pair %s, %s: %s\n", pair_kind_name(pair.kind), pair.files.tab.c_str(), pair.files.pixel.c_str(),

@@ -27,7 +27,7 @@
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/pair/damage_report.h"
-#include "tools/pixdump/pair/level_groups.h"
+#include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/extract/output_names.h"
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/pair/pair_entries.h"
@@ -63,7 +63,8 @@ struct GROUP_PLAN {
 struct ANIMATE_RUN {
     const pixdump::AnimateOptions* options = nullptr;
     const OPENED_PAIR* pair = nullptr;
-    LEVEL_GROUPS groups;
+    std::string inf;      // the INF file read
+    LEVSPRITESINF table;  // its groups
     std::vector<GROUP_PLAN> plans;
     std::vector<uint32_t> needed;  // sorted, apart: the pictures the plans' frames use
     std::vector<HELD_PICTURE> held;  // one per needed picture
@@ -139,7 +140,7 @@ struct ANIMATE_SINK : ENTRY_SINK {
 //   2 a usage error (reported)
 int plan_groups(ANIMATE_RUN* run)
 {
-    const LEVSPRITESINF& table = run->groups.table;
+    const LEVSPRITESINF& table = run->table;
     SELECTION selection;
     const bool named = !run->options->groups.empty();
     if (named) {
@@ -154,13 +155,13 @@ int plan_groups(ANIMATE_RUN* run)
         const std::string range = "the table has " + modern::counted(table.count, "group", "groups") + ", 0" +
                                   (table.count > 1 ? " to " + std::to_string(table.count - 1) : "");
         if (selection_count(selection, table.count) == 0) {
-            modern::report(kProgram, run->groups.path, what + " selects no group", range);
+            modern::report(kProgram, run->inf, what + " selects no group", range);
             return 1;
         }
         if (std::any_of(selection.ranges.begin(), selection.ranges.end(), [&table](const auto& r) {
                 return r.second != UINT32_MAX && r.second >= table.count;
             }))
-            modern::report(kProgram, run->groups.path, what,
+            modern::report(kProgram, run->inf, what,
                            range + "; the numbers past " + std::to_string(table.count - 1) + " are left out");
     }
     try {
@@ -186,7 +187,7 @@ int plan_groups(ANIMATE_RUN* run)
                                    (pictures == 1 ? " picture" : " pictures");
                 if (pictures > 0)
                     what += " (" + std::to_string(plan.first) + " to " + std::to_string(plan.end - 1) + ")";
-                modern::report(kProgram, run->groups.path,
+                modern::report(kProgram, run->inf,
                                what + ", too few for the " + std::to_string(preview::kGroupPictures) +
                                    " walking and dropping frames",
                                "skipped");
@@ -203,10 +204,10 @@ int plan_groups(ANIMATE_RUN* run)
                 run->needed.push_back(n);
         run->held.resize(run->needed.size());
     } catch (const std::bad_alloc&) {
-        modern::report(kProgram, run->groups.path, "cannot plan the animations", "out of memory");
+        modern::report(kProgram, run->inf, "cannot plan the animations", "out of memory");
         return 1;
     } catch (const std::length_error&) {
-        modern::report(kProgram, run->groups.path, "cannot plan the animations", "out of memory");
+        modern::report(kProgram, run->inf, "cannot plan the animations", "out of memory");
         return 1;
     }
     return 0;
@@ -351,7 +352,7 @@ bool write_group(ANIMATE_RUN* run, const GROUP_PLAN& plan, const pixfmt::Rgb256&
                 jobs.push_back(std::move(job));
             }
     } catch (const std::bad_alloc&) {
-        modern::report(kProgram, run->groups.path, "group " + std::to_string(plan.group) + ": cannot pick its frames",
+        modern::report(kProgram, run->inf, "group " + std::to_string(plan.group) + ": cannot pick its frames",
                        "out of memory");
         return false;
     }
@@ -426,14 +427,23 @@ int pixdump::run_animate(const AnimateOptions& options)
         return failed;
     run.pair = &pair;
     run.background = pair.kind == PAIR_KIND_4BPP ? 255 : 0;
-    if (const int failed = load_level_groups(pair, options.inf, true, &run.groups))
-        return failed == 2 ? PIXDUMP_EXIT_USAGE : PIXDUMP_EXIT_FAILED;
-    run.digits = std::max(2, digits_of(run.groups.table.count - 1));
+    switch (find_inf(options.inf, pair.files.base, &run.inf)) {
+    case InfFind::Failed:
+        return PIXDUMP_EXIT_FAILED;
+    case InfFind::None:
+        modern::report_usage(kProgram, "no INF file " + pair.files.base + ".inf beside the pair; name one with --inf");
+        return PIXDUMP_EXIT_USAGE;
+    case InfFind::Found:
+        break;
+    }
+    if (!read_inf(run.inf, &run.table))
+        return PIXDUMP_EXIT_FAILED;
+    run.digits = std::max(2, digits_of(run.table.count - 1));
     if (const int failed = plan_groups(&run))
         return failed == 2 ? PIXDUMP_EXIT_USAGE : PIXDUMP_EXIT_FAILED;
     if (run.plans.empty()) {
-        const uint32_t count = run.groups.table.count;
-        modern::report(kProgram, run.groups.path,
+        const uint32_t count = run.table.count;
+        modern::report(kProgram, run.inf,
                        !options.groups.empty() ? "none of the groups selected holds the 36 walking and dropping pictures"
                        : count == 1            ? "its one group does not hold the 36 walking and dropping pictures"
                                                : "none of its " + std::to_string(count) +

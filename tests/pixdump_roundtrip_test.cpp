@@ -1,0 +1,542 @@
+// The modder's round trip with the files editors write: extract, the
+// editor's save (ImageMagick's own `convert`, or a sorted palette made
+// here), pack; the pair that comes back is the original byte for byte,
+// also where its palette holds one colour twice. Colours outside the
+// palette refused, every picture named, or taken to the nearest with
+// --remap nearest; a few pictures packed over the original pair (--base,
+// or the pair the manifest names, from another folder); the INF file
+// through extract, pack and actordump.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "formats/bmp_read.h"
+#include "formats/png_read.h"
+#include "testdata/png_variants.h"
+#include "testdata/sprites.h"
+#include "formats/writers.h"
+#include "testdata/builders.h"
+#include "tests/support/pixdump_pairs.h"
+#include "tests/support/tool_run.h"
+
+using pixfmt::Bytes;
+using pixfmt::Picture;
+using testing_support::TempDir;
+using testing_support::ToolRun;
+
+namespace {
+
+const std::string kExe = PIXDUMP_EXE;
+const std::string kConvert = CONVERT_EXE;
+
+// The sample palette with colours twice, as game palettes hold them: entry
+// 9 is entry 3's colour, 200 is 5's, 255 is 0's (the colour a BMP file shows
+// under transparent pixels).
+Bytes palette_with_ties()
+{
+    Bytes pal = testing_support::pairs::kPalette;
+    for (size_t c = 0; c < 3; ++c) {
+        pal[3 * 9 + c] = pal[3 * 3 + c];
+        pal[3 * 200 + c] = pal[3 * 5 + c];
+        pal[3 * 255 + c] = pal[c];
+    }
+    return pal;
+}
+
+// Sprites that draw the twin entries beside each other, widths that are no
+// multiple of 4, one of 1 x 1; none draws index 0, which a BMP file cannot
+// tell from a transparent pixel.
+std::vector<Picture> sprites()
+{
+    std::vector<Picture> pictures;
+    uint32_t seed = 40;
+    for (const auto& [w, h] : std::vector<std::pair<uint32_t, uint32_t>>{{5, 3}, {13, 7}, {1, 1}, {33, 20}, {64, 48}})
+        pictures.push_back(pixfmt::make_sprite(w, h, seed++));
+    Picture& twins = pictures[1];
+    for (uint32_t x = 0; x < 13; ++x) {
+        twins.set(x, 0, x % 2 ? 3 : 9);
+        twins.set(x, 1, x % 2 ? 200 : 5);
+        twins.set(x, 2, x % 2 ? 255 : 3);
+    }
+    return pictures;
+}
+
+ToolRun run(const TempDir& dir, const std::string& exe, const std::vector<std::string>& args,
+            const std::string& sub = "")
+{
+    return testing_support::run_tool(exe, args, sub.empty() ? dir.path() : dir.file(sub));
+}
+
+ToolRun run_ok(const TempDir& dir, const std::vector<std::string>& args, const std::string& sub = "")
+{
+    const ToolRun r = run(dir, kExe, args, sub);
+    EXPECT_EQ(r.exit_code, 0) << args[0] << ": " << r.err;
+    return r;
+}
+
+// The names in `sub` that end in `suffix`.
+std::vector<std::string> names_in(const TempDir& dir, const std::string& sub, const std::string& suffix)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : dir.files())
+        if (name.rfind(sub + "/", 0) == 0 && name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            names.push_back(name.substr(sub.size() + 1));
+    return names;
+}
+
+void convert(const TempDir& dir, const std::vector<std::string>& args)
+{
+    const ToolRun r = run(dir, kConvert, args);
+    ASSERT_EQ(r.exit_code, 0) << args.front() << ": " << r.err;
+}
+
+// An editor that sorts the palette by brightness and renumbers the pixels
+// to match, keeping tRNS with its entry.
+void sort_palette(const TempDir& dir, const std::string& name)
+{
+    const Bytes file = dir.read(name);
+    pixfmt::IndexedImage image;
+    ASSERT_EQ(pixfmt::read_indexed_png(image, file.data(), file.size(), pixfmt::ReadLimits{}), pixfmt::PNG_READ_OK);
+    std::vector<unsigned> order(image.colours);
+    std::iota(order.begin(), order.end(), 0u);
+    const auto brightness = [&](unsigned i) {
+        return image.palette[3 * i] + image.palette[3 * i + 1] + image.palette[3 * i + 2];
+    };
+    std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) { return brightness(a) < brightness(b); });
+    std::vector<unsigned> place(image.colours);
+    pixfmt::PngVariant v;
+    v.width = image.width;
+    v.height = image.height;
+    for (unsigned k = 0; k < order.size(); ++k) {
+        place[order[k]] = k;
+        for (unsigned c = 0; c < 3; ++c)
+            v.palette.push_back(image.palette[3 * order[k] + c]);
+        v.trns.push_back(image.alpha[order[k]]);
+    }
+    for (unsigned char index : image.index)
+        v.samples.push_back(uint16_t(place[index]));
+    dir.write(name, pixfmt::png_variant(v));
+}
+
+struct Editor {
+    const char* what;
+    const char* format;  // extract's
+    void (*edit)(const TempDir& dir, const std::string& name);  // the file ex/<name>
+};
+
+const Editor kEditors[] = {
+    {"ImageMagick rewrites the palette", "png",
+     [](const TempDir& dir, const std::string& name) { convert(dir, {"ex/" + name, "ex/" + name}); }},
+    {"ImageMagick saves RGBA", "png",
+     [](const TempDir& dir, const std::string& name) { convert(dir, {"ex/" + name, "PNG32:ex/" + name}); }},
+    {"ImageMagick saves a 32-bit BMP file with alpha", "png",
+     [](const TempDir& dir, const std::string& name) {
+         const std::string bmp = name.substr(0, name.size() - 4) + ".bmp";
+         convert(dir, {"ex/" + name, "ex/" + bmp});
+         std::remove(dir.file("ex/" + name).c_str());
+     }},
+    {"ImageMagick saves a 24-bit BMP file of the classic BMP file", "bmp",
+     [](const TempDir& dir, const std::string& name) {
+         convert(dir, {"ex/" + name, "-type", "TrueColor", "BMP3:ex/" + name});
+     }},
+    {"a sorted palette", "png", [](const TempDir& dir, const std::string& name) { sort_palette(dir, "ex/" + name); }},
+};
+
+// A 4bpp pair of the same kind: indices 1 to 15, entries 3 and 9 side by
+// side, a width of 13 (raised to 16 in its files).
+testing_support::pairs::PairBytes sprites4()
+{
+    pixfmt::PixelFile dat(0);
+    std::vector<pixfmt::IndexEntry> index;
+    uint32_t seed = 60;
+    for (const auto& [w, h] : std::vector<std::pair<uint32_t, uint32_t>>{{13, 5}, {8, 1}, {32, 20}}) {
+        Picture p = pixfmt::make_sprite((w + 7) / 8 * 8, h, seed++, 16);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = w; x < p.width; ++x)
+                p.opaque[size_t(y) * p.width + x] = p.index[size_t(y) * p.width + x] = 0;
+        for (uint32_t x = 0; x < w; ++x)
+            p.set(x, 0, x % 2 ? 3 : 9);
+        index.push_back({dat.size(), w, h});
+        dat.append(pixfmt::encode_4bpp(p));
+    }
+    return {pixfmt::tab_file(index), dat.bytes()};
+}
+
+TEST(PixdumpRoundTrip, EditorsFilesPackBackToTheOriginalPair)
+{
+    if (kConvert.empty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    for (const auto& [kind, pair] : {std::make_pair("8bpp", testing_support::pairs::pair8(sprites())),
+                                     std::make_pair("4bpp", sprites4())})
+    for (const Editor& editor : kEditors) {
+        SCOPED_TRACE(std::string(kind) + ": " + editor.what);
+        TempDir dir;
+        dir.write("a.tab", pair.tab);
+        dir.write("a.dat", pair.dat);
+        dir.write("a.pal", palette_with_ties());
+        run_ok(dir, {"extract", "-q", "--format", editor.format, "-o", "ex", "a"});
+        for (const std::string& name : names_in(dir, "ex", std::string(".") + editor.format))
+            editor.edit(dir, name);
+        run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
+        EXPECT_TRUE(dir.read("new/a.tab") == pair.tab);
+        EXPECT_TRUE(dir.read("new/a.dat") == pair.dat);
+    }
+}
+
+// The classic BMP files of the pair `base`, by name.
+std::map<std::string, Bytes> classic_pictures(const TempDir& dir, const std::string& base)
+{
+    const std::string sub = "classic_" + std::to_string(dir.files().size());
+    run_ok(dir, {"extract", "-q", "--format", "bmp", "-p", "data/sample", "-o", sub, base});
+    std::map<std::string, Bytes> found;
+    for (const std::string& name : names_in(dir, sub, ".bmp"))
+        found[name] = dir.read(sub + "/" + name);
+    return found;
+}
+
+// The index of the palette colour nearest to `rgb` (8-bit), the lowest of equals.
+unsigned nearest(const Bytes& pal, const unsigned char* rgb)
+{
+    unsigned best = 0;
+    int best_distance = 1 << 30;
+    for (unsigned i = 0; i < 256; ++i) {
+        int d = 0;
+        for (unsigned c = 0; c < 3; ++c)
+            d += (pal[3 * i + c] * 4 - rgb[c]) * (pal[3 * i + c] * 4 - rgb[c]);
+        if (d < best_distance) {
+            best_distance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+TEST(PixdumpRoundTrip, ColoursOutsideThePaletteRefusedOrTakenToTheNearest)
+{
+    if (kConvert.empty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8(sprites());
+    TempDir dir;
+    dir.write("a.tab", pair.tab);
+    dir.write("a.dat", pair.dat);
+    dir.write("a.pal", palette_with_ties());
+    run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
+    // 4-step components are the palette's; 1, 2, 3 is none of them.
+    convert(dir, {"ex/pic0001.png", "-fill", "rgb(1,2,3)", "-draw", "point 2,1", "ex/pic0001.png"});
+    convert(dir, {"ex/pic0004.png", "-fill", "rgb(201,10,99)", "-draw", "point 7,9", "-draw", "point 0,30",
+                  "ex/pic0004.png"});
+    const std::set<std::string> before = dir.files();
+    const ToolRun refused = run(dir, kExe, {"pack", "-o", "new/a", "ex"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err,
+              "pixdump: ex/pic0001.png: cannot be packed: 1 pixel has a colour that a.pal lacks, the first at (2, 1): "
+              "1, 2, 3\n"
+              "pixdump: ex/pic0004.png: cannot be packed: 2 pixels have colours that a.pal lacks, the first at (7, 9): "
+              "201, 10, 99\n"
+              "pixdump: 2 pictures have colours outside a.pal: nothing written: pack with --remap nearest to take "
+              "each such pixel to the nearest palette colour, or keep the editor on the game's palette\n");
+    EXPECT_EQ(dir.files(), before);
+
+    const ToolRun remapped = run_ok(dir, {"pack", "--remap", "nearest", "-o", "new/a", "ex"});
+    EXPECT_EQ(remapped.err.substr(0, remapped.err.find('\n') + 1),
+              "pixdump: --remap nearest: 3 pixels moved to the nearest palette colour, in 2 pictures\n");
+    // The pixels drawn anew have the nearest colour's index; every other
+    // pixel is the original's, the twin entries included.
+    run_ok(dir, {"extract", "-q", "--format", "bmp", "-p", "a.pal", "-o", "after", "new/a"});
+    run_ok(dir, {"extract", "-q", "--format", "bmp", "-p", "a.pal", "-o", "before", "a"});
+    const Bytes pal = palette_with_ties();
+    const unsigned char rgb1[] = {1, 2, 3}, rgb4[] = {201, 10, 99};
+    struct Changed {
+        const char* name;
+        uint32_t x, y;
+        const unsigned char* rgb;
+    } changed[] = {{"pic0001.bmp", 2, 1, rgb1}, {"pic0004.bmp", 7, 9, rgb4}, {"pic0004.bmp", 0, 30, rgb4}};
+    for (const std::string& name : names_in(dir, "before", ".bmp")) {
+        pixfmt::IndexedImage was, now;
+        const Bytes a = dir.read("before/" + name), b = dir.read("after/" + name);
+        ASSERT_EQ(pixfmt::read_bmp8(was, a.data(), a.size(), pixfmt::ReadLimits{}), pixfmt::BMP_READ_OK);
+        ASSERT_EQ(pixfmt::read_bmp8(now, b.data(), b.size(), pixfmt::ReadLimits{}), pixfmt::BMP_READ_OK);
+        for (const Changed& c : changed)
+            if (name == c.name)
+                was.index[size_t(c.y) * was.width + c.x] = static_cast<unsigned char>(nearest(pal, c.rgb));
+        EXPECT_EQ(was.index, now.index) << name;
+    }
+}
+
+// Partly transparent pixels: refused, or drawn from alpha 128 under --remap nearest.
+TEST(PixdumpRoundTrip, PartlyTransparentPixels)
+{
+    const Picture sprite = testing_support::pairs::kSprite;  // ".12", "3.4", "56."
+    const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8({sprite});
+    TempDir dir;
+    dir.write("a.tab", pair.tab);
+    dir.write("a.dat", pair.dat);
+    dir.write("a.pal", testing_support::pairs::kPalette);
+    run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
+    // The picture as RGBA: pixel (1, 0) at alpha 128, (0, 1) at alpha 127.
+    const pixfmt::Rgb256 rgb = testing_support::pairs::scaled_palette();
+    pixfmt::PngVariant v;
+    v.width = 3;
+    v.height = 3;
+    v.colour_type = 6;
+    for (size_t i = 0; i < 9; ++i) {
+        for (size_t c = 0; c < 3; ++c)
+            v.samples.push_back(rgb[3 * sprite.index[i] + c]);
+        v.samples.push_back(i == 1 ? 128 : i == 3 ? 127 : sprite.opaque[i] ? 255 : 0);
+    }
+    dir.write("ex/pic0000.png", pixfmt::png_variant(v));
+    const ToolRun refused = run(dir, kExe, {"pack", "-o", "new", "ex"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err,
+              "pixdump: ex/pic0000.png: cannot be packed: 2 pixels are partly transparent, the first at (1, 0): "
+              "alpha 128; a pixel is either drawn or transparent\n"
+              "pixdump: 1 picture has partly transparent pixels: nothing written: pack with --remap nearest to draw "
+              "those of alpha 128 and above and leave the others transparent\n");
+    const ToolRun packed = run_ok(dir, {"pack", "-q", "--remap", "nearest", "-o", "new", "ex"});
+    Picture want = sprite;
+    want.opaque[3] = 0;
+    want.index[3] = 0;
+    EXPECT_TRUE(dir.read("new.dat") == testing_support::pairs::pair8({want}).dat);
+}
+
+// A 4bpp picture draws entries 0 to 15: a colour found only past them is
+// outside its palette.
+TEST(PixdumpRoundTrip, A4bppColourPastEntry15IsOutside)
+{
+    const testing_support::pairs::PairBytes pair = sprites4();
+    TempDir dir;
+    dir.write("a.tab", pair.tab);
+    dir.write("a.dat", pair.dat);
+    dir.write("a.pal", testing_support::pairs::kPalette);
+    run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
+    const pixfmt::Rgb256 rgb = testing_support::pairs::scaled_palette();
+    // Picture 1 (8 x 1) in RGBA: pixel (5, 0) in entry 200's colour.
+    pixfmt::PngVariant v;
+    v.width = 8;
+    v.height = 1;
+    v.colour_type = 6;
+    for (size_t i = 0; i < 8; ++i) {
+        const size_t index = i == 5 ? 200 : i % 2 ? 3 : 9;
+        for (size_t c = 0; c < 3; ++c)
+            v.samples.push_back(rgb[3 * index + c]);
+        v.samples.push_back(255);
+    }
+    dir.write("ex/pic0001.png", pixfmt::png_variant(v));
+    const ToolRun refused = run(dir, kExe, {"pack", "-o", "new", "ex"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "pixdump: ex/pic0001.png: cannot be packed: 1 pixel has a colour that entries 0 to 15 of "
+                           "a.pal lacks, the first at (5, 0): " +
+                               std::to_string(rgb[600]) + ", " + std::to_string(rgb[601]) + ", " +
+                               std::to_string(rgb[602]) +
+                               "\npixdump: 1 picture has colours outside entries 0 to 15 of a.pal: nothing written: "
+                               "pack with --remap nearest to take each such pixel to the nearest palette colour, or "
+                               "keep the editor on the game's palette\n");
+}
+
+// An RNC-packed palette is unpacked in memory for the colours, as extract
+// reads it.
+TEST(PixdumpRoundTrip, AnRncPackedPaletteGivesTheColours)
+{
+    const Picture sprite = testing_support::pairs::kSprite;
+    const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8({sprite});
+    TempDir dir;
+    dir.write("a.tab", pair.tab);
+    dir.write("a.dat", pair.dat);
+    dir.write("a.pal", testing_support::pairs::kPalette);
+    ASSERT_EQ(run(dir, DESQUISH_EXE, {"--pack", "a.pal", "a.pal"}).exit_code, 0);
+    run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
+    const pixfmt::Rgb256 rgb = testing_support::pairs::scaled_palette();
+    pixfmt::PngVariant v;
+    v.width = 3;
+    v.height = 3;
+    v.colour_type = 6;
+    for (size_t i = 0; i < 9; ++i) {
+        for (size_t c = 0; c < 3; ++c)
+            v.samples.push_back(rgb[3 * sprite.index[i] + c]);
+        v.samples.push_back(sprite.opaque[i] ? 255 : 0);
+    }
+    dir.write("ex/pic0000.png", pixfmt::png_variant(v));
+    const ToolRun packed = run_ok(dir, {"pack", "-q", "-o", "new", "ex"});
+    EXPECT_EQ(packed.err, "pixdump: a.pal: RNC-compressed, unpacked in memory\n");
+    EXPECT_TRUE(dir.read("new.dat") == pair.dat);
+}
+
+// The sample data's 33 pictures: three extracted, one of them edited, and
+// packed over the original pair.
+class PackOverThePair : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        mkdir(dir.file("data").c_str(), 0755);
+        ASSERT_EQ(testing_support::run_tool(MAKE_SAMPLES_EXE, {dir.file("data")}, dir.path()).exit_code, 0);
+        mkdir(dir.file("mod").c_str(), 0755);
+        run_ok(dir, {"extract", "-q", "-p", "data/sample", "--pictures", "3-5", "-o", "mod/ex", "data/sample8"});
+        // Entry 4's pixel (1, 1) drawn with palette entry 7's colour.
+        const pixfmt::Rgb256 rgb = testing_support::pairs::scaled_palette();
+        const std::string colour = "rgb(" + std::to_string(rgb[21]) + "," + std::to_string(rgb[22]) + "," +
+                                   std::to_string(rgb[23]) + ")";
+        if (!kConvert.empty())
+            convert(dir, {"mod/ex/pic0004.png", "-fill", colour, "-draw", "point 1,1", "mod/ex/pic0004.png"});
+    }
+
+    // Every entry but 4 decodes as the original's.
+    void expect_packed_over(const std::string& base)
+    {
+        std::map<std::string, Bytes> old_pictures = classic_pictures(dir, "data/sample8");
+        std::map<std::string, Bytes> new_pictures = classic_pictures(dir, base);
+        ASSERT_EQ(new_pictures.size(), 33u);
+        EXPECT_FALSE(new_pictures["pic0004.bmp"] == old_pictures["pic0004.bmp"]);
+        new_pictures.erase("pic0004.bmp");
+        old_pictures.erase("pic0004.bmp");
+        EXPECT_TRUE(new_pictures == old_pictures);
+    }
+
+    TempDir dir;
+};
+
+TEST_F(PackOverThePair, WithBase)
+{
+    if (kConvert.empty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const ToolRun packed = run_ok(dir, {"pack", "--base", "data/sample8", "-o", "out/sample8", "mod/ex"});
+    EXPECT_EQ(packed.err, "pixdump: 3 pictures packed into out/sample8.tab and out/sample8.dat, 30 entries kept from "
+                          "data/sample8.dat, " +
+                              std::to_string(dir.read("out/sample8.tab").size() + dir.read("out/sample8.dat").size()) +
+                              " bytes written, 0 entries share data\n");
+    expect_packed_over("out/sample8");
+}
+
+// Without --base the pair the manifest names fills the entries not
+// extracted, found also from another folder; moved away, it is missed by name.
+TEST_F(PackOverThePair, ThePairTheManifestNames)
+{
+    if (kConvert.empty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    run_ok(dir, {"pack", "-q", "-o", "../out/sample8", "ex"}, "mod");
+    expect_packed_over("out/sample8");
+    ASSERT_EQ(rename(dir.file("data").c_str(), dir.file("moved").c_str()), 0);
+    const ToolRun missed = run(dir, kExe, {"pack", "-o", "out2/sample8", "ex"}, "mod");
+    EXPECT_EQ(missed.exit_code, 1);
+    EXPECT_EQ(missed.err,
+              "pixdump: ex/pixdump.json: the palette sample.pal is not found where extract read it nor beside the "
+              "pictures: pictures are packed by their indices, their colours unchecked, and true-colour ones not at "
+              "all\n"
+              "pixdump: ex/pixdump.json: entries 0 to 2 and 6 to 32 have no picture in ex: the pair they were "
+              "extracted from, data/sample8.tab, is not found; name it with --base to fill them from it\n");
+    const std::set<std::string> files = dir.files();
+    EXPECT_TRUE(std::none_of(files.begin(), files.end(), [](const std::string& f) { return f.rfind("out2", 0) == 0; }));
+    run_ok(dir, {"pack", "-q", "--base", "../moved/sample8", "-o", "../out2/sample8", "ex"}, "mod");
+    EXPECT_TRUE(dir.read("out2/sample8.dat") == dir.read("out/sample8.dat"));
+}
+
+// The pair a manifest names is read only where it is a regular file: a
+// pipe of that name is not the pair.
+TEST(PixdumpRoundTrip, APipeNamedAsThePairIsNotRead)
+{
+    TempDir dir;
+    const std::string manifest = R"({"format": 1, "kind": "8bpp", "tab": "a.tab", "pixels": "a.dat", "entries": [)"
+                                 R"({"number": 0, "offset": 2, "width": 3, "height": 3, "status": "ok"}]})";
+    dir.write("ex/pixdump.json", Bytes(manifest.begin(), manifest.end()));
+    dir.write("a.tab", pixfmt::tab_file({{2, 3, 3}}));
+    ASSERT_EQ(mkfifo(dir.file("a.dat").c_str(), 0600), 0);
+    const ToolRun r = run(dir, kExe, {"pack", "-o", "new", "ex"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "pixdump: ex/pixdump.json: entry 0 has no picture in ex: the pair it was extracted from, a.tab, "
+                     "is not found; name it with --base to fill it from it\n");
+}
+
+// Entries kept from the original pair keep its bytes, also where pack's
+// encoder would write others: two 8bpp runs where one would do, plane bits
+// under a 4bpp picture's transparent pixels; JTY alike.
+TEST(PixdumpRoundTrip, KeptEntriesKeepTheOriginalBytes)
+{
+    const Picture sprite = testing_support::pairs::kSprite;
+    pixfmt::PixelFile dat(3);
+    const uint32_t split = dat.append(pixfmt::Rle8().pixels({7}).pixels({7}).end_row().pixels({8, 9}).end_row());
+    const uint32_t clean = dat.append(pixfmt::encode_8bpp(sprite));
+    const std::vector<pixfmt::IndexEntry> index = {{split, 2, 2}, {clean, 3, 3}};
+    // 4bpp: entry 0 with noise, 1 clean, 2 empty, 3 the walk's end (its size and the TAB's entry 4 never
+    // read, so not kept).
+    const testing_support::pairs::PairBytes four = testing_support::pairs::pair4();
+    Bytes jty_file = dat.bytes();
+    struct Case {
+        const char* what;
+        std::map<std::string, Bytes> files;
+        const char* pictures;
+        size_t tab_bytes;  // the TAB's bytes that come back as they were
+        bool base = false;  // packed with --base
+    } cases[] = {
+        {"8bpp", {{"a.tab", pixfmt::tab_file(index)}, {"a.dat", dat.bytes()}}, "1", 18},
+        {"JTY", {{"a.tab", pixfmt::jty_tab_file(index)}, {"a.jty", jty_file}}, "1", 32},
+        {"JTY with --base", {{"a.tab", pixfmt::jty_tab_file(index)}, {"a.jty", jty_file}}, "1", 32, true},
+        {"4bpp", {{"a.tab", four.tab}, {"a.dat", four.dat}}, "1", 28},  // the end entry's size is not read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const auto& [name, bytes] : c.files)
+            dir.write(name, bytes);
+        dir.write("a.pal", testing_support::pairs::kPalette);
+        run_ok(dir, {"extract", "-q", "--pictures", c.pictures, "-o", "ex", "a"});
+        if (c.base)
+            run_ok(dir, {"pack", "-q", "--base", "a", "-o", "new/a", "ex"});
+        else
+            run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
+        const std::string pixels = c.files.count("a.jty") ? "a.jty" : "a.dat";
+        EXPECT_TRUE(dir.read("new/" + pixels) == c.files.at(pixels));
+        const Bytes tab = dir.read("new/a.tab");
+        ASSERT_GE(tab.size(), c.tab_bytes);
+        EXPECT_TRUE(Bytes(tab.begin(), tab.begin() + long(c.tab_bytes)) ==
+                    Bytes(c.files.at("a.tab").begin(), c.files.at("a.tab").begin() + long(c.tab_bytes)));
+    }
+}
+
+// The INF file's groups go into the manifest (and list --json), come back
+// out as OUTBASE.inf, and actordump finds the same picture in the new pair.
+TEST(PixdumpRoundTrip, InfGroupsThroughExtractPackAndActordump)
+{
+    TempDir dir;
+    ASSERT_EQ(testing_support::run_tool(MAKE_SAMPLES_EXE, {dir.path()}, dir.path()).exit_code, 0);
+    run_ok(dir, {"extract", "-q", "-p", "sample", "-o", "ex", "actors"});
+    std::string groups = "  \"groups\": [";
+    for (uint32_t g = 1; g < 40; ++g)
+        groups += (g > 1 ? ", " : "") + std::to_string(g <= 32 ? 2 * g : 2 * g + 34);
+    groups += "],\n";
+    const Bytes manifest = dir.read("ex/pixdump.json");
+    const std::string text(manifest.begin(), manifest.end());
+    EXPECT_NE(text.find("  \"inf\": \"actors.inf\",\n" + groups), std::string::npos) << text.substr(0, 400);
+    const ToolRun listed = run_ok(dir, {"list", "--json", "actors"});
+    EXPECT_NE(listed.out.find("  \"inf\": \"actors.inf\",\n" + groups), std::string::npos);
+
+    const ToolRun packed = run_ok(dir, {"pack", "-o", "new/actors", "ex"});
+    EXPECT_EQ(packed.err, "pixdump: 114 pictures packed into new/actors.tab, new/actors.dat and new/actors.inf, " +
+                              std::to_string(dir.read("actors.tab").size() + dir.read("actors.dat").size() +
+                                             dir.read("actors.inf").size()) +
+                              " bytes written, 0 entries share data\n");
+    EXPECT_TRUE(dir.read("new/actors.inf") == dir.read("actors.inf"));
+    mkdir(dir.file("old_bmp").c_str(), 0755);
+    mkdir(dir.file("new_bmp").c_str(), 0755);
+    const ToolRun old_run = run(dir, ACTORDUMP_EXE, {"../actors", "../sample", "32"}, "old_bmp");
+    const ToolRun new_run = run(dir, ACTORDUMP_EXE, {"../new/actors", "../sample", "32"}, "new_bmp");
+    ASSERT_EQ(old_run.exit_code, 0);
+    ASSERT_EQ(new_run.exit_code, 0);
+    EXPECT_EQ(old_run.out, new_run.out);
+    const std::vector<std::string> bmps = names_in(dir, "old_bmp", ".bmp");
+    ASSERT_EQ(bmps, std::vector<std::string>{"pic0064.bmp"});
+    EXPECT_EQ(names_in(dir, "new_bmp", ".bmp"), bmps);
+    EXPECT_TRUE(dir.read("new_bmp/pic0064.bmp") == dir.read("old_bmp/pic0064.bmp"));
+    // Present already: refused without --force, all three files named first.
+    const ToolRun again = run(dir, kExe, {"pack", "-o", "new/actors", "ex"});
+    EXPECT_EQ(again.exit_code, 1);
+    EXPECT_EQ(again.err, "pixdump: new/actors.tab: already exists: use --force to replace it\n");
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// pack's build: every entry of the plan into the pair in memory, in TAB
+// order: a picture file checked and encoded, an entry kept from the
+// original pair byte for byte, an entry without a picture as it was. A
+// picture that cannot be packed is said and the others still checked, so
+// that one run names them all; nothing is then written.
+#include <cerrno>
+#include <cstdio>
+
+#include "common/files.h"
+#include "formats/inf_write.h"
+#include "tools/modern/messages.h"
+#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/pack/pack_run.h"
+#include "tools/pixdump/program.h"
+
+namespace pixdump::pack {
+
+namespace {
+
+// Pictures are read up to this size, so that a message can give the size
+// of one too large for a TAB entry.
+const pixfmt::ReadLimits kReadLimits{4096, 4096};
+
+int read_file(PackRun* run, const std::string& path, std::vector<unsigned char>* bytes)
+{
+    int error = 0;
+    if (read_whole_file(path.c_str(), bytes, &error) == 0)
+        return PIXDUMP_EXIT_OK;
+    progress_erase(&run->bar);
+    modern::report_system(kProgram, path, "cannot read", error);
+    return PIXDUMP_EXIT_FAILED;
+}
+
+// The message when an entry that holds a picture has no file.
+void report_missing(const PackRun& run, uint32_t number, int digits)
+{
+    const std::string png = picture_name(number, digits, ".png");
+    const std::string bmp = picture_name(number, digits, ".bmp");
+    if (number < run.manifest.entries.size() && !run.manifest.entries[number].file.empty()) {
+        modern::report_system(kProgram, output_path(run.dir, run.manifest.entries[number].file), "cannot read",
+                              ENOENT);
+        return;
+    }
+    modern::report(kProgram, run.manifest_path, "entry " + std::to_string(number) + " holds a picture",
+                   "no " + png + " or " + bmp + " in " + where(run.dir) + "; extract it there too");
+}
+
+struct PictureBuffers {
+    std::vector<unsigned char> file;
+    std::vector<unsigned char> mask;
+    pixfmt::Picture picture;
+};
+
+// Adds `picture` (from `path`) as the entry; a failure is reported.
+int add_picture(PackRun* run, const PlannedEntry& planned, const pixfmt::Picture& picture, const std::string& path)
+{
+    uint32_t tab_width = 0, tab_height = 0;
+    std::string why;
+    if (!tab_size_for(run->kind, picture.width, picture.height, planned.listed ? planned.width : -1,
+                      planned.listed ? planned.height : -1, &tab_width, &tab_height, &why)) {
+        progress_erase(&run->bar);
+        modern::report(kProgram, path, "cannot be packed", why);
+        run->refused = true;
+        return PIXDUMP_EXIT_OK;
+    }
+    if (run->refused)
+        return PIXDUMP_EXIT_OK;
+    const int added = add_pair_picture(&run->builder, picture, tab_width, tab_height, planned.shares);
+    if (added == PACK_BUILD_OK)
+        return PIXDUMP_EXIT_OK;
+    progress_erase(&run->bar);
+    modern::report(kProgram, path, "cannot be packed",
+                   added == PACK_BUILD_TOO_LARGE ? "the pixel file would grow past what a TAB's offsets reach"
+                                                 : "out of memory");
+    return PIXDUMP_EXIT_FAILED;
+}
+
+// Reads, checks and adds picture `number`.
+int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buffers)
+{
+    const PlannedEntry& planned = run->plan[number];
+    const PICTURE_FILES* files = picture_files_of(run->files, number);
+    std::string name;
+    int kind = PICTURE_FILE_PNG;
+    const int choice =
+        files == nullptr ? PICTURE_NONE : choose_picture_file(run->dir, *files, run->preferred, &name, &kind);
+    if (choice == PICTURE_NONE) {
+        progress_erase(&run->bar);
+        report_missing(*run, number, digits);
+        return PIXDUMP_EXIT_FAILED;
+    }
+    if (choice == PICTURE_AMBIGUOUS) {
+        progress_erase(&run->bar);
+        modern::report(kProgram, output_path(run->dir, files->png), "cannot be packed",
+                       files->bmp + " is there too, written at the same time; remove the one not to pack");
+        return PIXDUMP_EXIT_FAILED;
+    }
+    PictureFile file;
+    file.path = output_path(run->dir, name);
+    file.mask_path = files->mask.empty() ? std::string() : output_path(run->dir, files->mask);
+    if (read_file(run, file.path, &buffers->file) != 0 ||
+        (!file.mask_path.empty() && read_file(run, file.mask_path, &buffers->mask) != 0))
+        return PIXDUMP_EXIT_FAILED;
+    file.bytes = buffers->file.data();
+    file.size = buffers->file.size();
+    if (!file.mask_path.empty()) {
+        file.mask = buffers->mask.data();
+        file.mask_size = buffers->mask.size();
+    }
+    file.kind = kind == PICTURE_FILE_PNG ? pixfmt::EDITED_PNG : pixfmt::EDITED_BMP;
+    const auto original = [run, number](uint32_t width, uint32_t height) {
+        return run->have_original ? original_indices(&run->original, number, width, height) : nullptr;
+    };
+    const CheckResult checked = check_picture(file, run->colours, original, &buffers->picture, &run->tally);
+    if (checked == CheckResult::Failed)
+        return PIXDUMP_EXIT_FAILED;
+    if (checked == CheckResult::Refused) {
+        run->refused = true;
+        return PIXDUMP_EXIT_OK;
+    }
+    if (const int failed = add_picture(run, planned, buffers->picture, file.path))
+        return failed;
+    progress_step(&run->bar);
+    return PIXDUMP_EXIT_OK;
+}
+
+// What an entry of the original pair without a picture stays: skipped,
+// empty or the walk's end.
+entry::Status without_picture(entry::Status status)
+{
+    return status == entry::Status::Empty || status == entry::Status::End ? status : entry::Status::Skipped;
+}
+
+// A field the walk did not read, written as 0: the walk ends before it.
+uint32_t field_or_0(int32_t field)
+{
+    return field < 0 ? 0 : uint32_t(field);
+}
+
+// Entry `number` as the original pair holds it.
+int keep_entry(PackRun* run, uint32_t number)
+{
+    if (run->refused)
+        return PIXDUMP_EXIT_OK;
+    const ReferencePair& original = run->original;
+    const PAIR_ENTRY& e = original.entries[number];
+    const int64_t shares = run->plan[number].shares;
+    int added = PACK_BUILD_OK;
+    const auto encoded = original.encoded.find(number);
+    const auto decoded = original.pictures.find(number);
+    if (encoded != original.encoded.end()) {
+        added = add_pair_encoded(&run->builder, encoded->second.data(), encoded->second.size(), field_or_0(e.width),
+                                 field_or_0(e.height), shares);
+        ++run->kept;
+    } else if (decoded != original.pictures.end()) {
+        added = add_pair_picture(&run->builder, decoded->second, field_or_0(e.width), field_or_0(e.height), shares);
+        ++run->kept;
+    } else {
+        // The original holds no picture there (its entry is skipped, empty or the end).
+        added = add_pair_entry(&run->builder, without_picture(e.status), e.offset, field_or_0(e.width),
+                               field_or_0(e.height));
+    }
+    if (added == PACK_BUILD_OK)
+        return PIXDUMP_EXIT_OK;
+    progress_erase(&run->bar);
+    modern::report(kProgram, original.files.pixel, "cannot keep entry " + std::to_string(number),
+                   added == PACK_BUILD_TOO_LARGE ? "the pixel file would grow past what a TAB's offsets reach"
+                                                 : "out of memory");
+    return PIXDUMP_EXIT_FAILED;
+}
+
+void set_colour_rules(PackRun* run)
+{
+    ColourRules& rules = run->colours;
+    rules.pair_colours = run->colours_known ? &run->pair_colours : nullptr;
+    rules.remap = run->options->remap == "nearest" ? pixfmt::Remap::Nearest : pixfmt::Remap::None;
+    rules.read.limits = kReadLimits;
+    rules.read.max_index = run->kind == PAIR_KIND_4BPP ? 15 : 255;
+    rules.read.bmp_transparent = run->kind == PAIR_KIND_4BPP ? 255 : 0;
+    rules.no_manifest = run->manifest_path.empty();
+    rules.bar = &run->bar;
+}
+
+}  // namespace
+
+int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
+{
+    set_colour_rules(run);
+    uint32_t pictures = 0;
+    for (const PlannedEntry& planned : run->plan)
+        pictures += planned.source == Source::File ? 1 : 0;
+    const int digits = name_digits(uint32_t(run->plan.size()));
+    if (start_pair_build(&run->builder, run->kind, uint32_t(run->plan.size())) != PACK_BUILD_OK) {
+        modern::report_system(kProgram, run->pixel_path, "cannot be made", ENOMEM);
+        return PIXDUMP_EXIT_FAILED;
+    }
+    run->bar = progress_start(pictures, !run->options->quiet);
+    PictureBuffers buffers;
+    for (uint32_t number = 0; number < run->plan.size(); ++number) {
+        const PlannedEntry& planned = run->plan[number];
+        int failed = PIXDUMP_EXIT_OK;
+        switch (planned.source) {
+        case Source::File:
+            failed = pack_picture(run, number, digits, &buffers);
+            break;
+        case Source::Kept:
+            failed = keep_entry(run, number);
+            break;
+        case Source::NoPicture:
+            if (!run->refused && add_pair_entry(&run->builder, planned.status, planned.offset,
+                                                field_or_0(planned.width),
+                                                field_or_0(planned.height)) != PACK_BUILD_OK) {
+                progress_erase(&run->bar);
+                modern::report_system(kProgram, run->tab_path, "cannot be made", ENOMEM);
+                failed = PIXDUMP_EXIT_FAILED;
+            }
+            break;
+        }
+        if (failed)
+            return failed;
+    }
+    progress_erase(&run->bar);
+    if (run->refused) {
+        report_colour_refusals(run->tally, run->colours);
+        return PIXDUMP_EXIT_FAILED;
+    }
+    report_remapped(run->tally);
+    if (finish_pair_build(&run->builder, tab) != PACK_BUILD_OK) {
+        modern::report_system(kProgram, run->tab_path, "cannot be made", ENOMEM);
+        return PIXDUMP_EXIT_FAILED;
+    }
+    if (!run->inf_path.empty() && pixfmt::write_inf(run->manifest.head.groups, inf) != pixfmt::InfWriteResult::Ok) {
+        modern::report_system(kProgram, run->inf_path, "cannot be made", ENOMEM);
+        return PIXDUMP_EXIT_FAILED;
+    }
+    return PIXDUMP_EXIT_OK;
+}
+
+}  // namespace pixdump::pack

@@ -1,0 +1,362 @@
+// pack's plan: the folder and its manifest, the kind and the names of the
+// pair to write, and where each of its entries comes from.
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+#include "common/byte_buffer.h"
+#include "common/files.h"
+#include "common/name_lookup.h"
+#include "common/rnc.h"
+#include "common/stdio_file.h"
+#include "tools/modern/messages.h"
+#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/pack/pack_run.h"
+#include "tools/pixdump/pair/pair_input.h"
+#include "tools/pixdump/pair/palette_file.h"
+#include "tools/pixdump/program.h"
+
+namespace pixdump::pack {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A TAB of more entries than this is no pair a game holds: a stray file
+// name (pic9999999.png) is refused before it makes millions of entries.
+constexpr uint32_t kMaxEntries = 1u << 20;
+
+// A regular file, or a link to one.
+bool regular_file(const std::string& path)
+{
+    std::error_code failure;
+    return fs::is_regular_file(fs::path(path), failure);
+}
+
+// The palette the manifest names, where extract read it or beside the
+// pictures (or beside --base), scaled as extract scaled it; without it
+// colours are not matched and indices are packed as the files hold them,
+// which is said. An RNC-packed palette is unpacked in memory, as extract
+// reads it.
+void pair_colours(PackRun* run)
+{
+    const MANIFEST_HEAD& head = run->manifest.head;
+    if (head.palette.empty())
+        return;
+    run->colours.palette_name = filename_from_path(head.palette.c_str());
+    // The name is the manifest's: only the 768 bytes of a regular file are
+    // read, unless they begin an RNC stream, whose header bounds the rest.
+    std::array<unsigned char, 768> bytes{};
+    const auto read = [&bytes](const std::string& path) {
+        std::string found;
+        find_input_file(path, &found);
+        if (!regular_file(found))
+            return false;
+        StdioFile file = open_input_file(found.c_str());
+        const size_t got = file ? fread(bytes.data(), 1, bytes.size(), file.get()) : 0;
+        // A packed palette may be shorter than the 768 bytes it unpacks to.
+        if (got < 4 || rnc_compressed_buf(bytes.data()) == 0)
+            return got == bytes.size();
+        ByteBuffer unpacked;
+        if (read_input(found, &unpacked) != 0 || unpacked.size() < bytes.size())
+            return false;
+        std::copy(unpacked.begin(), unpacked.begin() + long(bytes.size()), bytes.begin());
+        return true;
+    };
+    const std::string manifest_dir = fs::path(run->manifest_path).parent_path().string();
+    std::vector<std::string> places = places_of(head.palette, head, manifest_dir);
+    // Beside the original pair, where --base names one.
+    if (!run->options->base.empty())
+        places.push_back((fs::path(run->options->base).parent_path() / fs::path(head.palette).filename()).string());
+    for (const std::string& place : places) {
+        if (read(place)) {
+            scale_palette(bytes.data(), head.full_range, &run->pair_colours);
+            run->colours_known = true;
+            return;
+        }
+    }
+    modern::report(kProgram, run->manifest_path,
+                   "the palette " + run->colours.palette_name + " is not found where extract read it nor beside "
+                   "the pictures",
+                   "pictures are packed by their indices, their colours unchecked, and true-colour ones not at all");
+}
+
+bool output_taken(const std::string& path)
+{
+    std::error_code failure;
+    if (!fs::exists(fs::symlink_status(fs::path(path), failure)))
+        return false;
+    modern::report(kProgram, path, "already exists", "use --force to replace it");
+    return true;
+}
+
+// An entry that holds a picture and has no file in the folder is kept from
+// the original pair with --base, or, without it, when extract left it out
+// (a partial extraction); one whose file extract wrote and that is gone is
+// missed as before.
+Source source_without_file(const PackRun& run, const MANIFEST_ENTRY& m)
+{
+    if (!run.options->base.empty() || m.file.empty())
+        return Source::Kept;
+    return Source::File;
+}
+
+// The manifest's entries: pictures where it decoded one, the others as the
+// classic tools passed them by.
+void plan_listed(PackRun* run)
+{
+    for (const MANIFEST_ENTRY& m : run->manifest.entries) {
+        const PAIR_ENTRY& e = m.entry;
+        PlannedEntry planned;
+        planned.listed = true;
+        planned.offset = e.offset;
+        planned.width = e.width;
+        planned.height = e.height;
+        planned.shares = m.shares;
+        planned.source = Source::NoPicture;
+        switch (e.status) {
+        case entry::Status::Skipped:
+            planned.status = entry::Status::Skipped;
+            break;
+        case entry::Status::Empty:
+            planned.status = entry::Status::Empty;
+            break;
+        case entry::Status::End:
+            planned.status = entry::Status::End;
+            break;
+        default: {
+            // A damaged picture is packed clean, as it decoded.
+            planned.status = entry::Status::Ok;
+            const PICTURE_FILES* files = picture_files_of(run->files, e.number);
+            const bool has_file = files != nullptr && (!files->png.empty() || !files->bmp.empty());
+            planned.source = has_file ? Source::File : source_without_file(*run, m);
+        }
+        }
+        run->plan.push_back(planned);
+    }
+}
+
+// Files beside entries that hold no picture are not packed: said, so that
+// a picture drawn for a skipped entry is not lost unseen.
+void note_unpacked_files(PackRun* run)
+{
+    uint32_t unpacked = 0;
+    for (const PICTURE_FILES& files : run->files.numbers) {
+        if (files.number >= run->plan.size() || run->plan[files.number].source != Source::NoPicture)
+            continue;
+        const MANIFEST_ENTRY& m = run->manifest.entries[files.number];
+        for (const std::string* name : {&files.png, &files.bmp}) {
+            // Extract writes an empty 4bpp entry's classic BMP file, of no pixels.
+            if (name->empty() || names_equal_ignoring_case(*name, m.file))
+                continue;
+            note(run, &unpacked, output_path(run->dir, *name), "not packed",
+                 "entry " + std::to_string(files.number) + " is " + entry::status_name(m.entry.status) + " in " +
+                     kManifestName);
+        }
+    }
+    if (unpacked > kNoteLines)
+        modern::report(kProgram, where(run->dir),
+                       modern::counted(unpacked - kNoteLines, "more file", "more files") + " not packed");
+}
+
+// Pictures past the manifest's entries (or every picture, without one),
+// entry k being picture file k; a number without a file is an entry of
+// size 0.
+int plan_added(PackRun* run)
+{
+    uint32_t next = uint32_t(run->plan.size());
+    uint32_t gaps = 0;
+    const bool ends = !run->plan.empty() && run->plan.back().status == entry::Status::End;
+    for (const PICTURE_FILES& files : run->files.numbers) {
+        if (files.number < next || (files.png.empty() && files.bmp.empty()))
+            continue;
+        const std::string name = output_path(run->dir, files.png.empty() ? files.bmp : files.png);
+        if (ends) {
+            modern::report(kProgram, name, "cannot be packed",
+                           "entry " + std::to_string(next - 1) + " of " + kManifestName +
+                               " ends the 4bpp walk, so no picture after it would be read");
+            return PIXDUMP_EXIT_FAILED;
+        }
+        if (files.number >= kMaxEntries) {
+            modern::report(kProgram, name, "cannot be packed",
+                           "a TAB of more than " + std::to_string(kMaxEntries) + " entries is not packed");
+            return PIXDUMP_EXIT_FAILED;
+        }
+        if (files.number > next)
+            note(run, &gaps, where(run->dir),
+                 "no picture " + std::to_string(next) +
+                     (files.number - 1 > next ? " to " + std::to_string(files.number - 1) : ""),
+                 "packed as entries of size 0");
+        for (; next < files.number; ++next) {
+            PlannedEntry missing;
+            missing.source = Source::NoPicture;
+            missing.status = run->kind == PAIR_KIND_4BPP ? entry::Status::Empty : entry::Status::Skipped;
+            missing.width = 0;
+            missing.height = 0;
+            run->plan.push_back(missing);
+        }
+        run->plan.push_back(PlannedEntry{});
+        ++next;
+    }
+    if (gaps > kNoteLines)
+        modern::report(kProgram, where(run->dir),
+                       modern::counted(gaps - kNoteLines, "more run", "more runs") +
+                           " of missing numbers, packed as entries of size 0");
+    if (run->plan.empty() && run->manifest_path.empty()) {
+        modern::report(kProgram, where(run->dir), "cannot be packed", "no picture files (picNNNN.png or .bmp) in it");
+        return PIXDUMP_EXIT_FAILED;
+    }
+    return PIXDUMP_EXIT_OK;
+}
+
+}  // namespace
+
+int find_input(PackRun* run)
+{
+    const std::string& input = run->options->input;
+    std::error_code failure;
+    const fs::file_status status = fs::status(fs::path(input), failure);
+    if (fs::is_directory(status)) {
+        run->dir = input;
+        std::string manifest;
+        const int lookup = find_input_file(output_path(input, kManifestName), &manifest);
+        if (lookup == FILE_LOOKUP_EXACT || lookup == FILE_LOOKUP_OTHER_CASE)
+            run->manifest_path = manifest;
+    } else if (!fs::exists(status)) {
+        modern::report_system(kProgram, input, "cannot read", ENOENT);
+        return PIXDUMP_EXIT_FAILED;
+    } else {
+        run->manifest_path = input;
+        const fs::path parent = fs::path(input).parent_path();
+        run->dir = parent.empty() ? "." : parent.string();
+    }
+    // A pipe would hang the run, a device fill the memory.
+    if (!run->manifest_path.empty() && !regular_file(run->manifest_path)) {
+        modern::report(kProgram, run->manifest_path, "cannot read", "not a regular file");
+        return PIXDUMP_EXIT_FAILED;
+    }
+    if (run->manifest_path.empty() && !run->options->base.empty()) {
+        modern::report_usage(kProgram, "--base " + run->options->base + ": no " + kManifestName + " in " +
+                                           where(run->dir) +
+                                           " to tell which entries its pictures are; extract them to pack over a pair");
+        return PIXDUMP_EXIT_USAGE;
+    }
+    return PIXDUMP_EXIT_OK;
+}
+
+int read_manifest(PackRun* run)
+{
+    if (run->manifest_path.empty())
+        return PIXDUMP_EXIT_OK;
+    std::vector<unsigned char> bytes;
+    int error = 0;
+    if (read_whole_file(run->manifest_path.c_str(), &bytes, &error) != 0) {
+        modern::report_system(kProgram, run->manifest_path, "cannot read", error);
+        return PIXDUMP_EXIT_FAILED;
+    }
+    std::string problem;
+    if (parse_manifest(bytes.data(), bytes.size(), &run->manifest, &problem) != pixdump::ManifestRead::Ok) {
+        modern::report(kProgram, run->manifest_path, problem);
+        return PIXDUMP_EXIT_FAILED;
+    }
+    if (run->manifest.head.pictures == "png")
+        run->preferred = PICTURE_FILE_PNG;
+    else if (run->manifest.head.pictures == "bmp")
+        run->preferred = PICTURE_FILE_BMP;
+    pair_colours(run);
+    return PIXDUMP_EXIT_OK;
+}
+
+// The kind of the pair: the manifest's, or --kind; an 8bpp pair may become
+// a JTY pair and back, their pictures being encoded alike.
+int choose_kind(PackRun* run)
+{
+    const std::string& option = run->options->kind;
+    const int chosen = option.empty() ? PAIR_KIND_UNKNOWN : pair_kind_from_name(option);
+    if (run->manifest_path.empty()) {
+        if (chosen == PAIR_KIND_UNKNOWN) {
+            modern::report_usage(kProgram, "no " + std::string(kManifestName) + " in " + where(run->dir) +
+                                               ": name the pictures' kind with --kind");
+            return PIXDUMP_EXIT_USAGE;
+        }
+        run->kind = chosen;
+        return PIXDUMP_EXIT_OK;
+    }
+    const int listed = run->manifest.head.kind;
+    const auto eight_bit = [](int kind) { return kind == PAIR_KIND_8BPP || kind == PAIR_KIND_JTY; };
+    if (chosen != PAIR_KIND_UNKNOWN && chosen != listed && !(eight_bit(chosen) && eight_bit(listed))) {
+        modern::report_usage(kProgram, "--kind " + option + ": " + run->manifest_path + " holds " +
+                                           pair_kind_name(listed) + " pictures, which pack as " +
+                                           (eight_bit(listed) ? "8bpp or jty" : "4bpp"));
+        return PIXDUMP_EXIT_USAGE;
+    }
+    run->kind = chosen != PAIR_KIND_UNKNOWN ? chosen : listed;
+    return PIXDUMP_EXIT_OK;
+}
+
+// OUTBASE.tab and OUTBASE.dat (.jty), and OUTBASE.inf when the manifest
+// records the groups; an extension typed with the base is taken off. A
+// base that names a folder would make the hidden files .tab and .dat in it.
+int output_names(PackRun* run)
+{
+    std::string base = run->options->output;
+    const std::string name = filename_from_path(base.c_str());
+    if (name.empty() || name == "." || name == "..") {
+        modern::report_usage(kProgram, "-o " + base + ": a folder, where the new pair's base name is needed (" +
+                                           output_path(base, "sprites") + ")");
+        return PIXDUMP_EXIT_USAGE;
+    }
+    for (const char* extension : {".tab", ".dat", ".jty", ".inf"}) {
+        if (base.size() > 4 && ends_with_ignoring_case(base, extension)) {
+            base.resize(base.size() - 4);
+            break;
+        }
+    }
+    run->tab_path = base + ".tab";
+    run->pixel_path = base + (run->kind == PAIR_KIND_JTY ? ".jty" : ".dat");
+    if (run->manifest.head.has_groups)
+        run->inf_path = base + ".inf";
+    return PIXDUMP_EXIT_OK;
+}
+
+bool outputs_taken(const PackRun& run)
+{
+    return output_taken(run.tab_path) || output_taken(run.pixel_path) ||
+           (!run.inf_path.empty() && output_taken(run.inf_path));
+}
+
+int scan_folder(PackRun* run)
+{
+    int error = 0;
+    std::string problem;
+    const int scanned = scan_picture_folder(run->dir, &run->files, &error, &problem);
+    if (scanned == PICTURE_FOLDER_UNREADABLE) {
+        modern::report_system(kProgram, where(run->dir), "cannot read", error);
+        return PIXDUMP_EXIT_FAILED;
+    }
+    if (scanned != PICTURE_FOLDER_OK) {
+        modern::report(kProgram, where(run->dir), "cannot be packed", problem);
+        return PIXDUMP_EXIT_FAILED;
+    }
+    return PIXDUMP_EXIT_OK;
+}
+
+int plan_entries(PackRun* run)
+{
+    try {
+        plan_listed(run);
+        note_unpacked_files(run);
+        return plan_added(run);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    modern::report_system(kProgram, where(run->dir), "cannot be packed", ENOMEM);
+    return PIXDUMP_EXIT_FAILED;
+}
+
+}  // namespace pixdump::pack

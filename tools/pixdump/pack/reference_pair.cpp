@@ -1,0 +1,207 @@
+#include "tools/pixdump/pack/reference_pair.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+#include "common/name_lookup.h"
+#include "picpair8/pair_index.h"
+#include "picpair8/picpair8.h"
+#include "tools/modern/messages.h"
+#include "tools/pixdump4/decode4.h"
+#include "tools/pixdump/pair/pair_input.h"
+#include "tools/pixdump/program.h"
+
+namespace pixdump::pack {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The names come from the manifest: only a regular file (or a link to one)
+// is taken, so that a pipe or a device named there is never read.
+bool present(const std::string& path, std::string* found)
+{
+    const int lookup = find_input_file(path, found);
+    std::error_code failure;
+    return (lookup == FILE_LOOKUP_EXACT || lookup == FILE_LOOKUP_OTHER_CASE) &&
+           fs::is_regular_file(fs::path(*found), failure);
+}
+
+struct KEEPING_SINK : ENTRY_SINK {
+    OPENED_PAIR* opened = nullptr;
+    const std::vector<Want>* wants = nullptr;
+    ReferencePair* pair = nullptr;
+
+    Want want_of(uint32_t number) const { return number < wants->size() ? (*wants)[number] : Want::Nothing; }
+    bool wants_pixels(uint32_t number) override { return want_of(number) != Want::Nothing; }
+    bool wants_mask() override { return true; }
+    void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
+    {
+        pair->entries.push_back(entry);
+        const Want want = want_of(entry.number);
+        if (want == Want::Nothing || picture == nullptr)
+            return;
+        const size_t pixels = size_t(picture->width) * picture->height;
+        const ByteBuffer& data = opened->kind == PAIR_KIND_4BPP ? opened->dat_bytes : opened->dat.data;
+        const bool inside = entry.offset >= 0 && uint64_t(entry.offset) + entry.bytes <= data.size();
+        if (entry.status == entry::Status::Truncated || !inside) {
+            pixfmt::Picture& kept = pair->pictures[entry.number];
+            kept = pixfmt::Picture(picture->width, picture->height);
+            for (size_t i = 0; i < pixels; ++i) {
+                if (picture->mask[i] == 0) {
+                    kept.index[i] = picture->indices[i];
+                    kept.opaque[i] = 1;
+                }
+            }
+            return;
+        }
+        pair->encoded[entry.number].assign(data.data() + entry.offset, data.data() + entry.offset + entry.bytes);
+    }
+};
+
+}  // namespace
+
+namespace {
+
+bool open_reference(const PAIR_FILES& files, int kind, ReferencePair* pair)
+{
+    pair->opened = std::make_unique<OPENED_PAIR>();
+    PAIR_FILES wanted = files;
+    // A JTY pair is told by its name, not its bytes: the manifest's kind or the files found say it.
+    wanted.kind = kind == PAIR_KIND_JTY ? PAIR_KIND_JTY : files.kind;
+    if (open_pair(wanted, pair->opened.get()) != 0) {
+        pair->opened.reset();
+        return false;
+    }
+    pair->files = pair->opened->files;
+    pair->kind = pair->opened->kind;
+    return true;
+}
+
+}  // namespace
+
+void defer_reference_pair(const PAIR_FILES& files, int kind, ReferencePair* pair)
+{
+    *pair = ReferencePair();
+    pair->files = files;
+    pair->kind = kind;
+    pair->open_later = true;
+}
+
+ReferenceResult read_reference_pair(const PAIR_FILES& files, int kind, const std::vector<Want>& wants,
+                                    ReferencePair* pair)
+{
+    *pair = ReferencePair();
+    try {
+        if (!open_reference(files, kind, pair))
+            return ReferenceResult::Unreadable;
+        OPENED_PAIR& opened = *pair->opened;
+        KEEPING_SINK sink;
+        sink.opened = &opened;
+        sink.wants = &wants;
+        sink.pair = pair;
+        if (run_pair_entries(&opened, sink) == pixdump::EntriesResult::Done)
+            return ReferenceResult::Read;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    *pair = ReferencePair();
+    modern::report(kProgram, files.pixel, "cannot be read as the original pair", "out of memory");
+    return ReferenceResult::NoMemory;
+}
+
+std::vector<std::string> places_of(const std::string& name, const MANIFEST_HEAD& head, const std::string& manifest_dir)
+{
+    std::vector<std::string> places;
+    if (name.empty())
+        return places;
+    const fs::path path(name);
+    const fs::path here = manifest_dir.empty() ? fs::path(".") : fs::path(manifest_dir);
+    if (path.is_absolute()) {
+        places.push_back(path.string());
+    } else {
+        if (!head.working_folder.empty())
+            places.push_back((here / fs::path(head.working_folder) / path).lexically_normal().string());
+        places.push_back(path.string());
+    }
+    places.push_back((here / path.filename()).string());
+    places.push_back((here / ".." / path.filename()).lexically_normal().string());
+    return places;
+}
+
+const unsigned char* original_indices(ReferencePair* pair, uint32_t number, uint32_t width, uint32_t height)
+{
+    if (width == 0 || height == 0)
+        return nullptr;
+    try {
+        if (pair->open_later) {
+            pair->open_later = false;
+            open_reference(pair->files, pair->kind, pair);
+        }
+        if (!pair->opened || number >= pair->opened->count)
+            return nullptr;
+        OPENED_PAIR& opened = *pair->opened;
+        IMAGEITEM& image = pair->original;
+        if (opened.kind != PAIR_KIND_4BPP) {
+            const TABFILE_ITEM entry = pair_index_entry(opened.index, number);
+            if (entry.width != width || entry.height != height || entry.offset >= opened.dat.filelength)
+                return nullptr;
+            uint32_t consumed = 0;
+            const int decoded = read_dat_image_idx(&image, &consumed, &opened.dat, entry.offset, width, height);
+            if ((decoded & DECODE_NO_MEMORY) != 0)
+                return nullptr;
+            return image.data.data();
+        }
+        // A 4bpp TAB holds a leading entry; each is a signed 32-bit offset, a width and a height.
+        const uint64_t at = 6 + 6 * uint64_t(number);
+        if (at + 6 > opened.tab_bytes.size())
+            return nullptr;
+        const unsigned char* tab = opened.tab_bytes.data() + at;
+        const int32_t offset = int32_t(uint32_t(tab[0] | tab[1] << 8 | tab[2] << 16) | uint32_t(tab[3]) << 24);
+        if (offset < 0 || uint64_t(offset) >= opened.dat_bytes.size() || (uint32_t(tab[4]) + 7) / 8 * 8 != width ||
+            tab[5] != height)
+            return nullptr;
+        image.data.resize(size_t(width) * height);
+        decode4_rows_in_memory(image.data.data(), ptrdiff_t(width), opened.dat_bytes.data(), opened.dat_bytes.size(),
+                               offset, int32_t(width), int32_t(height), 255);
+        return image.data.data();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return nullptr;
+}
+
+bool find_manifest_pair(const MANIFEST_HEAD& head, const std::string& manifest_dir, PAIR_FILES* files)
+{
+    const std::vector<std::string> tabs = places_of(head.tab, head, manifest_dir);
+    const std::vector<std::string> pixels = places_of(head.pixels, head, manifest_dir);
+    for (size_t i = 0; i < tabs.size() && i < pixels.size(); ++i) {
+        std::string found_tab, found_pixels;
+        if (present(tabs[i], &found_tab) && present(pixels[i], &found_pixels)) {
+            files->tab = found_tab;
+            files->pixel = found_pixels;
+            files->base = found_tab.size() > 4 ? found_tab.substr(0, found_tab.size() - 4) : found_tab;
+            return true;
+        }
+    }
+    return false;
+}
+
+int64_t first_difference(const ReferencePair& pair, const MANIFEST& manifest)
+{
+    const size_t count = std::max(pair.entries.size(), manifest.entries.size());
+    for (size_t k = 0; k < count; ++k) {
+        if (k >= pair.entries.size() || k >= manifest.entries.size())
+            return int64_t(k);
+        const PAIR_ENTRY& a = pair.entries[k];
+        const PAIR_ENTRY& b = manifest.entries[k].entry;
+        if (a.status != b.status || a.offset != b.offset || a.width != b.width || a.height != b.height)
+            return int64_t(k);
+    }
+    return -1;
+}
+
+}  // namespace pixdump::pack

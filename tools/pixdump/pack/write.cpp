@@ -1,0 +1,48 @@
+// pack's writing: the TAB, the DAT (JTY) file and, when the manifest
+// records groups, the INF file, each under a temporary name, taking their
+// names together once all are whole.
+#include <filesystem>
+
+#include "common/output_file.h"
+#include "tools/modern/messages.h"
+#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/pack/pack_run.h"
+#include "tools/pixdump/program.h"
+
+namespace pixdump::pack {
+
+int write_pair(PackRun* run, const pixfmt::Bytes& tab, const pixfmt::Bytes& inf)
+{
+    const std::string folder = std::filesystem::path(run->tab_path).parent_path().string();
+    if (!folder.empty() && make_output_folder(folder) != 0)
+        return PIXDUMP_EXIT_FAILED;
+    const pixfmt::Bytes& pixels = run->builder.pixels.bytes();
+    OutputFile tab_file, pixel_file, inf_file;
+    OutputFile* const files[] = {&tab_file, &pixel_file, &inf_file};
+    const pixfmt::Bytes* contents[] = {&tab, &pixels, &inf};
+    const std::string* paths[] = {&run->tab_path, &run->pixel_path, &run->inf_path};
+    const size_t count = run->inf_path.empty() ? 2 : 3;
+    for (size_t i = 0; i < count; ++i) {
+        if (output_open(files[i], *paths[i], OUTPUT_REPLACE) != OUTPUT_OK) {
+            modern::report_system(kProgram, *paths[i], "cannot create", files[i]->error);
+            return PIXDUMP_EXIT_FAILED;
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (output_write(files[i], contents[i]->data(), contents[i]->size()) != OUTPUT_OK) {
+            modern::report_system(kProgram, *paths[i], "cannot write", files[i]->error);
+            return PIXDUMP_EXIT_FAILED;
+        }
+    }
+    size_t failed = 0;
+    const int committed = output_commit_together(files, count, &failed);
+    if (committed != OUTPUT_OK) {
+        modern::report_system(kProgram, *paths[failed],
+                              committed == OUTPUT_CANNOT_CREATE ? "cannot create" : "cannot write",
+                              files[failed]->error);
+        return PIXDUMP_EXIT_FAILED;
+    }
+    return PIXDUMP_EXIT_OK;
+}
+
+}  // namespace pixdump::pack
