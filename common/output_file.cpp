@@ -1,6 +1,7 @@
 #include "common/output_file.h"
 
 #include <cerrno>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -121,9 +122,22 @@ NameKind name_kind(const char* name)
 // them: the one piece of process-wide state, because a signal handler can
 // reach nothing else. Each entry points at the name held by its OutputFile,
 // which stays unchanged until the entry is cleared.
-constexpr int kPendingSlots = 16;
-const char* volatile g_pending[kPendingSlots];
-volatile sig_atomic_t g_handlers_installed = 0;
+// Several threads may write files at once (pixdump's game-folder mode runs
+// one extraction a worker, each with its manifest open): slots are taken and
+// given back atomically, and the table holds enough for every worker.
+constexpr int kPendingSlots = 4096;
+std::atomic<const char*> g_pending[kPendingSlots];
+static_assert(std::atomic<const char*>::is_always_lock_free, "the signal handler reads the slots");
+// Threads that make files while a signal ends the run: the handler sets
+// g_stopping, then waits (a bounded while) until no thread is between
+// entering a name and its create returning, so that no file is made after
+// the handler has removed the names; a thread that finds g_stopping set
+// makes no file.
+std::atomic<int> g_stopping{0};
+std::atomic<int> g_creating{0};
+// About a tenth of a second of loads; the wait is only this long when the
+// handler interrupted a thread of its own between the two steps.
+constexpr long kCreateWaitLoads = 50000000;
 
 const int kCleanupSignals[] = {
     SIGINT,
@@ -135,6 +149,9 @@ const int kCleanupSignals[] = {
 
 extern "C" void remove_pending_and_reraise(int sig)
 {
+    g_stopping.store(1);
+    for (long i = 0; i < kCreateWaitLoads && g_creating.load() != 0; ++i) {
+    }
     for (int i = 0; i < kPendingSlots; ++i) {
         const char* name = g_pending[i];
         if (name != nullptr)
@@ -146,15 +163,19 @@ extern "C" void remove_pending_and_reraise(int sig)
 
 void install_cleanup_handlers()
 {
-    if (g_handlers_installed)
-        return;
-    g_handlers_installed = 1;
-    for (int sig : kCleanupSignals) {
-        // A signal the caller ignores (a run under nohup) stays ignored.
-        void (*previous)(int) = signal(sig, remove_pending_and_reraise);
-        if (previous == SIG_IGN)
-            signal(sig, SIG_IGN);
-    }
+    // Once per process, however many threads write files: a static's
+    // initialization runs once, and every other caller waits for it, so
+    // that no file is made before the handlers are in place.
+    static const bool installed = [] {
+        for (int sig : kCleanupSignals) {
+            // A signal the caller ignores (a run under nohup) stays ignored.
+            void (*previous)(int) = signal(sig, remove_pending_and_reraise);
+            if (previous == SIG_IGN)
+                signal(sig, SIG_IGN);
+        }
+        return true;
+    }();
+    (void)installed;
 }
 
 #ifdef _WIN32
@@ -192,10 +213,9 @@ void release_cleanup_signals(const SignalHold& hold)
 int register_pending(const char* name)
 {
     for (int i = 0; i < kPendingSlots; ++i) {
-        if (g_pending[i] == nullptr) {
-            g_pending[i] = name;
+        const char* empty = nullptr;
+        if (g_pending[i].load(std::memory_order_relaxed) == nullptr && g_pending[i].compare_exchange_strong(empty, name))
             return i;
-        }
     }
     return -1;  // more files open at once than the table holds: no cleanup on a signal
 }
@@ -234,8 +254,15 @@ bool open_registered(OutputFile* out, int flags)
     install_cleanup_handlers();
     // Entered before it is made, so that no moment passes in which a signal
     // could find it there and not in the table.
+    ++g_creating;
+    if (g_stopping.load() != 0) {
+        --g_creating;
+        errno = EINTR;
+        return false;
+    }
     out->slot = register_pending(out->temp_path.c_str());
     out->fd = sys_open(out->temp_path.c_str(), flags);
+    --g_creating;
     if (out->fd < 0) {
         const int error = errno;
         unregister_pending(out);

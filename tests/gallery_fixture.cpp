@@ -5,6 +5,9 @@
 //                                       shared, damaged (tests/support/pixdump_pairs.h)
 //   gallery_fixture many <folder>       a pair of 1,000 pictures, 8 to 40 pixels a
 //                                       side, whose page is many screens long
+//   gallery_fixture game <folder>       a game folder to extract with --gallery:
+//                                       DATA/SPR8 (that pair), DATA/FONT (JTY),
+//                                       GFX/TILES (4bpp), each with its PAL
 // The pictures: PNG files through the PNG writer (an asymmetric picture with transparent
 // pixels, widths that are no multiple of 4, a 1 x 1 and a 255 x 255 one, a
 // name that links need to encode), entries without a file (skipped, empty),
@@ -90,21 +93,39 @@ int write_fixture(const std::string& dir)
 int main(int argc, char** argv)
 {
     const std::string mode = argc == 3 ? argv[1] : "";
-    if (mode != "pictures" && mode != "pair" && mode != "many") {
-        fprintf(stderr, "usage: gallery_fixture pictures|pair|many <folder>\n");
+    if (mode != "pictures" && mode != "pair" && mode != "many" && mode != "game") {
+        fprintf(stderr, "usage: gallery_fixture pictures|pair|many|game <folder>\n");
         return 1;
     }
     try {
         if (mode == "pictures")
             return write_fixture(argv[2]);
         const std::string dir = argv[2];
+        using namespace testing_support::pairs;
+        if (mode == "game") {
+            std::vector<pixfmt::Picture> glyphs;
+            for (uint32_t i = 0; i < 30; ++i)
+                glyphs.push_back(pixfmt::make_sprite(8 + i % 7, 6 + i % 5, i));
+            const PairBytes font = jty_pair(glyphs);
+            const PairBytes tiles = pair4();
+            for (const char* folder : {"/GAME/DATA", "/GAME/GFX"})
+                std::filesystem::create_directories(dir + folder);
+            for (const auto& [name, bytes] : files8(mixed_pair8(), "SPR8"))
+                pixfmt::write_file(dir + "/GAME/DATA/" + name, bytes);
+            pixfmt::write_file(dir + "/GAME/DATA/FONT.TAB", font.tab);
+            pixfmt::write_file(dir + "/GAME/DATA/FONT.JTY", font.dat);
+            pixfmt::write_file(dir + "/GAME/DATA/FONT.PAL", kPalette);
+            pixfmt::write_file(dir + "/GAME/GFX/TILES.TAB", tiles.tab);
+            pixfmt::write_file(dir + "/GAME/GFX/TILES.DAT", tiles.dat);
+            pixfmt::write_file(dir + "/GAME/GFX/TILES.PAL", kPalette);
+            return 0;
+        }
         std::filesystem::create_directories(dir);
         std::vector<pixfmt::Picture> many;
         for (uint32_t k = 0; mode == "many" && k < 1000; ++k)
             many.push_back(pixfmt::make_sprite(8 + k % 33, 8 + k * 7 % 33, k));
-        const testing_support::pairs::PairBytes pair =
-            mode == "many" ? testing_support::pairs::pair8(many) : testing_support::pairs::mixed_pair8();
-        for (const auto& [name, bytes] : testing_support::pairs::files8(pair))
+        const PairBytes pair = mode == "many" ? pair8(many) : mixed_pair8();
+        for (const auto& [name, bytes] : files8(pair))
             pixfmt::write_file(dir + "/" + name, bytes);
         return 0;
     } catch (const std::exception& e) {

@@ -385,7 +385,7 @@ TEST(Pixdump, ExtractsAMixedPairWithItsManifest)
             "pixdump: a.dat: picture 5 is damaged: its data run past the end of the file; written as decoded\n" +
             summary(5, 1, 2, "out");
     testing_support::expect_tool_case(kExe, c, [](const TempDir& dir) {
-        EXPECT_EQ(file_text(dir, "out/pixdump.json"),
+        EXPECT_EQ(testing_support::without_input_stamps(file_text(dir, "out/pixdump.json")),
                   "{\n"
                   "  \"format\": 1,\n"
                   "  \"kind\": \"8bpp\",\n"
@@ -395,6 +395,7 @@ TEST(Pixdump, ExtractsAMixedPairWithItsManifest)
                   "  \"full_range\": false,\n"
                   "  \"pictures\": \"png\",\n"
                   "  \"working_folder\": \"..\",\n"
+                  "  \"palette_choice\": \"--palette\",\n"
                   "  \"entries\": [\n"
                   "    {\"number\": 0, \"file\": \"pic0000.png\", \"mask\": null, \"transparent\": 0, \"offset\": 2, "
                   "\"width\": 3, \"height\": 3, \"bytes\": 15, \"status\": \"ok\", \"shares\": null},\n"
@@ -785,7 +786,13 @@ TEST(Pixdump, ReadsRncCompressedFiles)
                 for (const std::string& name : plain_dir.files()) {
                     if (pair.files.count(name) != 0)
                         continue;
-                    EXPECT_TRUE(dir.read(name) == plain_dir.read(name)) << pair.what << " " << name;
+                    // The manifest records the sizes of the files read, packed here.
+                    if (name == "pixdump.json")
+                        EXPECT_EQ(testing_support::without_input_stamps(file_text(dir, name)),
+                                  testing_support::without_input_stamps(file_text(plain_dir, name)))
+                            << pair.what;
+                    else
+                        EXPECT_TRUE(dir.read(name) == plain_dir.read(name)) << pair.what << " " << name;
                 }
                 EXPECT_EQ(dir.files(), plain_dir.files()) << pair.what;
             }

@@ -27,6 +27,27 @@ inline ToolCase failing(const char* what, std::vector<std::string> args, std::ma
     return failing_case(what, std::move(args), std::move(inputs), 1, err);
 }
 
+// A pixdump.json without the lines that record its inputs' sizes and times
+// ("tab_bytes", "tab_modified", ...), which differ between two copies of
+// the same files.
+inline std::string without_input_stamps(const std::string& manifest)
+{
+    std::string kept;
+    for (size_t at = 0; at < manifest.size();) {
+        size_t end = manifest.find('\n', at);
+        end = end == std::string::npos ? manifest.size() : end + 1;
+        const std::string line = manifest.substr(at, end - at);
+        bool stamp = false;
+        for (const char* input : {"tab", "pixels", "palette"})
+            for (const char* field : {"_bytes\": ", "_modified\": "})
+                stamp = stamp || line.rfind(std::string("  \"") + input + field, 0) == 0;
+        if (!stamp)
+            kept += line;
+        at = end;
+    }
+    return kept;
+}
+
 }  // namespace testing_support
 
 #endif

@@ -19,7 +19,9 @@ int main(int argc, char** argv)
 {
     CLI::App app{"Take the pictures out of the TAB/DAT and TAB/JTY pairs of Zephrin engine games.\n"
                  "  pixdump list [--json] PAIR      what the pair holds, entry by entry\n"
+                 "  pixdump list [--json] GAMEDIR   every pair under the folder, and its palette\n"
                  "  pixdump extract [options] PAIR  its pictures as PNG files, and pixdump.json\n"
+                 "  pixdump extract [-j N] [options] GAMEDIR  every pair under the folder, into OUT/<its path>/\n"
                  "  pixdump sheet [options] -o SHEET.png PAIR  its pictures on contact sheets\n"
                  "  pixdump pack -o OUTBASE DIR     a pair again from the pictures of DIR\n"
                  "  pixdump animate [options] PAIR  a level sprite pair's walks in every direction, as GIF files\n"

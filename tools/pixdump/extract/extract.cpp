@@ -125,6 +125,7 @@ struct EXTRACT_RUN {
     uint64_t written = 0;
     uint64_t skipped = 0;
     DAMAGE_REPORT damage;
+    pixdump::ExtractTally* tally = nullptr;  // the caller's, when given
     std::vector<preview::GalleryEntry> gallery;  // the selected entries, with --gallery
 };
 
@@ -206,6 +207,8 @@ void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& 
                 std::remove(output_path(run->options->dir, mask_name).c_str());
         }
         progress_step(&run->bar);
+        if (run->tally != nullptr && run->tally->pictures_done != nullptr)
+            ++*run->tally->pictures_done;
         if (run->options->gallery && !add_to_gallery(run, entry, file, width, height))
             return;
     }
@@ -383,10 +386,11 @@ std::string where(const std::string& dir)
 
 }  // namespace
 
-int pixdump::run_extract(const ExtractOptions& options)
+int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
 {
     EXTRACT_RUN run;
     run.options = &options;
+    run.tally = tally;
     run.png = options.format == "png";
     if (options.full_range && !run.png) {
         modern::report_usage(kProgram, "--full-range applies to PNG files; BMP files are written as the classic tools write them");
@@ -436,9 +440,16 @@ int pixdump::run_extract(const ExtractOptions& options)
     head.working_folder = working_folder(options.dir);
     if (!inf.empty())
         record_groups(inf, groups, &head);
+    head.palette_choice = !options.palette_choice.empty() ? options.palette_choice
+                          : options.palette.empty()       ? "same base name"
+                                                          : "--palette";
+    stamp_input(pair.files.tab, &head.tab_stamp);
+    stamp_input(pair.files.pixel, &head.pixels_stamp);
+    stamp_input(palette.path, &head.palette_stamp);
     run.manifest_text = manifest_head(head);
 
-    const unsigned workers = run.png ? encode_workers_for_machine() : 0;
+    const unsigned workers =
+        !run.png ? 0 : options.encode_workers >= 0 ? unsigned(options.encode_workers) : encode_workers_for_machine();
     start_encode_pool(&run.pool, &palette.scaled, pixfmt::PNG_RUNS, workers);
     run.max_jobs = std::max<size_t>(1, run.pool.workers.size() * kJobsPerWorker);
     run.bar = progress_start(selection_count(run.selection, pair.count), !options.quiet);
@@ -454,6 +465,11 @@ int pixdump::run_extract(const ExtractOptions& options)
         run.failed = true;
     }
     end_damage_report(run.damage, pair.files.pixel, "written as decoded");
+    if (tally != nullptr) {
+        tally->written = run.written;
+        tally->skipped = run.skipped;
+        tally->damaged = run.damage.count;
+    }
     if (!run.failed) {
         run.manifest_text += manifest_tail(run.any_entries);
         if (flush_manifest(&run, true)) {

@@ -3,6 +3,7 @@
 #ifndef PIXDUMP_EXTRACT_H
 #define PIXDUMP_EXTRACT_H
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -24,10 +25,24 @@ struct ExtractOptions {
     bool force = false;
     bool quiet = false;
     bool gallery = false;  // index.html beside the pictures
+    // Set by the game-folder mode for each pair:
+    std::string palette_choice;  // why this palette; empty: "--palette" with -p, else "same base name"
+    int encode_workers = -1;     // PNG encoding threads besides the caller's; -1: as the machine allows
+    // The game-folder mode (PAIR is a folder, batch/):
+    unsigned jobs = 0;           // -j: pairs at once; 0: the processors the process may use
+    std::string palette_map;     // --palettes MAP.json
 };
 
-// Returns the exit code (program.h).
-int run_extract(const ExtractOptions& options);
+// What a caller that runs many extractions learns of one.
+struct ExtractTally {
+    std::atomic<uint64_t>* pictures_done = nullptr;  // when given, counted up as each selected entry is done
+    uint64_t written = 0;  // at the end: pictures written
+    uint64_t skipped = 0;  // selected entries with no picture
+    uint64_t damaged = 0;  // pictures written as decoded from damaged data
+};
+
+// Returns the exit code (program.h); fills *tally when given.
+int run_extract(const ExtractOptions& options, ExtractTally* tally = nullptr);
 
 // Declares `extract` and its options on `app`.
 Subcommand add_extract_command(CLI::App& app);

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "tools/pixdump/batch/game_command.h"
 #include "tools/pixdump/extract/extract.h"
 #include "tools/pixdump/pair/pair_options.h"
 
@@ -28,11 +29,12 @@ Subcommand add_extract_command(CLI::App& app)
                       "Also write index.html, a page that shows every picture twice its size (and, beside an INF "
                       "file, each group's walk in every direction)");
     add_pair_options(command, &options->pair, &options->kind);
+    add_game_folder_options(command, &options->jobs, &options->palette_map);
     group->excludes(pictures);
     inf->needs(group);
     return Subcommand{command, [options, group] {
                           options->has_group = group->count() > 0;
-                          return run_extract(*options);
+                          return extract_pair_or_folder(*options);
                       }};
 }
 

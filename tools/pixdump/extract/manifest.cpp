@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "common/checked_size.h"
@@ -27,7 +29,51 @@ std::string dump(const json& value)
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// "YYYY-MM-DDTHH:MM:SS.NNNNNNNNNZ" for a time in seconds and nanoseconds
+// since 1970 (days to a date by the proleptic Gregorian calendar).
+std::string utc_text(int64_t seconds, long nanoseconds)
+{
+    int64_t days = seconds / 86400;
+    int64_t rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    const int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char text[160];
+    snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%09ldZ", static_cast<long long>(year),
+             static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(rest / 3600),
+             static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60), nanoseconds);
+    return text;
+}
+
 }  // namespace
+
+bool stamp_input(const std::string& path, INPUT_STAMP* stamp)
+{
+#ifdef _WIN32
+    struct _stat64 st;
+    if (_stat64(path.c_str(), &st) != 0)
+        return false;
+    stamp->bytes = int64_t(st.st_size);
+    stamp->modified = utc_text(int64_t(st.st_mtime), 0);
+#else
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    stamp->bytes = int64_t(st.st_size);
+    stamp->modified = utc_text(int64_t(st.st_mtim.tv_sec), long(st.st_mtim.tv_nsec));
+#endif
+    return true;
+}
 
 bool collect_offsets(OPENED_PAIR* pair, SHARED_OFFSETS* offsets)
 {
@@ -104,6 +150,17 @@ std::string manifest_head(const MANIFEST_HEAD& head)
         }
         text += "],\n";
     }
+    if (!head.palette_choice.empty())
+        field("palette_choice", head.palette_choice);
+    const auto stamp = [&field](const char* bytes, const char* modified, const INPUT_STAMP& input) {
+        if (input.bytes < 0)
+            return;
+        field(bytes, input.bytes);
+        field(modified, input.modified);
+    };
+    stamp("tab_bytes", "tab_modified", head.tab_stamp);
+    stamp("pixels_bytes", "pixels_modified", head.pixels_stamp);
+    stamp("palette_bytes", "palette_modified", head.palette_stamp);
     text += "  \"entries\": [";
     return text;
 }

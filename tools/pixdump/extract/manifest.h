@@ -13,6 +13,11 @@
 //     "working_folder": "..",           extract: the folder it ran in, from the manifest's
 //     "inf": "data/sample8.inf",        with an INF file beside the pair: it, and
 //     "groups": [2, 4, 6],              its values, the first picture of groups 1, 2, ...
+//     "palette_choice": "same base name",  why this palette (extract only)
+//     "tab_bytes": 204, "tab_modified": "2026-12-25T18:06:53.123456789Z",
+//     "pixels_bytes": ..., "pixels_modified": ..., "palette_bytes": ..., "palette_modified": ...
+//                                       the inputs as they were read (extract only),
+//                                       so that a re-run can tell the same input
 //     "entries": [
 //       {"number": 0, "file": "pic0000.png", "mask": null, "transparent": 0, "offset": 2,
 //        "width": 1, "height": 1, "bytes": 3, "status": "ok", "shares": null},
@@ -34,6 +39,17 @@
 constexpr char kManifestName[] = "pixdump.json";
 constexpr int kManifestFormat = 1;
 
+// An input file as extract read it: its size and its modification time
+// (UTC, to the nanosecond where the system keeps it).
+struct INPUT_STAMP {
+    int64_t bytes = -1;    // -1: not recorded
+    std::string modified;  // "2026-12-25T18:06:53.123456789Z"
+};
+
+// The stamp of the file `path`.
+//   true; false when it cannot be measured
+bool stamp_input(const std::string& path, INPUT_STAMP* stamp);
+
 struct MANIFEST_HEAD {
     int kind = PAIR_KIND_8BPP;
     std::string tab;
@@ -46,6 +62,10 @@ struct MANIFEST_HEAD {
     std::string inf;             // the INF file beside the pair (or --inf); empty: none
     std::vector<uint32_t> groups;  // its values: the first picture of groups 1, 2, ...
     bool has_groups = false;       // groups recorded (an INF file beside the pair)
+    std::string palette_choice;  // empty: left out
+    INPUT_STAMP tab_stamp;       // each left out when not recorded
+    INPUT_STAMP pixels_stamp;
+    INPUT_STAMP palette_stamp;
 };
 
 // More groups than this are not recorded: no game's INF file holds them.

@@ -20,8 +20,11 @@ constexpr size_t kQuoted = 40;
 // The fields read. Any other field's value is passed over unkept, and a
 // list or an object where one of these holds a single value is refused
 // before it is built, so that memory follows what is read, not the text.
-const char* const kHeadFields[] = {"format",   "kind",           "entries", "tab",   "pixels", "palette",
-                                   "full_range", "pictures", "working_folder", "inf", "groups"};
+const char* const kHeadFields[] = {"format",        "kind",          "entries",         "tab",
+                                   "pixels",        "palette",       "full_range",      "pictures",
+                                   "working_folder", "inf",          "groups",          "palette_choice",
+                                   "tab_bytes",     "tab_modified",  "pixels_bytes",    "pixels_modified",
+                                   "palette_bytes", "palette_modified"};
 const char* const kEntryFields[] = {"number", "file",  "mask",  "transparent", "offset",
                                     "width",  "height", "bytes", "status",      "shares"};
 
@@ -262,6 +265,14 @@ void take_head(const json& top, MANIFEST* manifest, PROBLEMS* problems)
     if (problems->ok() && !manifest->head.pictures.empty() && manifest->head.pictures != "png" &&
         manifest->head.pictures != "bmp")
         f.bad("pictures", quoted(top.at("pictures")) + " is neither png nor bmp");
+    manifest->head.palette_choice = f.text("palette_choice", false);
+    const auto stamp = [&f](const char* bytes, const char* modified, INPUT_STAMP* input) {
+        input->bytes = f.number(bytes, 0, INT64_MAX, false, true, -1);
+        input->modified = f.text(modified, false);
+    };
+    stamp("tab_bytes", "tab_modified", &manifest->head.tab_stamp);
+    stamp("pixels_bytes", "pixels_modified", &manifest->head.pixels_stamp);
+    stamp("palette_bytes", "palette_modified", &manifest->head.palette_stamp);
 }
 
 bool allowed_for_kind(entry::Status status, int kind)

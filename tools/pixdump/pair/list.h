@@ -12,6 +12,9 @@ struct ListOptions {
     std::string pair;
     std::string kind;  // empty: found from the files
     bool json = false;
+    // A game folder's palette choice, as extract makes it (batch/):
+    std::string palette;      // -p
+    std::string palette_map;  // --palettes MAP.json
 };
 
 // Returns the exit code (program.h).

@@ -1,0 +1,431 @@
+// pixdump over a whole game folder, run as a user runs it: which files are
+// pairs and which only look like one, the palette each pair gets and why,
+// each pair's folder against the single-pair extraction of the same pair,
+// one pair failing among others, and a run stopped half-way then run again.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/rnc_codec.h"
+#include "testdata/sprites.h"
+#include "testdata/builders.h"
+#include "tests/support/pixdump_cases.h"
+#include "tests/support/pixdump_pairs.h"
+#include "tests/support/tool_case.h"
+#include "tools/pixdump/batch/job_progress.h"
+#include "tools/pixdump/batch/palette_choice.h"
+
+using pixfmt::Bytes;
+using pixfmt::Picture;
+using namespace testing_support::pairs;
+using testing_support::TempDir;
+using testing_support::ToolRun;
+
+namespace {
+
+const std::string kExe = PIXDUMP_EXE;
+
+Bytes packed(const Bytes& data)
+{
+    Bytes out;
+    rnc_pack(data.data(), data.size(), 1, &out);
+    return out;
+}
+
+Bytes text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+std::string file_text(const TempDir& dir, const std::string& name)
+{
+    const Bytes b = dir.read(name);
+    return std::string(b.begin(), b.end());
+}
+
+std::vector<Picture> sprites(uint32_t count, uint32_t seed)
+{
+    std::vector<Picture> pictures;
+    for (uint32_t i = 0; i < count; ++i)
+        pictures.push_back(pixfmt::make_sprite(6 + (i + seed) % 9, 4 + i % 5, i + seed));
+    return pictures;
+}
+
+// A game folder of every case the finder tells apart:
+//   DATA/SPR8     8bpp, capitals, the PAL of its name beside it
+//   DATA/Font     JTY (Font.tab, FONT.JTY), two PALs in its folder, none of its name
+//   DATA/Icons    8bpp, TAB and DAT RNC-packed, in mixed case
+//   GFX/TILES     4bpp (TILES.TAB, tiles.DAT), the one PAL of its folder
+//   MENU          8bpp, no PAL in its folder
+//   EMPTY         a TAB of only its leading entry
+//   GFX/NOTES     text: a TAB that is no whole number of entries, none inside NOTES.DAT
+//   LONE          a TAB with no DAT beside it
+//   SND/a, SND/A  one name in two letter cases
+//   SND/PIPE      a FIFO named PIPE.TAB, which must never be opened
+void write_game(const TempDir& dir)
+{
+    const PairBytes spr8 = pair8({kSprite, kDrawsZero, kSolid, all_indices()});
+    dir.write("GAME/DATA/SPR8.TAB", spr8.tab);
+    dir.write("GAME/DATA/SPR8.DAT", spr8.dat);
+    dir.write("GAME/DATA/SPR8.PAL", kPalette);
+    Bytes other_palette = kPalette;
+    std::reverse(other_palette.begin(), other_palette.end());
+    dir.write("GAME/DATA/GAME.PAL", other_palette);
+    const PairBytes font = jty_pair(sprites(3, 1));
+    dir.write("GAME/DATA/Font.tab", font.tab);
+    dir.write("GAME/DATA/FONT.JTY", font.dat);
+    const PairBytes icons = pair8(sprites(3, 7));
+    dir.write("GAME/DATA/Icons.TAB", packed(icons.tab));
+    dir.write("GAME/DATA/icons.dat", packed(icons.dat));
+    const PairBytes tiles = pair4();
+    dir.write("GAME/GFX/TILES.TAB", tiles.tab);
+    dir.write("GAME/GFX/tiles.DAT", tiles.dat);
+    dir.write("GAME/GFX/Colors.pal", kPalette);
+    dir.write("GAME/GFX/NOTES.TAB", text("hello world, game"));
+    dir.write("GAME/GFX/NOTES.DAT", text("some notes\n"));
+    const PairBytes menu = pair8({kSolid, kSprite});
+    dir.write("GAME/MENU.TAB", menu.tab);
+    dir.write("GAME/MENU.DAT", menu.dat);
+    dir.write("GAME/EMPTY.TAB", Bytes(6, 0));
+    dir.write("GAME/EMPTY.DAT", menu.dat);
+    dir.write("GAME/LONE.TAB", menu.tab);
+    dir.write("GAME/SND/a.tab", menu.tab);
+    dir.write("GAME/SND/A.TAB", menu.tab);
+    dir.write("GAME/SND/a.dat", menu.dat);
+    dir.write("GAME/SND/PIPE.DAT", menu.dat);
+    ASSERT_EQ(mkfifo(dir.file("GAME/SND/PIPE.TAB").c_str(), 0600), 0);
+    // A key without a glob is taken before the globs; keys and paths ignore case.
+    dir.write("map.json", text("{\"DATA/F*\": \"DATA/GAME\", \"DATA/*CONS\": \"GFX/Colors.pal\", "
+                               "\"data/icons\": \"data/spr8\"}"));
+}
+
+const std::string kListed =
+    "GAME: 5 pairs, 6 other TAB files\n"
+    "pair        kind      entries  palette         why\n"
+    "DATA/Font   jty             3  DATA/GAME.PAL   map DATA/F*\n"
+    "DATA/Icons  8bpp rnc        3  DATA/SPR8.PAL   map data/icons\n"
+    "DATA/SPR8   8bpp            4  DATA/SPR8.PAL   same base name\n"
+    "EMPTY       no pair         -  -               its TAB holds no whole entry\n"
+    "GFX/NOTES   no pair         -  -               its TAB is not a whole number of entries and none lies inside "
+    "NOTES.DAT\n"
+    "GFX/TILES   4bpp            5  GFX/Colors.pal  the one PAL of its folder\n"
+    "LONE        no pair         -  -               no DAT or JTY file beside it\n"
+    "MENU        8bpp            2  none            no PAL file in its folder (DATA/GAME.PAL, DATA/SPR8.PAL, "
+    "GFX/Colors.pal)\n"
+    "SND/A       no pair         -  -               two or more files have its name in other letter cases\n"
+    "SND/PIPE    no pair         -  -               not a regular file\n"
+    "SND/a       no pair         -  -               two or more files have its name in other letter cases\n";
+
+// The seconds of a closing table, which differ from run to run: each
+// " <digits>.<2 digits>  " becomes " S.SS  ".
+std::string without_seconds(const std::string& table)
+{
+    const auto digit = [&table](size_t at) { return at < table.size() && table[at] >= '0' && table[at] <= '9'; };
+    std::string out;
+    for (size_t at = 0; at < table.size();) {
+        size_t end = at + 1;
+        while (table[at] == ' ' && digit(end))
+            ++end;
+        if (end > at + 1 && end < table.size() && table[end] == '.' && digit(end + 1) && digit(end + 2) &&
+            table.compare(end + 3, 2, "  ") == 0) {
+            out += " S.SS";
+            at = end + 3;
+        } else {
+            out += table[at++];
+        }
+    }
+    return out;
+}
+
+// Every file under `dir`/`top` with its bytes.
+std::map<std::string, Bytes> tree(const TempDir& dir, const std::string& top)
+{
+    std::map<std::string, Bytes> files;
+    const std::string prefix = top + "/";
+    for (const std::string& name : dir.files())
+        if (name.rfind(prefix, 0) == 0)
+            files[name.substr(prefix.size())] = dir.read(name);
+    return files;
+}
+
+}  // namespace
+
+TEST(PixdumpGame, GlobsStayInTheirFolderUnlessDoubled)
+{
+    const struct {
+        const char* pattern;
+        const char* path;
+        bool matches;
+    } cases[] = {
+        {"DATA/*", "DATA/SPR8", true},     {"DATA/*", "DATA/SUB/SPR8", false}, {"**/SPR8", "DATA/SUB/SPR8", true},
+        {"data/spr?", "DATA/SPR8", true},  {"DATA/SPR?", "DATA/SPR", false},   {"*", "DATA/SPR8", false},
+        {"**", "DATA/SPR8", true},         {"D*A/S*8", "DATA/SPR8", true},     {"DATA/SPR8", "DATA/SPR8X", false},
+        {"*.TAB", "DATA/SPR8", false},     {"", "", true},                     {"?", "/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(batch::glob_match(c.pattern, c.path), c.matches) << c.pattern << " " << c.path;
+}
+
+TEST(PixdumpGame, TheProgressLineSaysDoneRateAndTimeLeft)
+{
+    EXPECT_EQ(batch::job_progress_text(0, 80000, 0), "0 of 80,000 pictures");
+    EXPECT_EQ(batch::job_progress_text(1234, 80000, 0.5), "1,234 of 80,000 pictures, 2,468 a second, 0:32 left");
+    EXPECT_EQ(batch::job_progress_text(20000, 2000000, 10), "20,000 of 2,000,000 pictures, 2,000 a second, 16:30 left");
+    EXPECT_EQ(batch::job_progress_text(80000, 80000, 4), "80,000 of 80,000 pictures, 20,000 a second");
+}
+
+TEST(PixdumpGame, ListsEveryPairItsKindAndPalette)
+{
+    TempDir dir;
+    write_game(dir);
+    const std::set<std::string> before = dir.files();
+    const ToolRun run = testing_support::run_tool(kExe, {"list", "--palettes", "map.json", "GAME"}, dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out, kListed);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.files(), before);
+
+    // --palette is the last rule; a trailing slash names the same folder.
+    const ToolRun with_option = testing_support::run_tool(
+        kExe, {"list", "--json", "--palettes", "map.json", "-p", "GAME/GFX/Colors", "GAME/"}, dir.path());
+    EXPECT_EQ(with_option.exit_code, 0) << with_option.err;
+    const nlohmann::json listed = nlohmann::json::parse(with_option.out);
+    std::map<std::string, std::string> choices;
+    for (const auto& pair : listed.at("pairs"))
+        if (pair.at("state") == "pair")
+            choices[pair.at("pair")] = pair.at("palette_choice").get<std::string>() + " " +
+                                       pair.at("palette").get<std::string>();
+    const std::map<std::string, std::string> expected = {
+        {"DATA/Font", "map DATA/F* GAME/DATA/GAME.PAL"},
+        {"DATA/Icons", "map data/icons GAME/DATA/SPR8.PAL"},
+        {"DATA/SPR8", "same base name GAME/DATA/SPR8.PAL"},
+        {"GFX/TILES", "the one PAL of its folder GAME/GFX/Colors.pal"},
+        {"MENU", "--palette GAME/GFX/Colors.pal"},
+    };
+    EXPECT_EQ(choices, expected);
+
+    // A map that names a palette that is not there leaves its pairs out, named.
+    // A key that names no pair is said.
+    dir.write("bad.json", text("{\"DATA/SPR8\": \"DATA/MISSING.PAL\", \"DATA/SPRX\": \"DATA/GAME\"}"));
+    const ToolRun bad = testing_support::run_tool(kExe, {"list", "--palettes", "bad.json", "GAME"}, dir.path());
+    EXPECT_EQ(bad.err, "pixdump: bad.json: \"DATA/SPRX\" names no pair of GAME\n");
+    EXPECT_NE(bad.out.find("DATA/SPR8   8bpp            4  none            the palette map names DATA/MISSING.PAL for "
+                           "it, which is not there\n"),
+              std::string::npos)
+        << bad.out;
+    const testing_support::ToolCase refusals[] = {
+        testing_support::failing("a map that is no JSON", {"list", "--palettes", "x.json", "G"},
+                                 {{"x.json", text("{")}, {"G/a.txt", text("")}},
+                                 "pixdump: x.json: not a palette map: not JSON\n"),
+        testing_support::failing("a map of numbers", {"list", "--palettes", "x.json", "G"},
+                                 {{"x.json", text("{\"A\": 3}")}, {"G/a.txt", text("")}},
+                                 "pixdump: x.json: not a palette map: \"A\": not the path of a palette\n"),
+        testing_support::usage("-j for one pair", {"extract", "-j", "2", "a"}, files8(pair8({kSprite})),
+                               "-j applies to a game folder; a is not a folder"),
+        testing_support::failing("a page of the user's where the top page goes",
+                                 {"extract", "--gallery", "-o", "out", "G"},
+                                 {{"G/a.tab", pair8({kSprite}).tab}, {"G/a.dat", pair8({kSprite}).dat},
+                                  {"G/a.pal", kPalette}, {"out/index.html", text("mine")}},
+                                 "pixdump: out/index.html: already exists: use --force to replace it\n"),
+        testing_support::usage("--pictures over a folder", {"extract", "--pictures", "1", "G"}, {{"G/a.txt", text("")}},
+                               "--pictures applies to one pair; G is a folder: extract the pair alone to use it"),
+    };
+    for (const auto& c : refusals)
+        testing_support::expect_tool_case(kExe, c);
+}
+
+// Each pair's folder holds exactly what `pixdump extract PAIR` writes for
+// the same pair and palette: PNG and BMP files, pixdump.json and the
+// gallery page, byte for byte; the manifest differs only in the reason of
+// its palette where the single run was given it with -p.
+TEST(PixdumpGame, EachPairsFolderIsItsSinglePairExtraction)
+{
+    TempDir dir;
+    write_game(dir);
+    const struct {
+        const char* key;
+        const char* tab;
+        const char* palette;  // empty: the single run finds it by the pair's base name
+        const char* reason;
+    } pairs[] = {
+        {"DATA/Font", "GAME/DATA/Font.tab", "GAME/DATA/GAME.PAL", "map DATA/F*"},
+        {"DATA/Icons", "GAME/DATA/Icons.TAB", "GAME/DATA/SPR8.PAL", "map data/icons"},
+        {"DATA/SPR8", "GAME/DATA/SPR8.TAB", "", "same base name"},
+        {"GFX/TILES", "GAME/GFX/TILES.TAB", "GAME/GFX/Colors.pal", "the one PAL of its folder"},
+        {"MENU", "GAME/MENU.TAB", "GAME/GFX/Colors.pal", "--palette"},
+    };
+    for (const char* format : {"png", "bmp"}) {
+        const std::string out = std::string("out-") + format;
+        const ToolRun run = testing_support::run_tool(
+            kExe, {"extract", "-q", "--gallery", "--format", format, "--palettes", "map.json", "-p", "GAME/GFX/Colors",
+                   "-j", "3", "-o", out, "GAME"},
+            dir.path());
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "pixdump: GAME/DATA/Icons.TAB: RNC-compressed, unpacked in memory\n"
+                           "pixdump: GAME/DATA/icons.dat: RNC-compressed, unpacked in memory\n");
+        std::map<std::string, Bytes> whole = tree(dir, out);
+        EXPECT_EQ(whole.count("index.html"), 1u);
+        whole.erase("index.html");
+        std::map<std::string, Bytes> singles;
+        for (const auto& pair : pairs) {
+            const std::string single = std::string("single-") + format + "/" + pair.key;
+            std::vector<std::string> args = {"extract", "-q", "--gallery", "--format", format, "-o", single};
+            if (*pair.palette != '\0')
+                args.insert(args.end(), {"-p", pair.palette});
+            args.push_back(pair.tab);
+            const ToolRun alone = testing_support::run_tool(kExe, args, dir.path());
+            ASSERT_EQ(alone.exit_code, 0) << pair.key << alone.err;
+            for (auto& [name, bytes] : tree(dir, single))
+                singles[std::string(pair.key) + "/" + name] = bytes;
+            // The reason is what the single run cannot know.
+            const std::string manifest = std::string(pair.key) + "/pixdump.json";
+            std::string json(whole[manifest].begin(), whole[manifest].end());
+            const std::string line = std::string("  \"palette_choice\": \"") + pair.reason + "\",\n";
+            ASSERT_NE(json.find(line), std::string::npos) << json;
+            if (*pair.palette != '\0') {
+                json.replace(json.find(line), line.size(), "  \"palette_choice\": \"--palette\",\n");
+                whole[manifest] = text(json);
+            }
+        }
+        EXPECT_EQ(whole.size(), singles.size()) << format;
+        for (const auto& [name, bytes] : singles)
+            EXPECT_TRUE(whole.count(name) != 0 && whole[name] == bytes) << format << " " << name;
+    }
+}
+
+TEST(PixdumpGame, OnePairFailingLeavesTheOthersWhole)
+{
+    TempDir dir;
+    const PairBytes good = pair8(sprites(5, 3));
+    dir.write("G/GOOD.TAB", good.tab);
+    dir.write("G/GOOD.DAT", good.dat);
+    // A colour leak and a picture cut short: written as decoded.
+    const PairBytes hurt = mixed_pair8();
+    dir.write("G/HURT.TAB", hurt.tab);
+    dir.write("G/HURT.DAT", hurt.dat);
+    Bytes damaged = packed(good.dat);
+    damaged[15] ^= 1;
+    dir.write("G/BROKEN.TAB", good.tab);
+    dir.write("G/BROKEN.DAT", damaged);
+    dir.write("G/SUB/DARK.TAB", good.tab);
+    dir.write("G/SUB/DARK.DAT", good.dat);
+    dir.write("G/SUB/A.PAL", kPalette);
+    dir.write("G/SUB/B.PAL", kPalette);
+    dir.write("G/G.PAL", kPalette);
+    dir.write("G/BLOCKED.TAB", good.tab);
+    dir.write("G/BLOCKED.DAT", good.dat);
+    // Something of the user's where a pair's folder goes.
+    dir.write("out/BLOCKED/notes.txt", text("mine"));
+    // A picture of noise, whose PNG file outgrows what the disk takes.
+    Picture noise(255, 255);
+    for (uint32_t i = 0; i < 255 * 255; ++i)
+        noise.set(i % 255, i / 255, static_cast<unsigned char>((i * 2654435761u) >> 24));
+    const PairBytes big = pair8({kSprite, noise});
+    dir.write("G/BIG.TAB", big.tab);
+    dir.write("G/BIG.DAT", big.dat);
+    testing_support::RunOptions full_disk;
+    full_disk.file_size_limit = 40000;
+    const ToolRun run =
+        testing_support::run_tool(kExe, {"extract", "-j", "2", "-o", "out", "G"}, dir.path(), full_disk);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(without_seconds(run.out),
+              "pair      kind  pictures  skipped  damaged  seconds  result\n"
+              "BIG       8bpp         -        -        -        -  failed: see the messages above\n"
+              "BLOCKED   8bpp         -        -        -        -  failed: its folder out/BLOCKED holds something "
+              "else; use --force to replace it\n"
+              "BROKEN    -            -        -        -        -  failed: BROKEN.DAT: RNC-compressed, cannot unpack: "
+              "the packed data's CRC does not match\n"
+              "GOOD      8bpp         5        0        0     S.SS  written\n"
+              "HURT      8bpp         5        1        2     S.SS  written\n"
+              "SUB/DARK  8bpp         -        -        -        -  no palette: several PAL files in its folder, none "
+              "of its name (SUB/A.PAL, SUB/B.PAL)\n"
+              "10 pictures written, 4 pairs failed or without a palette\n");
+    EXPECT_NE(run.err.find("pixdump: out/.BIG.pixdump-partial/pic0001.png: cannot write: File too large\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("pixdump: G/SUB/DARK.TAB: no palette: several PAL files in its folder, none of its name "
+                           "(SUB/A.PAL, SUB/B.PAL); name one in --palettes MAP.json or with --palette\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("pixdump: out/BLOCKED: already exists and is not this extraction: use --force to replace "
+                           "it\n"),
+              std::string::npos)
+        << run.err;
+    // Nothing of the pair that failed: no folder, no partial one.
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : tree(dir, "out"))
+        names.insert(name);
+    std::set<std::string> expected = {"BLOCKED/notes.txt", "GOOD/pixdump.json", "HURT/pixdump.json"};
+    for (int i = 0; i < 5; ++i)
+        expected.insert("GOOD/pic000" + std::to_string(i) + ".png");
+    for (int i : {0, 1, 3, 4, 5})
+        expected.insert("HURT/pic000" + std::to_string(i) + ".png");
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(file_text(dir, "out/BLOCKED/notes.txt"), "mine");
+}
+
+// Ctrl-C at any moment leaves every pair's folder either whole or absent
+// and no partial file; the run again completes it, skipping what is done,
+// into exactly what an uninterrupted run writes. A changed input is a
+// conflict, --force redoes everything.
+TEST(PixdumpGame, AStoppedRunIsCompletedByTheNext)
+{
+    TempDir dir;
+    for (int k = 0; k < 6; ++k) {
+        const PairBytes p = pair8(sprites(1500, uint32_t(k)));
+        const std::string base = "G/P" + std::to_string(k);
+        dir.write(base + ".TAB", p.tab);
+        dir.write(base + ".DAT", p.dat);
+    }
+    dir.write("G/G.PAL", kPalette);
+    const ToolRun clean = testing_support::run_tool(kExe, {"extract", "-q", "-o", "clean", "G"}, dir.path());
+    ASSERT_EQ(clean.exit_code, 0) << clean.err;
+    const std::map<std::string, Bytes> expected = tree(dir, "clean");
+
+    for (const int delay : {40, 150, 400}) {
+        std::filesystem::remove_all(dir.file("out"));
+        testing_support::run_and_interrupt(kExe, {"extract", "-q", "-j", "2", "-o", "out", "G"}, dir.path(), delay);
+        std::map<std::string, Bytes> left = tree(dir, "out");
+        std::set<std::string> whole;
+        for (const auto& [name, bytes] : left) {
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+            if (name.find(".pixdump-partial/") != std::string::npos)
+                continue;
+            EXPECT_TRUE(expected.count(name) != 0 && expected.at(name) == bytes) << name;
+            whole.insert(name.substr(0, name.find('/')));
+        }
+        for (const std::string& pair : whole)
+            EXPECT_EQ(left.count(pair + "/pixdump.json"), 1u) << delay << " " << pair;
+
+        const ToolRun again = testing_support::run_tool(kExe, {"extract", "-o", "out", "G"}, dir.path());
+        EXPECT_EQ(again.exit_code, 0) << again.err;
+        for (const std::string& pair : whole)
+            EXPECT_NE(again.out.find(pair + "    8bpp         -        -        -        -  already extracted\n"),
+                      std::string::npos)
+                << again.out;
+        EXPECT_TRUE(tree(dir, "out") == expected) << delay;
+    }
+
+    // The same bytes written again: a new time, another input for all it knows.
+    dir.write("G/P3.DAT", dir.read("G/P3.DAT"));
+    std::filesystem::last_write_time(dir.file("G/P3.DAT"),
+                                     std::filesystem::last_write_time(dir.file("G/P3.DAT")) - std::chrono::hours(1));
+    const ToolRun changed = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(changed.exit_code, 1);
+    EXPECT_EQ(changed.err, "pixdump: out/P3: already exists and is not this extraction: use --force to replace it\n");
+    const ToolRun forced = testing_support::run_tool(kExe, {"extract", "--force", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(forced.exit_code, 0) << forced.err;
+    EXPECT_EQ(std::count(forced.out.begin(), forced.out.end(), '\n'), 8) << forced.out;
+    EXPECT_EQ(forced.out.find("already"), std::string::npos) << forced.out;
+}

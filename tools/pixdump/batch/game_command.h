@@ -1,0 +1,32 @@
+// `list` and `extract` over a game folder: a PAIR argument that names a
+// folder takes the game-folder mode, with the options declared here; the
+// options of one mode are refused in the other. Each run returns the exit
+// code (program.h).
+#ifndef PIXDUMP_BATCH_FOLDER_MODE_H
+#define PIXDUMP_BATCH_FOLDER_MODE_H
+
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "tools/pixdump/extract/extract.h"
+#include "tools/pixdump/pair/list.h"
+
+namespace pixdump {
+
+// Adds -p and --palettes to `list`, for a game folder, and says that PAIR
+// (added before) may be one.
+void add_game_list_options(CLI::App* command, std::string* palette, std::string* palette_map);
+// Adds -j and --palettes to `extract`, and says that PAIR may be a folder.
+void add_game_folder_options(CLI::App* command, unsigned* jobs, std::string* palette_map);
+
+int list_pair_or_folder(const ListOptions& options);
+int extract_pair_or_folder(const ExtractOptions& options);
+
+// The game-folder modes themselves (game_list.cpp, game_extract.cpp).
+int run_game_list(const ListOptions& options);
+int run_game_extract(const ExtractOptions& options);
+
+}  // namespace pixdump
+
+#endif

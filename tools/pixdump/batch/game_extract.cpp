@@ -1,0 +1,425 @@
+// pixdump extract GAMEDIR: every pair of a game folder into
+// OUT/<its folder>/<its base name>/, each exactly as `pixdump extract PAIR`
+// writes it (the one extraction, run_extract, is called for each), the
+// pairs on -j workers at once. A pair is written into a hidden folder
+// beside its own (".SPR8.pixdump-partial") and renamed into place once its
+// manifest is written, so that a stopped run leaves every finished pair's
+// folder whole and no unfinished one under a pair's name; a re-run takes
+// away such leftovers, skips the pairs whose folder holds a complete
+// extraction of the same input, and refuses every other folder that is in
+// the way unless --force.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+#include "common/output_file.h"
+#include "tools/modern/messages.h"
+#include "tools/modern/output_report.h"
+#include "tools/pixdump/batch/game_folder.h"
+#include "tools/pixdump/batch/game_page.h"
+#include "tools/pixdump/batch/game_setup.h"
+#include "tools/pixdump/batch/job_progress.h"
+#include "tools/pixdump/batch/output_check.h"
+#include "tools/pixdump/batch/game_command.h"
+#include "tools/pixdump/extract/encode_pool.h"
+#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/pair/pair_files.h"
+#include "tools/pixdump/preview/gallery.h"
+#include "tools/pixdump/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using batch::FoundPair;
+using batch::PairState;
+using batch::PaletteChoice;
+using batch::PaletteRuleUsed;
+
+// How often the progress line is redrawn.
+constexpr auto kProgressEvery = std::chrono::milliseconds(250);
+
+enum class Outcome {
+    Pending,
+    Written,     // extracted now
+    Already,     // its folder held a complete extraction of the same input
+    Failed,      // unreadable, a failure while extracting, or a folder in the way
+    NoPalette,  // no rule chose a palette
+    NoPair,     // only looks like a pair: left alone
+};
+
+struct PairJob {
+    size_t pair = 0;     // in the setup's pairs
+    std::string dir;     // its output folder
+    uint64_t bytes = 0;  // its pixel file's, to start the largest first
+    Outcome outcome = Outcome::Pending;
+    std::string problem;  // why it failed or was left out
+    pixdump::ExtractTally tally;
+    std::atomic<uint64_t> done{0};  // pictures counted by its extraction
+    double seconds = 0;
+};
+
+struct GameRun {
+    const pixdump::ExtractOptions* options = nullptr;
+    const batch::GameSetup* setup = nullptr;
+    std::vector<std::unique_ptr<PairJob>> jobs;  // in the pairs' order
+    std::vector<PairJob*> queue;                 // the jobs to run, the largest first
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    std::condition_variable finished;
+    unsigned running = 0;
+    unsigned encode_workers = 0;  // PNG encoding threads of each pair besides its worker
+};
+
+// The processors this process may run on.
+unsigned usable_processors()
+{
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return unsigned(CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::string pair_dir(const std::string& out, const FoundPair& pair, const std::string& prefix, const char* suffix)
+{
+    const std::string name = prefix + pair.base + suffix;
+    return output_path(out, pair.folder.empty() ? name : pair.folder + "/" + name);
+}
+
+std::string partial_dir(const std::string& out, const FoundPair& pair)
+{
+    return pair_dir(out, pair, ".", ".pixdump-partial");
+}
+
+// Takes away a leftover of a stopped run; false when it cannot.
+bool remove_partial(const std::string& dir)
+{
+    std::error_code error;
+    fs::remove_all(fs::path(dir), error);
+    return !error;
+}
+
+void fail(PairJob* job, const std::string& problem)
+{
+    job->outcome = Outcome::Failed;
+    job->problem = problem;
+}
+
+void run_pair(GameRun* run, PairJob* job)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const FoundPair& pair = run->setup->game.pairs[job->pair];
+    const PaletteChoice& choice = run->setup->palettes[job->pair];
+    pixdump::ExtractOptions options = *run->options;
+    options.pair = pair.tab;
+    options.kind = pair_kind_name(pair.kind);
+    options.palette = choice.path;
+    options.palette_choice = batch::palette_reason(choice);
+    options.encode_workers = int(run->encode_workers);
+    options.quiet = true;
+    options.palette_map.clear();
+    batch::ExpectedExtraction expected{pair.tab, pair.pixels, choice.path, options.format, options.full_range,
+                                       options.gallery};
+    const batch::OutputFolder there = run->options->force ? batch::OutputFolder::Other
+                                                          : batch::check_output_folder(job->dir, expected);
+    std::error_code error;
+    const bool exists = fs::exists(fs::symlink_status(fs::path(job->dir), error));
+    job->tally.pictures_done = &job->done;
+    if (there == batch::OutputFolder::SameExtraction) {
+        job->outcome = Outcome::Already;
+    } else if (exists && !run->options->force) {
+        fail(job, "its folder " + job->dir + " holds something else; use --force to replace it");
+        modern::report(kProgram, job->dir, "already exists and is not this extraction", "use --force to replace it");
+    } else if (exists) {
+        options.dir = job->dir;
+        options.force = true;
+        if (run_extract(options, &job->tally) == PIXDUMP_EXIT_OK)
+            job->outcome = Outcome::Written;
+        else
+            fail(job, "see the messages above");
+    } else {
+        const std::string partial = partial_dir(run->options->dir, pair);
+        options.dir = partial;
+        options.force = false;
+        if (!remove_partial(partial)) {
+            fail(job, "cannot take away " + partial + ", left by an earlier run");
+            modern::report(kProgram, partial, "cannot take away the leftover of an earlier run");
+        } else if (run_extract(options, &job->tally) != PIXDUMP_EXIT_OK) {
+            fail(job, "see the messages above");
+            remove_partial(partial);
+        } else {
+            fs::rename(fs::path(partial), fs::path(job->dir), error);
+            if (error) {
+                fail(job, "cannot put its folder in place: " + error.message());
+                modern::report(kProgram, job->dir, "cannot put the folder in place", error.message());
+                remove_partial(partial);
+            } else {
+                job->outcome = Outcome::Written;
+            }
+        }
+    }
+    job->done = pair.entries;
+    job->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void work(GameRun* run)
+{
+    for (;;) {
+        const size_t k = run->next++;
+        if (k >= run->queue.size())
+            break;
+        PairJob* job = run->queue[k];
+        try {
+            run_pair(run, job);
+        } catch (const std::exception&) {
+            fail(job, "out of memory");
+            modern::report(kProgram, run->setup->game.pairs[job->pair].tab, "cannot extract", "out of memory");
+        }
+    }
+    std::lock_guard<std::mutex> hold(run->lock);
+    --run->running;
+    run->finished.notify_all();
+}
+
+uint64_t pictures_done(const GameRun& run)
+{
+    uint64_t done = 0;
+    for (const PairJob* job : run.queue)
+        done += job->done;
+    return done;
+}
+
+// Runs the queue on `workers` threads, drawing the progress line meanwhile.
+void run_queue(GameRun* run, unsigned workers, uint64_t total)
+{
+    batch::JobProgress progress = batch::start_job_progress(total, !run->options->quiet);
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> hold(run->lock);
+        for (unsigned i = 0; i < workers; ++i) {
+            try {
+                threads.emplace_back(work, run);
+                ++run->running;
+            } catch (const std::system_error&) {
+                break;  // fewer threads than asked: the ones started share the pairs
+            }
+        }
+    }
+    if (threads.empty()) {
+        ++run->running;
+        work(run);
+    }
+    {
+        std::unique_lock<std::mutex> hold(run->lock);
+        while (run->running > 0) {
+            run->finished.wait_for(hold, kProgressEvery);
+            batch::draw_job_progress(&progress, pictures_done(*run));
+        }
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    batch::end_job_progress(&progress);
+}
+
+const char* outcome_text(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Written:
+        return "written";
+    case Outcome::Already:
+        return "already extracted";
+    case Outcome::Failed:
+        return "failed";
+    case Outcome::NoPalette:
+        return "no palette";
+    case Outcome::NoPair:
+        return "no pair, left alone";
+    case Outcome::Pending:
+        break;
+    }
+    return "not run";
+}
+
+void print_table(const GameRun& run)
+{
+    struct Row {
+        std::string cells[7];
+    };
+    std::vector<Row> rows{{{"pair", "kind", "pictures", "skipped", "damaged", "seconds", "result"}}};
+    uint64_t written = 0, failed = 0;
+    for (const auto& job : run.jobs) {
+        const FoundPair& pair = run.setup->game.pairs[job->pair];
+        const bool ran = job->outcome == Outcome::Written;
+        std::string result = outcome_text(job->outcome);
+        if (!job->problem.empty())
+            result += ": " + job->problem;
+        char seconds[32];
+        snprintf(seconds, sizeof seconds, "%.2f", job->seconds);
+        Row row{{batch::pair_key(pair), pair.state == PairState::Pair ? pair_kind_name(pair.kind) : "-",
+                 ran ? std::to_string(job->tally.written) : "-", ran ? std::to_string(job->tally.skipped) : "-",
+                 ran ? std::to_string(job->tally.damaged) : "-", ran ? seconds : "-", result}};
+        rows.push_back(std::move(row));
+        written += ran ? job->tally.written : 0;
+        failed += job->outcome == Outcome::Failed || job->outcome == Outcome::NoPalette ? 1 : 0;
+    }
+    size_t width[6] = {0, 0, 0, 0, 0, 0};
+    for (const Row& row : rows)
+        for (size_t c = 0; c < 6; ++c)
+            width[c] = std::max(width[c], row.cells[c].size());
+    std::string text;
+    for (const Row& row : rows) {
+        for (size_t c = 0; c < 6; ++c) {
+            const std::string& cell = row.cells[c];
+            const std::string pad(width[c] - cell.size(), ' ');
+            text += c < 2 ? cell + pad : pad + cell;
+            text += "  ";
+        }
+        text += row.cells[6] + "\n";
+    }
+    text += std::to_string(written) + (written == 1 ? " picture" : " pictures") + " written, " +
+            std::to_string(failed) + (failed == 1 ? " pair" : " pairs") + " failed or without a palette\n";
+    fputs(text.c_str(), stdout);
+}
+
+// Whether OUT/index.html may not be written (reported): a link, a device or
+// a folder there, or without --force a file that is not a page a game run
+// wrote.
+bool top_page_in_the_way(const std::string& path, bool force)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(fs::path(path), error);
+    if (!fs::exists(status))
+        return false;
+    if (status.type() != fs::file_type::regular) {
+        modern::report(kProgram, path, "already exists and is not a regular file", "the page is not written");
+        return true;
+    }
+    if (!force && !batch::is_game_page(path)) {
+        modern::report(kProgram, path, "already exists", "use --force to replace it");
+        return true;
+    }
+    return false;
+}
+
+// OUT/index.html over the pairs whose folders hold their extraction.
+bool write_top_page(const GameRun& run)
+{
+    std::vector<batch::GamePagePair> pairs;
+    for (const auto& job : run.jobs) {
+        if (job->outcome != Outcome::Written && job->outcome != Outcome::Already)
+            continue;
+        const FoundPair& pair = run.setup->game.pairs[job->pair];
+        batch::GamePagePair item;
+        item.key = batch::pair_key(pair);
+        item.kind = pair_kind_name(pair.kind);
+        item.folder = item.key;
+        if (batch::sheet_pictures(job->dir, &item.files, &item.pictures))
+            pairs.push_back(std::move(item));
+    }
+    const std::string path = output_path(run.options->dir, preview::kGalleryName);
+    if (top_page_in_the_way(path, run.options->force))
+        return false;
+    const std::string page = batch::build_game_page(run.setup->game.root, pairs);
+    int write_error = 0;
+    const int saved = save_output_file(path, page.data(), page.size(), OUTPUT_REPLACE, &write_error);
+    return modern::report_output(kProgram, path, saved, write_error) == modern::kOutputWritten;
+}
+
+// The options that choose within one pair have no meaning over a folder.
+int refuse_pair_options(const pixdump::ExtractOptions& options)
+{
+    const char* option = !options.pictures.empty() ? "--pictures"
+                         : options.has_group       ? "--group"
+                         : !options.inf.empty()    ? "--inf"
+                         : !options.kind.empty()   ? "--kind"
+                                                   : nullptr;
+    if (option == nullptr)
+        return PIXDUMP_EXIT_OK;
+    modern::report_usage(kProgram, std::string(option) + " applies to one pair; " + options.pair +
+                                       " is a folder: extract the pair alone to use it");
+    return PIXDUMP_EXIT_USAGE;
+}
+
+}  // namespace
+
+int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
+{
+    if (const int refused = refuse_pair_options(options))
+        return refused;
+    if (options.full_range && options.format != "png") {
+        modern::report_usage(kProgram, "--full-range applies to PNG files; BMP files are written as the classic tools write them");
+        return PIXDUMP_EXIT_USAGE;
+    }
+    batch::GameSetup setup;
+    if (const int failed = batch::set_up_game(options.pair, options.palette, options.palette_map, &setup))
+        return failed;
+    if (make_output_folder(options.dir) != 0)
+        return PIXDUMP_EXIT_FAILED;
+    // Refused before any pair is written, and looked at again once they are.
+    if (options.gallery && top_page_in_the_way(output_path(options.dir, preview::kGalleryName), options.force))
+        return PIXDUMP_EXIT_FAILED;
+    GameRun run;
+    run.options = &options;
+    run.setup = &setup;
+    uint64_t total = 0;
+    for (size_t i = 0; i < setup.game.pairs.size(); ++i) {
+        const FoundPair& pair = setup.game.pairs[i];
+        auto job = std::make_unique<PairJob>();
+        job->pair = i;
+        job->dir = pair_dir(options.dir, pair, "", "");
+        if (pair.state == PairState::NoPair) {
+            job->outcome = Outcome::NoPair;
+            job->problem = pair.reason;
+        } else if (pair.state == PairState::Unreadable) {
+            fail(job.get(), pair.reason);
+            modern::report(kProgram, pair.tab, "cannot read the pair", pair.reason);
+        } else if (setup.palettes[i].used == PaletteRuleUsed::None) {
+            job->outcome = Outcome::NoPalette;
+            job->problem = batch::no_palette_text(setup.palettes[i]).substr(6);
+            modern::report(kProgram, pair.tab, "no palette",
+                           job->problem + "; name one in --palettes MAP.json or with --palette");
+        } else {
+            std::error_code error;
+            job->bytes = uint64_t(fs::file_size(fs::path(pair.pixels), error));
+            total += pair.entries;
+            run.queue.push_back(job.get());
+        }
+        run.jobs.push_back(std::move(job));
+    }
+    std::stable_sort(run.queue.begin(), run.queue.end(),
+                     [](const PairJob* a, const PairJob* b) { return a->bytes > b->bytes; });
+    const unsigned usable = usable_processors();
+    const unsigned asked = options.jobs != 0 ? options.jobs : usable;
+    const unsigned workers = unsigned(std::min<size_t>(asked, std::max<size_t>(run.queue.size(), 1)));
+    // The pairs are the workers' work. Without -j, processors that fewer pairs
+    // than processors leave free encode the pairs' PNG files, as many a pair
+    // as a single-pair run takes; -j N keeps the run to N threads.
+    if (options.jobs == 0 && usable > workers)
+        run.encode_workers = std::min(encode_workers_for_machine(), (usable - workers) / workers);
+    run_queue(&run, workers, total);
+
+    bool all_well = true;
+    for (const auto& job : run.jobs)
+        all_well = all_well && (job->outcome == Outcome::Written || job->outcome == Outcome::Already ||
+                                job->outcome == Outcome::NoPair);
+    if (options.gallery && !write_top_page(run))
+        all_well = false;
+    if (!options.quiet)
+        print_table(run);
+    return all_well ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
+}

@@ -1,0 +1,373 @@
+#include "tools/pixdump/batch/game_folder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "common/files.h"
+#include "common/name_lookup.h"
+#include "common/rnc.h"
+#include "common/rnc_codec.h"
+#include "common/stdio_file.h"
+#include "tools/pixdump/pair/pair_files.h"
+
+namespace batch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A TAB larger than this is no pair's: 16 million JTY entries.
+constexpr uint64_t kLargestTab = 256u << 20;
+// The largest RNC-packed file looked at: what desquish packs at most.
+constexpr uint64_t kLargestPacked = 1u << 30;
+// The RNC header: signature, method, unpacked and packed lengths, CRCs.
+constexpr size_t kRncHeader = 18;
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+// A file's bytes as the pair readers see them: unpacked when RNC-packed.
+struct FileLook {
+    uint64_t length = 0;              // unpacked
+    bool packed = false;
+    std::vector<unsigned char> bytes;  // the whole file when read, else its first bytes
+    std::string problem;               // empty: looked at
+    bool too_large = false;            // a TAB larger than any pair's: not read
+};
+
+std::string system_text(int error)
+{
+    return std::strerror(error != 0 ? error : EIO);
+}
+
+// The first `size` bytes of the file (fewer when it is shorter).
+bool read_head(const std::string& path, size_t size, std::vector<unsigned char>* bytes, std::string* problem)
+{
+    errno = 0;
+    StdioFile file = open_input_file(path.c_str());
+    if (!file) {
+        *problem = "cannot read: " + system_text(errno);
+        return false;
+    }
+    bytes->resize(size);
+    bytes->resize(fread(bytes->data(), 1, size, file.get()));
+    return true;
+}
+
+// Looks at `path`: its length and, with `whole`, all its bytes (unpacked);
+// else its first two bytes (unpacked when packed and `first_word`).
+FileLook look_at(const std::string& path, uint64_t size, bool whole, bool first_word)
+{
+    FileLook look;
+    look.length = size;
+    if (!read_head(path, kRncHeader, &look.bytes, &look.problem))
+        return look;
+    look.packed = look.bytes.size() >= 4 && rnc_compressed_buf(look.bytes.data()) != 0;
+    if (!look.packed) {
+        if (whole && size > kLargestTab) {
+            look.too_large = true;
+        } else if (whole) {
+            int error = 0;
+            if (read_whole_file(path.c_str(), &look.bytes, &error) != 0)
+                look.problem = "cannot read: " + system_text(error);
+        }
+        return look;
+    }
+    if (size > kLargestPacked) {
+        look.problem = "RNC-compressed, " + std::to_string(size) + " bytes: more than a packed file holds (1 GiB)";
+        return look;
+    }
+    // The header is read with the whole file, which it must fit.
+    std::vector<unsigned char> packed;
+    int error = 0;
+    if (read_whole_file(path.c_str(), &packed, &error) != 0) {
+        look.problem = "cannot read: " + system_text(error);
+        return look;
+    }
+    RncHeader header;
+    int result = rnc_read_header(packed.data(), packed.size(), &header);
+    if (result != RNC_OK) {
+        look.problem = std::string("RNC-compressed, cannot unpack: ") + rnc_result_text(result);
+        return look;
+    }
+    look.length = header.unpacked_length;
+    if (!whole && !first_word)
+        return look;
+    if (whole && look.length > kLargestTab) {
+        look.too_large = true;
+        return look;
+    }
+    look.bytes.clear();
+    result = rnc_unpack(packed.data(), packed.size(), &look.bytes);
+    if (result != RNC_OK)
+        look.problem = std::string("RNC-compressed, cannot unpack: ") + rnc_result_text(result);
+    return look;
+}
+
+// The TAB's entries as a layout holds them.
+struct TabFit {
+    uint32_t entries = 0;
+    bool whole = false;   // a whole number of entries
+    bool inside = false;  // an entry lies inside the pixel file
+};
+
+TabFit fit_tab(const std::vector<unsigned char>& tab, bool jty, uint64_t pixel_length)
+{
+    const size_t entry = jty ? 16 : 6;
+    const size_t lead = jty ? 0 : 6;
+    TabFit fit;
+    if (tab.size() < lead)
+        return fit;
+    fit.entries = uint32_t(std::min<size_t>((tab.size() - lead) / entry, UINT32_MAX));
+    fit.whole = (tab.size() - lead) % entry == 0;
+    for (size_t k = 0; k < fit.entries && !fit.inside; ++k) {
+        const unsigned char* e = tab.data() + lead + k * entry;
+        const uint32_t offset = uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16 | uint32_t(e[3]) << 24;
+        // 4bpp offsets are signed: a negative one ends the walk.
+        fit.inside = offset < pixel_length && offset <= INT32_MAX && e[4] != 0 && e[5] != 0;
+    }
+    return fit;
+}
+
+bool fits(const TabFit& fit)
+{
+    return fit.entries > 0 && (fit.whole || fit.inside);
+}
+
+struct FolderNames {
+    std::map<std::string, std::vector<std::string>> by_lower;  // lower-case name: names on disk
+    std::map<std::string, uint64_t> sizes;                     // name on disk: bytes (regular files)
+};
+
+// The one name on disk of `lower_name`; empty when none; *several when more.
+std::string one_name(const FolderNames& names, const std::string& lower_name, bool* several)
+{
+    *several = false;
+    const auto it = names.by_lower.find(lower_name);
+    if (it == names.by_lower.end())
+        return "";
+    *several = it->second.size() > 1;
+    return it->second.front();
+}
+
+void look_at_pair(const GameFolder& game, const FolderNames& names, const std::string& tab_name, FoundPair* pair)
+{
+    const std::string base = lower(pair->base);
+    bool several_dat = false, several_jty = false;
+    const std::string dat = one_name(names, base + ".dat", &several_dat);
+    const std::string jty = one_name(names, base + ".jty", &several_jty);
+    if (several_dat || several_jty) {
+        pair->reason = "two or more " + std::string(several_dat ? "DAT" : "JTY") +
+                       " files have its name in other letter cases";
+        return;
+    }
+    const bool dat_file = !dat.empty() && names.sizes.count(dat) != 0;
+    const bool jty_file = !jty.empty() && names.sizes.count(jty) != 0;
+    if (!dat_file && !jty_file) {
+        pair->reason = "no DAT or JTY file beside it";
+        return;
+    }
+    const auto tab_size = names.sizes.find(tab_name);
+    if (tab_size == names.sizes.end()) {
+        pair->state = PairState::Unreadable;
+        pair->reason = tab_name + ": cannot be measured";
+        return;
+    }
+    const FileLook tab = look_at(pair->tab, tab_size->second, true, false);
+    if (!tab.problem.empty()) {
+        pair->state = PairState::Unreadable;
+        pair->reason = fs::path(pair->tab).filename().string() + ": " + tab.problem;
+        return;
+    }
+    if (tab.too_large) {
+        pair->reason = "a TAB of " + std::to_string(tab.length) + " bytes, more than any pair's";
+        return;
+    }
+    struct Candidate {
+        std::string name;
+        bool jty;
+        FileLook look;
+        TabFit fit;
+    };
+    std::vector<Candidate> candidates;
+    if (dat_file)
+        candidates.push_back({dat, false, {}, {}});
+    if (jty_file)
+        candidates.push_back({jty, true, {}, {}});
+    for (Candidate& c : candidates) {
+        const std::string path = game_path(game, pair->folder, c.name);
+        c.look = look_at(path, names.sizes.at(c.name), false, !c.jty);
+        if (!c.look.problem.empty()) {
+            pair->state = PairState::Unreadable;
+            pair->pixels = path;
+            pair->reason = c.name + ": " + c.look.problem;
+            return;
+        }
+        c.fit = fit_tab(tab.bytes, c.jty, c.look.length);
+    }
+    const Candidate* chosen = &candidates.front();
+    if (candidates.size() == 2) {
+        const bool dat_fits = fits(candidates[0].fit) && candidates[0].fit.whole && candidates[0].fit.inside;
+        const bool jty_fits = fits(candidates[1].fit) && candidates[1].fit.whole && candidates[1].fit.inside;
+        if (dat_fits == jty_fits) {
+            pair->reason = "both " + dat + " and " + jty + " beside it, and the TAB fits " +
+                           (dat_fits ? "both" : "neither") + "; extract it alone with --kind";
+            return;
+        }
+        chosen = jty_fits ? &candidates[1] : &candidates[0];
+    }
+    pair->pixels = game_path(game, pair->folder, chosen->name);
+    pair->packed = tab.packed || chosen->look.packed;
+    if (chosen->fit.entries == 0) {
+        pair->reason = "its TAB holds no whole entry";
+        return;
+    }
+    if (!chosen->fit.whole && !chosen->fit.inside) {
+        pair->reason = "its TAB is not a whole number of entries and none lies inside " + chosen->name;
+        return;
+    }
+    pair->state = PairState::Pair;
+    pair->entries = chosen->fit.entries;
+    const std::vector<unsigned char>& word = chosen->look.bytes;
+    if (chosen->jty)
+        pair->kind = PAIR_KIND_JTY;
+    else
+        pair->kind = word.size() >= 2 && word[0] == 0 && word[1] == 0 ? PAIR_KIND_4BPP : PAIR_KIND_8BPP;
+}
+
+// The files of one folder; false when it cannot be listed.
+bool list_folder(const fs::path& folder, FolderNames* names, std::vector<std::string>* non_regular)
+{
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    if (error)
+        return false;
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error)
+            return false;
+        std::error_code kind_error;
+        const bool folder_entry = it->is_directory(kind_error);
+        if (folder_entry)
+            continue;
+        std::string name;
+        try {
+            name = it->path().filename().string();
+        } catch (const std::exception&) {
+            continue;  // a name the system's code page cannot hold
+        }
+        names->by_lower[lower(name)].push_back(name);
+        if (it->is_regular_file(kind_error)) {
+            const uintmax_t size = it->file_size(kind_error);
+            if (!kind_error)
+                names->sizes[name] = uint64_t(size);
+        } else if (ends_with_ignoring_case(name, ".tab")) {
+            non_regular->push_back(name);
+        }
+    }
+    for (auto& [key, on_disk] : names->by_lower)
+        std::sort(on_disk.begin(), on_disk.end());
+    return true;
+}
+
+void look_at_folder(GameFolder* game, const std::string& folder, const fs::path& path,
+                    std::vector<std::string>* skipped)
+{
+    FolderNames names;
+    std::vector<std::string> non_regular;
+    if (!list_folder(path, &names, &non_regular)) {
+        skipped->push_back(path.string());
+        return;
+    }
+    for (const auto& [lower_name, on_disk] : names.by_lower) {
+        if (ends_with_ignoring_case(lower_name, ".pal")) {
+            for (const std::string& name : on_disk)
+                if (names.sizes.count(name) != 0)
+                    game->palettes[folder].push_back(name);
+        }
+        if (!ends_with_ignoring_case(lower_name, ".tab"))
+            continue;
+        for (const std::string& name : on_disk) {
+            FoundPair pair;
+            pair.folder = folder;
+            pair.base = name.substr(0, name.size() - 4);
+            pair.tab = game_path(*game, folder, name);
+            if (std::find(non_regular.begin(), non_regular.end(), name) != non_regular.end())
+                pair.reason = "not a regular file";
+            else if (on_disk.size() > 1)
+                pair.reason = "two or more files have its name in other letter cases";
+            else
+                look_at_pair(*game, names, name, &pair);
+            game->pairs.push_back(std::move(pair));
+        }
+    }
+}
+
+}  // namespace
+
+std::string pair_key(const FoundPair& pair)
+{
+    return pair.folder.empty() ? pair.base : pair.folder + "/" + pair.base;
+}
+
+std::string game_path(const GameFolder& game, const std::string& folder, const std::string& name)
+{
+    std::string path = game.root;
+    if (!path.empty() && path.back() != '/' && path.back() != '\\')
+        path += '/';
+    if (!folder.empty())
+        path += folder + "/";
+    return path + name;
+}
+
+bool is_folder(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && fs::is_directory(fs::path(path), error);
+}
+
+FindResult find_game_pairs(const std::string& root, GameFolder* game, std::string* problem,
+                           std::vector<std::string>* skipped)
+{
+    game->root = root;
+    std::error_code error;
+    const fs::path top(root);
+    if (!fs::is_directory(top, error)) {
+        *problem = system_text(error ? error.value() : ENOTDIR);
+        return FindResult::NotAFolder;
+    }
+    // Folders in sorted order, each looked at once: a link to a folder is
+    // not followed, so no loop can form.
+    std::vector<std::pair<std::string, fs::path>> folders{{"", top}};
+    for (size_t i = 0; i < folders.size(); ++i) {
+        const auto [folder, path] = folders[i];
+        look_at_folder(game, folder, path, skipped);
+        std::vector<std::pair<std::string, fs::path>> below;
+        fs::directory_iterator it(path, error);
+        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+            std::error_code kind_error;
+            if (!it->is_directory(kind_error) || it->is_symlink(kind_error))
+                continue;
+            try {
+                const std::string name = it->path().filename().string();
+                below.emplace_back(folder.empty() ? name : folder + "/" + name, it->path());
+            } catch (const std::exception&) {
+            }
+        }
+        std::sort(below.begin(), below.end());
+        folders.insert(folders.end(), below.begin(), below.end());
+    }
+    std::sort(game->pairs.begin(), game->pairs.end(),
+              [](const FoundPair& a, const FoundPair& b) { return pair_key(a) < pair_key(b); });
+    return FindResult::Ok;
+}
+
+}  // namespace batch

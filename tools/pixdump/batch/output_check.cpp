@@ -1,0 +1,87 @@
+#include "tools/pixdump/batch/output_check.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "common/files.h"
+#include "common/name_lookup.h"
+#include "tools/pixdump/pack/manifest_read.h"
+#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/preview/gallery.h"
+
+namespace batch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool same_stamp(const std::string& path, const INPUT_STAMP& recorded)
+{
+    INPUT_STAMP now;
+    return recorded.bytes >= 0 && stamp_input(path, &now) && now.bytes == recorded.bytes &&
+           now.modified == recorded.modified;
+}
+
+// Extract records a path as it built it; on Windows, whose file systems
+// ignore case, that is the extension in lower case where the disk has
+// capitals (SPR8.tab for SPR8.TAB).
+bool same_path(const std::string& recorded, const std::string& path)
+{
+#ifdef _WIN32
+    return names_equal_ignoring_case(recorded, path);
+#else
+    return recorded == path;
+#endif
+}
+
+bool regular_file(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(fs::symlink_status(fs::path(path), error));
+}
+
+}  // namespace
+
+OutputFolder check_output_folder(const std::string& dir, const ExpectedExtraction& expected)
+{
+    std::error_code error;
+    const fs::path path(dir);
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error || status.type() == fs::file_type::not_found)
+        return error && status.type() != fs::file_type::not_found ? OutputFolder::Other : OutputFolder::Absent;
+    if (status.type() != fs::file_type::directory)
+        return OutputFolder::Other;
+    if (fs::is_empty(path, error) && !error) {
+        // remove takes a folder only while it is empty.
+        if (fs::remove(path, error) && !error)
+            return OutputFolder::Absent;
+        return OutputFolder::Other;
+    }
+    std::vector<unsigned char> bytes;
+    int read_error = 0;
+    const std::string manifest_path = output_path(dir, kManifestName);
+    if (!regular_file(manifest_path) || read_whole_file(manifest_path.c_str(), &bytes, &read_error) != 0)
+        return OutputFolder::Other;
+    MANIFEST manifest;
+    std::string problem;
+    if (parse_manifest(bytes.data(), bytes.size(), &manifest, &problem) != pixdump::ManifestRead::Ok)
+        return OutputFolder::Other;
+    const MANIFEST_HEAD& head = manifest.head;
+    if (!same_path(head.tab, expected.tab) || !same_path(head.pixels, expected.pixels) ||
+        !same_path(head.palette, expected.palette) ||
+        head.pictures != expected.pictures || head.full_range != expected.full_range ||
+        !same_stamp(head.tab, head.tab_stamp) || !same_stamp(head.pixels, head.pixels_stamp) ||
+        !same_stamp(head.palette, head.palette_stamp))
+        return OutputFolder::Other;
+    for (const MANIFEST_ENTRY& entry : manifest.entries) {
+        if ((!entry.file.empty() && !regular_file(output_path(dir, entry.file))) ||
+            (!entry.mask.empty() && !regular_file(output_path(dir, entry.mask))))
+            return OutputFolder::Other;
+    }
+    if (expected.gallery && !regular_file(output_path(dir, preview::kGalleryName)))
+        return OutputFolder::Other;
+    return OutputFolder::SameExtraction;
+}
+
+}  // namespace batch
