@@ -24,6 +24,27 @@ int64_t file_length_opened64(FILE* fp);
 // else pathname itself; null for null. No copy is made.
 const char* filename_from_path(const char* pathname);
 
+// The size of the open stream's file from fstat, before a byte of it is
+// read: its length for a regular file; -1 for anything else (a pipe, a
+// device) or when it cannot be taken.
+int64_t stream_file_size(FILE* fp);
+
+// Up to `count` more bytes from the stream, appended to *out (fewer at its
+// end). *error (when given) receives errno of a failure, else 0.
+//   0 read   2 not enough memory   3 a read failed
+int read_stream_bytes(FILE* fp, size_t count, std::vector<unsigned char>* out, int* error);
+int read_stream_bytes(FILE* fp, size_t count, ByteBuffer* out, int* error);
+
+// The whole named file into *out when it is no longer than `limit` bytes:
+// a regular file's length is taken from fstat before a byte is read, and no
+// file is read further than one byte past the limit. *length (when given)
+// receives the length fstat gave, else -1; *error errno of a failure.
+//   0 read   1 cannot be opened   2 not enough memory   3 a read failed
+//   4 longer than `limit` (*out empty)
+int read_whole_file_within(const char* path, size_t limit, std::vector<unsigned char>* out, int64_t* length,
+                           int* error);
+int read_whole_file_within(const char* path, size_t limit, ByteBuffer* out, int64_t* length, int* error);
+
 // The whole named file into *out; *error (when given) receives errno of a
 // failure, else 0.
 //   0 read   1 cannot be opened (no such file, no permission, a folder)

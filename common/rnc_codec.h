@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/byte_buffer.h"
+
 constexpr size_t RNC_HEADER_SIZE = 18;
 // Above this unpacked length a file is refused before anything is allocated.
 constexpr uint32_t RNC_MAX_UNPACKED = 1u << 30;
@@ -76,9 +78,13 @@ int rnc_read_header(const unsigned char* data, size_t size, RncHeader* header);
 //   On a failure `out` holds what was decoded so far.
 int rnc_unpack_to(const unsigned char* data, size_t size, unsigned char* out, size_t out_size);
 
-// As rnc_unpack_to, into *out sized to the unpacked length; *out is left
+// As rnc_unpack_to, into *out, which grows as the stream decodes (from a
+// few times the packed length up to the unpacked length), so that a header
+// that claims more than its stream makes costs no memory; *out is left
 // empty on every failure. Adds RNC_NO_MEMORY.
 int rnc_unpack(const unsigned char* data, size_t size, std::vector<unsigned char>* out);
+// The same into a buffer that is not cleared as it grows.
+int rnc_unpack(const unsigned char* data, size_t size, ByteBuffer* out);
 
 // Packs `size` bytes with `method` (1 or 2) into *out, a whole file with its
 // header. Flag bits are written as 0, the chunk count exactly (method 2 uses

@@ -14,13 +14,59 @@
 namespace {
 
 // The output and where the next byte goes. Every run and match is bounded
-// against what is left before it is copied.
+// against what is left before it is copied. An output held in a vector
+// grows as it is decoded, up to the unpacked length, so that a header that
+// claims more than its stream makes costs no memory.
+// What holds an output that grows: a vector of either kind.
+struct Store {
+    virtual ~Store() = default;
+    // Sized to `n` bytes: their start, or null when memory ran out.
+    virtual unsigned char* resize(size_t n) = 0;
+};
+
+template <class Vector>
+struct VectorStore final : Store {
+    explicit VectorStore(Vector* v) : vector(v) {}
+    unsigned char* resize(size_t n) override
+    {
+        try {
+            vector->resize(n);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        } catch (const std::length_error&) {
+            return nullptr;
+        }
+        return vector->data();
+    }
+    Vector* vector;
+};
+
 struct Output {
     unsigned char* data;
-    size_t size;
+    size_t size;   // bytes that may be written at `data` now
+    size_t limit;  // the unpacked length
+    Store* store = nullptr;  // what holds `data` when it may grow
     size_t pos = 0;
 
-    size_t room() const { return size - pos; }
+    size_t room() const { return limit - pos; }
+
+    // Room for `n` more bytes (n <= room()); false when memory ran out.
+    RNC_HOT bool make_room(size_t n) { return n <= size - pos || grow(n); }
+
+    bool grow(size_t n)
+    {
+        if (store == nullptr)
+            return false;
+        size_t next = size < limit / 2 ? size * 2 : limit;
+        if (next < pos + n)
+            next = pos + n;
+        unsigned char* grown = store->resize(next);
+        if (grown == nullptr)
+            return false;
+        data = grown;
+        size = next;
+        return true;
+    }
 
     // `run` literal bytes from the packed stream at *at, which ends at `end`.
     int copy_literals(const unsigned char* packed, size_t end, size_t* at, size_t run)
@@ -29,6 +75,8 @@ struct Output {
             return RNC_STREAM_ENDED;
         if (run > room())
             return RNC_OUTPUT_OVERRUN;
+        if (!make_room(run))
+            return RNC_NO_MEMORY;
         memcpy(data + pos, packed + *at, run);
         pos += run;
         *at += run;
@@ -277,6 +325,8 @@ int unpack_method1(const unsigned char* packed, size_t packed_size, Output& out)
                 return RNC_MATCH_BEFORE_START;
             if (size_t{length} + 2 > out.room())
                 return RNC_OUTPUT_OVERRUN;
+            if (!out.make_room(size_t{length} + 2))
+                return RNC_NO_MEMORY;
             out.copy_match(size_t{offset} + 1, size_t{length} + 2);
         }
     }
@@ -357,6 +407,8 @@ int unpack_method2(const unsigned char* packed, size_t packed_size, unsigned chu
                 return RNC_STREAM_ENDED;
             if (out.room() < 1)
                 return RNC_OUTPUT_OVERRUN;
+            if (!out.make_room(1))
+                return RNC_NO_MEMORY;
             out.data[out.pos++] = literal;
             continue;
         }
@@ -405,6 +457,8 @@ int unpack_method2(const unsigned char* packed, size_t packed_size, unsigned chu
             return RNC_MATCH_BEFORE_START;
         if (length > out.room())
             return RNC_OUTPUT_OVERRUN;
+        if (!out.make_room(length))
+            return RNC_NO_MEMORY;
         out.copy_match(offset, length);
     }
     return out.room() == 0 ? RNC_OK : RNC_CHUNK_COUNT;
@@ -415,15 +469,22 @@ int unpack_method2(const unsigned char* packed, size_t packed_size, unsigned chu
 namespace {
 
 // The stream after a header that has been read and bounded.
-int unpack_checked(const unsigned char* data, const RncHeader& h, unsigned char* out)
+int unpack_checked(const unsigned char* data, const RncHeader& h, Output& o)
 {
     const unsigned char* packed = data + RNC_HEADER_SIZE;
-    Output o{out, h.unpacked_length};
     const int r = h.method == 1 ? unpack_method1(packed, h.packed_length, o)
                                 : unpack_method2(packed, h.packed_length, h.chunks, o);
     if (r != RNC_OK)
         return r;
-    return rnc_crc16(out, h.unpacked_length) == h.unpacked_crc ? RNC_OK : RNC_UNPACKED_CRC;
+    return rnc_crc16(o.data, h.unpacked_length) == h.unpacked_crc ? RNC_OK : RNC_UNPACKED_CRC;
+}
+
+// The first size an output that grows is given: a few times the packed
+// bytes, as most files pack, within the unpacked length.
+size_t first_output_size(const RncHeader& h)
+{
+    const uint64_t guess = uint64_t{h.packed_length} * 8 + (64u << 10);
+    return guess < h.unpacked_length ? size_t(guess) : size_t{h.unpacked_length};
 }
 
 bool packed_crc_holds(const unsigned char* data, const RncHeader& h)
@@ -442,10 +503,14 @@ int rnc_unpack_to(const unsigned char* data, size_t size, unsigned char* out, si
         return RNC_BUFFER_TOO_SMALL;
     if (!packed_crc_holds(data, h))
         return RNC_PACKED_CRC;
-    return unpack_checked(data, h, out);
+    Output o{out, h.unpacked_length, h.unpacked_length};
+    return unpack_checked(data, h, o);
 }
 
-int rnc_unpack(const unsigned char* data, size_t size, std::vector<unsigned char>* out)
+namespace {
+
+template <class Vector>
+int unpack_growing(const unsigned char* data, size_t size, Vector* out)
 {
     out->clear();
     RncHeader h;
@@ -454,17 +519,28 @@ int rnc_unpack(const unsigned char* data, size_t size, std::vector<unsigned char
     // A file whose packed bytes are not what its header says takes no memory.
     if (!packed_crc_holds(data, h))
         return RNC_PACKED_CRC;
-    try {
-        out->resize(h.unpacked_length);
-    } catch (const std::bad_alloc&) {
+    VectorStore<Vector> store(out);
+    Output o{nullptr, 0, h.unpacked_length, &store};
+    if (!o.grow(first_output_size(h)))
         return RNC_NO_MEMORY;
-    } catch (const std::length_error&) {
-        return RNC_NO_MEMORY;
-    }
-    const int r = unpack_checked(data, h, out->data());
+    const int r = unpack_checked(data, h, o);
     if (r != RNC_OK) {
         out->clear();
         out->shrink_to_fit();
+        return r;
     }
+    out->resize(h.unpacked_length);
     return r;
+}
+
+}  // namespace
+
+int rnc_unpack(const unsigned char* data, size_t size, std::vector<unsigned char>* out)
+{
+    return unpack_growing(data, size, out);
+}
+
+int rnc_unpack(const unsigned char* data, size_t size, ByteBuffer* out)
+{
+    return unpack_growing(data, size, out);
 }

@@ -1,5 +1,6 @@
 #include "formats/inf_write.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -7,11 +8,12 @@
 
 namespace pixfmt {
 
-InfWriteResult write_inf(const std::vector<uint32_t>& group_starts, Bytes* out)
+InfWriteResult write_inf(const std::vector<uint32_t>& group_starts, const Bytes& tail, Bytes* out)
 {
     out->clear();
-    uint64_t bytes = 0;
-    if (!checked_mul(uint64_t(group_starts.size()), 4, &bytes, UINT32_MAX))
+    uint64_t values = 0, bytes = 0;
+    if (tail.size() > 3 || !checked_mul(uint64_t(group_starts.size()), 4, &values, UINT32_MAX) ||
+        !checked_add(values, tail.size(), &bytes, UINT32_MAX))
         return InfWriteResult::TooLarge;
     if (!resize_checked(*out, bytes))
         return InfWriteResult::NoMemory;
@@ -23,6 +25,7 @@ InfWriteResult write_inf(const std::vector<uint32_t>& group_starts, Bytes* out)
         p[3] = static_cast<unsigned char>(start >> 24);
         p += 4;
     }
+    std::copy(tail.begin(), tail.end(), p);
     return InfWriteResult::Ok;
 }
 

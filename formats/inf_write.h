@@ -1,9 +1,9 @@
 // The INF group table of a level sprite pair, written from its groups: the
 // first picture of groups 1, 2, ... as unsigned 32-bit little-endian
-// values, nothing before or after them (group 0 starts at picture 0, the
-// last group ends where the reader's table ends). A table read from a file
-// and written again gives the file's bytes, but for 1 to 3 bytes after its
-// last whole value, which readers ignore.
+// values, nothing before them (group 0 starts at picture 0, the last group
+// ends where the reader's table ends), and after them the 1 to 3 bytes a
+// file may hold past its last whole value, which readers ignore. A table
+// read from a file and written again with those bytes is the file's bytes.
 #ifndef FORMATS_INF_WRITE_H
 #define FORMATS_INF_WRITE_H
 
@@ -16,13 +16,14 @@ namespace pixfmt {
 
 enum class InfWriteResult {
     Ok,
-    TooLarge,  // more values than a file of under 4 GiB holds, as the readers' lengths are 32-bit
+    TooLarge,  // more values than a file of under 4 GiB holds, as the readers' lengths are 32-bit; or a
+               // tail of more than 3 bytes
     NoMemory,
 };
 
-// The table's bytes into *out (replacing what it held). On any result but
-// Ok *out is left empty.
-InfWriteResult write_inf(const std::vector<uint32_t>& group_starts, Bytes* out);
+// The table's bytes, then `tail` (at most 3 bytes; more are TooLarge), into
+// *out (replacing what it held). On any result but Ok *out is left empty.
+InfWriteResult write_inf(const std::vector<uint32_t>& group_starts, const Bytes& tail, Bytes* out);
 
 }  // namespace pixfmt
 

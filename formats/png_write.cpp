@@ -25,7 +25,8 @@ int encode_result(int spng_error)
 {
     if (spng_error == 0)
         return PNG_WRITE_OK;
-    if (spng_error == SPNG_EMEM || spng_error == SPNG_IO_ERROR)
+    // zlib's set-up fails only for want of memory with the settings given here.
+    if (spng_error == SPNG_EMEM || spng_error == SPNG_IO_ERROR || spng_error == SPNG_EZLIB_INIT)
         return PNG_WRITE_NO_MEMORY;
     return PNG_WRITE_LIBRARY_ERROR;
 }

@@ -263,6 +263,16 @@ int main(int argc, char** argv)
         manifests.add(manifest("4bpp", {{2, "16", "ok", "null"}, {2, "0", "empty", "0"}, {-5, "null", "end", "null"}}));
         manifests.add(manifest("jty", {}));
         manifests.add(manifest("8bpp", {{2, "3.5", "ok", "null"}, {2, "300", "ok", "0"}}));
+        // With the fields extract adds: the folder it ran in, the INF file's groups and tail.
+        {
+            Bytes with_inf = manifest("8bpp", {{2, "3", "ok", "null"}});
+            const std::string head = "  \"pictures\": \"png\",\n";
+            std::string text(with_inf.begin(), with_inf.end());
+            text.insert(text.find(head) + head.size(),
+                        "  \"working_folder\": \"..\",\n  \"inf\": \"a.inf\",\n  \"groups\": [2, 4, 70000],\n"
+                        "  \"inf_tail\": [0, 255],\n");
+            manifests.add(Bytes(text.begin(), text.end()));
+        }
 
         // pack: the kind, the count, then each entry's roll, size and pixels.
         Seeds pack = folder(root, "pack");

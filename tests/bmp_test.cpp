@@ -166,7 +166,9 @@ TEST(BmpFailures, SizesThatMakeNoFile)
     EXPECT_TRUE(dir.files().empty());
 }
 
-TEST(BmpFailures, AFullDiskRemovesTheFileAndEndsTheProgram)
+// A link to a full device is written through and fails; the link is not
+// the tool's to remove.
+TEST(BmpFailures, AFullDiskEndsTheProgramAndKeepsALinkItWroteThrough)
 {
     BMP_BUFFER buffer;
     const Bytes pal(768);
@@ -175,11 +177,13 @@ TEST(BmpFailures, AFullDiskRemovesTheFileAndEndsTheProgram)
     const std::string name = dir.file("full.bmp");
     ASSERT_EQ(symlink("/dev/full", name.c_str()), 0);
     EXPECT_EQ(save_bmp_idx(buffer, name.c_str(), 16, 16, pal.data(), data.data(), 0, 1, 2, 4), BMP_CANNOT_WRITE);
-    EXPECT_TRUE(dir.files().empty());
+    EXPECT_EQ(dir.files(), std::set<std::string>{"full.bmp"});
 
-    ASSERT_EQ(symlink("/dev/full", name.c_str()), 0);
     EXPECT_EXIT(write_bmp_24b(name.c_str(), 4, 4, data.data()), testing::ExitedWithCode(1), "");
-    EXPECT_TRUE(dir.files().empty());
+    EXPECT_EQ(dir.files(), std::set<std::string>{"full.bmp"});
+    struct stat st;
+    ASSERT_EQ(lstat(name.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST(BmpFailures, AFileThatCannotBeCreatedEndsTheProgram)

@@ -187,9 +187,13 @@ TEST(ColourMatch, BufferOfTheWrongSizeIsRefused)
 TEST(InfWrite, GroupStartsAsLittleEndianValues)
 {
     pixfmt::Bytes out{1, 2, 3};
-    ASSERT_EQ(pixfmt::write_inf({4, 0x12345678, 65535}, &out), pixfmt::InfWriteResult::Ok);
+    ASSERT_EQ(pixfmt::write_inf({4, 0x12345678, 65535}, {}, &out), pixfmt::InfWriteResult::Ok);
     EXPECT_EQ(out, (pixfmt::Bytes{4, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0, 0}));
-    ASSERT_EQ(pixfmt::write_inf({}, &out), pixfmt::InfWriteResult::Ok);
+    ASSERT_EQ(pixfmt::write_inf({7}, {9, 8}, &out), pixfmt::InfWriteResult::Ok);
+    EXPECT_EQ(out, (pixfmt::Bytes{7, 0, 0, 0, 9, 8}));
+    ASSERT_EQ(pixfmt::write_inf({}, {}, &out), pixfmt::InfWriteResult::Ok);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(pixfmt::write_inf({1}, {1, 2, 3, 4}, &out), pixfmt::InfWriteResult::TooLarge);
     EXPECT_TRUE(out.empty());
 }
 

@@ -2,11 +2,13 @@
 // error, the exit code, the exact files afterwards and their bytes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -26,10 +28,11 @@ const std::string kSeeHelp = "; see 'desquish --help'\n";
 
 const std::string kHelp =
     "Unpack RNC-compressed files, pack files with RNC method 1 or 2, or list RNC files.\n"
-    "  desquish IN OUT                     unpack IN into OUT\n"
-    "  desquish --pack [--method M] IN OUT pack IN into OUT\n"
-    "  desquish --list FILE...             method, lengths and CRCs of each FILE\n"
+    "  desquish [--force] IN OUT                     unpack IN into OUT\n"
+    "  desquish --pack [--method M] [--force] IN OUT pack IN into OUT\n"
+    "  desquish --list FILE...                       method, lengths and CRCs of each FILE\n"
     "OUT may be IN; it is replaced only by a complete, checked file.\n"
+    "Another existing OUT is replaced only with --force.\n"
     "Usage: desquish [OPTIONS] [FILES...]\n"
     "\n"
     "Positionals:\n"
@@ -41,7 +44,9 @@ const std::string kHelp =
     "  --pack Excludes: --list     Pack IN into OUT\n"
     "  --method INT:{1,2} Needs: --pack\n"
     "                              Packing method: 1 (smaller, the default) or 2 (quicker to unpack)\n"
-    "  --list Excludes: --pack     List each FILE's method, lengths and CRCs\n"
+    "  --list Excludes: --pack --force\n"
+    "                              List each FILE's method, lengths and CRCs\n"
+    "  --force Excludes: --list    Replace an existing OUT that is not IN\n"
     "\n";
 
 // An 8bpp sprite DAT file, the kind of file the games pack.
@@ -145,8 +150,8 @@ TEST(Desquish, UnpackAndPack)
 {
     const Case cases[] = {
         {{"unpack method 1", {"in.rnc", "out"}, {{"in.rnc", kPacked1}}, "", 0}, {{"out", kData}}},
-        {{"unpack method 2 into a folder, replacing a file", {"in.rnc", "d/out"}, {{"in.rnc", kPacked2}}, "", 0,
-          {}, [](const TempDir& dir) { dir.write("d/out", kPlain); }},
+        {{"unpack method 2 into a folder", {"in.rnc", "d/out"}, {{"in.rnc", kPacked2}}, "", 0,
+          {}, [](const TempDir& dir) { mkdir(dir.file("d").c_str(), 0755); }},
          {{"d/out", kData}}},
         {{"pack, method 1 by default", {"--pack", "data", "out.rnc"}, {{"data", kData}}, "", 0},
          {{"out.rnc", kPacked1}}},
@@ -171,6 +176,9 @@ TEST(Desquish, UnpackAndPack)
                  "desquish: in.rnc: cannot unpack: a code table is not a prefix code\n"),
          {}},
         {failing("a missing input", {"none", "out"}, {}, "desquish: none: cannot read: No such file or directory\n"),
+         {}},
+        {failing("a name with a line break and a tab is said on one line", {"no\nne\t\x01", "out"}, {},
+                 "desquish: no\\nne\\t\\x01: cannot read: No such file or directory\n"),
          {}},
         {{"an input that is a folder", {"d", "out"}, {}, "", 1, {},
           [](const TempDir& dir) { mkdir(dir.file("d").c_str(), 0755); }, false, false, std::nullopt,
@@ -203,6 +211,7 @@ TEST(Desquish, OutputMayBeTheInput)
     for (const auto& [args, before, after] : {
              std::tuple<std::vector<std::string>, Bytes, Bytes>{{"f", "f"}, kPacked2, kData},
              {{"--pack", "f", "f"}, kData, kPacked1},
+             {{"f", "./f"}, kPacked2, kData},
          }) {
         TempDir dir;
         dir.write("f", before);
@@ -248,7 +257,9 @@ TEST(Desquish, AFailedWriteLeavesNothingPartial)
             dir.write("out", kPlain);
         testing_support::RunOptions options;
         options.file_size_limit = kData.size() / 2;
-        const testing_support::ToolRun run = testing_support::run_tool(kExe, {"in.rnc", "out"}, dir.path(), options);
+        const std::vector<std::string> args =
+            existing ? std::vector<std::string>{"--force", "in.rnc", "out"} : std::vector<std::string>{"in.rnc", "out"};
+        const testing_support::ToolRun run = testing_support::run_tool(kExe, args, dir.path(), options);
         EXPECT_EQ(run.exit_code, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "desquish: out: cannot write: File too large\n");
@@ -294,4 +305,149 @@ TEST(Desquish, AnInterruptedRunLeavesNothingPartial)
             EXPECT_EQ(files, std::set<std::string>{"in"}) << "stopped after " << delay_ms << " ms";
         }
     }
+}
+
+// An OUT that is there already and is not IN is replaced only with
+// --force; a link is followed to the file it names, which is replaced and
+// the link kept; a device is written through, never replaced.
+TEST(Desquish, AnExistingOutIsReplacedOnlyWithForce)
+{
+    const auto notes = [](const TempDir& dir) { dir.write("notes.txt", kPlain); };
+    const auto link_to_notes = [](const TempDir& dir) {
+        dir.write("notes.txt", kPlain);
+        ASSERT_EQ(symlink("notes.txt", dir.file("link").c_str()), 0);
+    };
+    const std::string taken = "desquish: notes.txt: already exists: use --force to replace it\n";
+    const Case cases[] = {
+        {{"unpack onto an unrelated file", {"in.rnc", "notes.txt"}, {{"in.rnc", kPacked1}}, "", 1, {}, notes, false,
+          false, std::nullopt, taken},
+         {{"notes.txt", kPlain}}},
+        {{"pack onto an unrelated file", {"--pack", "data", "notes.txt"}, {{"data", kData}}, "", 1, {}, notes, false,
+          false, std::nullopt, taken},
+         {{"notes.txt", kPlain}}},
+        {{"unpack onto it with --force", {"--force", "in.rnc", "notes.txt"}, {{"in.rnc", kPacked1}}, "", 0, {}, notes},
+         {{"notes.txt", kData}}},
+        {{"pack onto it with --force", {"--pack", "--force", "data", "notes.txt"}, {{"data", kData}}, "", 0, {}, notes},
+         {{"notes.txt", kPacked1}}},
+        // Links are made by POSIX means; Windows follows none.
+        {{"a link to a file", {"in.rnc", "link"}, {{"in.rnc", kPacked1}}, "", 1, {"link"}, link_to_notes, false, true,
+          std::nullopt, "desquish: link: already exists: use --force to replace it\n"},
+         {{"notes.txt", kPlain}}},
+        {{"a link to a file with --force: its file replaced", {"--force", "in.rnc", "link"}, {{"in.rnc", kPacked1}},
+          "", 0, {"link"}, link_to_notes, false, true},
+         {{"notes.txt", kData}, {"link", kData}}},
+        {testing_support::posix_only({"a device is written through", {"in.rnc", "/dev/null"}, {{"in.rnc", kPacked1}}, "", 0}),
+         {}},
+    };
+    for (const Case& c : cases)
+        expect_case(c);
+}
+
+namespace {
+
+// A sparse file of `size` bytes: a huge file that takes no disk.
+void sparse_file(const TempDir& dir, const std::string& name, off_t size)
+{
+    const int fd = open(dir.file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    close(fd);
+}
+
+// 64 KiB of noise under a header that claims 1 GiB unpacked, its packed CRC
+// made to hold: only decoding can tell it is not what it claims.
+Bytes lying_header()
+{
+    Bytes noise(64 * 1024);
+    uint32_t x = 12345;
+    for (unsigned char& b : noise) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(x >> 16);
+    }
+    const uint32_t unpacked = 1u << 30;
+    const uint32_t packed = uint32_t(noise.size());
+    const uint16_t crc = rnc_crc16(noise.data(), noise.size());
+    const Bytes header = {'R', 'N', 'C', 1,
+                          static_cast<unsigned char>(unpacked >> 24), static_cast<unsigned char>(unpacked >> 16),
+                          static_cast<unsigned char>(unpacked >> 8), static_cast<unsigned char>(unpacked),
+                          static_cast<unsigned char>(packed >> 24), static_cast<unsigned char>(packed >> 16),
+                          static_cast<unsigned char>(packed >> 8), static_cast<unsigned char>(packed),
+                          0, 0, static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc), 0, 1};
+    return pixfmt::concat({header, noise});
+}
+
+}  // namespace
+
+// Sizes come from the file before its bytes: a 3 GiB file to pack, a 3 GiB
+// file that is not RNC and a small one whose header lies are each refused
+// holding a few MiB, not the sizes they name.
+TEST(Desquish, InputsAreMeasuredBeforeTheyAreRead)
+{
+    if (testing_support::running_windows_tools())
+        GTEST_SKIP() << "sparse files and memory limits are made by POSIX means";
+    const off_t k3GiB = off_t{3} << 30;
+    struct Run {
+        const char* what;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Run runs[] = {
+        {"packing 3 GiB", {"--pack", "big", "out"}, "desquish: big: cannot pack: larger than 1 GiB\n"},
+        {"unpacking 3 GiB that is not RNC", {"big", "out"}, "desquish: big: not RNC-compressed\n"},
+        {"listing 3 GiB that is not RNC", {"--list", "big"}, "desquish: big: not RNC-compressed\n"},
+        {"a header that claims 1 GiB over 64 KiB of noise", {"liar", "out"},
+         "desquish: liar: cannot unpack: a code that its table does not assign\n"},
+    };
+    for (const Run& r : runs) {
+        TempDir dir;
+        sparse_file(dir, "big", k3GiB);
+        dir.write("liar", lying_header());
+        testing_support::RunOptions options;
+#if !defined(__SANITIZE_ADDRESS__)
+        options.memory_limit = 256ul << 20;
+#endif
+        const testing_support::ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);
+        EXPECT_EQ(run.exit_code, 1) << r.what;
+        EXPECT_EQ(run.out, "") << r.what;
+        EXPECT_EQ(run.err, r.err) << r.what;
+        EXPECT_LT(run.peak_memory_kib, 64 * 1024) << r.what;
+        EXPECT_EQ(dir.files(), (std::set<std::string>{"big", "liar"})) << r.what;
+    }
+}
+
+// Short of memory at any point, a run says so: "out of memory", never a
+// fault of the data, and leaves no file.
+TEST(Desquish, WithoutEnoughMemoryItSaysSo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limits leave";
+#endif
+    if (testing_support::running_windows_tools())
+        GTEST_SKIP() << "memory limits are set by POSIX means";
+    Bytes big;
+    while (big.size() < (24u << 20))
+        big.insert(big.end(), kData.begin(), kData.end());
+    const Bytes big_packed = packed(big, 2);
+    int failed = 0;
+    for (unsigned long limit_mib = 8; limit_mib <= 160; limit_mib += 8) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--pack", "big", "out"}, std::vector<std::string>{"big.rnc", "out"}}) {
+            TempDir dir;
+            dir.write("big", big);
+            dir.write("big.rnc", big_packed);
+            testing_support::RunOptions options;
+            options.memory_limit = limit_mib << 20;
+            const testing_support::ToolRun run = testing_support::run_tool(kExe, args, dir.path(), options);
+            const std::string what = args[0] + " under " + std::to_string(limit_mib) + " MiB";
+            EXPECT_EQ(run.signal, 0) << what;
+            if (run.exit_code == 0)
+                continue;
+            ++failed;
+            EXPECT_EQ(run.exit_code, 1) << what;
+            EXPECT_NE(run.err.find("out of memory"), std::string::npos) << what << ": " << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << what << ": " << run.err;
+            EXPECT_EQ(dir.files(), (std::set<std::string>{"big", "big.rnc"})) << what;
+        }
+    }
+    EXPECT_GT(failed, 0) << "no limit was low enough to fail";
 }

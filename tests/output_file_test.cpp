@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -177,4 +179,252 @@ TEST(OutputFile, FilesCommittedTogetherAppearTogetherOrNotAtAll)
         EXPECT_EQ(dir.read("a.bin"), after) << c.what;
         EXPECT_EQ(dir.read("b.bin"), after) << c.what;
     }
+}
+
+namespace {
+
+// What holds the output's name before the run.
+enum class Holder { None, File, LinkToFile, LinkToNothing, Pipe, LinkToNull };
+
+// Makes the holder of `name` in `dir`; a pipe gets a reader, returned, so
+// that writing to it does not wait.
+int make_holder(const TempDir& dir, const std::string& name, Holder holder)
+{
+    const std::string path = dir.file(name);
+    switch (holder) {
+    case Holder::None:
+        break;
+    case Holder::File:
+        dir.write(name, kOld);
+        break;
+    case Holder::LinkToFile:
+        dir.write("target", kOld);
+        EXPECT_EQ(symlink(dir.file("target").c_str(), path.c_str()), 0);
+        break;
+    case Holder::LinkToNothing:
+        EXPECT_EQ(symlink(dir.file("nothing").c_str(), path.c_str()), 0);
+        break;
+    case Holder::LinkToNull:
+        EXPECT_EQ(symlink("/dev/null", path.c_str()), 0);
+        break;
+    case Holder::Pipe:
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        return open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    }
+    return -1;
+}
+
+Bytes drain(int fd)
+{
+    Bytes got;
+    unsigned char block[4096];
+    for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;)
+        got.insert(got.end(), block, block + n);
+    return got;
+}
+
+bool is_kind(const std::string& path, mode_t kind)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
+}
+
+}  // namespace
+
+// Every mode against every kind of thing under the name: what it returns,
+// and afterwards the exact files, their bytes, and that a link or a pipe is
+// still the link or pipe it was.
+TEST(OutputFile, WhatEachModeDoesWithWhatHoldsTheName)
+{
+    struct Case {
+        const char* what;
+        OutputMode mode;
+        OutputUse use;
+        Holder holder;
+        int result;
+        const Bytes* content;  // of out.bin (or the link's target); null: the pipe got it, or none
+    };
+    const Bytes kNothing;
+    const Case cases[] = {
+        {"new: a free name", OUTPUT_NEW, OUTPUT_ALONE, Holder::None, OUTPUT_OK, &kNew},
+        {"new: a file is there", OUTPUT_NEW, OUTPUT_ALONE, Holder::File, OUTPUT_EXISTS, &kOld},
+        {"new: a link to a file", OUTPUT_NEW, OUTPUT_ALONE, Holder::LinkToFile, OUTPUT_EXISTS, &kOld},
+        {"new: a link to nothing", OUTPUT_NEW, OUTPUT_ALONE, Holder::LinkToNothing, OUTPUT_EXISTS, nullptr},
+        {"new: a pipe, alone, written through", OUTPUT_NEW, OUTPUT_ALONE, Holder::Pipe, OUTPUT_OK, nullptr},
+        {"new: a pipe among others", OUTPUT_NEW, OUTPUT_WITH_OTHERS, Holder::Pipe, OUTPUT_NOT_REGULAR, nullptr},
+        {"new in place: a free name", OUTPUT_NEW_IN_PLACE, OUTPUT_WITH_OTHERS, Holder::None, OUTPUT_OK, &kNew},
+        {"new in place: a file is there", OUTPUT_NEW_IN_PLACE, OUTPUT_WITH_OTHERS, Holder::File, OUTPUT_EXISTS, &kOld},
+        {"new in place: a link to a file", OUTPUT_NEW_IN_PLACE, OUTPUT_ALONE, Holder::LinkToFile, OUTPUT_EXISTS,
+         &kOld},
+        {"new in place: a link to nothing", OUTPUT_NEW_IN_PLACE, OUTPUT_ALONE, Holder::LinkToNothing, OUTPUT_EXISTS,
+         nullptr},
+        {"new in place: a pipe among others", OUTPUT_NEW_IN_PLACE, OUTPUT_WITH_OTHERS, Holder::Pipe,
+         OUTPUT_NOT_REGULAR, nullptr},
+        {"replace: a free name", OUTPUT_REPLACE, OUTPUT_ALONE, Holder::None, OUTPUT_OK, &kNew},
+        {"replace: a file", OUTPUT_REPLACE, OUTPUT_WITH_OTHERS, Holder::File, OUTPUT_OK, &kNew},
+        {"replace: a link is followed", OUTPUT_REPLACE, OUTPUT_WITH_OTHERS, Holder::LinkToFile, OUTPUT_OK, &kNew},
+        {"replace: a link to nothing", OUTPUT_REPLACE, OUTPUT_ALONE, Holder::LinkToNothing, OUTPUT_CANNOT_CREATE,
+         nullptr},
+        {"replace: a pipe, alone, written through", OUTPUT_REPLACE, OUTPUT_ALONE, Holder::Pipe, OUTPUT_OK, nullptr},
+        {"replace: a pipe among others", OUTPUT_REPLACE, OUTPUT_WITH_OTHERS, Holder::Pipe, OUTPUT_NOT_REGULAR,
+         nullptr},
+        {"replace: a link to a device, alone", OUTPUT_REPLACE, OUTPUT_ALONE, Holder::LinkToNull, OUTPUT_OK, nullptr},
+        {"replace: a link to a device among others", OUTPUT_REPLACE, OUTPUT_WITH_OTHERS, Holder::LinkToNull,
+         OUTPUT_NOT_REGULAR, nullptr},
+        {"in place: a pipe, written through", OUTPUT_IN_PLACE, OUTPUT_ALONE, Holder::Pipe, OUTPUT_OK, nullptr},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const int reader = make_holder(dir, "out.bin", c.holder);
+        const std::set<std::string> before = dir.files();
+        int error = 0;
+        EXPECT_EQ(save_output_file(dir.file("out.bin"), kNew.data(), kNew.size(), c.mode, &error, c.use), c.result)
+            << c.what << ": " << strerror(error);
+        std::set<std::string> expected = before;
+        if (c.holder == Holder::None && c.result == OUTPUT_OK)
+            expected.insert("out.bin");
+        EXPECT_EQ(dir.files(), expected) << c.what << ": no temporary left";
+        const std::string content_of = c.holder == Holder::LinkToFile ? "target" : "out.bin";
+        if (c.content != nullptr) {
+            EXPECT_TRUE(dir.read(content_of) == *c.content) << c.what;
+        }
+        if (c.holder == Holder::Pipe) {
+            EXPECT_TRUE(is_kind(dir.file("out.bin"), S_IFIFO)) << c.what;
+            EXPECT_TRUE(drain(reader) == (c.result == OUTPUT_OK ? kNew : kNothing)) << c.what;
+            close(reader);
+        }
+        if (c.holder == Holder::LinkToFile || c.holder == Holder::LinkToNothing || c.holder == Holder::LinkToNull) {
+            EXPECT_TRUE(is_kind(dir.file("out.bin"), S_IFLNK)) << c.what;
+        }
+    }
+}
+
+// Between open and commit the name changes hands: a replacing output does
+// not rename over a pipe that came meanwhile, and a new one does not take a
+// name another run took first; the other's file stays, nothing of ours.
+TEST(OutputFile, TheNameIsLookedAtAgainWhenTheFileIsPutInPlace)
+{
+    {
+        TempDir dir;
+        dir.write("out.bin", kOld);
+        OutputFile out;
+        ASSERT_EQ(output_open(&out, dir.file("out.bin"), OUTPUT_REPLACE), OUTPUT_OK);
+        ASSERT_EQ(output_write(&out, kNew.data(), kNew.size()), OUTPUT_OK);
+        ASSERT_EQ(unlink(dir.file("out.bin").c_str()), 0);
+        ASSERT_EQ(mkfifo(dir.file("out.bin").c_str(), 0600), 0);
+        EXPECT_EQ(output_commit(&out), OUTPUT_NOT_REGULAR);
+        EXPECT_EQ(dir.files(), std::set<std::string>{"out.bin"});
+        EXPECT_TRUE(is_kind(dir.file("out.bin"), S_IFIFO));
+    }
+    for (const OutputMode mode : {OUTPUT_NEW, OUTPUT_NEW_IN_PLACE}) {
+        // Two runs after one name: the first to commit (or create) wins whole.
+        TempDir dir;
+        OutputFile first, second;
+        ASSERT_EQ(output_open(&first, dir.file("out.bin"), mode), OUTPUT_OK);
+        const int opened = output_open(&second, dir.file("out.bin"), mode);
+        if (mode == OUTPUT_NEW_IN_PLACE) {
+            EXPECT_EQ(opened, OUTPUT_EXISTS);
+        } else {
+            ASSERT_EQ(opened, OUTPUT_OK);
+            ASSERT_EQ(output_write(&second, kOld.data(), kOld.size()), OUTPUT_OK);
+        }
+        ASSERT_EQ(output_write(&first, kNew.data(), kNew.size()), OUTPUT_OK);
+        EXPECT_EQ(output_commit(&first), OUTPUT_OK);
+        if (mode == OUTPUT_NEW) {
+            EXPECT_EQ(output_commit(&second), OUTPUT_EXISTS);
+        }
+        EXPECT_EQ(dir.files(), std::set<std::string>{"out.bin"});
+        EXPECT_TRUE(dir.read("out.bin") == kNew);
+    }
+}
+
+// A batch's files go when it is dropped, or when a signal ends the run,
+// but only those that are still the files it made; kept, they stay.
+TEST(OutputFile, ABatchStandsOrFallsTogether)
+{
+    for (const bool kept : {false, true}) {
+        TempDir dir;
+        {
+            OutputBatch batch;
+            for (const char* name : {"a.bin", "b.bin"})
+                ASSERT_EQ(save_output_file(dir.file(name), kNew.data(), kNew.size(), OUTPUT_NEW_IN_PLACE, nullptr,
+                                           OUTPUT_WITH_OTHERS, &batch),
+                          OUTPUT_OK);
+            // Someone else's file under a name the batch made.
+            ASSERT_EQ(unlink(dir.file("b.bin").c_str()), 0);
+            dir.write("b.bin", kOld);
+            if (kept)
+                output_batch_keep(&batch);
+        }
+        EXPECT_EQ(dir.files(), kept ? (std::set<std::string>{"a.bin", "b.bin"}) : std::set<std::string>{"b.bin"});
+        EXPECT_TRUE(dir.read("b.bin") == kOld);
+    }
+    TempDir dir;
+    dir.write("theirs.bin", kOld);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        OutputBatch batch;
+        save_output_file(dir.file("a.bin"), kNew.data(), kNew.size(), OUTPUT_NEW_IN_PLACE, nullptr, OUTPUT_WITH_OTHERS,
+                         &batch);
+        OutputFile open_one;
+        output_open(&open_one, dir.file("b.bin"), OUTPUT_NEW_IN_PLACE, OUTPUT_WITH_OTHERS, &batch);
+        output_write(&open_one, kNew.data(), kNew.size());
+        raise(SIGINT);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    EXPECT_EQ(dir.files(), std::set<std::string>{"theirs.bin"});
+}
+
+// Stopped while writing through a pipe, or failing through a link to a full
+// device, an output leaves the pipe or the link: it did not make them.
+TEST(OutputFile, WhatIsWrittenThroughIsNeverRemoved)
+{
+    for (const OutputMode mode : {OUTPUT_IN_PLACE, OUTPUT_REPLACE}) {
+        TempDir dir;
+        ASSERT_EQ(symlink("/dev/full", dir.file("full").c_str()), 0);
+        int error = 0;
+        EXPECT_EQ(save_output_file(dir.file("full"), kNew.data(), kNew.size(), mode, &error), OUTPUT_CANNOT_WRITE);
+        EXPECT_EQ(error, ENOSPC);
+        EXPECT_TRUE(is_kind(dir.file("full"), S_IFLNK));
+        EXPECT_EQ(dir.files(), std::set<std::string>{"full"});
+
+        const int reader = make_holder(dir, "pipe", Holder::Pipe);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            OutputFile out;
+            output_open(&out, dir.file("pipe"), mode);
+            output_write(&out, kNew.data(), kNew.size());
+            raise(SIGTERM);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+        EXPECT_TRUE(is_kind(dir.file("pipe"), S_IFIFO));
+        EXPECT_TRUE(drain(reader) == kNew);
+        close(reader);
+    }
+}
+
+// New files committed together take their names all or none: when another
+// run took the second name meanwhile, the first, just placed, goes again,
+// and the other's file stays.
+TEST(OutputFile, NewFilesCommittedTogetherAreAllOrNone)
+{
+    TempDir dir;
+    OutputFile a, b;
+    ASSERT_EQ(output_open(&a, dir.file("a.bin"), OUTPUT_NEW, OUTPUT_WITH_OTHERS), OUTPUT_OK);
+    ASSERT_EQ(output_open(&b, dir.file("b.bin"), OUTPUT_NEW, OUTPUT_WITH_OTHERS), OUTPUT_OK);
+    ASSERT_EQ(output_write(&a, kNew.data(), kNew.size()), OUTPUT_OK);
+    ASSERT_EQ(output_write(&b, kNew.data(), kNew.size()), OUTPUT_OK);
+    dir.write("b.bin", kOld);
+    OutputFile* const both[] = {&a, &b};
+    size_t failed = 99;
+    EXPECT_EQ(output_commit_together(both, 2, &failed), OUTPUT_EXISTS);
+    EXPECT_EQ(failed, 1u);
+    EXPECT_EQ(dir.files(), std::set<std::string>{"b.bin"});
+    EXPECT_TRUE(dir.read("b.bin") == kOld);
 }

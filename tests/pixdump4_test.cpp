@@ -151,8 +151,8 @@ TEST(Pixdump4, EndingsOfTheWalk)
                    "\rExtracting: picture number    1 (  0 x  3, 4bpp)" +
              end3 + report(17, 22),
          0, bmp_names({0, 1}), nullptr},
-        posix_only({"a full disk ends the run with exit code 1", {"p", "c"}, pair(kTabAB),
-         head(2) + kPicturesAB + "\nCan't write file pic0001.bmp. Aborting.\n", 1, bmp_names({0}),
+        posix_only({"a full disk behind a link ends the run with exit code 1, the link kept", {"p", "c"}, pair(kTabAB),
+         head(2) + kPicturesAB + "\nCan't write file pic0001.bmp. Aborting.\n", 1, bmp_names({0, 1}),
          [](const TempDir& d) { ASSERT_EQ(symlink("/dev/full", d.file("pic0001.bmp").c_str()), 0); }}),
         {"a file that cannot be created ends the run with exit code 1", {"p", "c"}, pair(kTabAB),
          head(2) + kPictureA + "\nCan't open file pic0000.bmp. Aborting.\n", 1, {},

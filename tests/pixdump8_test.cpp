@@ -115,10 +115,10 @@ TEST(Pixdump8, StagesAndTheirExitCodes)
          with_palette({{"pair.tab", m.tab}, {"pair.dat", m.dat}}),
          kMixedOut + "Extracting images into bitmaps...\nCan't open file pic0003.bmp. Aborting.\n", 1, bmp_names({0}),
          [](const TempDir& d) { mkdir(d.file("pic0003.bmp").c_str(), 0700); }},
-        posix_only({"a full disk: the partial file is removed, those before stay", {"pair", "p"},
+        posix_only({"a full disk behind a link: the link stays, those before too", {"pair", "p"},
          with_palette({{"pair.tab", m.tab}, {"pair.dat", m.dat}}),
          kMixedOut + "Extracting images into bitmaps...\nCan't write file pic0003.bmp. Aborting.\n", 1,
-         bmp_names({0}), [](const TempDir& d) { ASSERT_EQ(symlink("/dev/full", d.file("pic0003.bmp").c_str()), 0); }}),
+         bmp_names({0, 3}), [](const TempDir& d) { ASSERT_EQ(symlink("/dev/full", d.file("pic0003.bmp").c_str()), 0); }}),
     };
     for (const ToolCase& c : cases)
         expect_tool_case(kExe, c);

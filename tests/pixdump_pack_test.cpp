@@ -460,6 +460,18 @@ TEST(PixdumpPack, RefusesAManifestThatDoesNotHoldWhatItPromises)
         {"an entry's field given twice", changed("\"width\": 3", "\"width\": 3, \"width\": 3"),
          "entries[0].width: given twice"},
         {"entries given twice", head + entry0 + "], \"entries\": [" + entry1 + "]}", "entries: given twice"},
+        {"groups as a number", changed("\"format\": 1", "\"format\": 1, \"groups\": 4"), "groups: 4 is not a list"},
+        {"a negative group", changed("\"format\": 1", "\"format\": 1, \"groups\": [2, -4]"),
+         "groups[1]: -4 is negative"},
+        {"a group of text", changed("\"format\": 1", "\"format\": 1, \"groups\": [\"2\"]"),
+         "groups[0]: \"2\" is not a number"},
+        {"a list in the groups", changed("\"format\": 1", "\"format\": 1, \"groups\": [[2]]"),
+         "groups[0]: a list, not a number"},
+        {"four bytes past the INF file's last value",
+         changed("\"format\": 1", "\"format\": 1, \"groups\": [2], \"inf_tail\": [0, 0, 0, 0]"),
+         "inf_tail: more than the 3 bytes past an INF file's last value"},
+        {"a tail byte over 255", changed("\"format\": 1", "\"format\": 1, \"groups\": [2], \"inf_tail\": [256]"),
+         "inf_tail[0]: 256 is over 255"},
     };
     for (const Case& c : cases) {
         const ToolCase run = testing_support::failing_case(

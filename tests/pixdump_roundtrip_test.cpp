@@ -341,6 +341,49 @@ TEST(PixdumpRoundTrip, A4bppColourPastEntry15IsOutside)
                                "keep the editor on the game's palette\n");
 }
 
+// The picture's colours as RGBA, the palette scaled x 4 or on the full range.
+Bytes rgba_of(const Picture& picture, bool full_range)
+{
+    const Bytes& pal = testing_support::pairs::kPalette;
+    pixfmt::PngVariant v;
+    v.width = picture.width;
+    v.height = picture.height;
+    v.colour_type = 6;
+    for (size_t i = 0; i < picture.index.size(); ++i) {
+        for (size_t c = 0; c < 3; ++c) {
+            const unsigned six = pal[3 * picture.index[i] + c];
+            v.samples.push_back(uint16_t(full_range ? (six * 255 + 31) / 63 : six * 4));
+        }
+        v.samples.push_back(picture.opaque[i] ? 255 : 0);
+    }
+    return pixfmt::png_variant(v);
+}
+
+// Colours are matched to the palette as extract scaled it: x 4, or on the
+// full range with --full-range.
+TEST(PixdumpRoundTrip, ColoursOnTheRangeExtractWrote)
+{
+    const Picture sprite = testing_support::pairs::kDrawsZero;
+    const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8({sprite});
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full range" : "x 4");
+        TempDir dir;
+        dir.write("a.tab", pair.tab);
+        dir.write("a.dat", pair.dat);
+        dir.write("a.pal", testing_support::pairs::kPalette);
+        std::vector<std::string> extract = {"extract", "-q", "-o", "ex", "a"};
+        if (full)
+            extract.insert(extract.begin() + 1, "--full-range");
+        run_ok(dir, extract);
+        dir.write("ex/pic0000.png", rgba_of(sprite, full));
+        run_ok(dir, {"pack", "-q", "-o", "new", "ex"});
+        EXPECT_TRUE(dir.read("new.dat") == pair.dat);
+        // The other range's colours are not the palette's.
+        dir.write("ex/pic0000.png", rgba_of(sprite, !full));
+        EXPECT_EQ(run(dir, kExe, {"pack", "-q", "--force", "-o", "new", "ex"}).exit_code, 1);
+    }
+}
+
 // An RNC-packed palette is unpacked in memory for the colours, as extract
 // reads it.
 TEST(PixdumpRoundTrip, AnRncPackedPaletteGivesTheColours)
@@ -353,17 +396,7 @@ TEST(PixdumpRoundTrip, AnRncPackedPaletteGivesTheColours)
     dir.write("a.pal", testing_support::pairs::kPalette);
     ASSERT_EQ(run(dir, DESQUISH_EXE, {"--pack", "a.pal", "a.pal"}).exit_code, 0);
     run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
-    const pixfmt::Rgb256 rgb = testing_support::pairs::scaled_palette();
-    pixfmt::PngVariant v;
-    v.width = 3;
-    v.height = 3;
-    v.colour_type = 6;
-    for (size_t i = 0; i < 9; ++i) {
-        for (size_t c = 0; c < 3; ++c)
-            v.samples.push_back(rgb[3 * sprite.index[i] + c]);
-        v.samples.push_back(sprite.opaque[i] ? 255 : 0);
-    }
-    dir.write("ex/pic0000.png", pixfmt::png_variant(v));
+    dir.write("ex/pic0000.png", rgba_of(sprite, false));
     const ToolRun packed = run_ok(dir, {"pack", "-q", "-o", "new", "ex"});
     EXPECT_EQ(packed.err, "pixdump: a.pal: RNC-compressed, unpacked in memory\n");
     EXPECT_TRUE(dir.read("new.dat") == pair.dat);
@@ -437,6 +470,53 @@ TEST_F(PackOverThePair, ThePairTheManifestNames)
     EXPECT_TRUE(dir.read("out2/sample8.dat") == dir.read("out/sample8.dat"));
 }
 
+// The refusals around the original pair, each with its whole message and
+// nothing written.
+TEST(PixdumpRoundTrip, OriginalPairRefusals)
+{
+    const testing_support::pairs::PairBytes eight = testing_support::pairs::pair8(sprites());
+    const testing_support::pairs::PairBytes four = testing_support::pairs::pair4();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int exit_code;
+        std::string err;
+        void (*prepare)(const TempDir& dir);
+    } cases[] = {
+        {"--base without a manifest", {"pack", "--kind", "8bpp", "--base", "a", "-o", "new", "bare"}, 2,
+         "pixdump: --base a: no pixdump.json in bare to tell which entries its pictures are; extract them to pack "
+         "over a pair; see 'pixdump --help'\n",
+         [](const TempDir& d) { d.write("bare/pic0000.png", d.read("ex/pic0001.png")); }},
+        {"--base of another kind", {"pack", "--base", "f", "-o", "new", "ex"}, 2,
+         "pixdump: --base f: a 4bpp pair, and 8bpp pictures are packed; see 'pixdump --help'\n", nullptr},
+        {"the manifest's pair changed since", {"pack", "-o", "new", "ex"}, 1,
+         "pixdump: ex/pixdump.json: entries 0, 2 and 4 have no picture in ex: a.tab, the pair they were extracted "
+         "from, has changed since (entry 3 differs); name the original with --base to fill them\n",
+         [](const TempDir& d) {
+             Bytes tab = d.read("a.tab");
+             tab[6 * 4 + 4] = 9;  // entry 3's width
+             d.write("a.tab", tab);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("a.tab", eight.tab);
+        dir.write("a.dat", eight.dat);
+        dir.write("a.pal", testing_support::pairs::kPalette);
+        dir.write("f.tab", four.tab);
+        dir.write("f.dat", four.dat);
+        run_ok(dir, {"extract", "-q", "--pictures", "1,3", "-o", "ex", "a"});
+        if (c.prepare != nullptr)
+            c.prepare(dir);
+        const std::set<std::string> before = dir.files();
+        const ToolRun r = run(dir, kExe, c.args);
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(dir.files(), before);
+    }
+}
+
 // The pair a manifest names is read only where it is a regular file: a
 // pipe of that name is not the pair.
 TEST(PixdumpRoundTrip, APipeNamedAsThePairIsNotRead)
@@ -505,11 +585,15 @@ TEST(PixdumpRoundTrip, InfGroupsThroughExtractPackAndActordump)
 {
     TempDir dir;
     ASSERT_EQ(testing_support::run_tool(MAKE_SAMPLES_EXE, {dir.path()}, dir.path()).exit_code, 0);
+    // Two bytes past the last whole value, which readers ignore, come back too.
+    Bytes inf = dir.read("actors.inf");
+    inf.insert(inf.end(), {7, 9});
+    dir.write("actors.inf", inf);
     run_ok(dir, {"extract", "-q", "-p", "sample", "-o", "ex", "actors"});
     std::string groups = "  \"groups\": [";
     for (uint32_t g = 1; g < 40; ++g)
         groups += (g > 1 ? ", " : "") + std::to_string(g <= 32 ? 2 * g : 2 * g + 34);
-    groups += "],\n";
+    groups += "],\n  \"inf_tail\": [7, 9],\n";
     const Bytes manifest = dir.read("ex/pixdump.json");
     const std::string text(manifest.begin(), manifest.end());
     EXPECT_NE(text.find("  \"inf\": \"actors.inf\",\n" + groups), std::string::npos) << text.substr(0, 400);

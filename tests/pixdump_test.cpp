@@ -616,8 +616,8 @@ TEST(Pixdump, AFailedWriteLeavesNothingPartial)
                                                        dir.path(), options);
         EXPECT_EQ(fits.exit_code, 1) << fits.err;
         EXPECT_EQ(fits.err, "pixdump: out/pixdump.json: cannot write: File too large\n");
-        for (const std::string& name : dir.files())
-            EXPECT_TRUE(name.find(".tmp") == std::string::npos && name != "out/pixdump.json") << name;
+        // The pictures it made go with the manifest it could not write.
+        EXPECT_EQ(dir.files(), (std::set<std::string>{"a.tab", "a.dat", "a.pal"}));
         // A limit a picture's file cannot keep to.
         options.file_size_limit = 1500;
         const ToolRun cut = testing_support::run_tool(kExe, {"extract", "-q", "--force", "--format", format, "-o",

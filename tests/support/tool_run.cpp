@@ -120,6 +120,10 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
         dup2(errfd[1], STDERR_FILENO);
         close(errfd[0]);
         close(errfd[1]);
+        if (options.memory_limit != 0) {
+            const rlimit limit = {options.memory_limit, options.memory_limit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         if (options.file_size_limit != 0) {
             signal(SIGXFSZ, SIG_IGN);
             const rlimit limit = {options.file_size_limit, options.file_size_limit};
@@ -195,7 +199,9 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
         }
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.peak_memory_kib = usage.ru_maxrss;
     if (feeder.joinable())
         feeder.join();
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -17,6 +17,7 @@ struct ToolRun {
     int signal = 0;      // the signal that ended it, when one did
     std::string out;     // all of standard output
     std::string err;     // all of standard error
+    long peak_memory_kib = 0;  // the most memory it held at once (its peak resident set)
 };
 
 struct RunOptions {
@@ -31,6 +32,10 @@ struct RunOptions {
     // Non-zero: no file of the run may grow past this many bytes, as on a
     // disk that fills (a write past it fails with EFBIG).
     unsigned long file_size_limit = 0;
+    // Non-zero: its address space may not grow past this many bytes, so
+    // that an allocation fails as on a machine without the memory. (Not
+    // under the address sanitizer, which reserves far more at its start.)
+    unsigned long memory_limit = 0;
 };
 
 // Runs `exe` with `args` in the current directory `cwd`.

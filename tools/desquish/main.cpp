@@ -1,10 +1,15 @@
 // desquish: unpacks RNC-compressed files, packs files with RNC method 1 or 2,
 // and lists what RNC files hold. Outputs appear whole or not at all.
+#include <cerrno>
 #include <cstdio>
+#include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/files.h"
+#include "common/stdio_file.h"
 #include "common/output_file.h"
 #include "common/rnc_codec.h"
 #include "tools/modern/command_line.h"
@@ -22,22 +27,80 @@ void report(const std::string& file, const std::string& what, const std::string&
     modern::report(kProgram, file, what, reason);
 }
 
-// The input whole, or false with the message said.
-bool read_input(const std::string& name, Bytes* bytes)
+// An input opened and measured: its length from fstat where it is a
+// regular file, so that a size can be refused before a byte is read.
+struct Input {
+    std::string name;  // as typed, for messages
+    StdioFile file;
+    int64_t length = -1;  // -1: not a regular file; read as far as it goes
+};
+
+bool open_input(const std::string& name, Input* in)
+{
+    in->name = name;
+    errno = 0;
+    in->file = open_input_file(name.c_str());
+    if (!in->file) {
+        modern::report_system(kProgram, name, "cannot read", errno != 0 ? errno : ENOENT);
+        return false;
+    }
+    in->length = stream_file_size(in->file.get());
+    return true;
+}
+
+// Up to `count` more bytes of the input appended to *bytes, or false with
+// the message said.
+bool read_input(Input& in, size_t count, Bytes* bytes)
 {
     int error = 0;
-    const int r = read_whole_file(name.c_str(), bytes, &error);
+    if (in.length >= 0 && uint64_t(in.length) < count)
+        count = size_t(in.length);
+    try {
+        bytes->reserve(bytes->size() + count);
+    } catch (const std::exception&) {
+        // Read as it comes; the blocks say when memory runs out.
+    }
+    const int r = read_stream_bytes(in.file.get(), count, bytes, &error);
     if (r == 0)
         return true;
-    modern::report_system(kProgram, name, "cannot read", error);
+    if (r == 2)
+        report(in.name, "cannot read", "out of memory (" + std::to_string(count) + " bytes)");
+    else
+        modern::report_system(kProgram, in.name, "cannot read", error);
     return false;
 }
 
-bool write_output(const std::string& name, const Bytes& bytes)
+// The packed file: its header first, and only when that is an RNC header
+// the packed bytes it announces (padding after them is never read).
+//   0 read; 1 refused or failed, said; *header_result the header's code
+bool read_packed(Input& in, Bytes* packed, int* header_result)
 {
+    if (!read_input(in, RNC_HEADER_SIZE, packed))
+        return false;
+    RncHeader header;
+    *header_result = rnc_read_header(packed->data(), packed->size(), &header);
+    if (*header_result == RNC_NOT_RNC || *header_result == RNC_UNKNOWN_METHOD)
+        return true;
+    if (!read_input(in, header.packed_length, packed))
+        return false;
+    *header_result = rnc_read_header(packed->data(), packed->size(), &header);
+    return true;
+}
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(std::filesystem::path(a), std::filesystem::path(b), error) && !error;
+}
+
+// OUT takes the file whole, with no-replace semantics unless it is IN itself
+// or --force says so. A device or pipe named as OUT is written through.
+bool write_output(const std::string& in, const std::string& out, bool force, const Bytes& bytes)
+{
+    const OutputMode mode = force || same_file(in, out) ? OUTPUT_REPLACE : OUTPUT_NEW;
     int error = 0;
-    const int r = save_output_file(name, bytes.data(), bytes.size(), OUTPUT_REPLACE, &error);
-    return modern::report_output(kProgram, name, r, error) == modern::kOutputWritten;
+    const int r = save_output_file(out, bytes.data(), bytes.size(), mode, &error);
+    return modern::report_output(kProgram, out, r, error) == modern::kOutputWritten;
 }
 
 // True for the header faults that mean the file is no RNC file of ours at
@@ -55,58 +118,84 @@ bool refuse_unknown(const std::string& name, int header_result)
     return false;
 }
 
-int unpack_file(const std::string& in, const std::string& out)
+const char* unpack_failure(int result)
 {
+    return result == RNC_NO_MEMORY ? "out of memory" : rnc_result_text(result);
+}
+
+int unpack_file(const std::string& in_name, const std::string& out, bool force)
+{
+    Input in;
     Bytes packed;
-    if (!read_input(in, &packed))
+    int h = RNC_NOT_RNC;
+    if (!open_input(in_name, &in) || !read_packed(in, &packed, &h))
         return 1;
-    RncHeader header;
-    const int h = rnc_read_header(packed.data(), packed.size(), &header);
-    if (refuse_unknown(in, h))
+    // Closed before OUT, which may be IN, takes its name (Windows replaces no open file).
+    in.file.reset();
+    if (refuse_unknown(in_name, h))
         return 1;
     Bytes unpacked;
     const int r = rnc_unpack(packed.data(), packed.size(), &unpacked);
     if (r != RNC_OK) {
-        report(in, "cannot unpack", rnc_result_text(r));
+        report(in_name, "cannot unpack", unpack_failure(r));
         return 1;
     }
-    return write_output(out, unpacked) ? 0 : 1;
+    return write_output(in_name, out, force, unpacked) ? 0 : 1;
 }
 
-int pack_file(const std::string& in, const std::string& out, int method)
+int pack_file(const std::string& in_name, const std::string& out, int method, bool force)
 {
-    Bytes data;
-    if (!read_input(in, &data))
+    Input in;
+    if (!open_input(in_name, &in))
         return 1;
+    // Measured before a byte is read; a stream of unknown length is read to one byte past the limit.
+    if (in.length > int64_t{RNC_MAX_UNPACKED}) {
+        report(in_name, "cannot pack", "larger than 1 GiB");
+        return 1;
+    }
+    Bytes data;
+    if (!read_input(in, size_t{RNC_MAX_UNPACKED} + 1, &data))
+        return 1;
+    in.file.reset();
     if (data.empty()) {
-        report(in, "empty file, nothing to pack");
+        report(in_name, "empty file, nothing to pack");
         return 1;
     }
     Bytes packed;
     const int r = rnc_pack(data.data(), data.size(), method, &packed);
     if (r != RNC_OK) {
-        report(in, "cannot pack", r == RNC_TOO_LARGE ? "larger than 1 GiB" : rnc_result_text(r));
+        report(in_name, "cannot pack",
+               r == RNC_TOO_LARGE   ? "larger than 1 GiB"
+               : r == RNC_NO_MEMORY ? "out of memory (" + std::to_string(data.size()) + " bytes to pack)"
+                                    : std::string(rnc_result_text(r)));
         return 1;
     }
     // What is written must unpack to the input.
     Bytes check;
-    if (rnc_unpack(packed.data(), packed.size(), &check) != RNC_OK || check != data) {
-        report(in, "cannot pack", "the packed data does not unpack to the input");
+    const int checked = rnc_unpack(packed.data(), packed.size(), &check);
+    if (checked == RNC_NO_MEMORY) {
+        report(in_name, "cannot pack", "out of memory (" + std::to_string(data.size()) + " bytes to check)");
         return 1;
     }
-    return write_output(out, packed) ? 0 : 1;
+    if (checked != RNC_OK || check != data) {
+        report(in_name, "cannot pack", "the packed data does not unpack to the input");
+        return 1;
+    }
+    return write_output(in_name, out, force, packed) ? 0 : 1;
 }
 
 // One line per RNC file on standard output; 0 when its CRCs hold.
 int list_file(const std::string& name)
 {
+    Input in;
     Bytes packed;
-    if (!read_input(name, &packed))
+    int h = RNC_NOT_RNC;
+    if (!open_input(name, &in) || !read_packed(in, &packed, &h))
         return 1;
-    RncHeader header;
-    const int h = rnc_read_header(packed.data(), packed.size(), &header);
     if (refuse_unknown(name, h))
         return 1;
+    RncHeader header;
+    rnc_read_header(packed.data(), packed.size(), &header);
     int r = h;
     if (r == RNC_OK) {
         Bytes unpacked;
@@ -120,7 +209,7 @@ int list_file(const std::string& name)
     else if (r == RNC_UNPACKED_CRC)
         state = "packed CRC holds, unpacked CRC does not";
     else
-        state = std::string("damaged: ") + rnc_result_text(r);
+        state = std::string("damaged: ") + unpack_failure(r);
     printf("%s: method %d, %lu bytes packed, %lu unpacked: %s\n", name.c_str(), header.method,
            static_cast<unsigned long>(header.packed_length), static_cast<unsigned long>(header.unpacked_length),
            state.c_str());
@@ -132,13 +221,14 @@ int list_file(const std::string& name)
 int main(int argc, char** argv)
 {
     CLI::App app{"Unpack RNC-compressed files, pack files with RNC method 1 or 2, or list RNC files.\n"
-                 "  desquish IN OUT                     unpack IN into OUT\n"
-                 "  desquish --pack [--method M] IN OUT pack IN into OUT\n"
-                 "  desquish --list FILE...             method, lengths and CRCs of each FILE\n"
-                 "OUT may be IN; it is replaced only by a complete, checked file.",
+                 "  desquish [--force] IN OUT                     unpack IN into OUT\n"
+                 "  desquish --pack [--method M] [--force] IN OUT pack IN into OUT\n"
+                 "  desquish --list FILE...                       method, lengths and CRCs of each FILE\n"
+                 "OUT may be IN; it is replaced only by a complete, checked file.\n"
+                 "Another existing OUT is replaced only with --force.",
                  kProgram};
     modern::prepare_app(app);
-    bool pack = false, list = false;
+    bool pack = false, list = false, force = false;
     int method = 1;
     std::vector<std::string> files;
     CLI::Option* pack_flag = app.add_flag("--pack", pack, "Pack IN into OUT");
@@ -146,9 +236,11 @@ int main(int argc, char** argv)
         app.add_option("--method", method, "Packing method: 1 (smaller, the default) or 2 (quicker to unpack)")
             ->check(CLI::IsMember({1, 2}));
     CLI::Option* list_flag = app.add_flag("--list", list, "List each FILE's method, lengths and CRCs");
+    CLI::Option* force_flag = app.add_flag("--force", force, "Replace an existing OUT that is not IN");
     app.add_option("FILES", files, "IN OUT, or the files to list");
     method_option->needs(pack_flag);
     list_flag->excludes(pack_flag);
+    list_flag->excludes(force_flag);
 
     const int parsed = modern::parse_command_line(app, argc, argv);
     if (parsed != modern::kRunProgram)
@@ -169,5 +261,5 @@ int main(int argc, char** argv)
                                            (files.size() == 1 ? "" : "s"));
         return modern::kUsageError;
     }
-    return pack ? pack_file(files[0], files[1], method) : unpack_file(files[0], files[1]);
+    return pack ? pack_file(files[0], files[1], method, force) : unpack_file(files[0], files[1], force);
 }

@@ -1,9 +1,34 @@
 #include "tools/modern/messages.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace modern {
+
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7f) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        }
+    }
+    return out;
+}
 
 std::string counted(uint64_t n, const char* one, const char* many)
 {
@@ -15,13 +40,15 @@ void report(const std::string& program, const std::string& file, const std::stri
     std::string line = program + ": " + file + ": " + what;
     if (!reason.empty())
         line += ": " + reason;
-    line += '\n';
+    line = escaped(line) + '\n';
     fputs(line.c_str(), stderr);
 }
 
 void report_system(const std::string& program, const std::string& file, const std::string& what, int error)
 {
-    report(program, file, what, strerror(error));
+    // The system's text for ENOMEM ("Cannot allocate memory") reads as a
+    // fault of the file; every program says it the same plain way.
+    report(program, file, what, error == ENOMEM ? "out of memory" : strerror(error));
 }
 
 void report_usage(const std::string& program, const std::string& problem)
@@ -32,7 +59,7 @@ void report_usage(const std::string& program, const std::string& problem)
     for (char& c : text)
         if (c == '\n' || c == '\r')
             c = ' ';
-    const std::string line = program + ": " + text + "; see '" + program + " --help'\n";
+    const std::string line = escaped(program + ": " + text + "; see '" + program + " --help'") + "\n";
     fputs(line.c_str(), stderr);
 }
 

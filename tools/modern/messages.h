@@ -3,6 +3,8 @@
 //   "<program>: <file>: <what>"             where there is no more to say
 //   "<program>: <problem>; see '<program> --help'"   a usage error
 // The reason of a system failure is the system's own text for its errno.
+// Every message is one line: control characters in it (a line break in a
+// file name) are written as escapes, "\n", "\r", "\t" or "\xHH".
 #ifndef TOOLS_MODERN_MESSAGES_H
 #define TOOLS_MODERN_MESSAGES_H
 
@@ -11,6 +13,10 @@
 
 namespace modern {
 
+// `text` with its control characters written as escapes, as messages
+// show them: "pic\n0005.png" becomes "pic\\n0005.png".
+std::string escaped(const std::string& text);
+
 // "1 picture", "0 pictures", "2 pictures": `n` with the word for its number.
 std::string counted(uint64_t n, const char* one, const char* many);
 
@@ -18,7 +24,8 @@ std::string counted(uint64_t n, const char* one, const char* many);
 void report(const std::string& program, const std::string& file, const std::string& what,
             const std::string& reason = std::string());
 
-// report() with the system's text for `error` (an errno value) as the reason.
+// report() with the system's text for `error` (an errno value) as the
+// reason; for ENOMEM "out of memory".
 void report_system(const std::string& program, const std::string& file, const std::string& what, int error);
 
 // "<program>: <problem>; see '<program> --help'". `problem` is put on one

@@ -9,7 +9,12 @@ int report_output(const std::string& program, const std::string& path, int resul
 {
     if (result == OUTPUT_OK)
         return kOutputWritten;
-    report_system(program, path, result == OUTPUT_CANNOT_CREATE ? "cannot create" : "cannot write", error);
+    if (result == OUTPUT_EXISTS)
+        report(program, path, "already exists", "use --force to replace it");
+    else if (result == OUTPUT_NOT_REGULAR)
+        report(program, path, "not a regular file", "only a file may take it");
+    else
+        report_system(program, path, result == OUTPUT_CANNOT_CREATE ? "cannot create" : "cannot write", error);
     return kOutputFailed;
 }
 

@@ -4,6 +4,9 @@
 // with pixdump.json (and, asked, a gallery page) beside them, `sheet` draws
 // them on contact sheets, `pack` builds a pair from such a folder again, and
 // `animate` plays a level sprite pair's walks as GIF files.
+#include <cstdio>
+#include <new>
+
 #include "tools/modern/command_line.h"
 #include "tools/pixdump/extract/extract.h"
 #include "tools/pixdump/pack/pack.h"
@@ -15,7 +18,9 @@
 #include "tools/pixdump/preview/animate.h"
 #endif
 
-int main(int argc, char** argv)
+namespace {
+
+int run_program(int argc, char** argv)
 {
     CLI::App app{"Take the pictures out of the TAB/DAT and TAB/JTY pairs of Zephrin engine games.\n"
                  "  pixdump list [--json] PAIR      what the pair holds, entry by entry\n"
@@ -49,4 +54,20 @@ int main(int argc, char** argv)
         if (command.command->parsed())
             return command.run();
     return PIXDUMP_EXIT_USAGE;  // require_subcommand(1) lets no run reach here
+}
+
+}  // namespace
+
+// Memory the command line's own tables cannot have (they are made before
+// any subcommand runs, and each subcommand catches its own shortage) ends
+// the run with the message every shortage gives, not an abort; the outputs
+// a run had open are removed as they unwind.
+int main(int argc, char** argv)
+{
+    try {
+        return run_program(argc, argv);
+    } catch (const std::bad_alloc&) {
+        fputs("pixdump: out of memory\n", stderr);
+        return PIXDUMP_EXIT_FAILED;
+    }
 }

@@ -1,12 +1,20 @@
 // pixdump extract: the selected pictures of a pair as PNG (or the classic
 // BMP) files in a folder, and pixdump.json (with --gallery index.html too)
-// beside them. Every file is written under a temporary name and renamed
-// into place; no existing file is replaced without --force, and on a
-// conflict nothing is written at all.
+// beside them. A new name is created exclusively and written in place (the
+// quickest way to a new file); every file the run made is listed in one
+// batch and removed again if the run fails or is stopped, so that a
+// conflict (an earlier file, another run into the same folder) ends the run
+// with nothing of it left. The manifest is written whole under no name and
+// takes its name last, with no-replace semantics: a folder with a
+// pixdump.json holds a complete extraction, one without it (a run killed
+// outright) an incomplete one. With --force an existing file is replaced
+// through a temporary and a rename; a device, pipe or folder under a name is
+// never written or replaced.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <new>
 #include <memory>
 #include <set>
@@ -37,6 +45,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // Jobs in flight per worker: enough to keep the workers busy while a file is
 // written, few enough for the memory bound.
 constexpr size_t kJobsPerWorker = 2;
@@ -46,7 +56,8 @@ constexpr size_t kManifestBlock = 64 * 1024;
 // The pair's INF file, when there is one, for --group and the manifest.
 //   0 read or none; 1 --inf names no file, or the file cannot be read; 2
 //   --group without an INF file (each reported)
-int read_pair_inf(const pixdump::ExtractOptions& options, const OPENED_PAIR& pair, std::string* path, LEVSPRITESINF* table)
+int read_pair_inf(const pixdump::ExtractOptions& options, const OPENED_PAIR& pair, std::string* path, LEVSPRITESINF* table,
+                  std::vector<unsigned char>* tail)
 {
     switch (pixdump::find_inf(options.inf, pair.files.base, path)) {
     case pixdump::InfFind::Failed:
@@ -61,7 +72,7 @@ int read_pair_inf(const pixdump::ExtractOptions& options, const OPENED_PAIR& pai
     case pixdump::InfFind::Found:
         break;
     }
-    return pixdump::read_inf(*path, table) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
+    return pixdump::read_inf(*path, table, tail) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
 }
 
 // The pictures of group `group` of the INF file: the range actordump
@@ -112,7 +123,9 @@ struct EXTRACT_RUN {
     SELECTION selection;
     bool png = true;
     int digits = 4;
-    std::set<std::string> existing;  // names in the folder before the run
+    OutputBatch made;                 // the files this run created
+    bool masks_listed = false;        // the folder was listed for earlier masks
+    std::set<std::string> old_masks;  // the masks the listing found
     OutputFile manifest;
     std::string manifest_text;  // not yet written
     bool any_entries = false;
@@ -149,11 +162,21 @@ bool flush_manifest(EXTRACT_RUN* run, bool all)
     return false;
 }
 
+// A file of the run: a new name created in place into the batch; with
+// --force, an existing regular file replaced.
+int publish(EXTRACT_RUN* run, const std::string& path, const void* data, size_t size, int* error)
+{
+    int r = save_output_file(path, data, size, OUTPUT_NEW_IN_PLACE, error, OUTPUT_WITH_OTHERS, &run->made);
+    if (r == OUTPUT_EXISTS && run->options->force)
+        r = save_output_file(path, data, size, OUTPUT_REPLACE, error, OUTPUT_WITH_OTHERS);
+    return r;
+}
+
 bool save(EXTRACT_RUN* run, const std::string& name, const unsigned char* data, size_t size)
 {
     const std::string path = output_path(run->options->dir, name);
     int error = 0;
-    const int r = save_output_file(path, data, size, OUTPUT_REPLACE, &error);
+    const int r = publish(run, path, data, size, &error);
     if (r == OUTPUT_OK)
         return true;
     progress_erase(&run->bar);
@@ -200,12 +223,6 @@ void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& 
             ++run->written;
         if (!file.empty() && entry::damaged(entry.status))
             report_damage(&run->damage, run->pair->files.pixel, entry, "written as decoded", &run->bar);
-        // A mask of an earlier run must not stand beside a picture that has none.
-        if (!file.empty() && mask.empty() && !run->existing.empty()) {
-            const std::string mask_name = picture_name(entry.number, run->digits, ".mask.png");
-            if (name_taken(run->existing, mask_name))
-                std::remove(output_path(run->options->dir, mask_name).c_str());
-        }
         progress_step(&run->bar);
         if (run->tally != nullptr && run->tally->pictures_done != nullptr)
             ++*run->tally->pictures_done;
@@ -221,6 +238,35 @@ void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& 
     run->manifest_text += manifest_entry(line, !run->any_entries);
     run->any_entries = true;
     flush_manifest(run, false);
+}
+
+// A mask of an earlier run must not stand beside a picture that has none
+// (pack would take it for the picture's): without --force it is a conflict,
+// with --force it goes. The folder's listing, where it could be made, says
+// which masks there were; where it could not, each name is looked at.
+bool no_earlier_mask(EXTRACT_RUN* run, uint32_t number)
+{
+    if (run->masks_listed && run->old_masks.empty())
+        return true;
+    const std::string name = picture_name(number, run->digits, ".mask.png");
+    if (run->masks_listed && !name_taken(run->old_masks, name))
+        return true;
+    const std::string path = output_path(run->options->dir, name);
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(fs::path(path), error);
+    if (status.type() == fs::file_type::not_found)
+        return true;
+    if (run->options->force && status.type() == fs::file_type::regular && fs::remove(fs::path(path), error))
+        return true;
+    progress_erase(&run->bar);
+    if (!run->options->force)
+        modern::report_output(kProgram, path, OUTPUT_EXISTS, EEXIST);
+    else if (error)
+        modern::report(kProgram, path, "cannot remove the earlier mask", error.message());
+    else
+        modern::report_output(kProgram, path, OUTPUT_NOT_REGULAR, 0);
+    run->failed = true;
+    return false;
 }
 
 void write_encoded(EXTRACT_RUN* run, ENCODE_JOB* job)
@@ -244,6 +290,8 @@ void write_encoded(EXTRACT_RUN* run, ENCODE_JOB* job)
         mask = picture_name(entry.number, run->digits, ".mask.png");
         if (!save(run, mask, job->png.mask_png.data(), job->png.mask_png.size()))
             return;
+    } else if (!no_earlier_mask(run, entry.number)) {
+        return;
     }
     if (!save(run, name, job->png.png.data(), job->png.png.size()))
         return;
@@ -290,7 +338,7 @@ void write_bmp_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const ENTRY_PICT
         return;
     }
     const std::string name = picture_name(entry.number, run->digits, ".bmp");
-    if (save(run, name, run->bmp.image.data(), run->bmp.image.size()))
+    if (no_earlier_mask(run, entry.number) && save(run, name, run->bmp.image.data(), run->bmp.image.size()))
         finish_entry(run, entry, name, "", -1, uint32_t(width), uint32_t(height));
 }
 
@@ -357,26 +405,46 @@ struct EXTRACT_SINK : ENTRY_SINK {
     }
 };
 
-// Names the first file of the run that is there already.
-bool conflict(EXTRACT_RUN* run)
+// Before any work, the names a conflict would otherwise show only at the
+// end: the manifest's and the gallery page's. With --force an earlier
+// manifest goes now: until the new one is written the folder is not a
+// complete extraction, whatever pictures are replaced before a failure.
+bool ready_for_manifest(EXTRACT_RUN* run, const std::string& manifest_path, const std::string& page_path)
 {
-    const uint32_t count = run->pair->count;
-    const char* suffix = run->png ? ".png" : ".bmp";
-    const auto taken = [run](const std::string& name) {
-        if (!name_taken(run->existing, name))
-            return false;
-        modern::report(kProgram, output_path(run->options->dir, name), "already exists", "use --force to replace it");
+    if (!run->options->force)
+        return name_is_free(manifest_path) && (!run->options->gallery || name_is_free(page_path));
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(fs::path(manifest_path), error);
+    if (status.type() == fs::file_type::not_found)
         return true;
-    };
-    for (const auto& [first, last] : run->selection.all ? std::vector<std::pair<uint32_t, uint32_t>>{{0, UINT32_MAX}}
-                                                        : run->selection.ranges) {
-        for (uint64_t n = first; n <= last && n < count; ++n) {
-            if (taken(picture_name(uint32_t(n), run->digits, suffix)) ||
-                taken(picture_name(uint32_t(n), run->digits, ".mask.png")))
-                return true;
-        }
+    if (status.type() != fs::file_type::regular) {
+        modern::report_output(kProgram, manifest_path, OUTPUT_NOT_REGULAR, 0);
+        return false;
     }
-    return taken(kManifestName) || (run->options->gallery && taken(preview::kGalleryName));
+    if (!fs::remove(fs::path(manifest_path), error)) {
+        modern::report(kProgram, manifest_path, "cannot remove the earlier manifest", error.message());
+        return false;
+    }
+    return true;
+}
+
+// The gallery page, among the run's files, before the manifest; with the
+// walks of the groups of `groups` where the pair has an INF file.
+bool write_page(EXTRACT_RUN* run, const std::string& page_path, const LEVSPRITESINF* groups)
+{
+    std::string page;
+    std::vector<preview::GalleryWalk> walks;
+    size_t more_walks = 0;
+    if ((groups != nullptr &&
+         !preview::plan_gallery_walks(*groups, run->pair->count, run->gallery, &walks, &more_walks)) ||
+        preview::build_gallery_page(run->gallery, run->pair->files.base, kManifestName, &page, &walks,
+                                    more_walks) != preview::GalleryResult::Ok) {
+        modern::report(kProgram, page_path, "cannot make the page", "out of memory");
+        return false;
+    }
+    int error = 0;
+    const int r = publish(run, page_path, page.data(), page.size(), &error);
+    return modern::report_output(kProgram, page_path, r, error) == modern::kOutputWritten;
 }
 
 std::string where(const std::string& dir)
@@ -405,7 +473,8 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     run.pair = &pair;
     std::string inf;
     LEVSPRITESINF groups;
-    if (const int failed = read_pair_inf(options, pair, &inf, &groups))
+    std::vector<unsigned char> inf_tail;
+    if (const int failed = read_pair_inf(options, pair, &inf, &groups, &inf_tail))
         return failed;
     if (options.has_group) {
         if (const int failed = group_selection(options, pair, inf, groups, &run.selection))
@@ -422,12 +491,13 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     run.digits = name_digits(pair.count);
     if (!collect_offsets(&pair, &run.offsets))
         return PIXDUMP_EXIT_FAILED;
-    run.existing = names_in_folder(options.dir);
-    if (!options.force && conflict(&run))
-        return PIXDUMP_EXIT_FAILED;
-
     const std::string manifest_path = output_path(options.dir, kManifestName);
-    const int opened = output_open(&run.manifest, manifest_path, OUTPUT_REPLACE);
+    const std::string page_path = output_path(options.dir, preview::kGalleryName);
+    if (!ready_for_manifest(&run, manifest_path, page_path))
+        return PIXDUMP_EXIT_FAILED;
+    run.masks_listed = list_names_ending(options.dir, ".mask.png", &run.old_masks);
+    const int opened = output_open(&run.manifest, manifest_path, options.force ? OUTPUT_REPLACE : OUTPUT_NEW,
+                                   OUTPUT_WITH_OTHERS);
     if (opened != OUTPUT_OK)
         return modern::report_output(kProgram, manifest_path, opened, run.manifest.error);
     MANIFEST_HEAD head;
@@ -439,7 +509,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     head.pictures = run.png ? "png" : "bmp";
     head.working_folder = working_folder(options.dir);
     if (!inf.empty())
-        record_groups(inf, groups, &head);
+        record_groups(inf, groups, inf_tail, &head);
     head.palette_choice = !options.palette_choice.empty() ? options.palette_choice
                           : options.palette.empty()       ? "same base name"
                                                           : "--palette";
@@ -470,6 +540,8 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
         tally->skipped = run.skipped;
         tally->damaged = run.damage.count;
     }
+    if (!run.failed && options.gallery && !write_page(&run, page_path, inf.empty() ? nullptr : &groups))
+        run.failed = true;
     if (!run.failed) {
         run.manifest_text += manifest_tail(run.any_entries);
         if (flush_manifest(&run, true)) {
@@ -479,28 +551,12 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
         }
     }
     if (run.failed) {
+        // Nothing of the run stays: the files it made go with the manifest.
         output_abandon(&run.manifest);
+        output_batch_drop(&run.made);
         return PIXDUMP_EXIT_FAILED;
     }
-    if (options.gallery) {
-        const std::string page = output_path(options.dir, preview::kGalleryName);
-        int error = 0;
-        std::vector<preview::GalleryWalk> walks;
-        size_t more_walks = 0;
-        if (!inf.empty() && !preview::plan_gallery_walks(groups, pair.count, run.gallery, &walks, &more_walks)) {
-            modern::report(kProgram, page, "cannot make the page", "out of memory");
-            return PIXDUMP_EXIT_FAILED;
-        }
-        const preview::GalleryResult made = preview::write_gallery_page(page, run.gallery, pair.files.base,
-                                                                        kManifestName, &error, &walks, more_walks);
-        if (made != preview::GalleryResult::Ok) {
-            if (made == preview::GalleryResult::NoMemory)
-                modern::report(kProgram, page, "cannot make the page", "out of memory");
-            else
-                modern::report_system(kProgram, page, "cannot write", error);
-            return PIXDUMP_EXIT_FAILED;
-        }
-    }
+    output_batch_keep(&run.made);
     if (!options.quiet) {
         const std::string line = std::string(kProgram) + ": " + modern::counted(run.written, "picture", "pictures") +
                                  " written into " + where(options.dir) + ", " + std::to_string(run.skipped) + " skipped, " +

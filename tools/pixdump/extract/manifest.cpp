@@ -109,7 +109,8 @@ int64_t shared_with(const SHARED_OFFSETS& offsets, const PAIR_ENTRY& entry)
     return number < entry.number ? int64_t(number) : -1;
 }
 
-void record_groups(const std::string& path, const LEVSPRITESINF& table, MANIFEST_HEAD* head)
+void record_groups(const std::string& path, const LEVSPRITESINF& table, const std::vector<unsigned char>& tail,
+                   MANIFEST_HEAD* head)
 {
     std::vector<uint32_t> values = pixdump::inf_values(table);
     if (values.size() > kManifestMaxGroups) {
@@ -121,6 +122,7 @@ void record_groups(const std::string& path, const LEVSPRITESINF& table, MANIFEST
     head->inf = path;
     head->groups = std::move(values);
     head->has_groups = true;
+    head->inf_tail = tail;
 }
 
 std::string manifest_head(const MANIFEST_HEAD& head)
@@ -149,6 +151,12 @@ std::string manifest_head(const MANIFEST_HEAD& head)
             text += std::to_string(head.groups[g]);
         }
         text += "],\n";
+        if (!head.inf_tail.empty()) {
+            text += "  \"inf_tail\": [";
+            for (size_t b = 0; b < head.inf_tail.size(); ++b)
+                text += (b != 0 ? ", " : "") + std::to_string(head.inf_tail[b]);
+            text += "],\n";
+        }
     }
     if (!head.palette_choice.empty())
         field("palette_choice", head.palette_choice);

@@ -13,6 +13,7 @@
 //     "working_folder": "..",           extract: the folder it ran in, from the manifest's
 //     "inf": "data/sample8.inf",        with an INF file beside the pair: it, and
 //     "groups": [2, 4, 6],              its values, the first picture of groups 1, 2, ...
+//     "inf_tail": [0, 0],               only when it has them: the bytes past its last value
 //     "palette_choice": "same base name",  why this palette (extract only)
 //     "tab_bytes": 204, "tab_modified": "2026-12-25T18:06:53.123456789Z",
 //     "pixels_bytes": ..., "pixels_modified": ..., "palette_bytes": ..., "palette_modified": ...
@@ -62,6 +63,7 @@ struct MANIFEST_HEAD {
     std::string inf;             // the INF file beside the pair (or --inf); empty: none
     std::vector<uint32_t> groups;  // its values: the first picture of groups 1, 2, ...
     bool has_groups = false;       // groups recorded (an INF file beside the pair)
+    std::vector<unsigned char> inf_tail;  // the 1 to 3 bytes past its last whole value, which readers ignore
     std::string palette_choice;  // empty: left out
     INPUT_STAMP tab_stamp;       // each left out when not recorded
     INPUT_STAMP pixels_stamp;
@@ -94,7 +96,8 @@ int64_t shared_with(const SHARED_OFFSETS& offsets, const PAIR_ENTRY& entry);
 
 // The INF file `path` and its table's values into the head; a table of
 // more than kManifestMaxGroups values is said and left out.
-void record_groups(const std::string& path, const LEVSPRITESINF& table, MANIFEST_HEAD* head);
+void record_groups(const std::string& path, const LEVSPRITESINF& table, const std::vector<unsigned char>& tail,
+                   MANIFEST_HEAD* head);
 
 // The text from the opening brace up to the entries' opening bracket.
 std::string manifest_head(const MANIFEST_HEAD& head);

@@ -69,14 +69,36 @@ int make_output_folder(const std::string& dir)
     return 1;
 }
 
-std::set<std::string> names_in_folder(const std::string& dir)
+bool list_names_ending(const std::string& dir, const std::string& suffix, std::set<std::string>* names)
 {
-    std::set<std::string> names;
+    names->clear();
     std::error_code error;
     std::filesystem::directory_iterator it(std::filesystem::path(dir.empty() ? "." : dir), error);
-    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error))
-        names.insert(folded(it->path().filename().string()));
-    return names;
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const std::string name = folded(it->path().filename().string());
+        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            names->insert(name);
+    }
+    if (error)
+        names->clear();
+    return !error;
+}
+
+bool name_is_free(const std::string& path, bool device_allowed)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(fs::path(path), error);
+    if (status.type() == fs::file_type::not_found)
+        return true;
+    if (device_allowed && (status.type() == fs::file_type::character || status.type() == fs::file_type::block ||
+                           status.type() == fs::file_type::fifo))
+        return true;
+    if (error)
+        modern::report(kProgram, path, "cannot be checked", error.message());
+    else
+        modern::report(kProgram, path, "already exists", "use --force to replace it");
+    return false;
 }
 
 bool name_taken(const std::set<std::string>& names, const std::string& name)

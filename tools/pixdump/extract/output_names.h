@@ -22,9 +22,21 @@ std::string output_path(const std::string& dir, const std::string& name);
 //   0 there; 1 cannot be made (reported with the system's reason)
 int make_output_folder(const std::string& dir);
 
-// The names in `dir` (none when it cannot be read), for the conflict
-// check; on Windows in lower case, as its file systems ignore case.
-std::set<std::string> names_in_folder(const std::string& dir);
+// The names in `dir` that end in `suffix`, into *names; on Windows in lower
+// case, as its file systems ignore case. A hint only, never the proof that
+// a name is free (a folder may be written and not listed).
+//   true listed; false the folder cannot be listed (*names empty)
+bool list_names_ending(const std::string& dir, const std::string& suffix, std::set<std::string>* names);
+
+// Whether the name is free, asked of the name itself (lstat), never of a
+// folder listing; says why when it is not:
+//   "<path>: already exists: use --force to replace it", or
+//   "<path>: cannot be checked: <reason>" (a name that cannot be checked is
+//   treated as taken).
+// With `device_allowed` (an output that is one file) a device or pipe under
+// the name counts as free: it is written through, never replaced.
+//   true free; false taken or not checkable (said)
+bool name_is_free(const std::string& path, bool device_allowed = false);
 
 // Whether `name` is among `names` (ignoring case on Windows).
 bool name_taken(const std::set<std::string>& names, const std::string& name);

@@ -21,13 +21,24 @@ namespace {
 // of one too large for a TAB entry.
 const pixfmt::ReadLimits kReadLimits{4096, 4096};
 
+// A picture file (or its mask), measured before it is read: none that pack
+// reads (at most 4096 x 4096, for its message) comes near this size.
+constexpr size_t kMaxPictureFile = size_t{64} << 20;
+
 int read_file(PackRun* run, const std::string& path, std::vector<unsigned char>* bytes)
 {
     int error = 0;
-    if (read_whole_file(path.c_str(), bytes, &error) == 0)
+    int64_t length = -1;
+    const int r = read_whole_file_within(path.c_str(), kMaxPictureFile, bytes, &length, &error);
+    if (r == 0)
         return PIXDUMP_EXIT_OK;
     progress_erase(&run->bar);
-    modern::report_system(kProgram, path, "cannot read", error);
+    if (r == 4)
+        modern::report(kProgram, path, "cannot be packed",
+                       (length >= 0 ? std::to_string(length) : "more than " + std::to_string(kMaxPictureFile)) +
+                           " bytes, far more than a picture a TAB entry holds (at most 255 x 255)");
+    else
+        modern::report_system(kProgram, path, "cannot read", error);
     return PIXDUMP_EXIT_FAILED;
 }
 
@@ -229,7 +240,7 @@ int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
         modern::report_system(kProgram, run->tab_path, "cannot be made", ENOMEM);
         return PIXDUMP_EXIT_FAILED;
     }
-    if (!run->inf_path.empty() && pixfmt::write_inf(run->manifest.head.groups, inf) != pixfmt::InfWriteResult::Ok) {
+    if (!run->inf_path.empty() && pixfmt::write_inf(run->manifest.head.groups, run->manifest.head.inf_tail, inf) != pixfmt::InfWriteResult::Ok) {
         modern::report_system(kProgram, run->inf_path, "cannot be made", ENOMEM);
         return PIXDUMP_EXIT_FAILED;
     }

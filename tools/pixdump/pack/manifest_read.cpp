@@ -22,9 +22,9 @@ constexpr size_t kQuoted = 40;
 // before it is built, so that memory follows what is read, not the text.
 const char* const kHeadFields[] = {"format",        "kind",          "entries",         "tab",
                                    "pixels",        "palette",       "full_range",      "pictures",
-                                   "working_folder", "inf",          "groups",          "palette_choice",
-                                   "tab_bytes",     "tab_modified",  "pixels_bytes",    "pixels_modified",
-                                   "palette_bytes", "palette_modified"};
+                                   "working_folder", "inf",          "groups",          "inf_tail",
+                                   "palette_choice", "tab_bytes",    "tab_modified",    "pixels_bytes",
+                                   "pixels_modified", "palette_bytes", "palette_modified"};
 const char* const kEntryFields[] = {"number", "file",  "mask",  "transparent", "offset",
                                     "width",  "height", "bytes", "status",      "shares"};
 
@@ -224,6 +224,25 @@ void take_group(const json& value, const std::string& field, MANIFEST* manifest,
     manifest->head.groups.push_back(uint32_t(start));
 }
 
+// One value of "inf_tail": a byte the INF file holds after its last whole
+// value, at most 3 of them.
+void take_tail_byte(const json& value, const std::string& field, MANIFEST* manifest, PROBLEMS* problems)
+{
+    if (!problems->ok())
+        return;
+    if (manifest->head.inf_tail.size() >= 3) {
+        problems->add(ManifestRead::BadField, "inf_tail", "more than the 3 bytes past an INF file's last value");
+        return;
+    }
+    int64_t byte = 0;
+    std::string why;
+    if (!whole_number(value, 0, 255, &byte, &why)) {
+        problems->add(ManifestRead::BadField, field, why);
+        return;
+    }
+    manifest->head.inf_tail.push_back(static_cast<unsigned char>(byte));
+}
+
 // The head's fields, once the whole text is read.
 void take_head(const json& top, MANIFEST* manifest, PROBLEMS* problems)
 {
@@ -262,6 +281,9 @@ void take_head(const json& top, MANIFEST* manifest, PROBLEMS* problems)
     if (groups != nullptr && !groups->is_null() && !groups->is_array())
         f.bad("groups", quoted(*groups) + " is not a list");
     manifest->head.has_groups = groups != nullptr && groups->is_array();
+    const json* tail = f.find("inf_tail", false);
+    if (tail != nullptr && !tail->is_null() && !tail->is_array())
+        f.bad("inf_tail", quoted(*tail) + " is not a list");
     if (problems->ok() && !manifest->head.pictures.empty() && manifest->head.pictures != "png" &&
         manifest->head.pictures != "bmp")
         f.bad("pictures", quoted(top.at("pictures")) + " is neither png nor bmp");
@@ -344,7 +366,10 @@ std::string syntax_error_text(const json::exception& error)
 // JSON dropped, and every value that is not read is passed over unbuilt.
 class ManifestWalker {
 public:
-    ManifestWalker(MANIFEST* manifest, PROBLEMS* problems) : manifest_(manifest), problems_(problems) {}
+    ManifestWalker(MANIFEST* manifest, PROBLEMS* problems, size_t max_entries)
+        : manifest_(manifest), problems_(problems), max_entries_(max_entries)
+    {
+    }
 
     // The parser's callback: false drops what was just parsed, or skips the
     // object or list just opened.
@@ -364,7 +389,7 @@ public:
         case json::parse_event_t::array_end:
             if (depth == 1) {
                 in_entries_ = false;
-                in_groups_ = false;
+                head_list_ = HeadList::None;
             }
             return true;
         case json::parse_event_t::object_end:
@@ -383,7 +408,11 @@ private:
     bool in_head(int depth) const { return depth == 1; }
     bool in_entry(int depth) const { return depth == 3 && in_entries_; }
     std::string entry_field() const { return "entries[" + std::to_string(manifest_->entries.size()) + "]"; }
-    std::string group_field() const { return "groups[" + std::to_string(manifest_->head.groups.size()) + "]"; }
+    std::string list_field() const
+    {
+        return head_list_ == HeadList::Groups ? "groups[" + std::to_string(manifest_->head.groups.size()) + "]"
+                                              : "inf_tail[" + std::to_string(manifest_->head.inf_tail.size()) + "]";
+    }
 
     // A field's name: read or passed over, refused when given twice.
     bool key(int depth, const json& parsed)
@@ -414,15 +443,16 @@ private:
                 problems_->add(ManifestRead::BadField, "", "not a JSON object, as a manifest is");
             return !list;
         }
-        // The INF groups: a list of numbers, each taken as it comes.
-        if (in_head(depth) && head_keys_.read && head_keys_.name == "groups") {
-            in_groups_ = list;
+        // The INF file's groups and the bytes past its last value: lists of
+        // numbers, each taken as it comes.
+        if (in_head(depth) && head_keys_.read && (head_keys_.name == "groups" || head_keys_.name == "inf_tail")) {
+            head_list_ = !list ? HeadList::None : head_keys_.name == "groups" ? HeadList::Groups : HeadList::InfTail;
             if (!list)
-                problems_->add(ManifestRead::BadField, "groups", "an object, not a list");
+                problems_->add(ManifestRead::BadField, head_keys_.name, "an object, not a list");
             return list;
         }
-        if (depth == 2 && in_groups_) {
-            problems_->add(ManifestRead::BadField, group_field(), what + ", not a number");
+        if (depth == 2 && head_list_ != HeadList::None) {
+            problems_->add(ManifestRead::BadField, list_field(), what + ", not a number");
             return false;
         }
         if (in_head(depth) && head_keys_.read) {
@@ -449,6 +479,9 @@ private:
     bool closed_object(int depth, const json& parsed)
     {
         if (depth == 2 && in_entries_) {
+            if (problems_->ok() && manifest_->entries.size() >= max_entries_)
+                problems_->add(ManifestRead::BadField, entry_field(),
+                               "a TAB of more than " + std::to_string(max_entries_) + " entries is not packed");
             if (problems_->ok())
                 take_entry(parsed, manifest_, problems_);
             return false;  // kept as a record; its JSON is dropped
@@ -458,8 +491,11 @@ private:
 
     bool value(int depth, const json& parsed)
     {
-        if (depth == 2 && in_groups_) {
-            take_group(parsed, group_field(), manifest_, problems_);
+        if (depth == 2 && head_list_ != HeadList::None) {
+            if (head_list_ == HeadList::Groups)
+                take_group(parsed, list_field(), manifest_, problems_);
+            else
+                take_tail_byte(parsed, list_field(), manifest_, problems_);
             return false;  // kept as a number; its JSON is dropped
         }
         if (depth == 2 && in_entries_) {
@@ -471,20 +507,23 @@ private:
 
     MANIFEST* manifest_;
     PROBLEMS* problems_;
+    size_t max_entries_;
     OBJECT_KEYS head_keys_, entry_keys_;
     bool in_entries_ = false;  // inside the list of entries
-    bool in_groups_ = false;   // inside the list of groups
+    enum class HeadList { None, Groups, InfTail };
+    HeadList head_list_ = HeadList::None;  // the head's list of numbers being read
     std::string field_;
 };
 
 }  // namespace
 
-ManifestRead parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest, std::string* problem)
+pixdump::ManifestRead parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest,
+                                     std::string* problem, size_t max_entries)
 {
     *manifest = MANIFEST{};
     problem->clear();
     PROBLEMS problems;
-    ManifestWalker walker(manifest, &problems);
+    ManifestWalker walker(manifest, &problems, max_entries);
     try {
         const json::parser_callback_t take = [&walker](int depth, json::parse_event_t event, json& parsed) {
             return walker.event(depth, event, parsed);

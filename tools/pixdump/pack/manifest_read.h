@@ -19,10 +19,15 @@
 #define PIXDUMP_MANIFEST_READ_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tools/pixdump/extract/manifest.h"
+
+// The most entries a manifest may hold, as the most a packed TAB holds; one
+// more is refused before it is built.
+constexpr uint32_t kMaxManifestEntries = 1u << 20;
 
 struct MANIFEST {
     MANIFEST_HEAD head;
@@ -44,8 +49,9 @@ enum class ManifestRead {
 
 // Reads the `size` bytes of a pixdump.json. On Ok `manifest` holds it;
 // otherwise *problem names the field and what is wrong with it
-// ("entries[3].width: 300 is over 255") or where the JSON breaks.
+// ("entries[3].width: 300 is over 255") or where the JSON breaks. More than
+// `max_entries` entries are refused.
 pixdump::ManifestRead parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest,
-                                     std::string* problem);
+                                     std::string* problem, size_t max_entries = kMaxManifestEntries);
 
 #endif

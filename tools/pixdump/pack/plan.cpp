@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 // A TAB of more entries than this is no pair a game holds: a stray file
 // name (pic9999999.png) is refused before it makes millions of entries.
-constexpr uint32_t kMaxEntries = 1u << 20;
+constexpr uint32_t kMaxEntries = kMaxManifestEntries;
 
 // A regular file, or a link to one.
 bool regular_file(const std::string& path)
@@ -86,14 +86,6 @@ void pair_colours(PackRun* run)
                    "pictures are packed by their indices, their colours unchecked, and true-colour ones not at all");
 }
 
-bool output_taken(const std::string& path)
-{
-    std::error_code failure;
-    if (!fs::exists(fs::symlink_status(fs::path(path), failure)))
-        return false;
-    modern::report(kProgram, path, "already exists", "use --force to replace it");
-    return true;
-}
 
 // An entry that holds a picture and has no file in the folder is kept from
 // the original pair with --base, or, without it, when extract left it out
@@ -253,9 +245,19 @@ int read_manifest(PackRun* run)
 {
     if (run->manifest_path.empty())
         return PIXDUMP_EXIT_OK;
+    // A manifest of the most entries, as extract writes it, is about a quarter of this.
+    constexpr size_t kMaxManifestFile = size_t{1} << 30;
     std::vector<unsigned char> bytes;
     int error = 0;
-    if (read_whole_file(run->manifest_path.c_str(), &bytes, &error) != 0) {
+    int64_t length = -1;
+    const int r = read_whole_file_within(run->manifest_path.c_str(), kMaxManifestFile, &bytes, &length, &error);
+    if (r == 4) {
+        modern::report(kProgram, run->manifest_path, "cannot be packed",
+                       (length >= 0 ? std::to_string(length) : "more than " + std::to_string(kMaxManifestFile)) +
+                           " bytes, more than a manifest of " + std::to_string(kMaxManifestEntries) + " entries");
+        return PIXDUMP_EXIT_FAILED;
+    }
+    if (r != 0) {
         modern::report_system(kProgram, run->manifest_path, "cannot read", error);
         return PIXDUMP_EXIT_FAILED;
     }
@@ -326,8 +328,8 @@ int output_names(PackRun* run)
 
 bool outputs_taken(const PackRun& run)
 {
-    return output_taken(run.tab_path) || output_taken(run.pixel_path) ||
-           (!run.inf_path.empty() && output_taken(run.inf_path));
+    return !name_is_free(run.tab_path) || !name_is_free(run.pixel_path) ||
+           (!run.inf_path.empty() && !name_is_free(run.inf_path));
 }
 
 int scan_folder(PackRun* run)

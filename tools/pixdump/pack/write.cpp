@@ -1,10 +1,13 @@
 // pack's writing: the TAB, the DAT (JTY) file and, when the manifest
-// records groups, the INF file, each under a temporary name, taking their
-// names together once all are whole.
+// records groups, the INF file, each written unnamed (or under a temporary
+// name), taking their names together once all are whole: new names with
+// no-replace semantics, existing files replaced only with --force, and only
+// regular files (never a device or pipe under one of the names).
 #include <filesystem>
 
 #include "common/output_file.h"
 #include "tools/modern/messages.h"
+#include "tools/modern/output_report.h"
 #include "tools/pixdump/extract/output_names.h"
 #include "tools/pixdump/pack/pack_run.h"
 #include "tools/pixdump/program.h"
@@ -23,25 +26,20 @@ int write_pair(PackRun* run, const pixfmt::Bytes& tab, const pixfmt::Bytes& inf)
     const std::string* paths[] = {&run->tab_path, &run->pixel_path, &run->inf_path};
     const size_t count = run->inf_path.empty() ? 2 : 3;
     for (size_t i = 0; i < count; ++i) {
-        if (output_open(files[i], *paths[i], OUTPUT_REPLACE) != OUTPUT_OK) {
-            modern::report_system(kProgram, *paths[i], "cannot create", files[i]->error);
-            return PIXDUMP_EXIT_FAILED;
-        }
+        const int opened =
+            output_open(files[i], *paths[i], run->options->force ? OUTPUT_REPLACE : OUTPUT_NEW, OUTPUT_WITH_OTHERS);
+        if (opened != OUTPUT_OK)
+            return modern::report_output(kProgram, *paths[i], opened, files[i]->error);
     }
     for (size_t i = 0; i < count; ++i) {
-        if (output_write(files[i], contents[i]->data(), contents[i]->size()) != OUTPUT_OK) {
-            modern::report_system(kProgram, *paths[i], "cannot write", files[i]->error);
-            return PIXDUMP_EXIT_FAILED;
-        }
+        const int written = output_write(files[i], contents[i]->data(), contents[i]->size());
+        if (written != OUTPUT_OK)
+            return modern::report_output(kProgram, *paths[i], written, files[i]->error);
     }
     size_t failed = 0;
     const int committed = output_commit_together(files, count, &failed);
-    if (committed != OUTPUT_OK) {
-        modern::report_system(kProgram, *paths[failed],
-                              committed == OUTPUT_CANNOT_CREATE ? "cannot create" : "cannot write",
-                              files[failed]->error);
-        return PIXDUMP_EXIT_FAILED;
-    }
+    if (committed != OUTPUT_OK)
+        return modern::report_output(kProgram, *paths[failed], committed, files[failed]->error);
     return PIXDUMP_EXIT_OK;
 }
 

@@ -20,11 +20,12 @@ InfFind find_inf(const std::string& option, const std::string& pair_base, std::s
     return lookup == FILE_LOOKUP_EXACT || lookup == FILE_LOOKUP_OTHER_CASE ? InfFind::Found : InfFind::None;
 }
 
-bool read_inf(const std::string& path, LEVSPRITESINF* table)
+bool read_inf(const std::string& path, LEVSPRITESINF* table, std::vector<unsigned char>* tail)
 {
     ByteBuffer bytes;
     if (read_input(path, &bytes) != 0)
         return false;
+    tail->assign(bytes.end() - long(bytes.size() % 4), bytes.end());
     if (parse_levsprites_inf(table, bytes.data(), bytes.size()) != LOAD_OK) {
         modern::report_system(kProgram, path, "cannot read", ENOMEM);
         return false;

@@ -21,9 +21,10 @@ enum class InfFind {
 // `option`: the --inf argument, empty when not given.
 InfFind find_inf(const std::string& option, const std::string& pair_base, std::string* path);
 
-// The table of the INF file `path` (unpacked in memory when RNC-packed).
+// The table of the INF file `path` (unpacked in memory when RNC-packed),
+// and the 1 to 3 bytes after its last whole value into *tail.
 //   true; false when it cannot be read (reported)
-bool read_inf(const std::string& path, LEVSPRITESINF* table);
+bool read_inf(const std::string& path, LEVSPRITESINF* table, std::vector<unsigned char>* tail);
 
 // The file's values, the first picture of groups 1, 2, ...
 std::vector<uint32_t> inf_values(const LEVSPRITESINF& table);

@@ -74,9 +74,10 @@ int pixdump::run_list(const ListOptions& options)
         std::string inf;
         LEVSPRITESINF groups;
         if (pixdump::find_inf("", pair.files.base, &inf) == pixdump::InfFind::Found) {
-            if (!pixdump::read_inf(inf, &groups))
+            std::vector<unsigned char> tail;
+            if (!pixdump::read_inf(inf, &groups, &tail))
                 return PIXDUMP_EXIT_FAILED;
-            record_groups(inf, groups, &head);
+            record_groups(inf, groups, tail, &head);
         }
         fputs(manifest_head(head).c_str(), stdout);
     } else {

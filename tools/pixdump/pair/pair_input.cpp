@@ -82,25 +82,26 @@ int open_4bpp(OPENED_PAIR* pair, ByteBuffer* pixels)
 
 }  // namespace
 
-int read_input(const std::string& path, ByteBuffer* bytes)
+int read_input(const std::string& path, ByteBuffer* bytes, size_t limit)
 {
     int error = 0;
-    if (read_whole_file(path.c_str(), bytes, &error) != 0) {
+    int64_t length = -1;
+    const int r = read_whole_file_within(path.c_str(), limit, bytes, &length, &error);
+    if (r == 4)
+        return 2;
+    if (r != 0) {
         modern::report_system(kProgram, path, "cannot read", error);
         return 1;
     }
     if (bytes->size() < 4 || rnc_compressed_buf(bytes->data()) == 0)
         return 0;
     // Packed as games often keep their files: unpacked here, never on disk.
-    RncHeader header;
-    int result = rnc_read_header(bytes->data(), bytes->size(), &header);
+    // The output grows as it decodes: a header's lie costs no memory.
     ByteBuffer unpacked;
-    if (result == RNC_OK && !resize_checked(unpacked, header.unpacked_length))
-        result = RNC_NO_MEMORY;
-    if (result == RNC_OK)
-        result = rnc_unpack_to(bytes->data(), bytes->size(), unpacked.data(), unpacked.size());
+    const int result = rnc_unpack(bytes->data(), bytes->size(), &unpacked);
     if (result != RNC_OK) {
-        modern::report(kProgram, path, "RNC-compressed, cannot unpack", rnc_result_text(result));
+        modern::report(kProgram, path, "RNC-compressed, cannot unpack",
+                       result == RNC_NO_MEMORY ? "out of memory" : rnc_result_text(result));
         return 1;
     }
     *bytes = std::move(unpacked);

@@ -25,9 +25,11 @@ struct OPENED_PAIR {
     ByteBuffer dat_bytes;
 };
 
-// The whole file `path` into *bytes.
-//   0 read; 1 it cannot be read (reported with the system's reason)
-int read_input(const std::string& path, ByteBuffer* bytes);
+// The whole file `path` into *bytes (an RNC-packed one unpacked), when it
+// is no longer than `limit` bytes: measured before a byte is read.
+//   0 read; 1 it cannot be read (reported with the system's reason);
+//   2 longer than `limit` (not reported: the caller says what it is not)
+int read_input(const std::string& path, ByteBuffer* bytes, size_t limit = SIZE_MAX);
 
 // Opens the pair, its kind found from the DAT's first word where `files`
 // leaves it open.

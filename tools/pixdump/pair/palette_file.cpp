@@ -86,8 +86,17 @@ void scale_palette(const unsigned char* raw, bool full_range, pixfmt::Rgb256* sc
 
 int load_palette(const std::string& path, bool full_range, PIXDUMP_PALETTE* palette)
 {
+    // 768 bytes are read; a file of more than this is no palette, and is
+    // refused before it is read.
+    constexpr size_t kMaxPaletteFile = size_t{1} << 20;
     ByteBuffer bytes;
-    if (read_input(path, &bytes) != 0)
+    const int r = read_input(path, &bytes, kMaxPaletteFile);
+    if (r == 2) {
+        modern::report(kProgram, path, "not a palette", "more than " + std::to_string(kMaxPaletteFile) +
+                                                             " bytes, where 768 hold its 256 colours");
+        return 1;
+    }
+    if (r != 0)
         return 1;
     if (bytes.size() < palette->raw.size()) {
         modern::report(kProgram, path, "not a palette",

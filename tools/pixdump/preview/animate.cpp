@@ -228,20 +228,15 @@ std::string animation_name(const ANIMATE_RUN& run, uint32_t group, preview::Moti
            std::to_string(direction) + ".gif";
 }
 
-// Names the first file of the run that is there already.
+// Names the first file of the run that is there already (or cannot be
+// checked), asked of each name itself.
 bool conflict(const ANIMATE_RUN& run)
 {
-    const std::set<std::string> existing = names_in_folder(run.options->dir);
     for (const GROUP_PLAN& plan : run.plans)
         for (preview::Motion motion : {preview::Motion::Walk, preview::Motion::Drop})
-            for (size_t a = 0; a < preview::kDirections; ++a) {
-                const std::string name = animation_name(run, plan.group, motion, a);
-                if (name_taken(existing, name)) {
-                    modern::report(kProgram, output_path(run.options->dir, name), "already exists",
-                                   "use --force to replace it");
+            for (size_t a = 0; a < preview::kDirections; ++a)
+                if (!name_is_free(output_path(run.options->dir, animation_name(run, plan.group, motion, a))))
                     return true;
-                }
-            }
     return false;
 }
 
@@ -391,8 +386,13 @@ bool write_group(ANIMATE_RUN* run, const GROUP_PLAN& plan, const pixfmt::Rgb256&
                            "frame " + std::to_string(f) + " (picture " + std::to_string(frames[f].picture) +
                                ") draws all 256 colours",
                            "its transparent pixels are drawn in colour " + std::to_string(run->background));
+        // A name taken since the check is refused without --force; a
+        // device or pipe under a name is never written through: the files
+        // are a set.
         int error = 0;
-        const int saved = save_output_file(path, job.gif.data(), job.gif.size(), OUTPUT_REPLACE, &error);
+        const int saved = save_output_file(path, job.gif.data(), job.gif.size(),
+                                           run->options->force ? OUTPUT_REPLACE : OUTPUT_NEW, &error,
+                                           OUTPUT_WITH_OTHERS);
         if (modern::report_output(kProgram, path, saved, error) != modern::kOutputWritten)
             return false;
         ++run->written;
@@ -436,7 +436,8 @@ int pixdump::run_animate(const AnimateOptions& options)
     case InfFind::Found:
         break;
     }
-    if (!read_inf(run.inf, &run.table))
+    std::vector<unsigned char> tail;  // the 1 to 3 bytes after the last whole value, not read
+    if (!read_inf(run.inf, &run.table, &tail))
         return PIXDUMP_EXIT_FAILED;
     run.digits = std::max(2, digits_of(run.table.count - 1));
     if (const int failed = plan_groups(&run))

@@ -187,12 +187,6 @@ std::string folder_of(const std::string& path)
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
-std::string name_in_folder(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The sheets' bytes go straight into their files.
 int to_output(void* user, const unsigned char* bytes, size_t length)
 {
@@ -236,7 +230,9 @@ bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const
     // Opened here, before the threads, so that each is in the table of
     // files removed on a signal; written on the threads; committed in order.
     for (size_t s = 0; s < paths.size(); ++s) {
-        const int opened = output_open(outputs[s].get(), paths[s], OUTPUT_REPLACE);
+        // One sheet may go to a device or pipe; a set of them only to files.
+        const int opened = output_open(outputs[s].get(), paths[s], run->options->force ? OUTPUT_REPLACE : OUTPUT_NEW,
+                                       paths.size() == 1 ? OUTPUT_ALONE : OUTPUT_WITH_OTHERS);
         if (opened != OUTPUT_OK) {
             modern::report_output(kProgram, paths[s], opened, outputs[s]->error);
             return false;
@@ -333,12 +329,9 @@ int pixdump::run_sheet(const SheetOptions& options)
     if (make_output_folder(folder) != 0)
         return PIXDUMP_EXIT_FAILED;
     if (!options.force) {
-        const std::set<std::string> existing = names_in_folder(folder);
         for (const std::string& path : paths) {
-            if (name_taken(existing, name_in_folder(path))) {
-                modern::report(kProgram, path, "already exists", "use --force to replace it");
+            if (!name_is_free(path, paths.size() == 1))
                 return PIXDUMP_EXIT_FAILED;
-            }
         }
     }
     for (const PAIR_ENTRY& entry : run.damaged)

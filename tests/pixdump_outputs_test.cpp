@@ -1,0 +1,365 @@
+// pixdump's outputs at the edges a careless writer gets wrong: a folder that
+// may be written but not listed, two runs into one folder at once, a run
+// killed outright, pipes and devices under the names of outputs, and the
+// inputs measured before they are read. Each run is checked whole: its
+// messages, its exit code, the exact files afterwards.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "formats/png_write.h"
+#include "testdata/builders.h"
+#include "testdata/sprites.h"
+#include "tests/support/pixdump_cases.h"
+#include "tests/support/pixdump_pairs.h"
+#include "tests/support/tool_case.h"
+
+using pixfmt::Bytes;
+using pixfmt::Picture;
+using namespace testing_support::pairs;
+using testing_support::TempDir;
+using testing_support::ToolCase;
+using testing_support::ToolRun;
+
+namespace {
+
+const std::string kExe = PIXDUMP_EXE;
+const Bytes kOld = {'o', 'l', 'd'};
+
+std::vector<Picture> sprites(uint32_t count, uint32_t seed)
+{
+    std::vector<Picture> pictures;
+    for (uint32_t i = 0; i < count; ++i)
+        pictures.push_back(pixfmt::make_sprite(30 + i % 20, 24, seed + i));
+    return pictures;
+}
+
+// "out/pic0000.png" ... for pictures 0 to count - 1, and the manifest.
+std::set<std::string> extraction(uint32_t count, const std::string& folder = "out/")
+{
+    std::set<std::string> names = {folder + "pixdump.json"};
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string n = std::to_string(i);
+        names.insert(folder + "pic" + std::string(4 - n.size(), '0') + n + ".png");
+    }
+    return names;
+}
+
+std::set<std::string> with(std::set<std::string> a, const std::set<std::string>& b)
+{
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
+void write_all(const TempDir& dir, const std::map<std::string, Bytes>& files)
+{
+    for (const auto& [name, bytes] : files)
+        dir.write(name, bytes);
+}
+
+std::set<std::string> names_of(const std::map<std::string, Bytes>& files)
+{
+    std::set<std::string> names;
+    for (const auto& entry : files)
+        names.insert(entry.first);
+    return names;
+}
+
+Bytes png_of(const Picture& p)
+{
+    std::vector<unsigned char> png;
+    pixfmt::write_indexed_png(png, p.width, p.height, p.index.data(), scaled_palette(), -1);
+    return Bytes(png.begin(), png.end());
+}
+
+}  // namespace
+
+// A folder that may be written but not listed (mode 0333) still has every
+// name checked: an earlier edited picture stops the run, which removes the
+// picture it had made before it, and the edited one stays as it was.
+TEST(PixdumpOutputs, AFolderThatCannotBeListedStillHasItsNamesChecked)
+{
+    ToolCase c{"a folder of mode 0333", {"extract", "-q", "-o", "out", "a"}, files8(pair8(sprites(3, 1))), "", 1,
+               {"out/pic0001.png"}, [](const TempDir& dir) {
+                   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+                   ASSERT_EQ(mkdir(dir.file("out").c_str(), 0755), 0);
+                   dir.write("out/pic0001.png", kOld);
+                   ASSERT_EQ(chmod(dir.file("out").c_str(), 0333), 0);
+               }};
+    c.unprivileged = true;
+    c.err = "pixdump: out/pic0001.png: already exists: use --force to replace it\n";
+    testing_support::expect_tool_case(kExe, c, [](const TempDir& dir) {
+        chmod(dir.file("out").c_str(), 0755);
+        EXPECT_EQ(dir.files(), (std::set<std::string>{"a.tab", "a.dat", "a.pal", "out/pic0001.png"}));
+        EXPECT_TRUE(dir.read("out/pic0001.png") == kOld);
+    });
+}
+
+// Two extractions into one folder at once, of different pairs: one wins
+// whole, the other stops at its first conflict, names it, ends with 1 and
+// removes what it had made. Never a folder of both, never a manifest over
+// pictures it does not describe.
+TEST(PixdumpOutputs, OfTwoRunsIntoOneFolderOneWinsWhole)
+{
+    const PairBytes eight = pair8(sprites(300, 1));
+    const PairBytes jty = jty_pair(sprites(120, 500));
+    const std::map<std::string, Bytes> inputs = {{"a.tab", eight.tab}, {"a.dat", eight.dat}, {"a.pal", kPalette},
+                                                 {"b.tab", jty.tab},   {"b.jty", jty.dat},   {"b.pal", kPalette}};
+    int a_won = 0, b_won = 0;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        TempDir dir;
+        write_all(dir, inputs);
+        ToolRun a, b;
+        std::thread first([&] { a = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "a"}, dir.path()); });
+        std::thread second([&] { b = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "b"}, dir.path()); });
+        first.join();
+        second.join();
+        ASSERT_NE(a.exit_code == 0, b.exit_code == 0) << "exactly one wins: " << a.err << " / " << b.err;
+        const bool a_wins = a.exit_code == 0;
+        const ToolRun& loser = a_wins ? b : a;
+        a_won += a_wins;
+        b_won += !a_wins;
+        EXPECT_EQ(loser.exit_code, 1);
+        EXPECT_EQ(loser.out, "");
+        EXPECT_EQ(loser.err.rfind("pixdump: out/", 0), 0u) << loser.err;
+        EXPECT_NE(loser.err.find(": already exists: use --force to replace it\n"), std::string::npos) << loser.err;
+        EXPECT_EQ(loser.err.find('\n'), loser.err.size() - 1) << loser.err;
+        EXPECT_EQ(dir.files(), with(names_of(inputs), extraction(a_wins ? 300 : 120)));
+        const Bytes manifest = dir.read("out/pixdump.json");
+        const std::string text(manifest.begin(), manifest.end());
+        EXPECT_NE(text.find(a_wins ? "\"kind\": \"8bpp\"" : "\"kind\": \"jty\""), std::string::npos);
+    }
+    SUCCEED() << "a won " << a_won << ", b won " << b_won;
+}
+
+// Killed outright (SIGKILL), a run leaves pictures but never a manifest over
+// them: pixdump.json is there only when every picture is, and a folder
+// without it is known for what it is: a re-run will not write over it
+// without --force, and pack will not take it for an extraction.
+TEST(PixdumpOutputs, ARunKilledOutrightLeavesAFolderKnownIncomplete)
+{
+    const std::map<std::string, Bytes> inputs = files8(pair8(sprites(3000, 7)));
+    bool incomplete_seen = false;
+    for (const int delay_ms : {20, 60, 120, 250}) {
+        TempDir dir;
+        write_all(dir, inputs);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (chdir(dir.path().c_str()) != 0)
+                _exit(127);
+            execl(kExe.c_str(), kExe.c_str(), "extract", "-q", "-o", "out", "a", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        usleep(static_cast<useconds_t>(delay_ms) * 1000);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const std::set<std::string> files = dir.files();
+        if (files.count("out/pixdump.json") != 0) {
+            EXPECT_EQ(files, with(names_of(inputs), extraction(3000))) << delay_ms << " ms";
+            continue;
+        }
+        if (files.count("out/pic0000.png") == 0)
+            continue;
+        incomplete_seen = true;
+        const ToolRun again = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "a"}, dir.path());
+        EXPECT_EQ(again.exit_code, 1);
+        EXPECT_EQ(again.err, "pixdump: out/pic0000.png: already exists: use --force to replace it\n");
+        const ToolRun pack = testing_support::run_tool(kExe, {"pack", "-q", "-o", "new", "out"}, dir.path());
+        EXPECT_EQ(pack.exit_code, 2);
+        EXPECT_EQ(pack.err, "pixdump: no pixdump.json in out: name the pictures' kind with --kind; see 'pixdump --help'\n");
+    }
+    EXPECT_TRUE(incomplete_seen) << "no run was killed half-way";
+}
+
+// A pipe or device under an output's name is never replaced: extract and
+// pack, whose files go together, refuse it even with --force and leave
+// nothing of theirs; a sheet, one file, is written through a link to a
+// device with --force (a link is a name taken without it).
+TEST(PixdumpOutputs, PipesAndDevicesUnderOutputNames)
+{
+    const std::map<std::string, Bytes> inputs = files8(pair8(sprites(3, 1)));
+    const auto null_link = [](const TempDir& dir) { ASSERT_EQ(symlink("/dev/null", dir.file("null.png").c_str()), 0); };
+    const auto fifo = [](const std::string& name) {
+        return [name](const TempDir& dir) { ASSERT_EQ(mkfifo(dir.file(name).c_str(), 0600), 0); };
+    };
+    const ToolCase cases[] = {
+        testing_support::posix_only({"extract --force onto a pipe", {"extract", "-q", "--force", "a"}, inputs, "", 1,
+                                     {"pic0001.png"}, fifo("pic0001.png"), false, false, std::nullopt,
+                                     "pixdump: pic0001.png: not a regular file: only a file may take it\n"}),
+        testing_support::posix_only({"extract --force onto a pipe named pixdump.json",
+                                     {"extract", "-q", "--force", "a"}, inputs, "", 1, {"pixdump.json"},
+                                     fifo("pixdump.json"), false, false, std::nullopt,
+                                     "pixdump: pixdump.json: not a regular file: only a file may take it\n"}),
+        testing_support::posix_only({"pack --force onto a pipe named as the DAT file",
+                                     {"pack", "-q", "--force", "--kind", "8bpp", "-o", "new", "pics"},
+                                     {{"pics/pic0.png", png_of(pixfmt::make_sprite(4, 4, 3))}}, "", 1, {"new.dat"}, fifo("new.dat"), false, false,
+                                     std::nullopt, "pixdump: new.dat: not a regular file: only a file may take it\n"}),
+        testing_support::posix_only({"a link to a device under the sheet's name", {"sheet", "-o", "null.png", "a"},
+                                     inputs, "", 1, {"null.png"}, null_link, false, false, std::nullopt,
+                                     "pixdump: null.png: already exists: use --force to replace it\n"}),
+        testing_support::posix_only({"with --force, the sheet written through the link to the device",
+                                     {"sheet", "--force", "-o", "null.png", "a"}, inputs, "", 0, {"null.png"},
+                                     null_link, false, false, std::nullopt,
+                                     "pixdump: 3 pictures on 1 sheet, null.png; 0 skipped, 0 damaged\n"}),
+    };
+    for (const ToolCase& c : cases) {
+        testing_support::expect_tool_case(kExe, c, [&](const TempDir& dir) {
+            for (const std::string& name : c.written) {
+                struct stat st;
+                ASSERT_EQ(lstat(dir.file(name).c_str(), &st), 0);
+                EXPECT_TRUE(S_ISFIFO(st.st_mode) || S_ISLNK(st.st_mode)) << c.what << ": " << name;
+            }
+        });
+    }
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// With --force over an earlier extraction the old manifest goes first: a
+// run that fails half-way leaves a folder that says it is incomplete, not
+// an old manifest over pictures that are partly new.
+TEST(PixdumpOutputs, AForcedRunThatFailsLeavesNoOldManifest)
+{
+    std::vector<Picture> pictures;
+    for (uint32_t i = 0; i < 40; ++i)
+        pictures.push_back(pixfmt::make_sprite(60, 60, i));
+    TempDir dir;
+    write_all(dir, files8(pair8(pictures)));
+    ASSERT_EQ(testing_support::run_tool(kExe, {"extract", "-q", "--format", "bmp", "-o", "out", "a"}, dir.path())
+                  .exit_code,
+              0);
+    testing_support::RunOptions options;
+    options.file_size_limit = 1500;  // smaller than every picture's file
+    const ToolRun cut = testing_support::run_tool(kExe, {"extract", "-q", "--force", "-o", "out", "a"}, dir.path(),
+                                                  options);
+    EXPECT_EQ(cut.exit_code, 1);
+    EXPECT_NE(cut.err.find(": cannot write: File too large\n"), std::string::npos) << cut.err;
+    const std::set<std::string> files = dir.files();
+    EXPECT_EQ(files.count("out/pixdump.json"), 0u);
+    for (const std::string& name : files)
+        EXPECT_EQ(name.find(".png"), std::string::npos) << name << ": a new file of the failed run";
+}
+
+// Names in messages are said on one line, their control characters escaped.
+TEST(PixdumpOutputs, NamesWithLineBreaksAreSaidOnOneLine)
+{
+    const ToolCase c = testing_support::failing("a palette named with a line break",
+                                                {"extract", "-p", "pal\nette", "a"},
+                                                files8(pair8(sprites(1, 1))),
+                                                "pixdump: pal\\nette: cannot read: No such file or directory\n");
+    testing_support::expect_tool_case(kExe, c);
+}
+
+// A picture file or a palette is measured before it is read: a 3 GiB file
+// where one belongs is refused at once, holding a few MiB.
+TEST(PixdumpOutputs, InputsAreMeasuredBeforeTheyAreRead)
+{
+    if (testing_support::running_windows_tools())
+        GTEST_SKIP() << "sparse files are made by POSIX means";
+    struct Run {
+        const char* what;
+        std::vector<std::string> args;
+        const char* huge;  // the file made 3 GiB
+        std::string err;
+    };
+    const Run runs[] = {
+        {"a picture to pack", {"pack", "-q", "--kind", "8bpp", "-o", "new", "pics"}, "pics/pic0.png",
+         "pixdump: pics/pic0.png: cannot be packed: 3221225472 bytes, far more than a picture a TAB entry holds (at "
+         "most 255 x 255)\n"},
+        {"a palette", {"extract", "-q", "-p", "huge", "-o", "out", "a"}, "huge.pal",
+         "pixdump: huge.pal: not a palette: more than 1048576 bytes, where 768 hold its 256 colours\n"},
+    };
+    for (const Run& r : runs) {
+        TempDir dir;
+        write_all(dir, files8(pair8(sprites(2, 1))));
+        ASSERT_EQ(mkdir(dir.file("pics").c_str(), 0755), 0);
+        const int fd = open(dir.file(r.huge).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
+        close(fd);
+        const std::set<std::string> before = dir.files();
+        testing_support::RunOptions options;
+#if !defined(__SANITIZE_ADDRESS__)
+        options.memory_limit = 256ul << 20;
+#endif
+        const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);
+        EXPECT_EQ(run.exit_code, 1) << r.what;
+        EXPECT_EQ(run.err, r.err) << r.what;
+        EXPECT_LT(run.peak_memory_kib, 64 * 1024) << r.what;
+        EXPECT_EQ(dir.files(), before) << r.what;
+    }
+}
+
+// A manifest of more entries than a TAB is packed with is refused as it is
+// read, at the first entry past the limit, before a pair is built.
+TEST(PixdumpOutputs, AManifestOfTooManyEntriesIsRefused)
+{
+    std::string text = "{\"format\": 1, \"kind\": \"8bpp\", \"entries\": [\n";
+    const uint32_t count = (1u << 20) + 1;
+    text.reserve(size_t(count) * 72);
+    for (uint32_t i = 0; i < count; ++i) {
+        text += i == 0 ? "" : ",\n";
+        text += "{\"number\": " + std::to_string(i) + ", \"offset\": 0, \"width\": 0, \"height\": 0, \"status\": \"skipped\"}";
+    }
+    text += "]}\n";
+    const ToolCase c = testing_support::failing(
+        "1,048,577 entries", {"pack", "-q", "-o", "new", "p"}, {{"p/pixdump.json", Bytes(text.begin(), text.end())}},
+        "pixdump: p/pixdump.json: entries[1048576]: a TAB of more than 1048576 entries is not packed\n");
+    testing_support::expect_tool_case(kExe, c);
+}
+
+// Short of memory at any point, a run says so, "out of memory" on one line,
+// never a fault of the data, and leaves nothing of its own.
+TEST(PixdumpOutputs, WithoutEnoughMemoryItSaysSo)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limits leave";
+#endif
+    if (testing_support::running_windows_tools())
+        GTEST_SKIP() << "memory limits are set by POSIX means";
+    const std::map<std::string, Bytes> inputs = files8(pair8(sprites(1000, 3)));
+    TempDir extracted;
+    write_all(extracted, inputs);
+    ASSERT_EQ(testing_support::run_tool(kExe, {"extract", "-q", "-o", "e", "a"}, extracted.path()).exit_code, 0);
+    const std::set<std::string> before = extracted.files();
+    const std::vector<std::vector<std::string>> runs = {
+        {"extract", "-q", "-o", "out", "a"},
+        {"extract", "-q", "--format", "bmp", "-o", "out", "a"},
+        {"sheet", "-q", "-o", "out/s.png", "a"},
+        {"pack", "-q", "-o", "out/b", "e"},
+    };
+    int failed = 0;
+    for (const unsigned long limit_mib : {8, 10, 12, 14, 16, 20, 24, 32}) {
+        for (const std::vector<std::string>& args : runs) {
+            testing_support::RunOptions options;
+            options.memory_limit = limit_mib << 20;
+            const ToolRun run = testing_support::run_tool(kExe, args, extracted.path(), options);
+            const std::string what = args[0] + " " + args[2] + " under " + std::to_string(limit_mib) + " MiB";
+            EXPECT_EQ(run.signal, 0) << what;
+            if (run.exit_code == 0) {
+                std::filesystem::remove_all(extracted.file("out"));
+                continue;
+            }
+            ++failed;
+            EXPECT_EQ(run.exit_code, 1) << what;
+            EXPECT_NE(run.err.find("out of memory"), std::string::npos) << what << ": " << run.err;
+            EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << what << ": " << run.err;
+            EXPECT_EQ(extracted.files(), before) << what;
+        }
+    }
+    EXPECT_GT(failed, 0) << "no limit was low enough to fail";
+}
