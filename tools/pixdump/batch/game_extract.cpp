@@ -32,6 +32,7 @@
 #include "tools/pixdump/batch/game_page.h"
 #include "tools/pixdump/batch/game_setup.h"
 #include "tools/pixdump/batch/job_progress.h"
+#include "tools/pixdump/batch/out_lock.h"
 #include "tools/pixdump/batch/output_check.h"
 #include "tools/pixdump/batch/game_command.h"
 #include "tools/pixdump/extract/encode_pool.h"
@@ -135,12 +136,20 @@ void run_pair(GameRun* run, PairJob* job)
     options.palette_map.clear();
     batch::ExpectedExtraction expected{pair.tab, pair.pixels, choice.path, options.format, options.full_range,
                                        options.gallery};
-    const batch::OutputFolder there = run->options->force ? batch::OutputFolder::Other
-                                                          : batch::check_output_folder(job->dir, expected);
+    // Looked at first: what lies behind a link is not looked into either.
+    const std::string link = batch::link_below(run->options->dir, batch::pair_key(pair));
+    const batch::OutputFolder there = run->options->force || !link.empty()
+                                          ? batch::OutputFolder::Other
+                                          : batch::check_output_folder(job->dir, expected);
     std::error_code error;
     const bool exists = fs::exists(fs::symlink_status(fs::path(job->dir), error));
     job->tally.pictures_done = &job->done;
-    if (there == batch::OutputFolder::SameExtraction) {
+    if (!link.empty()) {
+        fail(job, link + " is a link");
+        modern::report(kProgram, link, "is a link",
+                       "a pair's folder is written only into folders of " + run->options->dir +
+                           ", not through links; take the link away, or give another -o");
+    } else if (there == batch::OutputFolder::SameExtraction) {
         job->outcome = Outcome::Already;
     } else if (exists && !run->options->force) {
         fail(job, "its folder " + job->dir + " holds something else; use --force to replace it");
@@ -370,6 +379,12 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
         return failed;
     if (make_output_folder(options.dir) != 0)
         return PIXDUMP_EXIT_FAILED;
+    batch::OutFolderLock lock;
+    if (lock.take(options.dir) == batch::OutLock::Busy) {
+        modern::report(kProgram, options.dir, "another pixdump extract is writing into it",
+                       "let it end, or give another -o");
+        return PIXDUMP_EXIT_FAILED;
+    }
     // Refused before any pair is written, and looked at again once they are.
     if (options.gallery && top_page_in_the_way(output_path(options.dir, preview::kGalleryName), options.force))
         return PIXDUMP_EXIT_FAILED;

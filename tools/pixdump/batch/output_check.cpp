@@ -84,4 +84,20 @@ OutputFolder check_output_folder(const std::string& dir, const ExpectedExtractio
     return OutputFolder::SameExtraction;
 }
 
+std::string link_below(const std::string& out, const std::string& relative)
+{
+    std::string path = out;
+    for (size_t at = 0; at < relative.size();) {
+        size_t end = relative.find('/', at);
+        if (end == std::string::npos)
+            end = relative.size();
+        path = output_path(path, relative.substr(at, end - at));
+        std::error_code error;
+        if (fs::is_symlink(fs::symlink_status(fs::path(path), error)))
+            return path;
+        at = end + 1;
+    }
+    return "";
+}
+
 }  // namespace batch

@@ -25,6 +25,12 @@ struct ExpectedExtraction {
 // times they have now and these options, and whose every file is there.
 OutputFolder check_output_folder(const std::string& dir, const ExpectedExtraction& expected);
 
+// The first folder of `relative` ('/' between parts) under `out` that is a
+// link, as out/part/...; empty when none is. OUT itself is the user's to
+// name, but what lies below it is written into, never through a link to
+// somewhere else.
+std::string link_below(const std::string& out, const std::string& relative);
+
 }  // namespace batch
 
 #endif
