@@ -84,18 +84,6 @@ struct GameRun {
     unsigned encode_workers = 0;  // PNG encoding threads of each pair besides its worker
 };
 
-// The processors this process may run on.
-unsigned usable_processors()
-{
-#ifdef __linux__
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return unsigned(CPU_COUNT(&set));
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 std::string pair_dir(const std::string& out, const FoundPair& pair, const std::string& prefix, const char* suffix)
 {
     const std::string name = prefix + pair.base + suffix;
