@@ -76,6 +76,7 @@ std::vector<Picture> sprites(uint32_t count, uint32_t seed)
 //   LONE          a TAB with no DAT beside it
 //   SND/a, SND/A  one name in two letter cases
 //   SND/PIPE      a FIFO named PIPE.TAB, which must never be opened
+//   SND/ZERO      a TAB whose DAT is a link to a device, never opened
 void write_game(const TempDir& dir)
 {
     const PairBytes spr8 = pair8({kSprite, kDrawsZero, kSolid, all_indices()});
@@ -112,13 +113,15 @@ void write_game(const TempDir& dir)
     dir.write("GAME/SND/a.dat", menu.dat);
     dir.write("GAME/SND/PIPE.DAT", menu.dat);
     ASSERT_EQ(mkfifo(dir.file("GAME/SND/PIPE.TAB").c_str(), 0600), 0);
+    dir.write("GAME/SND/ZERO.TAB", menu.tab);
+    ASSERT_EQ(symlink("/dev/zero", dir.file("GAME/SND/ZERO.DAT").c_str()), 0);
     // A key without a glob is taken before the globs; keys and paths ignore case.
     dir.write("map.json", text("{\"DATA/F*\": \"DATA/GAME\", \"DATA/*CONS\": \"GFX/Colors.pal\", "
                                "\"data/icons\": \"data/spr8\"}"));
 }
 
 const std::string kListed =
-    "GAME: 5 pairs, 8 other TAB files\n"
+    "GAME: 5 pairs, 9 other TAB files\n"
     "pair        kind      entries  palette         why\n"
     "DATA/       no pair         -  -               a TAB of no base name, whose folder would be its folder's own\n"
     "DATA/Font   jty             3  DATA/GAME.PAL   map DATA/F*\n"
@@ -134,6 +137,7 @@ const std::string kListed =
     "GFX/Colors.pal)\n"
     "SND/A       no pair         -  -               two or more files have its name in other letter cases\n"
     "SND/PIPE    no pair         -  -               not a regular file\n"
+    "SND/ZERO    no pair         -  -               ZERO.DAT beside it is not a regular file\n"
     "SND/a       no pair         -  -               two or more files have its name in other letter cases\n";
 
 // The seconds of a closing table, which differ from run to run: each

@@ -173,7 +173,9 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
     const bool dat_file = !dat.empty() && names.sizes.count(dat) != 0;
     const bool jty_file = !jty.empty() && names.sizes.count(jty) != 0;
     if (!dat_file && !jty_file) {
-        pair->reason = "no DAT or JTY file beside it";
+        // A device or a pipe of that name is never opened.
+        const std::string& other = !dat.empty() ? dat : jty;
+        pair->reason = other.empty() ? "no DAT or JTY file beside it" : other + " beside it is not a regular file";
         return;
     }
     const auto tab_size = names.sizes.find(tab_name);
