@@ -351,9 +351,13 @@ bool write_top_page(const GameRun& run)
 // G/X/Y.TAB: OUT/X/ and OUT/X/Y/).
 bool holds_other_pairs(const batch::GameFolder& game, size_t i)
 {
+    // The pairs are sorted by their keys: those under X/ follow the first
+    // key not less than "X/".
     const std::string inside = batch::pair_key(game.pairs[i]) + "/";
-    for (const FoundPair& other : game.pairs)
-        if (other.state == PairState::Pair && batch::pair_key(other).compare(0, inside.size(), inside) == 0)
+    auto it = std::lower_bound(game.pairs.begin(), game.pairs.end(), inside,
+                               [](const FoundPair& pair, const std::string& key) { return batch::pair_key(pair) < key; });
+    for (; it != game.pairs.end() && batch::pair_key(*it).compare(0, inside.size(), inside) == 0; ++it)
+        if (it->state == PairState::Pair)
             return true;
     return false;
 }
