@@ -250,6 +250,9 @@ TEST(PixdumpGame, ListsEveryPairItsKindAndPalette)
                                  {{"G/a.tab", pair8({kSprite}).tab}, {"G/a.dat", pair8({kSprite}).dat},
                                   {"G/a.pal", kPalette}, {"out/index.html", text("mine")}},
                                  "pixdump: out/index.html: already exists: use --force to replace it\n"),
+        testing_support::usage("OUT inside the game folder", {"extract", "-o", "G/out", "G/"}, {{"G/a.txt", text("")}},
+                               "-o G/out lies inside the game folder G/: give a folder outside it, so that "
+                               "the pictures are not written among the game's files"),
         testing_support::usage("--pictures over a folder", {"extract", "--pictures", "1", "G"}, {{"G/a.txt", text("")}},
                                "--pictures applies to one pair; G is a folder: extract the pair alone to use it"),
     };
@@ -499,4 +502,30 @@ TEST(PixdumpGame, ASecondRunIntoTheSameOutIsRefused)
     const ToolRun after = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "G"}, dir.path());
     EXPECT_EQ(after.exit_code, 0) << after.err;
     EXPECT_EQ(tree(dir, "out").size(), 3u);
+}
+
+// A folder of the game that cannot be read hides its pairs: the others are
+// extracted, and the run says so and ends with 1, as for a pair that failed.
+TEST(PixdumpGame, AFolderThatCannotBeReadFailsTheRun)
+{
+    TempDir dir;
+    const PairBytes pair = pair8(sprites(2, 5));
+    for (const std::string base : {"G/P", "G/LOCKED/Q"}) {
+        dir.write(base + ".TAB", pair.tab);
+        dir.write(base + ".DAT", pair.dat);
+        dir.write(base + ".PAL", kPalette);
+    }
+    // Run as a user (nobody under root), who makes out/ here.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(dir.file("G").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.file("G/LOCKED").c_str(), 0), 0);
+    const ToolRun run = testing_support::run_tool(kExe, {"extract", "-o", "out", "G"}, dir.path(), true);
+    ASSERT_EQ(chmod(dir.file("G/LOCKED").c_str(), 0755), 0);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "pixdump: G/LOCKED: cannot read the folder: its pairs are left out\n");
+    EXPECT_EQ(without_seconds(run.out),
+              "pair  kind  pictures  skipped  damaged  seconds  result\n"
+              "P     8bpp         2        0        0     S.SS  written\n"
+              "2 pictures written, 0 pairs failed or without a palette\n"
+              "1 folder could not be read, its pairs left out: G/LOCKED\n");
 }

@@ -290,6 +290,15 @@ void print_table(const GameRun& run)
     }
     text += std::to_string(written) + (written == 1 ? " picture" : " pictures") + " written, " +
             std::to_string(failed) + (failed == 1 ? " pair" : " pairs") + " failed or without a palette\n";
+    const std::vector<std::string>& unread = run.setup->unread_folders;
+    if (!unread.empty()) {
+        const bool one = unread.size() == 1;
+        text += std::to_string(unread.size()) +
+                (one ? " folder could not be read, its" : " folders could not be read, their") + " pairs left out:";
+        for (const std::string& folder : unread)
+            text += " " + folder;
+        text += "\n";
+    }
     fputs(text.c_str(), stdout);
 }
 
@@ -362,6 +371,14 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
         modern::report_usage(kProgram, "--full-range applies to PNG files; BMP files are written as the classic tools write them");
         return PIXDUMP_EXIT_USAGE;
     }
+    // Pictures written among the game's files would be found as the game's
+    // by the next run, and a pair's folder could be one of the game's own.
+    if (batch::inside_folder(options.dir, options.pair)) {
+        modern::report_usage(kProgram, "-o " + options.dir + " lies inside the game folder " + options.pair +
+                                           ": give a folder outside it, so that the pictures are not written "
+                                           "among the game's files");
+        return PIXDUMP_EXIT_USAGE;
+    }
     batch::GameSetup setup;
     if (const int failed = batch::set_up_game(options.pair, options.palette, options.palette_map, &setup))
         return failed;
@@ -416,7 +433,8 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
         run.encode_workers = std::min(encode_workers_for_machine(), (usable - workers) / workers);
     run_queue(&run, workers, total);
 
-    bool all_well = true;
+    // A folder that cannot be read hides pairs as surely as one that fails.
+    bool all_well = setup.unread_folders.empty();
     for (const auto& job : run.jobs)
         all_well = all_well && (job->outcome == Outcome::Written || job->outcome == Outcome::Already ||
                                 job->outcome == Outcome::NoPair);

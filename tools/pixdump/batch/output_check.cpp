@@ -1,5 +1,6 @@
 #include "tools/pixdump/batch/output_check.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -98,6 +99,21 @@ std::string link_below(const std::string& out, const std::string& relative)
         at = end + 1;
     }
     return "";
+}
+
+bool inside_folder(const std::string& path, const std::string& folder)
+{
+    const auto resolved = [](const std::string& name, fs::path* out) {
+        std::error_code error;
+        *out = fs::weakly_canonical(fs::path(name), error);
+        if (!out->has_filename())
+            *out = out->parent_path();
+        return !error;
+    };
+    fs::path inner, outer;
+    if (!resolved(path, &inner) || !resolved(folder, &outer))
+        return false;
+    return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
 }
 
 }  // namespace batch

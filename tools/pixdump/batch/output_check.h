@@ -31,6 +31,10 @@ OutputFolder check_output_folder(const std::string& dir, const ExpectedExtractio
 // somewhere else.
 std::string link_below(const std::string& out, const std::string& relative);
 
+// True when the folder `path` is `folder` or lies inside it, links followed
+// (neither need exist).
+bool inside_folder(const std::string& path, const std::string& folder);
+
 }  // namespace batch
 
 #endif

@@ -42,6 +42,7 @@
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/program.h"
 #include "tools/pixdump/preview/gallery.h"
+#include "tools/pixdump/preview/gallery_walks.h"
 #include "tools/pixdump/progress_bar.h"
 #include "tools/pixdump/pair/selection.h"
 
@@ -387,11 +388,17 @@ bool ready_for_manifest(EXTRACT_RUN* run, const std::string& manifest_path, cons
     return true;
 }
 
-// The gallery page, among the run's files, before the manifest.
-bool write_page(EXTRACT_RUN* run, const std::string& page_path)
+// The gallery page, among the run's files, before the manifest; with the
+// walks of the groups of `groups` where the pair has an INF file.
+bool write_page(EXTRACT_RUN* run, const std::string& page_path, const LEVSPRITESINF* groups)
 {
     std::string page;
-    if (preview::build_gallery_page(run->gallery, run->pair->files.base, kManifestName, &page) != preview::GalleryResult::Ok) {
+    std::vector<preview::GalleryWalk> walks;
+    size_t more_walks = 0;
+    if ((groups != nullptr &&
+         !preview::plan_gallery_walks(*groups, run->pair->count, run->gallery, &walks, &more_walks)) ||
+        preview::build_gallery_page(run->gallery, run->pair->files.base, kManifestName, &page, &walks,
+                                    more_walks) != preview::GalleryResult::Ok) {
         modern::report(kProgram, page_path, "cannot make the page", "out of memory");
         return false;
     }
@@ -516,7 +523,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
         tally->skipped = run.skipped;
         tally->damaged = run.damage.count;
     }
-    if (!run.failed && options.gallery && !write_page(&run, page_path))
+    if (!run.failed && options.gallery && !write_page(&run, page_path, inf.empty() ? nullptr : &groups))
         run.failed = true;
     if (!run.failed) {
         run.manifest_text += manifest_tail(run.any_entries);
