@@ -83,8 +83,13 @@ int read_stream_into(FILE* fp, size_t count, Buffer* out, int* error)
     // In blocks, so that a count larger than the file takes no more memory than its bytes.
     constexpr size_t kBlock = size_t{1} << 20;
     while (count > 0) {
-        const size_t want = count < kBlock ? count : kBlock;
         const size_t before = out->size();
+        size_t want = count < kBlock ? count : kBlock;
+        // Room the caller reserved (the file's measured length) is filled
+        // before the buffer grows: a last block past it would double the
+        // buffer for the few bytes that show the end.
+        if (out->capacity() > before && out->capacity() - before < want)
+            want = out->capacity() - before;
         try {
             out->resize(before + want);
         } catch (const std::bad_alloc&) {
