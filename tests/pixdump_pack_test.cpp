@@ -619,7 +619,16 @@ TEST(PixdumpPack, ReadsTheFolderAsTheModderLeftIt)
     run = testing_support::run_tool(kExe, {"pack", "--force", "-o", "new", "ex"}, dir.path());
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err.substr(run.err.rfind("pixdump: ")),
-              "pixdump: ex/pic0004.png: cannot read: No such file or directory\n");
+              "pixdump: ex/pic0004.png: cannot read: No such file or directory: extract it again, or pack with "
+              "--base PAIR to keep that pair's bytes for entry 4\n");
+#ifndef _WIN32
+    // A pipe under the picture's name is there, not missing; it is not read.
+    ASSERT_EQ(mkfifo(dir.file("ex/pic0004.png").c_str(), 0600), 0);
+    run = testing_support::run_tool(kExe, {"pack", "--force", "-o", "new", "ex"}, dir.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err.substr(run.err.rfind("pixdump: ")),
+              "pixdump: ex/pic0004.png: cannot read: not a regular file\n");
+#endif
 }
 
 // Where the palette pixdump.json names is there, a picture whose palette is
