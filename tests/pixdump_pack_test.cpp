@@ -503,8 +503,9 @@ TEST(PixdumpPack, UsageErrorsAndInputsThatAreNotThere)
         testing_support::failing_case("no folder", {"pack", "-o", "out"}, pictures, 2,
                                       "pixdump: DIR_OR_JSON is required; see 'pixdump --help'\n"),
         testing_support::failing_case("no manifest and no --kind", {"pack", "-o", "out", "p"}, pictures, 2,
-                                      "pixdump: no pixdump.json in p: name the pictures' kind with --kind; see "
-                                      "'pixdump --help'\n"),
+                                      "pixdump: no pixdump.json in p: an extraction stopped before its end writes none: "
+                                      "extract again with --force; pictures made otherwise: name their kind with "
+                                      "--kind; see 'pixdump --help'\n"),
         testing_support::failing_case(
             "a kind the pictures are not", {"pack", "--kind", "8bpp", "-o", "out", "p"},
             {{"p/pixdump.json", Bytes(manifest.begin(), manifest.end())}}, 2,

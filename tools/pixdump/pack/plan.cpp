@@ -283,7 +283,8 @@ int choose_kind(PackRun* run)
     if (run->manifest_path.empty()) {
         if (chosen == PAIR_KIND_UNKNOWN) {
             modern::report_usage(kProgram, "no " + std::string(kManifestName) + " in " + where(run->dir) +
-                                               ": name the pictures' kind with --kind");
+                                               ": an extraction stopped before its end writes none: extract again with --force; pictures made "
+                                               "otherwise: name their kind with --kind");
             return PIXDUMP_EXIT_USAGE;
         }
         run->kind = chosen;
