@@ -322,6 +322,8 @@ TEST(PixdumpPack, RefusesPicturesItCannotPack)
     std::vector<unsigned char> small_mask;
     pixfmt::write_mask_png(small_mask, 2, 2, Bytes(4, 0).data());
     const std::string k8 = "--kind=8bpp";
+    const std::string gone_palette = R"({"format": 1, "kind": "8bpp", "palette": "gone.pal", "entries": )"
+                                     R"([{"number": 0, "offset": 2, "width": 2, "height": 1, "status": "ok"}]})";
     const auto refused = [](const char* what, std::map<std::string, Bytes> inputs, const std::string& kind,
                             const std::string& err) {
         return testing_support::failing_case(what, {"pack", kind, "-o", "out", "p"}, std::move(inputs), 1,
@@ -331,6 +333,16 @@ TEST(PixdumpPack, RefusesPicturesItCannotPack)
         refused("true colour", {{"p/pic0000.png", pixfmt::png_variant(true_colour)}}, k8,
                 "p/pic0000.png: cannot be packed: true colour, not palette indices; pack matches colours to the "
                 "pair's palette, which only a folder extract wrote names (its pixdump.json)"),
+        refused("true colour, the manifest's palette not found",
+                {{"p/pic0000.png", pixfmt::png_variant(true_colour)},
+                 {"p/pixdump.json", Bytes(gone_palette.begin(), gone_palette.end())}},
+                k8,
+                "p/pixdump.json: the palette gone.pal is not found where extract read it nor beside the pictures: "
+                "pictures are packed by their indices, their colours unchecked, and true-colour ones not at all; copy "
+                "it beside the pictures, or name the original pair with --base PAIR to read the one beside it\n"
+                "pixdump: p/pic0000.png: cannot be packed: true colour, not palette indices; pack matches colours to "
+                "the pair's palette, and gone.pal is found neither where extract read it nor beside the pictures: "
+                "copy it beside them, or name the original pair with --base PAIR to read the one beside it"),
         refused("a partly transparent entry that a pixel uses", {{"p/pic0000.png", pixfmt::png_variant(partly)}}, k8,
                 "p/pic0000.png: cannot be packed: pixel (2, 0) has palette entry 2, which is partly transparent "
                 "(opacity 128); a pixel is either drawn or transparent; --remap nearest draws those of opacity 128 "
@@ -665,7 +677,8 @@ TEST(PixdumpPack, ComparesColoursOnlyWithAPaletteFile)
                   [](const TempDir& dir) { ASSERT_EQ(mkfifo(dir.file("p/pipe.pal").c_str(), 0600), 0); }};
     pipe.err = "pixdump: p/pixdump.json: the palette pipe.pal is not found where extract read it nor beside the "
                "pictures: pictures are packed by their indices, their colours unchecked, and true-colour ones not at "
-               "all\n" + packed;
+               "all; copy it beside the pictures, or name the original pair with --base PAIR to read the one "
+               "beside it\n" + packed;
     ToolCase device = testing_support::failing_case("a manifest that is a device", {"pack", "-o", "out", "p"},
                                                     pictures, 1,
                                                     "pixdump: p/pixdump.json: cannot read: not a regular file\n");

@@ -461,7 +461,8 @@ TEST_F(PackOverThePair, ThePairTheManifestNames)
     EXPECT_EQ(missed.err,
               "pixdump: ex/pixdump.json: the palette sample.pal is not found where extract read it nor beside the "
               "pictures: pictures are packed by their indices, their colours unchecked, and true-colour ones not at "
-              "all\n"
+              "all; copy it beside the pictures, or name the original pair with --base PAIR to read the one beside "
+              "it\n"
               "pixdump: ex/pixdump.json: entries 0 to 2 and 6 to 32 have no picture in ex: the pair they were "
               "extracted from, data/sample8.tab, is not found; name it with --base to fill them from it\n");
     const std::set<std::string> files = dir.files();

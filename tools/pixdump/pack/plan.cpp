@@ -83,7 +83,8 @@ void pair_colours(PackRun* run)
     modern::report(kProgram, run->manifest_path,
                    "the palette " + run->colours.palette_name + " is not found where extract read it nor beside "
                    "the pictures",
-                   "pictures are packed by their indices, their colours unchecked, and true-colour ones not at all");
+                   "pictures are packed by their indices, their colours unchecked, and true-colour ones not at all; "
+                   "copy it beside the pictures, or name the original pair with --base PAIR to read the one beside it");
 }
 
 
