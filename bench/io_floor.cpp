@@ -6,6 +6,7 @@
 //   io_floor 8|j <datafile>      an 8bpp or JTY pair: both files read whole
 //   io_floor 4 <datafile>        a 4bpp pair: the TAB entry by entry, each
 //                                picture's bytes read from the DAT stream
+//                                in one read
 //   io_floor 8|j|4 <datafile> replace
 //                                the same, each file made as pixdump makes it:
 //                                under a temporary name, renamed into place
@@ -91,9 +92,9 @@ int floor_4bpp(const std::string& base, bool replace)
         const uint32_t height = entry[5];
         printf(" (%*d x%*d, 4bpp)", 3, entry[4], 3, entry[5]);
         fseek(dat, long(offset), SEEK_SET);
-        for (uint32_t r = 0; r < height; ++r)
-            if (fread(chunks.data(), 1, 5 * (width / 8), dat) == 0)
-                break;
+        // The whole picture in one read, as the tool reads it.
+        const size_t got = fread(chunks.data(), 1, 5 * (width / 8) * height, dat);
+        static_cast<void>(got);
         write_sized(k, width, height, image, replace);
     }
     printf("\ndone\n");

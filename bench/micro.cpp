@@ -330,6 +330,22 @@ void RncPack(benchmark::State& state)
 }
 BENCHMARK(RncPack)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The same 4 MiB packed as 1,024 files of 4 KiB: the match finder's tables
+// are sized by the input, so small files pack at about the rate of a large one.
+void RncPackSmallFiles(benchmark::State& state)
+{
+    const pixfmt::Bytes dat = sprite_dat();
+    constexpr size_t kFile = 4096;
+    std::vector<unsigned char> packed;
+    for (auto _ : state) {
+        for (size_t at = 0; at + kFile <= dat.size(); at += kFile)
+            benchmark::DoNotOptimize(rnc_pack(dat.data() + at, kFile, int(state.range(0)), &packed));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dat.size() / kFile * kFile));
+}
+BENCHMARK(RncPackSmallFiles)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // The sprites as a sheet's cells: indices and the decoders' alpha (255
 // transparent); `fold` maps the indices into 1 to 250.
 struct SheetInput {

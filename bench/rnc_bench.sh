@@ -5,7 +5,9 @@
 #   1. unpacking a 16 MiB file (the first 16 MiB of a sprite DAT file, the
 #      most `ancient` takes) packed with each method, desquish and ancient;
 #   2. packing a 50 MB sprite DAT file with method 1 (desquish --pack, which
-#      also unpacks its result to check it) against unpacking it.
+#      also unpacks its result to check it) against unpacking it;
+#   3. desquish --pack against gzip -1 on the same files: that DAT file, and
+#      35 MB of noisy pictures (shaded sprites with two random bits a pixel).
 #   bench/rnc_bench.sh <build folder> <work folder> [runs]
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -65,3 +67,32 @@ pack=$(median < "$work/pack.times"); unpack=$(median < "$work/unpack.times")
 awk -v p="$pack" -v u="$unpack" -v n="$(size "$dat")" -v c="$(size "$work/dat.rnc1")" 'BEGIN {
   printf "packed to %d bytes (%.1f %%); pack %.3f s (%.1f MB/s), unpack %.3f s (%.1f MB/s), pack / unpack %.1f\n",
          c, 100 * c / n, p, n / p / 1e6, u, n / u / 1e6, p / u }'
+
+# 35 MB of noisy 8-bit pictures: transparent margins, shading, and two
+# random bits on every drawn pixel (zlib level 1 keeps about half).
+noisy=$work/data/noisy.raw
+python3 - "$noisy" <<'PY'
+import random, sys
+random.seed(2027)
+out = bytearray()
+while len(out) < 35_000_000:
+    w, h = random.randint(16, 96), random.randint(16, 96)
+    base = random.randint(0, 200)
+    noise = random.randbytes(w * h)
+    for y in range(h):
+        out += bytes(0 if (x < 3 or x > w - 4) else (base + (x + y) // 6 + (noise[y * w + x] & 3)) & 0xFF
+                     for x in range(w))
+open(sys.argv[1], "wb").write(out[:35_000_000])
+PY
+printf '\nPacking against gzip -1 (%s runs each, interleaved):\n' "$runs"
+printf '%-10s %12s %12s %12s %12s %9s\n' file "packed" "gzip -1" "desquish s" "gzip -1 s" "ratio"
+for f in "$dat" "$noisy"; do
+  : > "$work/pack.times"; : > "$work/gzip.times"
+  for ((i = 0; i < runs; i++)); do
+    seconds "$desquish" --pack "$f" "$work/file.rnc" >> "$work/pack.times"
+    seconds sh -c 'gzip -1 -c "$1" > "$2"' sh "$f" "$work/file.gz" >> "$work/gzip.times"
+  done
+  awk -v f="$(basename "$f")" -v p="$(size "$work/file.rnc")" -v g="$(size "$work/file.gz")" \
+      -v o="$(median < "$work/pack.times")" -v t="$(median < "$work/gzip.times")" 'BEGIN {
+    printf "%-10s %12d %12d %12.3f %12.3f %9.2f\n", f, p, g, o, t, o / t }'
+done

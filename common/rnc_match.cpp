@@ -2,50 +2,19 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr unsigned kHashBits = 16;
-
-unsigned hash3(const unsigned char* p)
-{
-    const uint32_t v = p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
-    return (v * 2654435761u) >> (32 - kHashBits);
-}
-
-unsigned pair_of(const unsigned char* p)
-{
-    return p[0] | (unsigned{p[1]} << 8);
-}
-
-}  // namespace
-
 RncMatchFinder::RncMatchFinder(const unsigned char* data, size_t size, size_t window, size_t max_length,
                                unsigned depth)
     : data_(data), size_(size), window_(window), max_length_(max_length), depth_(depth)
 {
     // A ring larger than the window: an entry is overwritten only once its
-    // position has left the window.
+    // position has left the window. No larger than the input needs, either.
     size_t ring = 1;
-    while (ring <= window)
+    while (ring <= window && ring < size)
         ring <<= 1;
     mask_ = ring - 1;
     head3_.assign(size_t{1} << kHashBits, -1);
     head2_.assign(size_t{1} << 16, -1);
     prev_.assign(ring, -1);
-}
-
-void RncMatchFinder::insert_up_to(size_t pos)
-{
-    for (; inserted_ < pos; ++inserted_) {
-        const size_t p = inserted_;
-        if (p + 2 <= size_)
-            head2_[pair_of(data_ + p)] = static_cast<int32_t>(p);
-        if (p + 3 <= size_) {
-            int32_t& head = head3_[hash3(data_ + p)];
-            prev_[p & mask_] = head;
-            head = static_cast<int32_t>(p);
-        }
-    }
 }
 
 size_t RncMatchFinder::extend(size_t pos, size_t candidate, size_t limit) const

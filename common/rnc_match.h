@@ -19,7 +19,21 @@ public:
     RncMatchFinder(const unsigned char* data, size_t size, size_t window, size_t max_length, unsigned depth);
 
     // Enters the positions up to (not including) `pos` that are not yet in.
-    void insert_up_to(size_t pos);
+    // Inline: the packers call it for every position, mostly for one.
+    void insert_up_to(size_t pos)
+    {
+        for (; inserted_ < pos; ++inserted_) {
+            const size_t p = inserted_;
+            if (p + 3 <= size_) {
+                head2_[pair_of(data_ + p)] = static_cast<int32_t>(p);
+                int32_t& head = head3_[hash3(data_ + p)];
+                prev_[p & mask_] = head;
+                head = static_cast<int32_t>(p);
+            } else if (p + 2 <= size_) {
+                head2_[pair_of(data_ + p)] = static_cast<int32_t>(p);
+            }
+        }
+    }
 
     // The longest match at `pos` (all positions before it inserted) of at
     // least 3 bytes from the chains, else the nearest 2-byte one, if any lies
@@ -31,6 +45,13 @@ public:
     RncMatch find_pair(size_t pos) const;
 
 private:
+    static constexpr unsigned kHashBits = 16;  // of the chains' hash of three bytes
+    unsigned hash3(const unsigned char* p) const
+    {
+        const uint32_t v = p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
+        return (v * 2654435761u) >> (32 - kHashBits);
+    }
+    static unsigned pair_of(const unsigned char* p) { return p[0] | (unsigned{p[1]} << 8); }
     // The longest match the method and the input's end allow at `pos`.
     size_t limit_at(size_t pos) const { return size_ - pos < max_length_ ? size_ - pos : max_length_; }
     size_t extend(size_t pos, size_t candidate, size_t limit) const;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -64,6 +65,14 @@ struct WordWriter {
 
     void put(uint32_t bits, unsigned n)
     {
+        // Most codes fit in the word being filled.
+        if (used < 16 && n <= 16 - used) {
+            value |= (bits & ((1u << n) - 1)) << used;
+            used += n;
+            out[word] = static_cast<unsigned char>(value);
+            out[word + 1] = static_cast<unsigned char>(value >> 8);
+            return;
+        }
         while (n > 0) {
             if (used == 16) {
                 word = out.size();
@@ -86,10 +95,7 @@ struct WordWriter {
 // Value v as a symbol and its extra bits: 0, 1, or 2^(s-1) + (s-1 bits).
 unsigned symbol_of(uint32_t v)
 {
-    unsigned s = 0;
-    while (s < 32 && (v >> s) != 0)
-        ++s;
-    return s;
+    return v == 0 ? 0 : 32 - static_cast<unsigned>(__builtin_clz(v));
 }
 
 constexpr unsigned kSymbols = 16;
@@ -253,9 +259,13 @@ struct Packer1 : PackState {
         size_t chunk_end = per_chunk;
         size_t pos = 0, run_start = 0;
         bits.put(0, 2);  // flag bits
+        // The match found one byte on by the lazy step that chose to wait:
+        // the search at that position, as it would be made again.
+        RncMatch ahead;
+        size_t ahead_at = SIZE_MAX;
         while (pos < size) {
             finder.insert_up_to(pos);
-            RncMatch m = finder.find(pos);
+            RncMatch m = pos == ahead_at ? ahead : finder.find(pos);
             const size_t run = pos - run_start;
             bool take = worth(m);
             if (!take && run >= kMaxRun - 256) {
@@ -270,6 +280,8 @@ struct Packer1 : PackState {
                 const RncMatch next = finder.find(pos + 1);
                 if (worth(next) && next.length > m.length + 1) {
                     ++pos;
+                    ahead = next;
+                    ahead_at = pos;
                     continue;
                 }
             }
@@ -431,9 +443,11 @@ struct Packer2 : PackState {
         size_t chunk_end = per_chunk;
         size_t pos = 0, run_start = 0;
         w.bits(0, 2);  // flag bits
+        RncMatch ahead;  // as for method 1
+        size_t ahead_at = SIZE_MAX;
         while (pos < size) {
             finder.insert_up_to(pos);
-            RncMatch m = finder.find(pos);
+            RncMatch m = pos == ahead_at ? ahead : finder.find(pos);
             if (m.length == 2 && m.offset > kShortOffset2)
                 m = RncMatch();
             if (usable(m) && m.length < 32 && pos + 1 < size) {
@@ -441,6 +455,8 @@ struct Packer2 : PackState {
                 const RncMatch next = finder.find(pos + 1);
                 if (usable(next) && next.length > m.length + 1) {
                     ++pos;
+                    ahead = next;
+                    ahead_at = pos;
                     continue;
                 }
             }

@@ -31,8 +31,43 @@ int encode_result(int spng_error)
     return PNG_WRITE_LIBRARY_ERROR;
 }
 
-// Sets the zlib level and strategy and the row filter on `ctx`.
-int set_compression(spng_ctx* ctx, int compression, int filter_choice)
+// zlib's window and memory level, as small as leave the compressed stream of
+// `stream_bytes` (0: not known) what the defaults (15 and 8) make of it: a
+// stream shorter than the window less zlib's lookahead of 262 bytes finds
+// every match it would find in the largest window, and the run-length
+// strategy, which uses no hash table, ends its blocks only when 2^(level +
+// 6) - 1 symbols are pending (each byte one symbol at most). Setting up the
+// defaults cleared a 64 KiB hash table for every sprite of a few KiB.
+struct ZlibSizes {
+    int window_bits = 15;
+    int mem_level = 8;
+};
+
+ZlibSizes zlib_sizes(int compression, size_t stream_bytes)
+{
+    ZlibSizes sizes;
+    if (stream_bytes == 0)
+        return sizes;
+    for (int bits = 9; bits < 15; ++bits) {
+        if (stream_bytes + 262 <= (size_t{1} << bits)) {
+            sizes.window_bits = bits;
+            break;
+        }
+    }
+    if (compression == PNG_RUNS) {
+        for (int level = 1; level < 8; ++level) {
+            if (stream_bytes + 2 <= (size_t{1} << (level + 6))) {
+                sizes.mem_level = level;
+                break;
+            }
+        }
+    }
+    return sizes;
+}
+
+// Sets the zlib level and strategy and the row filter on `ctx`, for a
+// compressed stream of `stream_bytes` (0: not known).
+int set_compression(spng_ctx* ctx, int compression, int filter_choice, size_t stream_bytes = 0)
 {
     int error = spng_set_option(ctx, SPNG_FILTER_CHOICE, filter_choice);
     if (compression == PNG_STORED) {
@@ -50,16 +85,22 @@ int set_compression(spng_ctx* ctx, int compression, int filter_choice)
         if (error == 0)
             error = spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY,
                                     compression == PNG_RUNS ? Z_RLE : Z_DEFAULT_STRATEGY);
+        const ZlibSizes sizes = zlib_sizes(compression, stream_bytes);
+        if (error == 0 && sizes.window_bits != 15)
+            error = spng_set_option(ctx, SPNG_IMG_WINDOW_BITS, sizes.window_bits);
+        if (error == 0 && sizes.mem_level != 8)
+            error = spng_set_option(ctx, SPNG_IMG_MEM_LEVEL, sizes.mem_level);
     }
     return error;
 }
 
-// Encodes `rows` (the PNG's samples, packed, rows without filter bytes) with
-// the header, palette and transparency the caller has set on `ctx`.
+// Encodes `rows` (the PNG's samples, packed, `height` rows without filter
+// bytes) with the header, palette and transparency the caller has set on `ctx`.
 int encode(spng_ctx* ctx, std::vector<unsigned char>& png, const unsigned char* rows, size_t length,
-           int compression)
+           uint32_t height, int compression)
 {
-    int error = set_compression(ctx, compression, SPNG_DISABLE_FILTERING);
+    // libspng puts a filter byte before each row.
+    int error = set_compression(ctx, compression, SPNG_DISABLE_FILTERING, length + height);
     if (error == 0)
         error = spng_set_png_stream(ctx, append_to_vector, &png);
     if (error == 0)
@@ -174,7 +215,7 @@ int write_indexed_png(std::vector<unsigned char>& png, uint32_t width, uint32_t 
     const int error = set_palette(ctx.get(), palette, transparent_index);
     if (error != 0)
         return encode_result(error);
-    return encode(ctx.get(), png, index, size_t(pixels), compression);
+    return encode(ctx.get(), png, index, size_t(pixels), height, compression);
 }
 
 int write_mask_png(std::vector<unsigned char>& png, uint32_t width, uint32_t height, const unsigned char* transparent,
@@ -209,7 +250,7 @@ int write_mask_png(std::vector<unsigned char>& png, uint32_t width, uint32_t hei
     SpngContext ctx = new_encoder(width, height, 1, SPNG_COLOR_TYPE_GRAYSCALE, &result);
     if (!ctx)
         return result;
-    return encode(ctx.get(), png, rows.data(), rows.size(), compression);
+    return encode(ctx.get(), png, rows.data(), rows.size(), height, compression);
 }
 
 void PngRowEncoderFree::operator()(spng_ctx* ctx) const

@@ -190,6 +190,13 @@ int main(int argc, char** argv)
             }
         }
 
+        // animate: pair size, seed, background, then the INF table.
+        Seeds an = folder(root, "animate");
+        an.add(pixfmt::concat({pixfmt::le16(200), pixfmt::le32(7), Bytes{0}, pixfmt::inf_file({36, 72, 108, 150})}));
+        an.add(pixfmt::concat({pixfmt::le16(40), pixfmt::le32(3), Bytes{255}, pixfmt::inf_file({})}));
+        an.add(pixfmt::concat({pixfmt::le16(65535), pixfmt::le32(9), Bytes{0},
+                               pixfmt::inf_file({0xFFFFFFF0u, 20, 10, 60000})}));
+
         Seeds d4 = folder(root, "decode4");
         Seeds w4 = folder(root, "walk4");
         pixfmt::PixelFile dat4(0);

@@ -2,7 +2,11 @@
 // short by the end of the file.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "common/stdio_file.h"
+#include "fuzz/reference_decoders.h"
 #include "testdata/sprites.h"
 #include "testdata/builders.h"
 #include "tests/support/tool_run.h"
@@ -118,4 +122,66 @@ TEST(Decode4, WidthNotAMultipleOfEightStaysInside)
     const Decoded d = decode(file, 0, 12, 2, 4);
     EXPECT_EQ(d.count, 20);
     EXPECT_EQ(d.pixels, pixfmt::concat({Bytes(12, 1), Bytes(12, 2), Bytes(4, T)}));
+}
+
+// Both ways of treating transparent pixels (kept, or written as a value into
+// bottom-up rows, from the stream or from the file in memory) give what the
+// plain one-chunk-at-a-time decoder gives over a buffer filled with that value: for pictures read in one go, in several
+// reads of whole rows, and rows longer than one read; whole files and files
+// that end inside the picture.
+TEST(Decode4, RowsWithAFillAreTheKeptPixelsOverThatFill)
+{
+    struct Case {
+        int32_t width, height;
+    };
+    const Case cases[] = {{12, 3}, {256, 255}, {8 * 3300, 2}, {8 * 3300 + 5, 3}};
+    uint32_t seed = 7;
+    for (const Case& c : cases) {
+        const int32_t chunks = (c.width + 7) / 8;
+        Bytes file(size_t(5) * size_t(chunks) * size_t(c.height) + 2);
+        for (unsigned char& b : file) {
+            seed = seed * 1664525u + 1013904223u;
+            b = static_cast<unsigned char>(seed >> 24);
+        }
+        for (const size_t length : {file.size(), file.size() / 2 + 3}) {
+            const Bytes cut(file.begin(), file.begin() + std::ptrdiff_t(length));
+            for (const int fill : {255, 0, 7}) {
+                TempDir dir;
+                dir.write("d.dat", cut);
+                StdioFile ref_fp = open_stdio_file(dir.file("d.dat").c_str(), "rb");
+                StdioFile kept_fp = open_stdio_file(dir.file("d.dat").c_str(), "rb");
+                StdioFile rows_fp = open_stdio_file(dir.file("d.dat").c_str(), "rb");
+                const size_t area = size_t(c.width) * size_t(c.height);
+                Bytes expected(area, static_cast<unsigned char>(fill));
+                const int32_t ref_count =
+                    fuzzsup::reference_decode4(expected.data(), ref_fp.get(), 2, c.width, c.height);
+                Bytes kept(area, static_cast<unsigned char>(fill));
+                const int32_t kept_count = read_dat_image_4bpp_chunk5(kept.data(), kept_fp.get(), 2, c.width, c.height);
+                Bytes rows(area, 0xCD);
+                unsigned char* top = rows.data() + size_t(c.width) * size_t(c.height - 1);
+                const int32_t rows_count =
+                    read_dat_image_4bpp_rows(top, -ptrdiff_t(c.width), rows_fp.get(), 2, c.width, c.height, fill);
+                Bytes flipped(area);
+                for (int32_t r = 0; r < c.height; ++r)
+                    memcpy(&flipped[size_t(r) * size_t(c.width)], top - ptrdiff_t(r) * c.width, size_t(c.width));
+                const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " of " +
+                                         std::to_string(length) + " bytes, fill " + std::to_string(fill);
+                EXPECT_EQ(ref_count, int32_t(length - 2)) << what;
+                EXPECT_EQ(kept_count, ref_count) << what;
+                EXPECT_EQ(rows_count, ref_count) << what;
+                EXPECT_EQ(kept, expected) << what;
+                EXPECT_EQ(flipped, expected) << what;
+                EXPECT_EQ(ftell(kept_fp.get()), ftell(ref_fp.get())) << what;
+                EXPECT_EQ(ftell(rows_fp.get()), ftell(ref_fp.get())) << what;
+                // The same file held in memory.
+                Bytes held(area, 0xCD);
+                unsigned char* held_top = held.data() + size_t(c.width) * size_t(c.height - 1);
+                EXPECT_EQ(decode4_rows_in_memory(held_top, -ptrdiff_t(c.width), cut.data(), cut.size(), 2, c.width,
+                                                 c.height, fill),
+                          ref_count)
+                    << what;
+                EXPECT_EQ(held, rows) << what;
+            }
+        }
+    }
 }

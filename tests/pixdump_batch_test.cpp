@@ -4,6 +4,8 @@
 // one pair failing among others, and a run stopped half-way then run again.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +71,7 @@ std::vector<Picture> sprites(uint32_t count, uint32_t seed)
 //   MENU          8bpp, no PAL in its folder
 //   EMPTY         a TAB of only its leading entry
 //   GFX/NOTES     text: a TAB that is no whole number of entries, none inside NOTES.DAT
+//   GFX/README    text of a whole number of entries, none inside README.DAT
 //   LONE          a TAB with no DAT beside it
 //   SND/a, SND/A  one name in two letter cases
 //   SND/PIPE      a FIFO named PIPE.TAB, which must never be opened
@@ -93,6 +96,8 @@ void write_game(const TempDir& dir)
     dir.write("GAME/GFX/Colors.pal", kPalette);
     dir.write("GAME/GFX/NOTES.TAB", text("hello world, game"));
     dir.write("GAME/GFX/NOTES.DAT", text("some notes\n"));
+    dir.write("GAME/GFX/README.TAB", text("hello notes\n"));
+    dir.write("GAME/GFX/README.DAT", text("read me\n"));
     const PairBytes menu = pair8({kSolid, kSprite});
     dir.write("GAME/MENU.TAB", menu.tab);
     dir.write("GAME/MENU.DAT", menu.dat);
@@ -110,7 +115,7 @@ void write_game(const TempDir& dir)
 }
 
 const std::string kListed =
-    "GAME: 5 pairs, 6 other TAB files\n"
+    "GAME: 5 pairs, 7 other TAB files\n"
     "pair        kind      entries  palette         why\n"
     "DATA/Font   jty             3  DATA/GAME.PAL   map DATA/F*\n"
     "DATA/Icons  8bpp rnc        3  DATA/SPR8.PAL   map data/icons\n"
@@ -118,6 +123,7 @@ const std::string kListed =
     "EMPTY       no pair         -  -               its TAB holds no whole entry\n"
     "GFX/NOTES   no pair         -  -               its TAB is not a whole number of entries and none lies inside "
     "NOTES.DAT\n"
+    "GFX/README  no pair         -  -               none of its TAB's entries lies inside README.DAT\n"
     "GFX/TILES   4bpp            5  GFX/Colors.pal  the one PAL of its folder\n"
     "LONE        no pair         -  -               no DAT or JTY file beside it\n"
     "MENU        8bpp            2  none            no PAL file in its folder (DATA/GAME.PAL, DATA/SPR8.PAL, "
@@ -214,13 +220,20 @@ TEST(PixdumpGame, ListsEveryPairItsKindAndPalette)
     };
     EXPECT_EQ(choices, expected);
 
-    // A map that names a palette that is not there leaves its pairs out, named.
+    // A map that names a palette that is not there, or is no file (a FIFO
+    // that extract would wait on for ever), leaves its pairs out, named.
     // A key that names no pair is said.
-    dir.write("bad.json", text("{\"DATA/SPR8\": \"DATA/MISSING.PAL\", \"DATA/SPRX\": \"DATA/GAME\"}"));
+    ASSERT_EQ(mkfifo(dir.file("GAME/DATA/PIPE.PAL").c_str(), 0600), 0);
+    dir.write("bad.json", text("{\"DATA/SPR8\": \"DATA/MISSING.PAL\", \"DATA/SPRX\": \"DATA/GAME\", "
+                               "\"DATA/Font\": \"DATA/PIPE\"}"));
     const ToolRun bad = testing_support::run_tool(kExe, {"list", "--palettes", "bad.json", "GAME"}, dir.path());
     EXPECT_EQ(bad.err, "pixdump: bad.json: \"DATA/SPRX\" names no pair of GAME\n");
     EXPECT_NE(bad.out.find("DATA/SPR8   8bpp            4  none            the palette map names DATA/MISSING.PAL for "
                            "it, which is not there\n"),
+              std::string::npos)
+        << bad.out;
+    EXPECT_NE(bad.out.find("DATA/Font   jty             3  none            the palette map names DATA/PIPE for it, "
+                           "which is not a regular file\n"),
               std::string::npos)
         << bad.out;
     const testing_support::ToolCase refusals[] = {
@@ -237,6 +250,9 @@ TEST(PixdumpGame, ListsEveryPairItsKindAndPalette)
                                  {{"G/a.tab", pair8({kSprite}).tab}, {"G/a.dat", pair8({kSprite}).dat},
                                   {"G/a.pal", kPalette}, {"out/index.html", text("mine")}},
                                  "pixdump: out/index.html: already exists: use --force to replace it\n"),
+        testing_support::usage("OUT inside the game folder", {"extract", "-o", "G/out", "G/"}, {{"G/a.txt", text("")}},
+                               "-o G/out lies inside the game folder G/: give a folder outside it, so that "
+                               "the pictures are not written among the game's files"),
         testing_support::usage("--pictures over a folder", {"extract", "--pictures", "1", "G"}, {{"G/a.txt", text("")}},
                                "--pictures applies to one pair; G is a folder: extract the pair alone to use it"),
     };
@@ -428,4 +444,88 @@ TEST(PixdumpGame, AStoppedRunIsCompletedByTheNext)
     EXPECT_EQ(forced.exit_code, 0) << forced.err;
     EXPECT_EQ(std::count(forced.out.begin(), forced.out.end(), '\n'), 8) << forced.out;
     EXPECT_EQ(forced.out.find("already"), std::string::npos) << forced.out;
+}
+
+// A link inside OUT, where a pair's folder or a folder above it goes, is
+// never written through, even with --force: the pair fails, named, and
+// nothing lands where the link points.
+TEST(PixdumpGame, ALinkUnderOutIsNotWrittenThrough)
+{
+    TempDir dir;
+    const PairBytes pair = pair8(sprites(2, 5));
+    for (const std::string base : {"G/DATA/SPR8", "G/MENU"}) {
+        dir.write(base + ".TAB", pair.tab);
+        dir.write(base + ".DAT", pair.dat);
+    }
+    dir.write("G/G.PAL", kPalette);
+    dir.write("G/DATA/G.PAL", kPalette);
+    std::filesystem::create_directories(dir.file("out"));
+    std::filesystem::create_directories(dir.file("elsewhere"));
+    std::filesystem::create_directory_symlink("../elsewhere", dir.file("out/DATA"));
+    std::filesystem::create_directory_symlink("../elsewhere", dir.file("out/MENU"));
+    for (const bool force : {false, true}) {
+        std::vector<std::string> args = {"extract", "-q", "-j", "1", "-o", "out", "G"};
+        if (force)
+            args.insert(args.begin() + 1, "--force");
+        const ToolRun run = testing_support::run_tool(kExe, args, dir.path());
+        EXPECT_EQ(run.exit_code, 1) << force;
+        EXPECT_EQ(run.err,
+                  "pixdump: out/DATA: is a link: a pair's folder is written only into folders of out, not through "
+                  "links; take the link away, or give another -o\n"
+                  "pixdump: out/MENU: is a link: a pair's folder is written only into folders of out, not through "
+                  "links; take the link away, or give another -o\n")
+            << force;
+        EXPECT_TRUE(tree(dir, "elsewhere").empty()) << force;
+    }
+}
+
+// A second run into the OUT of one still running is refused before it
+// writes anything, instead of both taking away each other's work.
+TEST(PixdumpGame, ASecondRunIntoTheSameOutIsRefused)
+{
+    TempDir dir;
+    const PairBytes pair = pair8(sprites(2, 5));
+    dir.write("G/P.TAB", pair.tab);
+    dir.write("G/P.DAT", pair.dat);
+    dir.write("G/G.PAL", kPalette);
+    std::filesystem::create_directories(dir.file("out"));
+    const int held = open(dir.file("out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    const ToolRun refused = testing_support::run_tool(kExe, {"extract", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "pixdump: out: another pixdump extract is writing into it: let it end, or give another "
+                           "-o\n");
+    EXPECT_TRUE(tree(dir, "out").empty());
+    close(held);
+    const ToolRun after = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(after.exit_code, 0) << after.err;
+    EXPECT_EQ(tree(dir, "out").size(), 3u);
+}
+
+// A folder of the game that cannot be read hides its pairs: the others are
+// extracted, and the run says so and ends with 1, as for a pair that failed.
+TEST(PixdumpGame, AFolderThatCannotBeReadFailsTheRun)
+{
+    TempDir dir;
+    const PairBytes pair = pair8(sprites(2, 5));
+    for (const std::string base : {"G/P", "G/LOCKED/Q"}) {
+        dir.write(base + ".TAB", pair.tab);
+        dir.write(base + ".DAT", pair.dat);
+        dir.write(base + ".PAL", kPalette);
+    }
+    // Run as a user (nobody under root), who makes out/ here.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(dir.file("G").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.file("G/LOCKED").c_str(), 0), 0);
+    const ToolRun run = testing_support::run_tool(kExe, {"extract", "-o", "out", "G"}, dir.path(), true);
+    ASSERT_EQ(chmod(dir.file("G/LOCKED").c_str(), 0755), 0);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "pixdump: G/LOCKED: cannot read the folder: its pairs are left out\n");
+    EXPECT_EQ(without_seconds(run.out),
+              "pair  kind  pictures  skipped  damaged  seconds  result\n"
+              "P     8bpp         2        0        0     S.SS  written\n"
+              "2 pictures written, 0 pairs failed or without a palette\n"
+              "1 folder could not be read, its pairs left out: G/LOCKED\n");
 }

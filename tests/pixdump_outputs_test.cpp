@@ -286,10 +286,16 @@ TEST(PixdumpOutputs, InputsAreMeasuredBeforeTheyAreRead)
          "most 255 x 255)\n"},
         {"a palette", {"extract", "-q", "-p", "huge", "-o", "out", "a"}, "huge.pal",
          "pixdump: huge.pal: not a palette: more than 1048576 bytes, where 768 hold its 256 colours\n"},
+        // A 4bpp pair's files are held whole for the walk, which counts in 31 bits.
+        {"a 4bpp DAT file (its first word 0)", {"list", "b"}, "b.dat",
+         "pixdump: b.dat: not a 4bpp pair's file: 2 GiB or more\n"},
+        {"a 4bpp pair's TAB file", {"list", "b"}, "b.tab", "pixdump: b.tab: not a 4bpp pair's file: 2 GiB or more\n"},
     };
     for (const Run& r : runs) {
         TempDir dir;
         write_all(dir, files8(pair8(sprites(2, 1))));
+        const PairBytes four = pair4();
+        write_all(dir, {{"b.tab", four.tab}, {"b.dat", four.dat}});
         ASSERT_EQ(mkdir(dir.file("pics").c_str(), 0755), 0);
         const int fd = open(dir.file(r.huge).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);

@@ -39,6 +39,12 @@ using testing_support::ToolRun;
 namespace {
 
 const std::string kExe = PIXDUMP_EXE;
+// A build with giflib has the animate subcommand too.
+#ifdef PIXDUMP_HAVE_GIF
+constexpr bool kHasAnimate = true;
+#else
+constexpr bool kHasAnimate = false;
+#endif
 
 std::string summary(int written, int skipped, int damaged, const std::string& where = ".")
 {
@@ -65,7 +71,8 @@ TEST(Pixdump, OptionsAndUsageErrors)
         {"--version", {"--version"}, {}, std::string("pixdump ") + PIXDUMP_VERSION + "\n", 0},
         usage("no subcommand", {}, {}, "A subcommand is required"),
         usage("a subcommand that does not exist", {"show", "a"}, {},
-              "unknown subcommand 'show' (the subcommands: list, extract, sheet, pack)"),
+              std::string("unknown subcommand 'show' (the subcommands: list, extract, sheet, pack") +
+                  (kHasAnimate ? ", animate)" : ")")),
         usage("a subcommand mistyped", {"extrct", "a"}, {}, "unknown subcommand 'extrct' (did you mean 'extract'?)"),
         usage("a subcommand in capitals", {"LIST", "a"}, {}, "unknown subcommand 'LIST' (did you mean 'list'?)"),
         usage("an option with two letters swapped, before the pair", {"extract", "--pictrues", "1", "a"}, files8(p),
@@ -84,7 +91,8 @@ TEST(Pixdump, OptionsAndUsageErrors)
         usage("a long name after one dash", {"list", "-json", "a"}, files8(p),
               "list: unknown option '-json' (did you mean '--json'?)"),
         usage("another subcommand's option", {"list", "--force", "a"}, files8(p),
-              "list: unknown option '--force' (an option of extract, sheet and pack)"),
+              kHasAnimate ? "list: unknown option '--force' (an option of extract, sheet, pack and animate)"
+                          : "list: unknown option '--force' (an option of extract, sheet and pack)"),
         usage("a subcommand's option before it", {"--json", "list", "a"}, files8(p),
               "unknown option '--json' (an option of list: put it after the subcommand)"),
         usage("an option's value is no name", {"extract", "-p", "--zzz"}, files8(p),

@@ -174,6 +174,49 @@ TEST(PngWrite, StoredSpritesAreSmallerThanTheirBmpFilesAndRunsSmallerStill)
     EXPECT_LT(runs, stored / 2);
 }
 
+// The window and memory level sized to each picture leave zlib's stream
+// what its defaults (window 15, level 8) make of the same rows, but for the
+// header's window field: sprites of the benchmark's sizes, the largest
+// picture, and pictures on both sides of where a smaller level would end a
+// block early.
+TEST(PngWrite, CompressedStreamIsWhatZlibsDefaultsMake)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> sizes{{255, 255}, {1, 1}, {63, 2}, {64, 2}, {126, 1}, {127, 1}};
+    for (const pixfmt::SpriteSize& size : pixfmt::bench_sprite_sizes(60, false))
+        sizes.emplace_back(size.width, size.height);
+    uint32_t seed = 3;
+    for (const auto& [width, height] : sizes) {
+        const pixfmt::Picture p = pixfmt::make_sprite(width, height, seed++);
+        Bytes rows;
+        for (uint32_t y = 0; y < height; ++y) {
+            rows.push_back(0);  // no filter
+            rows.insert(rows.end(), p.index.begin() + long(y) * width, p.index.begin() + long(y + 1) * width);
+        }
+        for (const auto& [compression, strategy] : {std::pair{int(pixfmt::PNG_RUNS), int(Z_RLE)},
+                                                    std::pair{int(pixfmt::PNG_MATCHES), int(Z_DEFAULT_STRATEGY)}}) {
+            const std::string what = std::to_string(width) + "x" + std::to_string(height) + ", compression " +
+                                     std::to_string(compression);
+            const Bytes png = written_png(p, 0, compression);
+            Bytes stream;
+            for (const Chunk& c : chunks_of(png))
+                if (c.type == "IDAT")
+                    stream.insert(stream.end(), png.begin() + long(c.data_at), png.begin() + long(c.data_at + c.length));
+            z_stream z{};
+            ASSERT_EQ(deflateInit2(&z, 1, Z_DEFLATED, 15, 8, strategy), Z_OK);
+            Bytes expected(deflateBound(&z, uLong(rows.size())));
+            z.next_in = rows.data();
+            z.avail_in = uInt(rows.size());
+            z.next_out = expected.data();
+            z.avail_out = uInt(expected.size());
+            ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+            expected.resize(z.total_out);
+            deflateEnd(&z);
+            ASSERT_EQ(stream.size(), expected.size()) << what;
+            EXPECT_TRUE(std::equal(stream.begin() + 2, stream.end(), expected.begin() + 2)) << what;
+        }
+    }
+}
+
 TEST(PngWrite, MaskIsOneBitGreyWhiteWhereTransparent)
 {
     for (const auto& size : {std::pair<uint32_t, uint32_t>{1, 1}, {5, 3}, {7, 2}, {8, 4}, {9, 5}, {17, 3}}) {

@@ -2,7 +2,11 @@
 // `list` tells what a pair holds, `extract` writes its pictures as PNG
 // files with real transparency (or as the classic BMP files) into a folder,
 // with pixdump.json (and, asked, a gallery page) beside them, `sheet` draws
-// them on contact sheets, and `pack` builds a pair from such a folder again.
+// them on contact sheets, `pack` builds a pair from such a folder again, and
+// `animate` plays a level sprite pair's walks as GIF files.
+#include <cstdio>
+#include <new>
+
 #include "tools/modern/command_line.h"
 #include "tools/pixdump/extract/extract.h"
 #include "tools/pixdump/pack/pack.h"
@@ -10,8 +14,13 @@
 #include "tools/pixdump/preview/sheet.h"
 #include "tools/pixdump/program.h"
 #include "tools/pixdump/subcommand.h"
+#ifdef PIXDUMP_HAVE_GIF
+#include "tools/pixdump/preview/animate.h"
+#endif
 
-int main(int argc, char** argv)
+namespace {
+
+int run_program(int argc, char** argv)
 {
     CLI::App app{"Take the pictures out of the TAB/DAT and TAB/JTY pairs of Zephrin engine games.\n"
                  "  pixdump list [--json] PAIR      what the pair holds, entry by entry\n"
@@ -20,6 +29,7 @@ int main(int argc, char** argv)
                  "  pixdump extract [-j N] [options] GAMEDIR  every pair under the folder, into OUT/<its path>/\n"
                  "  pixdump sheet [options] -o SHEET.png PAIR  its pictures on contact sheets\n"
                  "  pixdump pack -o OUTBASE DIR     a pair again from the pictures of DIR\n"
+                 "  pixdump animate [options] PAIR  a level sprite pair's walks in every direction, as GIF files\n"
                  "PAIR is a base name or any of the pair's files: data/sample8, data/SAMPLE8.TAB.",
                  kProgram};
     modern::prepare_app(app);
@@ -32,6 +42,9 @@ int main(int argc, char** argv)
         pixdump::add_extract_command(app),
         pixdump::add_sheet_command(app),
         pixdump::add_pack_command(app),
+#ifdef PIXDUMP_HAVE_GIF
+        pixdump::add_animate_command(app),
+#endif
     };
 
     const int parsed = modern::parse_command_line(app, argc, argv);
@@ -41,4 +54,20 @@ int main(int argc, char** argv)
         if (command.command->parsed())
             return command.run();
     return PIXDUMP_EXIT_USAGE;  // require_subcommand(1) lets no run reach here
+}
+
+}  // namespace
+
+// Memory the command line's own tables cannot have (they are made before
+// any subcommand runs, and each subcommand catches its own shortage) ends
+// the run with the message every shortage gives, not an abort; the outputs
+// a run had open are removed as they unwind.
+int main(int argc, char** argv)
+{
+    try {
+        return run_program(argc, argv);
+    } catch (const std::bad_alloc&) {
+        fputs("pixdump: out of memory\n", stderr);
+        return PIXDUMP_EXIT_FAILED;
+    }
 }

@@ -32,6 +32,7 @@
 #include "tools/pixdump/batch/game_page.h"
 #include "tools/pixdump/batch/game_setup.h"
 #include "tools/pixdump/batch/job_progress.h"
+#include "tools/pixdump/batch/out_lock.h"
 #include "tools/pixdump/batch/output_check.h"
 #include "tools/pixdump/batch/game_command.h"
 #include "tools/pixdump/extract/encode_pool.h"
@@ -83,18 +84,6 @@ struct GameRun {
     unsigned encode_workers = 0;  // PNG encoding threads of each pair besides its worker
 };
 
-// The processors this process may run on.
-unsigned usable_processors()
-{
-#ifdef __linux__
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return unsigned(CPU_COUNT(&set));
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 std::string pair_dir(const std::string& out, const FoundPair& pair, const std::string& prefix, const char* suffix)
 {
     const std::string name = prefix + pair.base + suffix;
@@ -135,12 +124,20 @@ void run_pair(GameRun* run, PairJob* job)
     options.palette_map.clear();
     batch::ExpectedExtraction expected{pair.tab, pair.pixels, choice.path, options.format, options.full_range,
                                        options.gallery};
-    const batch::OutputFolder there = run->options->force ? batch::OutputFolder::Other
-                                                          : batch::check_output_folder(job->dir, expected);
+    // Looked at first: what lies behind a link is not looked into either.
+    const std::string link = batch::link_below(run->options->dir, batch::pair_key(pair));
+    const batch::OutputFolder there = run->options->force || !link.empty()
+                                          ? batch::OutputFolder::Other
+                                          : batch::check_output_folder(job->dir, expected);
     std::error_code error;
     const bool exists = fs::exists(fs::symlink_status(fs::path(job->dir), error));
     job->tally.pictures_done = &job->done;
-    if (there == batch::OutputFolder::SameExtraction) {
+    if (!link.empty()) {
+        fail(job, link + " is a link");
+        modern::report(kProgram, link, "is a link",
+                       "a pair's folder is written only into folders of " + run->options->dir +
+                           ", not through links; take the link away, or give another -o");
+    } else if (there == batch::OutputFolder::SameExtraction) {
         job->outcome = Outcome::Already;
     } else if (exists && !run->options->force) {
         fail(job, "its folder " + job->dir + " holds something else; use --force to replace it");
@@ -293,6 +290,15 @@ void print_table(const GameRun& run)
     }
     text += std::to_string(written) + (written == 1 ? " picture" : " pictures") + " written, " +
             std::to_string(failed) + (failed == 1 ? " pair" : " pairs") + " failed or without a palette\n";
+    const std::vector<std::string>& unread = run.setup->unread_folders;
+    if (!unread.empty()) {
+        const bool one = unread.size() == 1;
+        text += std::to_string(unread.size()) +
+                (one ? " folder could not be read, its" : " folders could not be read, their") + " pairs left out:";
+        for (const std::string& folder : unread)
+            text += " " + folder;
+        text += "\n";
+    }
     fputs(text.c_str(), stdout);
 }
 
@@ -365,11 +371,25 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
         modern::report_usage(kProgram, "--full-range applies to PNG files; BMP files are written as the classic tools write them");
         return PIXDUMP_EXIT_USAGE;
     }
+    // Pictures written among the game's files would be found as the game's
+    // by the next run, and a pair's folder could be one of the game's own.
+    if (batch::inside_folder(options.dir, options.pair)) {
+        modern::report_usage(kProgram, "-o " + options.dir + " lies inside the game folder " + options.pair +
+                                           ": give a folder outside it, so that the pictures are not written "
+                                           "among the game's files");
+        return PIXDUMP_EXIT_USAGE;
+    }
     batch::GameSetup setup;
     if (const int failed = batch::set_up_game(options.pair, options.palette, options.palette_map, &setup))
         return failed;
     if (make_output_folder(options.dir) != 0)
         return PIXDUMP_EXIT_FAILED;
+    batch::OutFolderLock lock;
+    if (lock.take(options.dir) == batch::OutLock::Busy) {
+        modern::report(kProgram, options.dir, "another pixdump extract is writing into it",
+                       "let it end, or give another -o");
+        return PIXDUMP_EXIT_FAILED;
+    }
     // Refused before any pair is written, and looked at again once they are.
     if (options.gallery && top_page_in_the_way(output_path(options.dir, preview::kGalleryName), options.force))
         return PIXDUMP_EXIT_FAILED;
@@ -413,7 +433,8 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
         run.encode_workers = std::min(encode_workers_for_machine(), (usable - workers) / workers);
     run_queue(&run, workers, total);
 
-    bool all_well = true;
+    // A folder that cannot be read hides pairs as surely as one that fails.
+    bool all_well = setup.unread_folders.empty();
     for (const auto& job : run.jobs)
         all_well = all_well && (job->outcome == Outcome::Written || job->outcome == Outcome::Already ||
                                 job->outcome == Outcome::NoPair);

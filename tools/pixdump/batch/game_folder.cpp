@@ -140,7 +140,7 @@ TabFit fit_tab(const std::vector<unsigned char>& tab, bool jty, uint64_t pixel_l
 
 bool fits(const TabFit& fit)
 {
-    return fit.entries > 0 && (fit.whole || fit.inside);
+    return fit.entries > 0 && fit.inside;
 }
 
 struct FolderNames {
@@ -216,8 +216,8 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
     }
     const Candidate* chosen = &candidates.front();
     if (candidates.size() == 2) {
-        const bool dat_fits = fits(candidates[0].fit) && candidates[0].fit.whole && candidates[0].fit.inside;
-        const bool jty_fits = fits(candidates[1].fit) && candidates[1].fit.whole && candidates[1].fit.inside;
+        const bool dat_fits = fits(candidates[0].fit) && candidates[0].fit.whole;
+        const bool jty_fits = fits(candidates[1].fit) && candidates[1].fit.whole;
         if (dat_fits == jty_fits) {
             pair->reason = "both " + dat + " and " + jty + " beside it, and the TAB fits " +
                            (dat_fits ? "both" : "neither") + "; extract it alone with --kind";
@@ -231,8 +231,12 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
         pair->reason = "its TAB holds no whole entry";
         return;
     }
-    if (!chosen->fit.whole && !chosen->fit.inside) {
-        pair->reason = "its TAB is not a whole number of entries and none lies inside " + chosen->name;
+    // A TAB none of whose entries a picture can be read from is text or
+    // data of another kind, whether its length happens to fit or not.
+    if (!chosen->fit.inside) {
+        pair->reason = chosen->fit.whole ? "none of its TAB's entries lies inside " + chosen->name
+                                         : "its TAB is not a whole number of entries and none lies inside " +
+                                               chosen->name;
         return;
     }
     pair->state = PairState::Pair;

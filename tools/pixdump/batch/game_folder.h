@@ -8,8 +8,8 @@
 //   - a TAB with no DAT or JTY file beside it;
 //   - a name that several files of the folder have in other letter cases;
 //   - a TAB that holds no whole entry;
-//   - a TAB that is not a whole number of entries and none of whose entries
-//     lies inside its DAT or JTY file;
+//   - a TAB none of whose entries lies inside its DAT or JTY file, whether
+//     it is a whole number of entries or not;
 //   - a TAB with both a DAT and a JTY file beside it that fits neither or
 //     both, so that its kind cannot be told.
 // The PAL files of every folder are listed beside the pairs, for the

@@ -21,12 +21,11 @@ int set_up_game(const std::string& folder, const std::string& palette, const std
     std::string palette_path;
     if (!palette.empty() && find_palette(palette, "", &palette_path) != 0)
         return PIXDUMP_EXIT_FAILED;
-    std::vector<std::string> skipped;
-    if (find_game_pairs(folder, &setup->game, &problem, &skipped) != FindResult::Ok) {
+    if (find_game_pairs(folder, &setup->game, &problem, &setup->unread_folders) != FindResult::Ok) {
         modern::report(kProgram, folder, "cannot read the folder", problem);
         return PIXDUMP_EXIT_FAILED;
     }
-    for (const std::string& path : skipped)
+    for (const std::string& path : setup->unread_folders)
         modern::report(kProgram, path, "cannot read the folder", "its pairs are left out");
     for (const FoundPair& pair : setup->game.pairs) {
         if (pair.state == PairState::Pair)

@@ -1,5 +1,6 @@
 #include "tools/pixdump/batch/output_check.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -82,6 +83,37 @@ OutputFolder check_output_folder(const std::string& dir, const ExpectedExtractio
     if (expected.gallery && !regular_file(output_path(dir, preview::kGalleryName)))
         return OutputFolder::Other;
     return OutputFolder::SameExtraction;
+}
+
+std::string link_below(const std::string& out, const std::string& relative)
+{
+    std::string path = out;
+    for (size_t at = 0; at < relative.size();) {
+        size_t end = relative.find('/', at);
+        if (end == std::string::npos)
+            end = relative.size();
+        path = output_path(path, relative.substr(at, end - at));
+        std::error_code error;
+        if (fs::is_symlink(fs::symlink_status(fs::path(path), error)))
+            return path;
+        at = end + 1;
+    }
+    return "";
+}
+
+bool inside_folder(const std::string& path, const std::string& folder)
+{
+    const auto resolved = [](const std::string& name, fs::path* out) {
+        std::error_code error;
+        *out = fs::weakly_canonical(fs::path(name), error);
+        if (!out->has_filename())
+            *out = out->parent_path();
+        return !error;
+    };
+    fs::path inner, outer;
+    if (!resolved(path, &inner) || !resolved(folder, &outer))
+        return false;
+    return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
 }
 
 }  // namespace batch

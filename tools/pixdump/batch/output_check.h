@@ -25,6 +25,16 @@ struct ExpectedExtraction {
 // times they have now and these options, and whose every file is there.
 OutputFolder check_output_folder(const std::string& dir, const ExpectedExtraction& expected);
 
+// The first folder of `relative` ('/' between parts) under `out` that is a
+// link, as out/part/...; empty when none is. OUT itself is the user's to
+// name, but what lies below it is written into, never through a link to
+// somewhere else.
+std::string link_below(const std::string& out, const std::string& relative);
+
+// True when the folder `path` is `folder` or lies inside it, links followed
+// (neither need exist).
+bool inside_folder(const std::string& path, const std::string& folder);
+
 }  // namespace batch
 
 #endif

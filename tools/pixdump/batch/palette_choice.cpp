@@ -58,13 +58,19 @@ std::string find_under(const GameFolder& game, const std::string& relative)
 }
 
 // The palette `wanted` (a path under the game folder) as found on disk,
-// ".pal" added when needed; empty when it is not there.
-std::string find_map_palette(const GameFolder& game, const std::string& wanted)
+// ".pal" added when needed; empty when it is not there, or with *not_file
+// when what is there is no regular file (a FIFO would hold the run for ever).
+std::string find_map_palette(const GameFolder& game, const std::string& wanted, bool* not_file)
 {
+    *not_file = false;
     for (const std::string& name : {wanted, wanted + ".pal"}) {
         const std::string found = find_under(game, name);
-        if (!found.empty() && !is_folder(found))
+        if (found.empty() || is_folder(found))
+            continue;
+        std::error_code error;
+        if (std::filesystem::is_regular_file(std::filesystem::path(found), error))
             return found;
+        *not_file = true;
     }
     return "";
 }
@@ -199,11 +205,13 @@ PaletteChoice choose_palette(const GameFolder& game, const FoundPair& pair, cons
     PaletteChoice choice;
     if (const PaletteRule* rule = map_rule(map, pair_key(pair))) {
         choice.rule = rule->pattern;
-        choice.path = find_map_palette(game, rule->palette);
+        bool not_file = false;
+        choice.path = find_map_palette(game, rule->palette, &not_file);
         if (!choice.path.empty()) {
             choice.used = PaletteRuleUsed::Map;
         } else {
-            choice.problem = "the palette map names " + rule->palette + " for it, which is not there";
+            choice.problem = "the palette map names " + rule->palette + " for it, which is " +
+                             (not_file ? "not a regular file" : "not there");
         }
         return choice;
     }

@@ -4,45 +4,210 @@
 #include <new>
 #include <system_error>
 
-#ifndef _WIN32
+#include "tools/pixdump/extract/output_names.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #endif
 
 namespace {
 
-void work(ENCODE_POOL* pool)
+// Holds the stop signals in the threads about to be started, which inherit
+// the mask: the signals reach the calling thread alone, whose handler
+// removes the files being written, waiting for one the writer is creating
+// (common/output_file.cpp).
+struct HeldStopSignals {
+#ifndef _WIN32
+    sigset_t before;
+    HeldStopSignals()
+    {
+        sigset_t stops;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGINT);
+        sigaddset(&stops, SIGTERM);
+        sigaddset(&stops, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &stops, &before);
+    }
+    ~HeldStopSignals() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+#else
+    // Windows delivers a console stop on a thread of its own.
+    HeldStopSignals() {}
+    ~HeldStopSignals() {}
+#endif
+};
+
+void encode_png(ENCODE_JOB* job, const ENCODE_SETTINGS& settings, ENCODE_WORKSPACE* workspace);
+void write_files(ENCODE_JOB* job, const ENCODE_SETTINGS& settings, ENCODE_WORKSPACE* workspace);
+
+// Encodes the next job no encoder has taken, if the job needs it.
+void encode_taken(ENCODE_JOB* job, const ENCODE_SETTINGS& settings, ENCODE_WORKSPACE* workspace)
 {
-    std::vector<unsigned char> scratch;
+    if (settings.png && job->has_picture)
+        encode_png(job, settings, workspace);
+}
+
+void encoder(ENCODE_POOL* pool)
+{
+    ENCODE_WORKSPACE workspace;
     std::unique_lock<std::mutex> guard(pool->lock);
     for (;;) {
-        pool->work_ready.wait(guard, [pool] { return pool->stopping || !pool->waiting.empty(); });
+        pool->encode_ready.wait(guard, [pool] { return pool->stopping || !pool->waiting.empty(); });
         if (pool->stopping)
             return;
         ENCODE_JOB* job = pool->waiting.front();
         pool->waiting.pop_front();
+        job->taken = true;
         guard.unlock();
-        encode_job(job, *pool->palette, pool->compression, &scratch);
+        encode_taken(job, pool->settings, &workspace);
         guard.lock();
-        job->done = true;
-        pool->job_done.notify_all();
+        job->encoded = true;
+        if (pool->writer_waits && !pool->unwritten.empty() && pool->unwritten.front() == job)
+            pool->write_ready.notify_one();
     }
+}
+
+// Writes the jobs' files in order; a job no encoder has taken yet it encodes
+// itself rather than wait.
+void writer(ENCODE_POOL* pool)
+{
+    ENCODE_WORKSPACE workspace;
+    std::unique_lock<std::mutex> guard(pool->lock);
+    const auto wait_for = [pool, &guard](auto ready) {
+        pool->writer_waits = true;
+        pool->write_ready.wait(guard, [pool, ready] { return pool->stopping || ready(); });
+        pool->writer_waits = false;
+        return !pool->stopping;
+    };
+    for (;;) {
+        if (!wait_for([pool] { return !pool->unwritten.empty(); }))
+            return;
+        ENCODE_JOB* job = pool->unwritten.front();
+        if (!job->taken) {
+            job->taken = true;
+            pool->waiting.erase(std::find(pool->waiting.begin(), pool->waiting.end(), job));
+            guard.unlock();
+            encode_taken(job, pool->settings, &workspace);
+            guard.lock();
+            job->encoded = true;
+        }
+        if (!wait_for([job] { return job->encoded; }))
+            return;
+        pool->unwritten.pop_front();
+        // After a job that failed the run ends there: no file of a later one
+        // is made (another run into the same folder keeps its names).
+        const bool write = !pool->write_failed;
+        guard.unlock();
+        if (write)
+            write_files(job, pool->settings, &workspace);
+        guard.lock();
+        if (job->outcome != JobOutcome::Written)
+            pool->write_failed = true;
+        job->done = true;
+        ++pool->written_count;
+        if (pool->written_count >= pool->wake_caller_at)
+            pool->written.notify_one();
+    }
+}
+
+// One whole file of the job; false with the job's outcome set when it
+// cannot be had.
+bool save_job_file(ENCODE_JOB* job, const ENCODE_SETTINGS& settings, const std::string& name,
+                   const unsigned char* data, size_t size)
+{
+    const std::string path = output_path(settings.dir, name);
+    int error = 0;
+    const int r = publish_run_file(path, data, size, settings.force, settings.made, &error);
+    if (r == OUTPUT_OK)
+        return true;
+    job->outcome = JobOutcome::CannotSave;
+    job->save_result = r;
+    job->failed_path = path;
+    job->error = error;
+    return false;
+}
+
+void encode_png(ENCODE_JOB* job, const ENCODE_SETTINGS& settings, ENCODE_WORKSPACE* workspace)
+{
+    job->result = encode_picture_png(job->width, job->height, job->indices.data(), job->mask.data(),
+                                     job->background, job->preferred, *settings.scaled, settings.compression,
+                                     &workspace->scratch, &job->png);
+    if (job->result != pixfmt::PNG_WRITE_OK)
+        job->outcome = JobOutcome::CannotEncode;
+    else if (!job->png.mask_png.empty())
+        job->mask_name = picture_name(job->entry.number, settings.digits, ".mask.png");
+}
+
+// The files of an encoded job; BMP files are built here, into the writer's
+// own buffer.
+void write_files(ENCODE_JOB* job, const ENCODE_SETTINGS& settings, ENCODE_WORKSPACE* workspace)
+{
+    if (!job->has_picture || job->outcome != JobOutcome::Written)
+        return;
+    if (settings.png) {
+        // The mask first: a picture file never stands without the mask it needs.
+        if (!job->mask_name.empty() &&
+            !save_job_file(job, settings, job->mask_name, job->png.mask_png.data(), job->png.mask_png.size()))
+            return;
+        save_job_file(job, settings, job->name, job->png.png.data(), job->png.png.size());
+        return;
+    }
+    static const unsigned char kNoPixels[1] = {0};
+    const unsigned char* pixels = job->indices.empty() ? kNoPixels : job->indices.data();
+    job->result = build_bmp_idx(workspace->bmp, int32_t(job->width), int32_t(job->height), settings.raw, pixels, 0,
+                                1, 2, 4);
+    if (job->result != BMP_OK) {
+        job->outcome = JobOutcome::CannotEncode;
+        return;
+    }
+    save_job_file(job, settings, job->name, workspace->bmp.image.data(), workspace->bmp.image.size());
 }
 
 }  // namespace
 
-unsigned encode_workers_for_machine()
+int publish_run_file(const std::string& path, const void* data, size_t size, bool force, OutputBatch* made,
+                     int* error)
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores <= 1 ? 0 : std::min(cores - 1, 4u);
+    int r = save_output_file(path, data, size, OUTPUT_NEW_IN_PLACE, error, OUTPUT_WITH_OTHERS, made);
+    if (r == OUTPUT_EXISTS && force)
+        r = save_output_file(path, data, size, OUTPUT_REPLACE, error, OUTPUT_WITH_OTHERS);
+    return r;
 }
 
-void encode_job(ENCODE_JOB* job, const pixfmt::Rgb256& palette, int compression, std::vector<unsigned char>* scratch)
+unsigned usable_processors()
 {
-    if (!job->has_picture)
-        return;
-    job->result = encode_picture_png(job->width, job->height, job->indices.data(), job->mask.data(),
-                                     job->background, job->preferred, palette, compression, scratch, &job->png);
+#if defined(_WIN32)
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        unsigned n = 0;
+        for (; process != 0; process &= process - 1)
+            ++n;
+        return n;
+    }
+#elif defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0)
+            return unsigned(n);
+    }
+#endif
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
+}
+
+unsigned encode_workers_for_machine()
+{
+    const unsigned processors = usable_processors();
+    // The writer is the run's bottleneck and keeps a processor to itself;
+    // four encoders make PNG files faster than one thread can create them.
+    if (processors <= 1)
+        return 0;
+    return processors == 2 ? 1 : std::min(processors - 2, 4u);
 }
 
 std::unique_ptr<ENCODE_JOB> new_encode_job(ENCODE_POOL* pool)
@@ -60,8 +225,18 @@ std::unique_ptr<ENCODE_JOB> new_encode_job(ENCODE_POOL* pool)
     job->has_picture = false;
     job->width = job->height = 0;
     job->background = job->preferred = 0;
+    job->indices.clear();
+    job->mask.clear();
+    job->name.clear();
+    job->mask_name.clear();
     job->png.transparent = -1;
-    job->result = pixfmt::PNG_WRITE_OK;
+    job->outcome = JobOutcome::Written;
+    job->result = 0;
+    job->failed_path.clear();
+    job->save_result = OUTPUT_OK;
+    job->error = 0;
+    job->encoded = false;
+    job->taken = false;
     job->done = false;
     return job;
 }
@@ -75,52 +250,56 @@ void recycle_encode_job(ENCODE_POOL* pool, std::unique_ptr<ENCODE_JOB> job)
     }
 }
 
-void start_encode_pool(ENCODE_POOL* pool, const pixfmt::Rgb256* palette, int compression, unsigned workers)
+void start_encode_pool(ENCODE_POOL* pool, const ENCODE_SETTINGS& settings, unsigned workers)
 {
-    pool->palette = palette;
-    pool->compression = compression;
-#ifndef _WIN32
-    // The signals that stop a run reach the calling thread alone: their
-    // handler removes the files being written, and no other thread of the
-    // run makes files that it could miss.
-    sigset_t stops, before;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    sigaddset(&stops, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stops, &before);
-#endif
-    for (unsigned i = 0; i < workers; ++i) {
+    pool->settings = settings;
+    if (workers == 0)
+        return;
+    const HeldStopSignals held;
+    try {
+        pool->writer = std::thread(writer, pool);
+        pool->has_writer = true;
+    } catch (const std::system_error&) {
+        return;  // every job done on the calling thread
+    }
+    for (unsigned i = 0; settings.png && i < workers; ++i) {
         try {
-            pool->workers.emplace_back(work, pool);
+            pool->encoders.emplace_back(encoder, pool);
         } catch (const std::system_error&) {
             break;  // the threads started do the work
         }
     }
-#ifndef _WIN32
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-#endif
 }
 
 void add_encode_job(ENCODE_POOL* pool, std::unique_ptr<ENCODE_JOB> job)
 {
     ENCODE_JOB* added = job.get();
-    if (pool->workers.empty() || !added->has_picture) {
-        encode_job(added, *pool->palette, pool->compression, &pool->scratch);
-        added->done = true;
-        std::lock_guard<std::mutex> guard(pool->lock);
+    if (!pool->has_writer) {
+        encode_taken(added, pool->settings, &pool->own);
+        if (!pool->write_failed)
+            write_files(added, pool->settings, &pool->own);
+        if (added->outcome != JobOutcome::Written)
+            pool->write_failed = true;
+        added->encoded = added->done = true;
         pool->jobs.push_back(std::move(job));
         return;
     }
     {
         std::lock_guard<std::mutex> guard(pool->lock);
         pool->jobs.push_back(std::move(job));
-        pool->waiting.push_back(added);
+        pool->unwritten.push_back(added);
+        if (pool->settings.png && added->has_picture && !pool->encoders.empty()) {
+            pool->waiting.push_back(added);
+            pool->encode_ready.notify_one();
+        } else {
+            added->taken = added->encoded = true;
+        }
+        if (pool->writer_waits && pool->unwritten.front() == added)
+            pool->write_ready.notify_one();
     }
-    pool->work_ready.notify_one();
 }
 
-std::unique_ptr<ENCODE_JOB> take_encoded_job(ENCODE_POOL* pool, bool wait)
+std::unique_ptr<ENCODE_JOB> take_encoded_job(ENCODE_POOL* pool, bool wait, size_t batch)
 {
     std::unique_lock<std::mutex> guard(pool->lock);
     if (pool->jobs.empty())
@@ -128,10 +307,15 @@ std::unique_ptr<ENCODE_JOB> take_encoded_job(ENCODE_POOL* pool, bool wait)
     if (!pool->jobs.front()->done) {
         if (!wait)
             return nullptr;
-        pool->job_done.wait(guard, [pool] { return pool->jobs.front()->done; });
+        // The jobs are written in order: the oldest is written once the
+        // writer's count passes the jobs taken out before it.
+        pool->wake_caller_at = pool->taken_count + std::max<size_t>(1, std::min(batch, pool->jobs.size()));
+        pool->written.wait(guard, [pool] { return pool->stopping || pool->written_count >= pool->wake_caller_at; });
+        pool->wake_caller_at = UINT64_MAX;
     }
     std::unique_ptr<ENCODE_JOB> job = std::move(pool->jobs.front());
     pool->jobs.pop_front();
+    ++pool->taken_count;
     return job;
 }
 
@@ -141,16 +325,27 @@ size_t encode_jobs_in_flight(ENCODE_POOL* pool)
     return pool->jobs.size();
 }
 
+size_t encode_pool_threads(const ENCODE_POOL* pool)
+{
+    return pool->encoders.size() + (pool->has_writer ? 1 : 0);
+}
+
 void stop_encode_pool(ENCODE_POOL* pool)
 {
     {
         std::lock_guard<std::mutex> guard(pool->lock);
         pool->stopping = true;
         pool->waiting.clear();
+        pool->unwritten.clear();
     }
-    pool->work_ready.notify_all();
-    for (std::thread& worker : pool->workers)
+    pool->encode_ready.notify_all();
+    pool->write_ready.notify_all();
+    pool->written.notify_all();
+    for (std::thread& worker : pool->encoders)
         worker.join();
-    pool->workers.clear();
+    pool->encoders.clear();
+    if (pool->has_writer)
+        pool->writer.join();
+    pool->has_writer = false;
     pool->jobs.clear();
 }

@@ -1,48 +1,106 @@
-// PNG encoding on a small pool of worker threads. Pictures are decoded and
-// their files written in order on the calling thread; each picture is handed
-// over as a job that owns a copy of its pixels, and jobs come back in the
-// order they went in. The caller bounds the jobs in flight, and with them
+// The picture files of an extraction made on worker threads: each picture
+// is handed over as a job that owns a copy of its pixels; encoders make its
+// PNG files in memory, and one writer thread creates the files of the jobs
+// in order (one thread creating files in a folder: several contend for the
+// folder's lock and spend more time than they save). Jobs come back in the
+// order they went in, for the manifest and the messages, so the calling
+// thread only decodes. The caller bounds the jobs in flight, and with them
 // the memory (a job holds at most two 255 x 255 pictures and their files).
+// With no workers the calling thread does each job as it is added.
 #ifndef PIXDUMP_ENCODE_POOL_H
 #define PIXDUMP_ENCODE_POOL_H
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "common/bmp.h"
+#include "common/output_file.h"
 #include "formats/picture_image.h"
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/extract/picture_png.h"
 
+// What became of a job's files.
+enum class JobOutcome {
+    Written,        // every file of the job is in place (or it had none)
+    CannotEncode,   // the picture could not be made into its file: `result` says why
+    CannotSave,     // a file could not be made whole: `failed_path`, `save_result` (an OutputResult), `error`
+};
+
 struct ENCODE_JOB {
     PAIR_ENTRY entry;
-    bool has_picture = false;  // false: nothing to encode, the job only keeps the entry's place
+    bool has_picture = false;  // false: nothing to write, the job only keeps the entry's place
     uint32_t width = 0;
     uint32_t height = 0;
-    std::vector<unsigned char> indices;
-    std::vector<unsigned char> mask;
+    std::vector<unsigned char> indices;  // empty for a 4bpp picture of no pixels (its BMP file is made all the same)
+    std::vector<unsigned char> mask;     // PNG only
     int background = 0;
     int preferred = 0;  // the preferred transparent index
+    std::string name;       // the picture's file, in the pool's folder
+    std::string mask_name;  // its mask file, when the picture needs one (set by the worker)
     PNG_PICTURE png;
-    int result = pixfmt::PNG_WRITE_OK;  // a PngWriteResult
-    bool done = false;
+    JobOutcome outcome = JobOutcome::Written;
+    int result = 0;  // with CannotEncode: a PngWriteResult, or a BmpResult for BMP files
+    std::string failed_path;
+    int save_result = OUTPUT_OK;
+    int error = 0;
+    bool encoded = false;  // PNG: encoded (or failed to be); BMP files are built as they are written
+    bool taken = false;    // an encoder works on it
+    bool done = false;     // its files are written (or failed to be)
+};
+
+// How the jobs of a run are made into files.
+struct ENCODE_SETTINGS {
+    bool png = true;                         // else the classic BMP files
+    const pixfmt::Rgb256* scaled = nullptr;  // PNG: the palette
+    const unsigned char* raw = nullptr;      // BMP: the palette file's 768 bytes
+    int compression = pixfmt::PNG_RUNS;
+    std::string dir;  // the output folder ("" the current one)
+    int digits = 4;   // of the picture numbers in the names
+    bool force = false;           // an existing file of a name is replaced
+    OutputBatch* made = nullptr;  // the files the run creates (publish_run_file)
+};
+
+// A file of an extraction: a new name created in place into `made`; with
+// `force`, an existing regular file replaced through a temporary.
+//   the results of save_output_file (common/output_file.h), *error set
+int publish_run_file(const std::string& path, const void* data, size_t size, bool force, OutputBatch* made,
+                     int* error);
+
+// What a thread keeps from one job to the next.
+struct ENCODE_WORKSPACE {
+    std::vector<unsigned char> scratch;
+    BMP_BUFFER bmp;
 };
 
 struct ENCODE_POOL {
-    const pixfmt::Rgb256* palette = nullptr;
-    int compression = pixfmt::PNG_RUNS;
+    ENCODE_SETTINGS settings;
     std::mutex lock;
-    std::condition_variable work_ready;  // a job to encode, or the end
-    std::condition_variable job_done;
+    // Each thread waits on its own: the encoders for a job, the writer for
+    // the next job to be encoded, the caller for written jobs, and each is
+    // woken only when it waits for what came.
+    std::condition_variable encode_ready;
+    std::condition_variable write_ready;
+    std::condition_variable written;
     std::deque<std::unique_ptr<ENCODE_JOB>> jobs;  // in order, done or not
-    std::deque<ENCODE_JOB*> waiting;               // not yet taken by a worker
+    std::deque<ENCODE_JOB*> waiting;               // not yet taken by an encoder
+    std::deque<ENCODE_JOB*> unwritten;             // in order: the writer's queue
+    bool writer_waits = false;
+    bool write_failed = false;  // a job failed: no later job's files are written
+    uint64_t written_count = 0;  // by the writer
+    uint64_t taken_count = 0;    // by the caller
+    uint64_t wake_caller_at = UINT64_MAX;  // the caller waits until this many are written
     bool stopping = false;
-    std::vector<std::thread> workers;  // none: each job is encoded as it is added
-    std::vector<unsigned char> scratch;  // for encoding on the calling thread
+    std::vector<std::thread> encoders;  // PNG only; none: the writer encodes too
+    std::thread writer;                 // none: each job is done as it is added
+    bool has_writer = false;
+    ENCODE_WORKSPACE own;  // for jobs done on the calling thread
     // Jobs written out, kept with their buffers' room for the next pictures:
     // no picture's memory is had afresh from the system.
     std::vector<std::unique_ptr<ENCODE_JOB>> spare;
@@ -55,26 +113,37 @@ std::unique_ptr<ENCODE_JOB> new_encode_job(ENCODE_POOL* pool);
 // Gives back a job taken out with take_encoded_job.
 void recycle_encode_job(ENCODE_POOL* pool, std::unique_ptr<ENCODE_JOB> job);
 
-// How many worker threads a run uses: one less than the machine's cores,
-// at most 4, none on a single core.
+// The processors this process may run on (its affinity mask, as `taskset`
+// sets it), at least 1.
+unsigned usable_processors();
+
+// How many encoders an extraction uses beside its writer: none on one
+// processor (no threads at all), one on two, else two less than the
+// processors it may run on, at most 4.
 unsigned encode_workers_for_machine();
 
-// Starts `workers` threads (fewer when the system gives fewer).
-void start_encode_pool(ENCODE_POOL* pool, const pixfmt::Rgb256* palette, int compression, unsigned workers);
+// Starts the threads of a run with `workers` (fewer when the system gives
+// fewer): none for 0, every job then done on the calling thread as it is
+// added; else one thread that writes the files, in order, and for PNG files
+// `workers` threads that encode them (the writer encodes those that find
+// them all busy).
+void start_encode_pool(ENCODE_POOL* pool, const ENCODE_SETTINGS& settings, unsigned workers);
 
 // Adds a job behind the others.
 void add_encode_job(ENCODE_POOL* pool, std::unique_ptr<ENCODE_JOB> job);
 
-// The oldest job once it is done, taken out of the pool; with `wait` false
-// null when it is not done yet; null when the pool holds no job.
-std::unique_ptr<ENCODE_JOB> take_encoded_job(ENCODE_POOL* pool, bool wait);
+// The oldest job once its files are written, taken out of the pool; with
+// `wait` false null when it is not finished yet; null when the pool holds no
+// job. A wait lasts until the oldest job and the `batch` - 1 after it are
+// written (or all there are), so that the caller is woken once for them.
+std::unique_ptr<ENCODE_JOB> take_encoded_job(ENCODE_POOL* pool, bool wait, size_t batch = 1);
 
 size_t encode_jobs_in_flight(ENCODE_POOL* pool);
 
-// Ends the workers; jobs not yet done are dropped.
-void stop_encode_pool(ENCODE_POOL* pool);
+// The threads the pool runs (writer and encoders).
+size_t encode_pool_threads(const ENCODE_POOL* pool);
 
-// Encodes one job's picture (on whichever thread calls it).
-void encode_job(ENCODE_JOB* job, const pixfmt::Rgb256& palette, int compression, std::vector<unsigned char>* scratch);
+// Ends the threads; jobs not yet finished are dropped.
+void stop_encode_pool(ENCODE_POOL* pool);
 
 #endif

@@ -11,6 +11,9 @@
 // through a temporary and a rename; a device, pipe or folder under a name is
 // never written or replaced.
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -39,6 +42,7 @@
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/program.h"
 #include "tools/pixdump/preview/gallery.h"
+#include "tools/pixdump/preview/gallery_walks.h"
 #include "tools/pixdump/progress_bar.h"
 #include "tools/pixdump/pair/selection.h"
 
@@ -46,9 +50,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Jobs in flight per worker: enough to keep the workers busy while a file is
-// written, few enough for the memory bound.
+// Jobs in flight per thread, and at least: enough to keep the threads busy
+// and to wake the caller for several at once, few enough for the memory
+// bound (a job holds at most about 200 KB).
 constexpr size_t kJobsPerWorker = 2;
+constexpr size_t kLeastJobs = 48;
 // The manifest's text is written in pieces of about this size.
 constexpr size_t kManifestBlock = 64 * 1024;
 
@@ -129,7 +135,6 @@ struct EXTRACT_RUN {
     std::string manifest_text;  // not yet written
     bool any_entries = false;
     SHARED_OFFSETS offsets;
-    BMP_BUFFER bmp;
     ENCODE_POOL pool;
     size_t max_jobs = 1;
     PROGRESS_BAR bar;
@@ -161,28 +166,6 @@ bool flush_manifest(EXTRACT_RUN* run, bool all)
     return false;
 }
 
-// A file of the run: a new name created in place into the batch; with
-// --force, an existing regular file replaced.
-int publish(EXTRACT_RUN* run, const std::string& path, const void* data, size_t size, int* error)
-{
-    int r = save_output_file(path, data, size, OUTPUT_NEW_IN_PLACE, error, OUTPUT_WITH_OTHERS, &run->made);
-    if (r == OUTPUT_EXISTS && run->options->force)
-        r = save_output_file(path, data, size, OUTPUT_REPLACE, error, OUTPUT_WITH_OTHERS);
-    return r;
-}
-
-bool save(EXTRACT_RUN* run, const std::string& name, const unsigned char* data, size_t size)
-{
-    const std::string path = output_path(run->options->dir, name);
-    int error = 0;
-    const int r = publish(run, path, data, size, &error);
-    if (r == OUTPUT_OK)
-        return true;
-    progress_erase(&run->bar);
-    modern::report_output(kProgram, path, r, error);
-    run->failed = true;
-    return false;
-}
 
 // The selected entry's card on the gallery page: its file's size, or for
 // none the TAB's.
@@ -268,6 +251,8 @@ bool no_earlier_mask(EXTRACT_RUN* run, uint32_t number)
     return false;
 }
 
+// A job's files are in place (or it failed): the entry's line and card, or
+// the message, in TAB order.
 void write_encoded(EXTRACT_RUN* run, ENCODE_JOB* job)
 {
     if (run->failed)
@@ -277,68 +262,38 @@ void write_encoded(EXTRACT_RUN* run, ENCODE_JOB* job)
         finish_entry(run, entry, "", "", -1);
         return;
     }
-    if (job->result != pixfmt::PNG_WRITE_OK) {
-        say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its PNG file",
-            pixfmt::png_write_result_text(job->result));
-        run->failed = true;
+    switch (job->outcome) {
+    case JobOutcome::Written:
+        finish_entry(run, entry, job->name, job->mask_name, run->png ? job->png.transparent : -1, job->width,
+                     job->height);
         return;
+    case JobOutcome::CannotEncode:
+        if (run->png)
+            say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its PNG file",
+                pixfmt::png_write_result_text(job->result));
+        else
+            say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its BMP file",
+                job->result == BMP_NO_MEMORY ? "out of memory" : "a size BMP cannot hold");
+        break;
+    case JobOutcome::CannotSave:
+        progress_erase(&run->bar);
+        modern::report_output(kProgram, job->failed_path, job->save_result, job->error);
+        break;
     }
-    const std::string name = picture_name(entry.number, run->digits, ".png");
-    std::string mask;
-    if (!job->png.mask_png.empty()) {
-        mask = picture_name(entry.number, run->digits, ".mask.png");
-        if (!save(run, mask, job->png.mask_png.data(), job->png.mask_png.size()))
-            return;
-    } else if (!no_earlier_mask(run, entry.number)) {
-        return;
-    }
-    if (!save(run, name, job->png.png.data(), job->png.png.size()))
-        return;
-    finish_entry(run, entry, name, mask, job->png.transparent, job->width, job->height);
+    run->failed = true;
 }
 
 void drain(EXTRACT_RUN* run, bool wait_for_all)
 {
     for (;;) {
         const bool must_wait = wait_for_all || encode_jobs_in_flight(&run->pool) >= run->max_jobs;
-        std::unique_ptr<ENCODE_JOB> job = take_encoded_job(&run->pool, must_wait);
+        // Woken for half the jobs in flight at once, not for each.
+        std::unique_ptr<ENCODE_JOB> job = take_encoded_job(&run->pool, must_wait, run->max_jobs / 2);
         if (!job)
             return;
         write_encoded(run, job.get());
         recycle_encode_job(&run->pool, std::move(job));
     }
-}
-
-// The classic BMP file of a picture: 4bpp pictures of no pixels get one too.
-void write_bmp_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture)
-{
-    const bool empty = entry.status == entry::Status::Empty;
-    if (picture == nullptr && !empty) {
-        finish_entry(run, entry, "", "", -1);
-        return;
-    }
-    int32_t width = 0, height = 0;
-    const unsigned char* pixels = nullptr;
-    static const unsigned char kNoPixels[1] = {0};
-    if (picture != nullptr) {
-        width = int32_t(picture->width);
-        height = int32_t(picture->height);
-        pixels = picture->indices;
-    } else {
-        width = entry.width % 8 != 0 ? entry.width / 8 * 8 + 8 : entry.width;
-        height = entry.height;
-        pixels = kNoPixels;
-    }
-    const int built = build_bmp_idx(run->bmp, width, height, run->palette->raw.data(), pixels, 0, 1, 2, 4);
-    if (built != BMP_OK) {
-        say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its BMP file",
-            built == BMP_NO_MEMORY ? "out of memory" : "a size BMP cannot hold");
-        run->failed = true;
-        return;
-    }
-    const std::string name = picture_name(entry.number, run->digits, ".bmp");
-    if (no_earlier_mask(run, entry.number) && save(run, name, run->bmp.image.data(), run->bmp.image.size()))
-        finish_entry(run, entry, name, "", -1, uint32_t(width), uint32_t(height));
 }
 
 // The picture's pixels into the job, which keeps them for its worker.
@@ -349,7 +304,8 @@ bool copy_picture(ENCODE_JOB* job, const ENTRY_PICTURE* picture)
     const size_t pixels = size_t(picture->width) * picture->height;
     try {
         job->indices.assign(picture->indices, picture->indices + pixels);
-        job->mask.assign(picture->mask, picture->mask + pixels);
+        if (picture->mask != nullptr)
+            job->mask.assign(picture->mask, picture->mask + pixels);
     } catch (const std::bad_alloc&) {
         return false;
     } catch (const std::length_error&) {
@@ -378,13 +334,6 @@ struct EXTRACT_SINK : ENTRY_SINK {
             run->failed = true;
             return;
         }
-        if (!run->png) {
-            if (selected)
-                write_bmp_entry(run, entry, picture);
-            else
-                finish_entry(run, entry, "", "", -1);
-            return;
-        }
         std::unique_ptr<ENCODE_JOB> job = new_encode_job(&run->pool);
         if (!job || !copy_picture(job.get(), selected ? picture : nullptr)) {
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot encode",
@@ -398,6 +347,18 @@ struct EXTRACT_SINK : ENTRY_SINK {
             job->height = picture->height;
             job->background = picture->background;
             job->preferred = picture->background;
+        } else if (selected && !run->png && entry.status == entry::Status::Empty) {
+            // The classic tools write a BMP file for a 4bpp picture of no pixels too.
+            job->has_picture = true;
+            job->width = uint32_t(entry.width % 8 != 0 ? entry.width / 8 * 8 + 8 : entry.width);
+            job->height = uint32_t(entry.height);
+        }
+        if (job->has_picture) {
+            job->name = picture_name(entry.number, run->digits, run->png ? ".png" : ".bmp");
+            // Checked before the picture is handed over, whether or not it
+            // gets a mask of its own: an earlier mask is a conflict either way.
+            if (!no_earlier_mask(run, entry.number))
+                return;
         }
         add_encode_job(&run->pool, std::move(job));
         drain(run, false);
@@ -427,17 +388,35 @@ bool ready_for_manifest(EXTRACT_RUN* run, const std::string& manifest_path, cons
     return true;
 }
 
-// The gallery page, among the run's files, before the manifest.
-bool write_page(EXTRACT_RUN* run, const std::string& page_path)
+// The gallery page, among the run's files, before the manifest; with the
+// walks of the groups of `groups` where the pair has an INF file.
+bool write_page(EXTRACT_RUN* run, const std::string& page_path, const LEVSPRITESINF* groups)
 {
     std::string page;
-    if (preview::build_gallery_page(run->gallery, run->pair->files.base, kManifestName, &page) != preview::GalleryResult::Ok) {
+    std::vector<preview::GalleryWalk> walks;
+    size_t more_walks = 0;
+    if ((groups != nullptr &&
+         !preview::plan_gallery_walks(*groups, run->pair->count, run->gallery, &walks, &more_walks)) ||
+        preview::build_gallery_page(run->gallery, run->pair->files.base, kManifestName, &page, &walks,
+                                    more_walks) != preview::GalleryResult::Ok) {
         modern::report(kProgram, page_path, "cannot make the page", "out of memory");
         return false;
     }
     int error = 0;
-    const int r = publish(run, page_path, page.data(), page.size(), &error);
+    const int r = publish_run_file(page_path, page.data(), page.size(), run->options->force, &run->made, &error);
     return modern::report_output(kProgram, page_path, r, error) == modern::kOutputWritten;
+}
+
+// Freed memory stays with the process instead of going back to the system
+// after every picture (a run without workers gave back and took again its
+// top of heap for each: 4 brk calls and 5 page faults a picture); what is
+// kept is bounded by what the jobs in flight use at once.
+void keep_freed_memory()
+{
+#if defined(__GLIBC__)
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
 }
 
 std::string where(const std::string& dir)
@@ -449,6 +428,7 @@ std::string where(const std::string& dir)
 
 int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
 {
+    keep_freed_memory();
     EXTRACT_RUN run;
     run.options = &options;
     run.tally = tally;
@@ -512,9 +492,19 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     run.manifest_text = manifest_head(head);
 
     const unsigned workers =
-        !run.png ? 0 : options.encode_workers >= 0 ? unsigned(options.encode_workers) : encode_workers_for_machine();
-    start_encode_pool(&run.pool, &palette.scaled, pixfmt::PNG_RUNS, workers);
-    run.max_jobs = std::max<size_t>(1, run.pool.workers.size() * kJobsPerWorker);
+        options.encode_workers >= 0 ? unsigned(options.encode_workers) : encode_workers_for_machine();
+    ENCODE_SETTINGS settings;
+    settings.png = run.png;
+    settings.scaled = &palette.scaled;
+    settings.raw = palette.raw.data();
+    settings.compression = pixfmt::PNG_RUNS;
+    settings.dir = options.dir;
+    settings.digits = run.digits;
+    settings.force = options.force;
+    settings.made = &run.made;
+    start_encode_pool(&run.pool, settings, workers);
+    const size_t threads = encode_pool_threads(&run.pool);
+    run.max_jobs = threads == 0 ? 1 : std::max(kLeastJobs, threads * kJobsPerWorker);
     run.bar = progress_start(selection_count(run.selection, pair.count), !options.quiet);
 
     EXTRACT_SINK sink;
@@ -533,7 +523,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
         tally->skipped = run.skipped;
         tally->damaged = run.damage.count;
     }
-    if (!run.failed && options.gallery && !write_page(&run, page_path))
+    if (!run.failed && options.gallery && !write_page(&run, page_path, inf.empty() ? nullptr : &groups))
         run.failed = true;
     if (!run.failed) {
         run.manifest_text += manifest_tail(run.any_entries);

@@ -26,7 +26,8 @@ Subcommand add_extract_command(CLI::App& app)
     command->add_flag("--force", options->force, "Replace files that are there already");
     command->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
     command->add_flag("--gallery", options->gallery,
-                      "Also write index.html, a page that shows every picture twice its size");
+                      "Also write index.html, a page that shows every picture twice its size (and, beside an INF "
+                      "file, each group's walk in every direction)");
     add_pair_options(command, &options->pair, &options->kind);
     add_game_folder_options(command, &options->jobs, &options->palette_map);
     group->excludes(pictures);

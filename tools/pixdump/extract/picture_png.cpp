@@ -1,24 +1,63 @@
 #include "tools/pixdump/extract/picture_png.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "common/checked_size.h"
+
+namespace {
+
+constexpr uint64_t kLowBits = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+uint64_t eight_bytes(const unsigned char* p)
+{
+    uint64_t v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Whether any pixel is transparent, and whether a drawn pixel holds
+// `preferred`, eight pixels at a time: a pixel is a drawn `preferred` where
+// (index XOR preferred) OR mask is a zero byte.
+void scan_preferred(const unsigned char* indices, const unsigned char* mask, size_t pixels, int preferred,
+                    bool* any_transparent, bool* preferred_drawn)
+{
+    const uint64_t wanted = kLowBits * static_cast<unsigned char>(preferred);
+    uint64_t transparent = 0, zero = 0;
+    size_t i = 0;
+    for (; i + 8 <= pixels; i += 8) {
+        const uint64_t m = eight_bytes(mask + i);
+        const uint64_t v = (eight_bytes(indices + i) ^ wanted) | m;
+        transparent |= m;
+        zero |= (v - kLowBits) & ~v & kHighBits;
+    }
+    bool drawn = zero != 0;
+    for (; i < pixels; ++i) {
+        transparent |= mask[i];
+        drawn = drawn || (mask[i] == 0 && indices[i] == preferred);
+    }
+    *any_transparent = transparent != 0;
+    *preferred_drawn = drawn;
+}
+
+}  // namespace
 
 int choose_transparent_index(const unsigned char* indices, const unsigned char* mask, size_t pixels,
                              int preferred, bool* has_transparent)
 {
-    std::array<unsigned char, 256> drawn{};
-    unsigned char any_transparent = 0;
-    for (size_t i = 0; i < pixels; ++i) {
-        // A drawn pixel marks its index; a transparent one marks nothing.
-        drawn[indices[i]] |= static_cast<unsigned char>(mask[i] == 0);
-        any_transparent |= mask[i];
-    }
-    *has_transparent = any_transparent != 0;
+    // Mostly the preferred index is free: a quick pass says so.
+    bool preferred_drawn = false;
+    scan_preferred(indices, mask, pixels, preferred, has_transparent, &preferred_drawn);
     if (!*has_transparent)
         return -1;
-    if (!drawn[size_t(preferred)])
+    if (!preferred_drawn)
         return preferred;
+    std::array<unsigned char, 256> drawn{};
+    // A drawn pixel marks its index; a transparent one marks nothing.
+    for (size_t i = 0; i < pixels; ++i)
+        drawn[indices[i]] |= static_cast<unsigned char>(mask[i] == 0);
     for (int i = 0; i < 256; ++i)
         if (!drawn[size_t(i)])
             return i;

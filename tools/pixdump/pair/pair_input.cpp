@@ -7,6 +7,7 @@
 #include "common/files.h"
 #include "common/rnc.h"
 #include "common/rnc_codec.h"
+#include "common/stdio_file.h"
 #include "picpair8/pair_format.h"
 #include "tools/modern/messages.h"
 #include "tools/pixdump/pair/palette_file.h"
@@ -20,9 +21,35 @@ void report_not(const std::string& path, const char* what)
 }
 
 // Whether the first word is 0, the mark of 4bpp content (a missing byte is no 0).
-bool first_word_zero(const ByteBuffer& bytes)
+bool first_word_zero(const unsigned char* bytes, size_t size)
 {
-    return bytes.size() >= 2 && bytes[0] == 0 && bytes[1] == 0;
+    return size >= 2 && bytes[0] == 0 && bytes[1] == 0;
+}
+
+// The kind the pixel file's first word tells, read before the file is read
+// whole, so that a 4bpp pair's files are measured against the walk's limit
+// first; PAIR_KIND_UNKNOWN for an RNC-packed file (whose unpacked bytes
+// tell it) or one that cannot be opened (the whole read reports it).
+int peek_kind(const std::string& path)
+{
+    StdioFile file = open_input_file(path.c_str());
+    if (!file)
+        return PAIR_KIND_UNKNOWN;
+    unsigned char head[4] = {0, 0, 0, 0};
+    const size_t got = fread(head, 1, sizeof head, file.get());
+    if (got == sizeof head && rnc_compressed_buf(head) != 0)
+        return PAIR_KIND_UNKNOWN;
+    return first_word_zero(head, got) ? PAIR_KIND_4BPP : PAIR_KIND_8BPP;
+}
+
+// read_input within the walk's limit, said as the file being no 4bpp one.
+//   0 read; 1 not (reported)
+int read_4bpp_input(const std::string& path, ByteBuffer* bytes)
+{
+    const int read = read_input(path, bytes, size_t(INT32_MAX));
+    if (read == 2)
+        modern::report(kProgram, path, "not a 4bpp pair's file: 2 GiB or more");
+    return read == 0 ? 0 : 1;
 }
 
 // `pixels`: the pixel file already read (and unpacked), else null.
@@ -70,7 +97,7 @@ int open_4bpp(OPENED_PAIR* pair, ByteBuffer* pixels)
     if (!walk_length(pair->files.pixel, *pixels))
         return 1;
     pair->dat_bytes = std::move(*pixels);
-    if (read_input(pair->files.tab, &pair->tab_bytes) != 0 || !walk_length(pair->files.tab, pair->tab_bytes))
+    if (read_4bpp_input(pair->files.tab, &pair->tab_bytes) != 0 || !walk_length(pair->files.tab, pair->tab_bytes))
         return 1;
     if (pair->tab_bytes.size() < 6) {
         report_not(pair->files.tab, "not a TAB file: shorter than its leading entry");
@@ -113,13 +140,16 @@ int open_pair(const PAIR_FILES& files, OPENED_PAIR* pair)
 {
     pair->files = files;
     pair->kind = files.kind;
+    if (pair->kind == PAIR_KIND_UNKNOWN)
+        pair->kind = peek_kind(files.pixel);
     if (pair->kind == PAIR_KIND_JTY || pair->kind == PAIR_KIND_8BPP)
         return open_8bpp(pair, nullptr);
     ByteBuffer pixels;
-    if (read_input(files.pixel, &pixels) != 0)
+    if (pair->kind == PAIR_KIND_4BPP ? read_4bpp_input(files.pixel, &pixels) != 0
+                                     : read_input(files.pixel, &pixels) != 0)
         return 1;
     if (pair->kind == PAIR_KIND_UNKNOWN)
-        pair->kind = first_word_zero(pixels) ? PAIR_KIND_4BPP : PAIR_KIND_8BPP;
+        pair->kind = first_word_zero(pixels.data(), pixels.size()) ? PAIR_KIND_4BPP : PAIR_KIND_8BPP;
     if (pair->kind == PAIR_KIND_8BPP)
         return open_8bpp(pair, &pixels);
     return open_4bpp(pair, &pixels);

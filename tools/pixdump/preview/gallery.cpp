@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "common/output_file.h"
+#include "tools/pixdump/preview/gallery_walks.h"
+#include "tools/pixdump/preview/html_text.h"
 
 namespace preview {
 
@@ -42,7 +44,10 @@ figcaption { margin-top: 4px; font-size: 11px; white-space: nowrap; }
 figcaption b { font-weight: normal; color: #aaa; }
 figure[data-s="leak"] b, figure[data-s="truncated"] b { color: #f66; }
 </style>
-</head>
+)";
+
+// After the head's styles (and the walks', where the page has walks).
+const char kBody[] = R"(</head>
 <body>
 <header><strong>)";
 
@@ -207,14 +212,17 @@ void append_cards(std::string* page, const std::vector<GalleryEntry>& entries)
 }
 
 void build(const std::vector<GalleryEntry>& entries, const std::string& title, const std::string& manifest,
-           std::string* page)
+           std::string* page, const std::vector<GalleryWalk>* walks, size_t more_walks)
 {
     page->clear();
-    page->reserve(sizeof kHead + sizeof kStyle + sizeof kLazyScript + sizeof kScript + 6 * title.size() + 512 +
+    page->reserve(sizeof kHead + sizeof kStyle + sizeof kBody + sizeof kLazyScript + sizeof kScript + 6 * title.size() + 512 +
                   entries.size() * 181);
     *page += kHead;
     append_escaped(page, title);
     *page += kStyle;
+    if (walks != nullptr && !walks->empty())
+        append_gallery_walks_style(page);
+    *page += kBody;
     append_escaped(page, title);
     *page += "</strong>\n<input id=\"filter\" type=\"search\" placeholder=\"numbers, ranges, statuses: 10-20, 42, damaged\""
              " aria-label=\"Filter by number or status\" autofocus>\n<span id=\"count\"></span>\n";
@@ -227,7 +235,10 @@ void build(const std::vector<GalleryEntry>& entries, const std::string& title, c
         append_escaped(page, manifest);
         *page += "</a>\n";
     }
-    *page += "</header>\n<main>\n";
+    *page += "</header>\n";
+    if (walks != nullptr)
+        append_gallery_walks(page, *walks, more_walks);
+    *page += "<main>\n";
     append_cards(page, entries);
     *page += kLazyScript;
     *page += kScript;
@@ -278,10 +289,11 @@ void append_url(std::string* out, const std::string& name)
 }
 
 GalleryResult build_gallery_page(const std::vector<GalleryEntry>& entries, const std::string& title,
-                                 const std::string& manifest, std::string* page)
+                                 const std::string& manifest, std::string* page,
+                                 const std::vector<GalleryWalk>* walks, size_t more_walks)
 {
     try {
-        build(entries, title, manifest, page);
+        build(entries, title, manifest, page, walks, more_walks);
     } catch (const std::bad_alloc&) {
         page->clear();
         return GalleryResult::NoMemory;
@@ -293,11 +305,12 @@ GalleryResult build_gallery_page(const std::vector<GalleryEntry>& entries, const
 }
 
 GalleryResult write_gallery_page(const std::string& path, const std::vector<GalleryEntry>& entries,
-                                 const std::string& title, const std::string& manifest, int* error)
+                                 const std::string& title, const std::string& manifest, int* error,
+                                 const std::vector<GalleryWalk>* walks, size_t more_walks)
 {
     *error = 0;
     std::string page;
-    const GalleryResult result = build_gallery_page(entries, title, manifest, &page);
+    const GalleryResult result = build_gallery_page(entries, title, manifest, &page, walks, more_walks);
     if (result != GalleryResult::Ok)
         return result;
     if (save_output_file(path, page.data(), page.size(), OUTPUT_REPLACE, error) != OUTPUT_OK)

@@ -9,11 +9,14 @@
 #ifndef TOOLS_PIXDUMP_PREVIEW_GALLERY_H
 #define TOOLS_PIXDUMP_PREVIEW_GALLERY_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace preview {
+
+struct GalleryWalk;  // gallery_walks.h
 
 // The page's name beside the pictures.
 constexpr char kGalleryName[] = "index.html";
@@ -36,15 +39,19 @@ enum class GalleryResult {
 
 // The page for `entries`, in their order, into `page`. `title` heads it (the
 // pair's name); `manifest`, when not empty, is linked from its head.
+// `walks`, when given, go above the pictures (gallery_walks.h), with
+// `more_walks` groups said to be left out.
 //   GalleryResult::Ok, GalleryResult::NoMemory
 GalleryResult build_gallery_page(const std::vector<GalleryEntry>& entries, const std::string& title,
-                                 const std::string& manifest, std::string* page);
+                                 const std::string& manifest, std::string* page,
+                                 const std::vector<GalleryWalk>* walks = nullptr, size_t more_walks = 0);
 
 // build_gallery_page into the file `path`, written under a temporary name
 // and renamed into place (common/output_file.h).
 //   GalleryResult::Ok, GalleryResult::NoMemory, GalleryResult::CannotWrite
 GalleryResult write_gallery_page(const std::string& path, const std::vector<GalleryEntry>& entries,
-                                 const std::string& title, const std::string& manifest, int* error);
+                                 const std::string& title, const std::string& manifest, int* error,
+                                 const std::vector<GalleryWalk>* walks = nullptr, size_t more_walks = 0);
 
 // `text` put into *out as HTML text or attribute value: & < > " ' escaped.
 void append_escaped(std::string* out, const std::string& text);

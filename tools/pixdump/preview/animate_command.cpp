@@ -1,0 +1,41 @@
+#include <memory>
+
+#include "tools/pixdump/pair/pair_options.h"
+#include "tools/pixdump/preview/animate.h"
+
+namespace pixdump {
+
+Subcommand add_animate_command(CLI::App& app)
+{
+    auto options = std::make_shared<AnimateOptions>();
+    CLI::App* command = app.add_subcommand(
+        "animate", "Write each level sprite group's walking and dropping animations, every direction, as GIF files");
+    command->add_option("-p,--palette", options->palette,
+                        "The palette file (.pal may be left out); default: the pair's base name with .pal");
+    command->add_option("-o,--output", options->dir, "The folder for the files, made if missing; default: .");
+    command->add_option("--groups", options->groups,
+                        "Only these groups of the INF file: numbers and ranges, such as 11,29-32; default: every "
+                        "group that holds the 36 walking and dropping pictures");
+    command->add_option("--inf", options->inf, "The INF file; default: the pair's base name with .inf");
+    command->add_option("--fps", options->fps,
+                        "Frames a second, 0.1 to 50 (GIF times frames in hundredths of a second); default: 10")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                // 0.1 to 50: GIF holds a frame's time in hundredths of a second, at most 65,535.
+                double fps = 0;
+                if (!CLI::detail::lexical_cast(text, fps) || !(fps >= 0.1 && fps <= 50))
+                    return text + " is outside 0.1 to 50 frames a second";
+                return std::string();
+            },
+            "0.1 to 50"));
+    command->add_option("--scale", options->scale, "Every pixel drawn K times across and down; default: 1")
+        ->check(CLI::Range(1u, 16u));
+    command->add_flag("--full-range", options->full_range,
+                      "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
+    command->add_flag("--force", options->force, "Replace files that are there already");
+    command->add_flag("-q,--quiet", options->quiet, "No summary");
+    add_pair_options(command, &options->pair, &options->kind);
+    return Subcommand{command, [options] { return run_animate(*options); }};
+}
+
+}  // namespace pixdump

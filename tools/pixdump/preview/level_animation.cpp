@@ -1,0 +1,178 @@
+#include "tools/pixdump/preview/level_animation.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "common/checked_size.h"
+
+namespace preview {
+
+namespace {
+
+using Picker = int (*)(LEVSPRITE_GETDATA*, uint32_t, uint32_t, int32_t, int32_t, uint32_t);
+
+// The lookup's picker for every frame counter of one direction; false
+// where one of them finds no picture inside [first, end).
+bool pick_direction(Picker picker, uint32_t frames, uint32_t first, uint32_t end, int32_t direction,
+                    std::vector<FramePick>* picks)
+{
+    for (uint32_t counter = 0; counter < frames; ++counter) {
+        LEVSPRITE_GETDATA sprite;
+        // No supported state reads the flags.
+        if (picker(&sprite, first, end, direction, LSFL_CARRY_GUN, counter) != LEVSPRITE_FOUND)
+            return false;
+        // The pickers add in 32 bits; a sum that wrapped lies before the group.
+        if (sprite.main_num < first)
+            return false;
+        FramePick pick;
+        pick.picture = sprite.main_num;
+        pick.flip = sprite.flip != 0;
+        picks->push_back(pick);
+    }
+    return true;
+}
+
+// Marks the indices the frame draws; true when it has transparent pixels.
+bool mark_drawn(const ComposedFrame& frame, std::array<bool, 256>* drawn)
+{
+    bool any_transparent = false;
+    for (size_t i = 0; i < frame.indices.size(); ++i) {
+        if (frame.transparent[i] != 0)
+            any_transparent = true;
+        else
+            (*drawn)[frame.indices[i]] = true;
+    }
+    return any_transparent;
+}
+
+// `preferred` if undrawn, else the lowest undrawn index, else -1.
+int undrawn_index(const std::array<bool, 256>& drawn, int preferred)
+{
+    if (preferred >= 0 && preferred < 256 && !drawn[size_t(preferred)])
+        return preferred;
+    for (int i = 0; i < 256; ++i)
+        if (!drawn[size_t(i)])
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+const char* motion_name(Motion motion)
+{
+    return motion == Motion::Walk ? "walk" : "drop";
+}
+
+void level_group_range(const LEVSPRITESINF& table, uint32_t group, uint32_t count, uint32_t* first, uint32_t* end)
+{
+    *first = table.groups[group];
+    *end = std::min(table.groups[size_t(group) + 1], count);
+}
+
+PickResult pick_group_frames(uint32_t first, uint32_t end, GroupPicks* picks)
+{
+    *picks = GroupPicks();
+    try {
+        for (size_t a = 0; a < kDirections; ++a) {
+            const int32_t direction = kFirstDirection + int32_t(a);
+            if (!pick_direction(get_levsprite_simple_walking, kWalkFrames, first, end, direction, &picks->walk[a]) ||
+                !pick_direction(get_levsprite_simple_dropping, kDropFrames, first, end, direction, &picks->drop[a])) {
+                *picks = GroupPicks();
+                return PickResult::TooShort;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        *picks = GroupPicks();
+        return PickResult::NoMemory;
+    }
+    return PickResult::Ok;
+}
+
+bool compose_frame(const AnimationPicture& picture, bool flip, uint32_t width, uint32_t height, int background,
+                   ComposedFrame* frame)
+{
+    const size_t pixels = size_t(width) * height;
+    try {
+        frame->indices.assign(pixels, static_cast<unsigned char>(background));
+        frame->transparent.assign(pixels, 1);
+    } catch (const std::bad_alloc&) {
+        *frame = ComposedFrame();
+        return false;
+    } catch (const std::length_error&) {
+        *frame = ComposedFrame();
+        return false;
+    }
+    const uint32_t w = std::min(picture.width, width);
+    const uint32_t h = std::min(picture.height, height);
+    if (w == 0 || h == 0 || picture.indices == nullptr)
+        return true;
+    const uint32_t left = (width - w) / 2;
+    const uint32_t x0 = flip ? width - w - left : left;
+    const uint32_t y0 = height - h;
+    for (uint32_t y = 0; y < h; ++y) {
+        const size_t row = size_t(y) * picture.width;
+        unsigned char* out = frame->indices.data() + size_t(y0 + y) * width + x0;
+        unsigned char* out_clear = frame->transparent.data() + size_t(y0 + y) * width + x0;
+        for (uint32_t x = 0; x < w; ++x) {
+            const size_t from = row + (flip ? w - 1 - x : x);
+            if (picture.mask != nullptr && picture.mask[from] != 0)
+                continue;
+            out[x] = picture.indices[from];
+            out_clear[x] = 0;
+        }
+    }
+    return true;
+}
+
+bool choose_frame_transparency(std::vector<ComposedFrame>* frames, int preferred, int background,
+                               FrameTransparency* transparency)
+{
+    *transparency = FrameTransparency();
+    std::vector<std::array<bool, 256>> drawn;
+    std::vector<bool> has_transparent;
+    try {
+        drawn.resize(frames->size());
+        has_transparent.resize(frames->size());
+        transparency->index.assign(frames->size(), -1);
+    } catch (const std::bad_alloc&) {
+        *transparency = FrameTransparency();
+        return false;
+    }
+    std::array<bool, 256> drawn_by_any{};
+    bool any_transparent = false;
+    for (size_t f = 0; f < frames->size(); ++f) {
+        drawn[f].fill(false);
+        has_transparent[f] = mark_drawn((*frames)[f], &drawn[f]);
+        any_transparent = any_transparent || has_transparent[f];
+        for (size_t i = 0; i < 256; ++i)
+            drawn_by_any[i] = drawn_by_any[i] || drawn[f][i];
+    }
+    if (!any_transparent)
+        return true;
+    const int shared = undrawn_index(drawn_by_any, preferred);
+    transparency->shared = shared >= 0;
+    for (size_t f = 0; f < frames->size(); ++f) {
+        int index = shared;
+        if (index < 0 && has_transparent[f]) {
+            index = undrawn_index(drawn[f], preferred);
+            if (index < 0) {
+                try {
+                    transparency->full.push_back(f);
+                } catch (const std::bad_alloc&) {
+                    *transparency = FrameTransparency();
+                    return false;
+                }
+            }
+        }
+        transparency->index[f] = index;
+        ComposedFrame& frame = (*frames)[f];
+        const unsigned char fill = static_cast<unsigned char>(index >= 0 ? index : background);
+        for (size_t i = 0; i < frame.indices.size(); ++i)
+            if (frame.transparent[i] != 0)
+                frame.indices[i] = fill;
+    }
+    return true;
+}
+
+}  // namespace preview
