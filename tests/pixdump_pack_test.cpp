@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -642,6 +643,19 @@ TEST(PixdumpPack, ReadsTheFolderAsTheModderLeftIt)
     EXPECT_EQ(run.err.substr(run.err.rfind("pixdump: ")),
               "pixdump: ex/pic0004.png: cannot read: not a regular file\n");
 #endif
+    // The manifest naming another picture's file for it: that file is there,
+    // and is not picture 4's.
+    std::remove(dir.file("ex/pic0004.png").c_str());
+    const Bytes manifest = dir.read("ex/pixdump.json");
+    std::string text(manifest.begin(), manifest.end());
+    const size_t at = text.find("\"pic0004.png\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 13, "\"pic0003.png\"");
+    dir.write("ex/pixdump.json", Bytes(text.begin(), text.end()));
+    run = testing_support::run_tool(kExe, {"pack", "--force", "-o", "new", "ex"}, dir.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err.substr(run.err.rfind("pixdump: ")),
+              "pixdump: ex/pixdump.json: entries[4].file: \"pic0003.png\" is not the name of picture 4's file\n");
 }
 
 // Where the palette pixdump.json names is there, a picture whose palette is
