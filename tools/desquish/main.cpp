@@ -39,20 +39,12 @@ bool open_input(const std::string& name, Input* in)
 {
     in->name = name;
     // A pipe is not read: its open waits for a writer, and what it holds
-    // cannot be measured nor gone back over.
-    std::error_code failure;
-    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(name), failure);
-    if (std::filesystem::is_fifo(status) || std::filesystem::is_socket(status)) {
-        report(name, "cannot read", "not a regular file");
-        return false;
-    }
-    errno = 0;
-    in->file = open_input_file(name.c_str());
+    // cannot be measured nor gone back over (ESPIPE is said as what it is).
+    errno = names_a_pipe(name.c_str()) ? ESPIPE : 0;
+    if (errno == 0)
+        in->file = open_input_file(name.c_str());
     if (!in->file) {
-        if (errno == ESPIPE)
-            report(name, "cannot read", "not a regular file");
-        else
-            modern::report_system(kProgram, name, "cannot read", errno != 0 ? errno : ENOENT);
+        modern::report_system(kProgram, name, "cannot read", errno != 0 ? errno : ENOENT);
         return false;
     }
     in->length = stream_file_size(in->file.get());
