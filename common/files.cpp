@@ -138,6 +138,10 @@ int read_within(const char* path, size_t limit, Buffer* out, int64_t* length, in
     out->clear();
     if (length != nullptr)
         *length = -1;
+    if (names_a_pipe(path)) {
+        err = ESPIPE;
+        return 1;
+    }
     errno = 0;
     StdioFile file = open_input_file(path);
     if (!file) {
@@ -174,6 +178,17 @@ int read_within(const char* path, size_t limit, Buffer* out, int64_t* length, in
 }
 
 }  // namespace
+
+bool names_a_pipe(const char* path)
+{
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    struct stat st;
+    return stat(path, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+#endif
+}
 
 int read_whole_file_within(const char* path, size_t limit, std::vector<unsigned char>* out, int64_t* length,
                            int* error)
