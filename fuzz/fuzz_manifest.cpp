@@ -18,7 +18,7 @@ bool same_entry(const MANIFEST_ENTRY& a, const MANIFEST_ENTRY& b)
            a.file == b.file && a.mask == b.mask && a.transparent == b.transparent && a.shares == b.shares;
 }
 
-void check_promises(const MANIFEST& manifest)
+void check_promises(const Manifest& manifest)
 {
     const int kind = manifest.head.kind;
     FUZZ_CHECK(kind == PAIR_KIND_8BPP || kind == PAIR_KIND_JTY || kind == PAIR_KIND_4BPP);
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
 {
-    MANIFEST manifest;
+    Manifest manifest;
     std::string problem;
     const pixdump::ManifestRead result = parse_manifest(raw, size, &manifest, &problem);
     FUZZ_CHECK((result == pixdump::ManifestRead::Ok) == problem.empty());
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     for (size_t k = 0; k < manifest.entries.size(); ++k)
         text += manifest_entry(manifest.entries[k], k == 0);
     text += manifest_tail(!manifest.entries.empty());
-    MANIFEST again;
+    Manifest again;
     FUZZ_CHECK(parse_manifest(reinterpret_cast<const unsigned char*>(text.data()), text.size(), &again, &problem) ==
                pixdump::ManifestRead::Ok);
     const MANIFEST_HEAD& a = manifest.head;

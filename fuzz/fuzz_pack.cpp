@@ -72,7 +72,7 @@ bool same_picture(const Picture& a, const Picture& b)
     return a.width == b.width && a.height == b.height && a.index == b.index && a.opaque == b.opaque;
 }
 
-void check_8bpp(int kind, const std::vector<MADE>& made, const PAIR_BUILDER& builder, const pixfmt::Bytes& tab)
+void check_8bpp(int kind, const std::vector<MADE>& made, const PairBuilder& builder, const pixfmt::Bytes& tab)
 {
     const PAIR_FORMAT& format = kind == PAIR_KIND_JTY ? kJtyPair : kDatPair;
     PAIR_INDEX index;
@@ -142,7 +142,7 @@ struct SEEN4 : PICTURE_SINK {
     }
 };
 
-void check_4bpp(const std::vector<MADE>& made, const PAIR_BUILDER& builder, const pixfmt::Bytes& tab)
+void check_4bpp(const std::vector<MADE>& made, const PairBuilder& builder, const pixfmt::Bytes& tab)
 {
     const pixfmt::Bytes& dat = builder.pixels.bytes();
     FUZZ_CHECK(dat.size() >= 2 && dat[0] == 0 && dat[1] == 0);
@@ -244,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
             break;
     }
 
-    PAIR_BUILDER builder;
+    PairBuilder builder;
     FUZZ_CHECK(start_pair_build(&builder, kind, uint32_t(made.size())) == PACK_BUILD_OK);
     uint32_t pictures = 0;
     // Every other picture comes encoded already, as an entry kept from an

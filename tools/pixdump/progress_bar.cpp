@@ -4,9 +4,9 @@
 
 #include "common/console.h"
 
-PROGRESS_BAR progress_start(uint64_t total, bool enabled, FILE* stream)
+ProgressBar progress_start(uint64_t total, bool enabled, FILE* stream)
 {
-    PROGRESS_BAR bar;
+    ProgressBar bar;
     bar.shown = enabled && stream_is_terminal(stream) != 0;
     bar.total = total;
     bar.start = std::chrono::steady_clock::now();
@@ -14,7 +14,7 @@ PROGRESS_BAR progress_start(uint64_t total, bool enabled, FILE* stream)
     return bar;
 }
 
-void progress_step(PROGRESS_BAR* bar, FILE* stream)
+void progress_step(ProgressBar* bar, FILE* stream)
 {
     ++bar->done;
     if (!bar->shown)
@@ -39,7 +39,7 @@ void progress_step(PROGRESS_BAR* bar, FILE* stream)
     bar->drawn = true;
 }
 
-void progress_erase(PROGRESS_BAR* bar, FILE* stream)
+void progress_erase(ProgressBar* bar, FILE* stream)
 {
     if (!bar->drawn)
         return;

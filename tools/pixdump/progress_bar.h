@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
-struct PROGRESS_BAR {
+struct ProgressBar {
     bool shown = false;  // drawing at all
     bool drawn = false;  // a line stands on the terminal now
     uint64_t total = 0;
@@ -20,12 +20,12 @@ struct PROGRESS_BAR {
 };
 
 // A bar for `total` pictures, drawn when `enabled` and `stream` is a terminal.
-PROGRESS_BAR progress_start(uint64_t total, bool enabled, FILE* stream = stderr);
+ProgressBar progress_start(uint64_t total, bool enabled, FILE* stream = stderr);
 
 // One more picture done; redraws when a tenth of a second has passed.
-void progress_step(PROGRESS_BAR* bar, FILE* stream = stderr);
+void progress_step(ProgressBar* bar, FILE* stream = stderr);
 
 // Erases the line (before a message, or at the end).
-void progress_erase(PROGRESS_BAR* bar, FILE* stream = stderr);
+void progress_erase(ProgressBar* bar, FILE* stream = stderr);
 
 #endif

@@ -86,7 +86,7 @@ bool sheet_pictures(const std::string& dir, std::vector<std::string>* files, uin
     int error = 0;
     if (read_whole_file(output_path(dir, kManifestName).c_str(), &bytes, &error) != 0)
         return false;
-    MANIFEST manifest;
+    Manifest manifest;
     std::string problem;
     if (parse_manifest(bytes.data(), bytes.size(), &manifest, &problem) != pixdump::ManifestRead::Ok)
         return false;

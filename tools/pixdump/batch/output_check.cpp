@@ -64,7 +64,7 @@ OutputFolder check_output_folder(const std::string& dir, const ExpectedExtractio
     const std::string manifest_path = output_path(dir, kManifestName);
     if (!regular_file(manifest_path) || read_whole_file(manifest_path.c_str(), &bytes, &read_error) != 0)
         return OutputFolder::Other;
-    MANIFEST manifest;
+    Manifest manifest;
     std::string problem;
     if (parse_manifest(bytes.data(), bytes.size(), &manifest, &problem) != pixdump::ManifestRead::Ok)
         return OutputFolder::Other;

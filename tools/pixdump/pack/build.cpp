@@ -108,7 +108,7 @@ int add_picture(PackRun* run, const PlannedEntry& planned, const pixfmt::Picture
 int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buffers)
 {
     const PlannedEntry& planned = run->plan[number];
-    const PICTURE_FILES* files = picture_files_of(run->files, number);
+    const PictureFiles* files = picture_files_of(run->files, number);
     std::string name;
     int kind = PICTURE_FILE_PNG;
     const int choice =

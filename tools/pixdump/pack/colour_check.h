@@ -24,7 +24,7 @@ struct ColourRules {
     pixfmt::Remap remap = pixfmt::Remap::None;
     pixfmt::EditedPictureRules read;               // sizes, highest index, a BMP file's transparent index
     bool no_manifest = false;                      // the folder has no pixdump.json to name the palette
-    PROGRESS_BAR* bar = nullptr;                   // erased before a message; null: none
+    ProgressBar* bar = nullptr;                   // erased before a message; null: none
 };
 
 // What the run's checks met, for the lines that end it.

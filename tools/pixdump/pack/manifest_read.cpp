@@ -174,7 +174,7 @@ struct FIELDS {
 };
 
 // The checks that need nothing but the entry; its kind's checks come after.
-void take_entry(const json& object, MANIFEST* manifest, PROBLEMS* problems)
+void take_entry(const json& object, Manifest* manifest, PROBLEMS* problems)
 {
     const size_t k = manifest->entries.size();
     const FIELDS f{object, "entries[" + std::to_string(k) + "].", problems};
@@ -206,7 +206,7 @@ void take_entry(const json& object, MANIFEST* manifest, PROBLEMS* problems)
 
 // One value of "groups": the first picture of a group, 32-bit, at most
 // kManifestMaxGroups of them.
-void take_group(const json& value, const std::string& field, MANIFEST* manifest, PROBLEMS* problems)
+void take_group(const json& value, const std::string& field, Manifest* manifest, PROBLEMS* problems)
 {
     if (!problems->ok())
         return;
@@ -226,7 +226,7 @@ void take_group(const json& value, const std::string& field, MANIFEST* manifest,
 
 // One value of "inf_tail": a byte the INF file holds after its last whole
 // value, at most 3 of them.
-void take_tail_byte(const json& value, const std::string& field, MANIFEST* manifest, PROBLEMS* problems)
+void take_tail_byte(const json& value, const std::string& field, Manifest* manifest, PROBLEMS* problems)
 {
     if (!problems->ok())
         return;
@@ -244,7 +244,7 @@ void take_tail_byte(const json& value, const std::string& field, MANIFEST* manif
 }
 
 // The head's fields, once the whole text is read.
-void take_head(const json& top, MANIFEST* manifest, PROBLEMS* problems)
+void take_head(const json& top, Manifest* manifest, PROBLEMS* problems)
 {
     if (!top.is_object()) {
         problems->add(ManifestRead::BadField, "", "not a JSON object, as a manifest is");
@@ -312,7 +312,7 @@ bool allowed_for_kind(entry::Status status, int kind)
 }
 
 // What the entries promise for their kind and about each other.
-void check_entries(const MANIFEST& manifest, PROBLEMS* problems)
+void check_entries(const Manifest& manifest, PROBLEMS* problems)
 {
     const int kind = manifest.head.kind;
     for (size_t k = 0; k < manifest.entries.size() && problems->ok(); ++k) {
@@ -366,7 +366,7 @@ std::string syntax_error_text(const json::exception& error)
 // JSON dropped, and every value that is not read is passed over unbuilt.
 class ManifestWalker {
 public:
-    ManifestWalker(MANIFEST* manifest, PROBLEMS* problems, size_t max_entries)
+    ManifestWalker(Manifest* manifest, PROBLEMS* problems, size_t max_entries)
         : manifest_(manifest), problems_(problems), max_entries_(max_entries)
     {
     }
@@ -505,7 +505,7 @@ private:
         return true;
     }
 
-    MANIFEST* manifest_;
+    Manifest* manifest_;
     PROBLEMS* problems_;
     size_t max_entries_;
     OBJECT_KEYS head_keys_, entry_keys_;
@@ -517,10 +517,10 @@ private:
 
 }  // namespace
 
-pixdump::ManifestRead parse_manifest(const unsigned char* data, size_t size, MANIFEST* manifest,
+pixdump::ManifestRead parse_manifest(const unsigned char* data, size_t size, Manifest* manifest,
                                      std::string* problem, size_t max_entries)
 {
-    *manifest = MANIFEST{};
+    *manifest = Manifest{};
     problem->clear();
     PROBLEMS problems;
     ManifestWalker walker(manifest, &problems, max_entries);
@@ -552,7 +552,7 @@ pixdump::ManifestRead parse_manifest(const unsigned char* data, size_t size, MAN
         problems.add(ManifestRead::NoMemory, "", "out of memory");
     }
     if (!problems.ok()) {
-        *manifest = MANIFEST{};
+        *manifest = Manifest{};
         *problem = problems.first;
     }
     return problems.result;

@@ -73,7 +73,7 @@ int read_original(PackRun* run)
         return PIXDUMP_EXIT_OK;
     const std::string& base = run->options->base;
     const MANIFEST_HEAD& head = run->manifest.head;
-    PAIR_FILES pair_files;
+    PairFiles pair_files;
     if (!base.empty()) {
         const pixdump::FindResult found = find_pair(base, PAIR_KIND_UNKNOWN, &pair_files);
         if (found != pixdump::FindResult::Found)

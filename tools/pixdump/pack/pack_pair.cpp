@@ -21,7 +21,7 @@ uint32_t raised_to_8(uint32_t width)
     return (width + 7) / 8 * 8;
 }
 
-bool push_entry(PAIR_BUILDER* builder, const PACKED_ENTRY& entry)
+bool push_entry(PairBuilder* builder, const PackedEntry& entry)
 {
     try {
         builder->entries.push_back(entry);
@@ -34,7 +34,7 @@ bool push_entry(PAIR_BUILDER* builder, const PACKED_ENTRY& entry)
 }
 
 // Where an entry without a picture points in a pixel file of `length` bytes.
-int64_t kept_offset(int kind, const PACKED_ENTRY& entry, uint64_t length)
+int64_t kept_offset(int kind, const PackedEntry& entry, uint64_t length)
 {
     const int64_t end = int64_t(length);
     const bool no_size = entry.width == 0 || entry.height == 0;
@@ -50,7 +50,7 @@ int64_t kept_offset(int kind, const PACKED_ENTRY& entry, uint64_t length)
 
 }  // namespace
 
-int start_pair_build(PAIR_BUILDER* builder, int kind, uint32_t count)
+int start_pair_build(PairBuilder* builder, int kind, uint32_t count)
 {
     builder->kind = kind;
     builder->count = count;
@@ -71,7 +71,7 @@ int start_pair_build(PAIR_BUILDER* builder, int kind, uint32_t count)
     return PACK_BUILD_OK;
 }
 
-int add_pair_picture(PAIR_BUILDER* builder, const pixfmt::Picture& picture, uint32_t tab_width,
+int add_pair_picture(PairBuilder* builder, const pixfmt::Picture& picture, uint32_t tab_width,
                      uint32_t tab_height, int64_t shares)
 {
     builder->scratch.clear();
@@ -84,18 +84,18 @@ int add_pair_picture(PAIR_BUILDER* builder, const pixfmt::Picture& picture, uint
     return add_pair_encoded(builder, builder->scratch.data(), builder->scratch.size(), tab_width, tab_height, shares);
 }
 
-int add_pair_encoded(PAIR_BUILDER* builder, const unsigned char* encoded, size_t size, uint32_t tab_width,
+int add_pair_encoded(PairBuilder* builder, const unsigned char* encoded, size_t size, uint32_t tab_width,
                      uint32_t tab_height, int64_t shares)
 {
     if (size > builder->limit)
         return PACK_BUILD_TOO_LARGE;
-    PACKED_ENTRY entry;
+    PackedEntry entry;
     entry.width = tab_width;
     entry.height = tab_height;
     entry.length = uint32_t(size);
     bool reused = false;
     if (shares >= 0 && uint64_t(shares) < builder->entries.size()) {
-        const PACKED_ENTRY& earlier = builder->entries[size_t(shares)];
+        const PackedEntry& earlier = builder->entries[size_t(shares)];
         reused = earlier.status == entry::Status::Ok && earlier.width == tab_width && earlier.height == tab_height &&
                  earlier.length == entry.length &&
                  (size == 0 || memcmp(builder->pixels.bytes().data() + earlier.offset, encoded, size) == 0);
@@ -117,9 +117,9 @@ int add_pair_encoded(PAIR_BUILDER* builder, const unsigned char* encoded, size_t
     return PACK_BUILD_OK;
 }
 
-int add_pair_entry(PAIR_BUILDER* builder, entry::Status status, int64_t offset, uint32_t width, uint32_t height)
+int add_pair_entry(PairBuilder* builder, entry::Status status, int64_t offset, uint32_t width, uint32_t height)
 {
-    PACKED_ENTRY entry;
+    PackedEntry entry;
     entry.status = status;
     entry.offset = offset;
     entry.width = width;
@@ -129,7 +129,7 @@ int add_pair_entry(PAIR_BUILDER* builder, entry::Status status, int64_t offset, 
     return PACK_BUILD_OK;
 }
 
-int finish_pair_build(PAIR_BUILDER* builder, pixfmt::Bytes* tab)
+int finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
 {
     if (builder->entries.size() != builder->count)
         return PACK_BUILD_WRONG_COUNT;
@@ -137,7 +137,7 @@ int finish_pair_build(PAIR_BUILDER* builder, pixfmt::Bytes* tab)
     try {
         std::vector<pixfmt::IndexEntry> index(builder->entries.size());
         for (size_t k = 0; k < index.size(); ++k) {
-            const PACKED_ENTRY& entry = builder->entries[k];
+            const PackedEntry& entry = builder->entries[k];
             const int64_t offset = entry.status == entry::Status::Ok ? entry.offset
                                                                      : kept_offset(builder->kind, entry, length);
             // A 4bpp offset is signed; the file holds its 32 bits alike.

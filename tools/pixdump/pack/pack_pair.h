@@ -11,7 +11,7 @@
 // made the classic tools pass them by (their entry::Status).
 //
 // A use:
-//   PAIR_BUILDER builder;
+//   PairBuilder builder;
 //   start_pair_build(&builder, PAIR_KIND_8BPP, 2);
 //   add_pair_picture(&builder, picture, picture.width, picture.height, -1);
 //   add_pair_entry(&builder, entry::Status::Skipped, old_offset, 3, 3);
@@ -50,7 +50,7 @@ enum PackBuildResult : int {
     PACK_BUILD_WRONG_COUNT = 4,  // finish_pair_build: not as many entries added as started with
 };
 
-struct PACKED_ENTRY {
+struct PackedEntry {
     entry::Status status = entry::Status::Ok;  // Ok: a picture
     int64_t offset = 0;   // a picture's in the new file; else as it was
     uint32_t width = 0;   // as the TAB holds them
@@ -58,11 +58,11 @@ struct PACKED_ENTRY {
     uint32_t length = 0;  // a picture's encoded bytes
 };
 
-struct PAIR_BUILDER {
+struct PairBuilder {
     int kind = PAIR_KIND_8BPP;
     uint32_t count = 0;                      // the entries the word declares
     pixfmt::PixelFile pixels{0};             // the DAT (JTY) file so far
-    std::vector<PACKED_ENTRY> entries;
+    std::vector<PackedEntry> entries;
     uint64_t limit = 0;                      // the pixel file's largest length
     uint32_t pictures = 0;                   // entries with a picture
     uint32_t shared = 0;                     // of them, those that share an earlier entry's data
@@ -72,29 +72,29 @@ struct PAIR_BUILDER {
 
 // Starts a pair of `kind` (PAIR_KIND_8BPP, _JTY or _4BPP) that will hold
 // `count` entries. Returns a PackBuildResult (PACK_BUILD_OK, _NO_MEMORY).
-int start_pair_build(PAIR_BUILDER* builder, int kind, uint32_t count);
+int start_pair_build(PairBuilder* builder, int kind, uint32_t count);
 
 // The next entry: `picture` (4bpp: its width raised to a multiple of 8
 // with transparent pixels), its TAB entry saying `tab_width` x
 // `tab_height`. `shares`: an earlier entry whose data it held, or -1.
 // Returns a PackBuildResult.
-int add_pair_picture(PAIR_BUILDER* builder, const pixfmt::Picture& picture, uint32_t tab_width,
+int add_pair_picture(PairBuilder* builder, const pixfmt::Picture& picture, uint32_t tab_width,
                      uint32_t tab_height, int64_t shares);
 
 // The next entry, a picture encoded already: `size` bytes at `encoded`, as
 // an original pair holds them, kept byte for byte. Returns a
 // PackBuildResult, as add_pair_picture does.
-int add_pair_encoded(PAIR_BUILDER* builder, const unsigned char* encoded, size_t size, uint32_t tab_width,
+int add_pair_encoded(PairBuilder* builder, const unsigned char* encoded, size_t size, uint32_t tab_width,
                      uint32_t tab_height, int64_t shares);
 
 // The next entry, one without a picture: `status` Skipped, Empty or End,
 // `offset`, `width` and `height` as the old TAB held them.
 // Returns a PackBuildResult (PACK_BUILD_OK, _NO_MEMORY).
-int add_pair_entry(PAIR_BUILDER* builder, entry::Status status, int64_t offset, uint32_t width, uint32_t height);
+int add_pair_entry(PairBuilder* builder, entry::Status status, int64_t offset, uint32_t width, uint32_t height);
 
 // The TAB file into *tab, once every entry is added; the pixel file is
 // builder->pixels.bytes(). Returns a PackBuildResult.
-int finish_pair_build(PAIR_BUILDER* builder, pixfmt::Bytes* tab);
+int finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab);
 
 // The TAB's width and height for a picture of `width` x `height` pixels
 // packed as `kind`. `listed_width` and `listed_height` are the entry's in

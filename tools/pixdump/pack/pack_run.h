@@ -42,16 +42,16 @@ struct PackRun {
     const PackOptions* options = nullptr;
     std::string dir;            // where the pictures are
     std::string manifest_path;  // empty: none
-    MANIFEST manifest;
+    Manifest manifest;
     int kind = PAIR_KIND_8BPP;
     int preferred = -1;  // the PictureFileKind the manifest names, for two equally new files
-    FOLDER_PICTURES files;
+    FolderPictures files;
     std::vector<PlannedEntry> plan;
     std::string tab_path;
     std::string pixel_path;
     std::string inf_path;  // empty: the manifest records no INF file
-    PAIR_BUILDER builder;
-    PROGRESS_BAR bar;
+    PairBuilder builder;
+    ProgressBar bar;
     // The colours extract gave the picture files, when its palette is there.
     bool colours_known = false;
     pixfmt::Rgb256 pair_colours{};

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string* slot_of(PICTURE_FILES* files, int kind)
+std::string* slot_of(PictureFiles* files, int kind)
 {
     switch (kind) {
     case PICTURE_FILE_PNG:
@@ -61,7 +61,7 @@ bool parse_picture_file_name(const std::string& name, uint32_t* number, int* kin
     return true;
 }
 
-int scan_picture_folder(const std::string& dir, FOLDER_PICTURES* pictures, int* error, std::string* problem)
+int scan_picture_folder(const std::string& dir, FolderPictures* pictures, int* error, std::string* problem)
 {
     pictures->numbers.clear();
     *error = 0;
@@ -113,16 +113,16 @@ int scan_picture_folder(const std::string& dir, FOLDER_PICTURES* pictures, int* 
     return PICTURE_FOLDER_OK;
 }
 
-const PICTURE_FILES* picture_files_of(const FOLDER_PICTURES& pictures, uint32_t number)
+const PictureFiles* picture_files_of(const FolderPictures& pictures, uint32_t number)
 {
     const auto it = std::lower_bound(pictures.numbers.begin(), pictures.numbers.end(), number,
-                                     [](const PICTURE_FILES& files, uint32_t n) { return files.number < n; });
+                                     [](const PictureFiles& files, uint32_t n) { return files.number < n; });
     if (it == pictures.numbers.end() || it->number != number || (it->png.empty() && it->bmp.empty() && it->mask.empty()))
         return nullptr;
     return &*it;
 }
 
-int choose_picture_file(const std::string& dir, const PICTURE_FILES& files, int preferred, std::string* name,
+int choose_picture_file(const std::string& dir, const PictureFiles& files, int preferred, std::string* name,
                         int* kind)
 {
     if (files.png.empty() && files.bmp.empty())

@@ -16,7 +16,7 @@ enum PictureFileKind : int {
 };
 
 // The files of one picture number: names in the folder, empty where none.
-struct PICTURE_FILES {
+struct PictureFiles {
     uint32_t number = 0;
     std::string png;
     std::string bmp;
@@ -24,8 +24,8 @@ struct PICTURE_FILES {
 };
 
 // Every number that has a file, sorted.
-struct FOLDER_PICTURES {
-    std::vector<PICTURE_FILES> numbers;
+struct FolderPictures {
+    std::vector<PictureFiles> numbers;
 };
 
 // Whether `name` is a picture file's name: its number and PictureFileKind.
@@ -41,10 +41,10 @@ enum PictureFolderResult : int {
 
 // The picture files of regular files (or links to them) in `dir`.
 // Returns a PictureFolderResult.
-int scan_picture_folder(const std::string& dir, FOLDER_PICTURES* pictures, int* error, std::string* problem);
+int scan_picture_folder(const std::string& dir, FolderPictures* pictures, int* error, std::string* problem);
 
 // The files of `number`, or null when it has none.
-const PICTURE_FILES* picture_files_of(const FOLDER_PICTURES& pictures, uint32_t number);
+const PictureFiles* picture_files_of(const FolderPictures& pictures, uint32_t number);
 
 // Results of choose_picture_file.
 enum PictureChoice : int {
@@ -57,7 +57,7 @@ enum PictureChoice : int {
 // one written last, as an editor saves either; of two equally new ones the
 // `preferred` PictureFileKind (-1: none). *name receives the name and *kind
 // its PictureFileKind. Returns a PictureChoice.
-int choose_picture_file(const std::string& dir, const PICTURE_FILES& files, int preferred, std::string* name,
+int choose_picture_file(const std::string& dir, const PictureFiles& files, int preferred, std::string* name,
                         int* kind);
 
 #endif

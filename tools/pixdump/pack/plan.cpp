@@ -125,7 +125,7 @@ void plan_listed(PackRun* run)
         default: {
             // A damaged picture is packed clean, as it decoded.
             planned.status = entry::Status::Ok;
-            const PICTURE_FILES* files = picture_files_of(run->files, e.number);
+            const PictureFiles* files = picture_files_of(run->files, e.number);
             const bool has_file = files != nullptr && (!files->png.empty() || !files->bmp.empty());
             planned.source = has_file ? Source::File : source_without_file(*run, m);
         }
@@ -139,7 +139,7 @@ void plan_listed(PackRun* run)
 void note_unpacked_files(PackRun* run)
 {
     uint32_t unpacked = 0;
-    for (const PICTURE_FILES& files : run->files.numbers) {
+    for (const PictureFiles& files : run->files.numbers) {
         if (files.number >= run->plan.size() || run->plan[files.number].source != Source::NoPicture)
             continue;
         const MANIFEST_ENTRY& m = run->manifest.entries[files.number];
@@ -165,7 +165,7 @@ int plan_added(PackRun* run)
     uint32_t next = uint32_t(run->plan.size());
     uint32_t gaps = 0;
     const bool ends = !run->plan.empty() && run->plan.back().status == entry::Status::End;
-    for (const PICTURE_FILES& files : run->files.numbers) {
+    for (const PictureFiles& files : run->files.numbers) {
         if (files.number < next || (files.png.empty() && files.bmp.empty()))
             continue;
         const std::string name = output_path(run->dir, files.png.empty() ? files.bmp : files.png);

@@ -31,7 +31,7 @@ bool present(const std::string& path, std::string* found)
 }
 
 struct KEEPING_SINK : ENTRY_SINK {
-    OPENED_PAIR* opened = nullptr;
+    OpenedPair* opened = nullptr;
     const std::vector<Want>* wants = nullptr;
     ReferencePair* pair = nullptr;
 
@@ -66,10 +66,10 @@ struct KEEPING_SINK : ENTRY_SINK {
 
 namespace {
 
-bool open_reference(const PAIR_FILES& files, int kind, ReferencePair* pair)
+bool open_reference(const PairFiles& files, int kind, ReferencePair* pair)
 {
-    pair->opened = std::make_unique<OPENED_PAIR>();
-    PAIR_FILES wanted = files;
+    pair->opened = std::make_unique<OpenedPair>();
+    PairFiles wanted = files;
     // A JTY pair is told by its name, not its bytes: the manifest's kind or the files found say it.
     wanted.kind = kind == PAIR_KIND_JTY ? PAIR_KIND_JTY : files.kind;
     if (open_pair(wanted, pair->opened.get()) != 0) {
@@ -83,7 +83,7 @@ bool open_reference(const PAIR_FILES& files, int kind, ReferencePair* pair)
 
 }  // namespace
 
-void defer_reference_pair(const PAIR_FILES& files, int kind, ReferencePair* pair)
+void defer_reference_pair(const PairFiles& files, int kind, ReferencePair* pair)
 {
     *pair = ReferencePair();
     pair->files = files;
@@ -91,14 +91,14 @@ void defer_reference_pair(const PAIR_FILES& files, int kind, ReferencePair* pair
     pair->open_later = true;
 }
 
-ReferenceResult read_reference_pair(const PAIR_FILES& files, int kind, const std::vector<Want>& wants,
+ReferenceResult read_reference_pair(const PairFiles& files, int kind, const std::vector<Want>& wants,
                                     ReferencePair* pair)
 {
     *pair = ReferencePair();
     try {
         if (!open_reference(files, kind, pair))
             return ReferenceResult::Unreadable;
-        OPENED_PAIR& opened = *pair->opened;
+        OpenedPair& opened = *pair->opened;
         KEEPING_SINK sink;
         sink.opened = &opened;
         sink.wants = &wants;
@@ -143,7 +143,7 @@ const unsigned char* original_indices(ReferencePair* pair, uint32_t number, uint
         }
         if (!pair->opened || number >= pair->opened->count)
             return nullptr;
-        OPENED_PAIR& opened = *pair->opened;
+        OpenedPair& opened = *pair->opened;
         IMAGEITEM& image = pair->original;
         if (opened.kind != PAIR_KIND_4BPP) {
             const TABFILE_ITEM entry = pair_index_entry(opened.index, number);
@@ -174,7 +174,7 @@ const unsigned char* original_indices(ReferencePair* pair, uint32_t number, uint
     return nullptr;
 }
 
-bool find_manifest_pair(const MANIFEST_HEAD& head, const std::string& manifest_dir, PAIR_FILES* files)
+bool find_manifest_pair(const MANIFEST_HEAD& head, const std::string& manifest_dir, PairFiles* files)
 {
     const std::vector<std::string> tabs = places_of(head.tab, head, manifest_dir);
     const std::vector<std::string> pixels = places_of(head.pixels, head, manifest_dir);
@@ -190,7 +190,7 @@ bool find_manifest_pair(const MANIFEST_HEAD& head, const std::string& manifest_d
     return false;
 }
 
-int64_t first_difference(const ReferencePair& pair, const MANIFEST& manifest)
+int64_t first_difference(const ReferencePair& pair, const Manifest& manifest)
 {
     const size_t count = std::max(pair.entries.size(), manifest.entries.size());
     for (size_t k = 0; k < count; ++k) {

@@ -31,12 +31,12 @@ enum class Want : unsigned char {
 };
 
 struct ReferencePair {
-    PAIR_FILES files;                  // as found
+    PairFiles files;                  // as found
     int kind = PAIR_KIND_UNKNOWN;
     std::vector<PAIR_ENTRY> entries;   // every entry the walk gave, in TAB order
     std::map<uint32_t, pixfmt::Bytes> encoded;      // Want::Bytes entries that decoded cleanly or leaked
     std::map<uint32_t, pixfmt::Picture> pictures;   // Want::Bytes entries that were truncated, as decoded
-    std::unique_ptr<OPENED_PAIR> opened;            // for the originals decoded one by one
+    std::unique_ptr<OpenedPair> opened;            // for the originals decoded one by one
     bool open_later = false;                        // opened by the first original_indices
     IMAGEITEM original;                             // the last one
 };
@@ -49,12 +49,12 @@ enum class ReferenceResult {
 
 // Opens the pair of `files` (its kind `kind`) and walks it, keeping what
 // `wants` asks of each entry (entries past its end: nothing).
-ReferenceResult read_reference_pair(const PAIR_FILES& files, int kind, const std::vector<Want>& wants,
+ReferenceResult read_reference_pair(const PairFiles& files, int kind, const std::vector<Want>& wants,
                                     ReferencePair* pair);
 
 // The pair of `files`, to be opened when an original is first asked for:
 // a run whose pictures all keep their indices reads none of it.
-void defer_reference_pair(const PAIR_FILES& files, int kind, ReferencePair* pair);
+void defer_reference_pair(const PairFiles& files, int kind, ReferencePair* pair);
 
 // The indices of entry `number` of the pair as its decoder gives them (the
 // background index under transparent pixels), when it holds a picture of
@@ -76,11 +76,11 @@ std::vector<std::string> places_of(const std::string& name, const MANIFEST_HEAD&
 // the current folder), else the files of those names in the manifest's
 // folder or its parent. `manifest_dir` is the manifest's folder.
 //   true, *files set (kind left to the caller); false when none is there
-bool find_manifest_pair(const MANIFEST_HEAD& head, const std::string& manifest_dir, PAIR_FILES* files);
+bool find_manifest_pair(const MANIFEST_HEAD& head, const std::string& manifest_dir, PairFiles* files);
 
 // The first entry in which `pair` differs from the manifest (number, status,
 // offset, width, height), or -1 when it is the pair the manifest describes.
-int64_t first_difference(const ReferencePair& pair, const MANIFEST& manifest);
+int64_t first_difference(const ReferencePair& pair, const Manifest& manifest);
 
 }  // namespace pixdump::pack
 

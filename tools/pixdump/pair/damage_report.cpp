@@ -3,8 +3,8 @@
 #include "tools/modern/messages.h"
 #include "tools/pixdump/program.h"
 
-void report_damage(DAMAGE_REPORT* report, const std::string& file, const PAIR_ENTRY& entry, const std::string& done,
-                   PROGRESS_BAR* bar)
+void report_damage(DamageReport* report, const std::string& file, const PAIR_ENTRY& entry, const std::string& done,
+                   ProgressBar* bar)
 {
     ++report->count;
     if (report->count > kDamageLines)
@@ -16,7 +16,7 @@ void report_damage(DAMAGE_REPORT* report, const std::string& file, const PAIR_EN
     modern::report(kProgram, file, "picture " + std::to_string(entry.number) + " is damaged", what + ("; " + done));
 }
 
-void end_damage_report(const DAMAGE_REPORT& report, const std::string& file, const std::string& done)
+void end_damage_report(const DamageReport& report, const std::string& file, const std::string& done)
 {
     if (report.count > kDamageLines)
         modern::report(kProgram, file,

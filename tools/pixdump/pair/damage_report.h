@@ -14,17 +14,17 @@
 // Damaged pictures told one by one; the rest are counted.
 constexpr uint32_t kDamageLines = 10;
 
-struct DAMAGE_REPORT {
+struct DamageReport {
     uint64_t count = 0;  // damaged pictures so far
 };
 
 // Counts a damaged entry of the pixel file `file` and, among the first ten,
 // tells it; `done` says what became of it ("written as decoded"). A progress
 // bar, when given, is erased first.
-void report_damage(DAMAGE_REPORT* report, const std::string& file, const PAIR_ENTRY& entry, const std::string& done,
-                   PROGRESS_BAR* bar = nullptr);
+void report_damage(DamageReport* report, const std::string& file, const PAIR_ENTRY& entry, const std::string& done,
+                   ProgressBar* bar = nullptr);
 
 // The line for those past the first ten, if any.
-void end_damage_report(const DAMAGE_REPORT& report, const std::string& file, const std::string& done);
+void end_damage_report(const DamageReport& report, const std::string& file, const std::string& done);
 
 #endif

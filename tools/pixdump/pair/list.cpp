@@ -59,7 +59,7 @@ struct LIST_SINK : ENTRY_SINK {
 
 int pixdump::run_list(const ListOptions& options)
 {
-    OPENED_PAIR pair;
+    OpenedPair pair;
     if (const int failed = find_and_open_pair(options.pair, options.kind, &pair))
         return failed;
     LIST_SINK sink;

@@ -6,7 +6,7 @@
 
 namespace {
 
-pixdump::EntriesResult run_8bpp(OPENED_PAIR* pair, ENTRY_SINK& sink)
+pixdump::EntriesResult run_8bpp(OpenedPair* pair, ENTRY_SINK& sink)
 {
     const PAIR_FORMAT& format = pair->kind == PAIR_KIND_JTY ? kJtyPair : kDatPair;
     PAIR_SUMMARY summary;
@@ -19,7 +19,7 @@ pixdump::EntriesResult run_8bpp(OPENED_PAIR* pair, ENTRY_SINK& sink)
     return pixdump::EntriesResult::Done;
 }
 
-pixdump::EntriesResult run_4bpp(OPENED_PAIR* pair, ENTRY_SINK& sink)
+pixdump::EntriesResult run_4bpp(OpenedPair* pair, ENTRY_SINK& sink)
 {
     uint32_t total = 0;
     const int end = walk_tab_4bpp_in_memory(pair->tab_bytes.data(), pair->tab_bytes.size(), pair->dat_bytes.data(),
@@ -29,7 +29,7 @@ pixdump::EntriesResult run_4bpp(OPENED_PAIR* pair, ENTRY_SINK& sink)
 
 }  // namespace
 
-pixdump::EntriesResult run_pair_entries(OPENED_PAIR* pair, ENTRY_SINK& sink)
+pixdump::EntriesResult run_pair_entries(OpenedPair* pair, ENTRY_SINK& sink)
 {
     if (pair->kind == PAIR_KIND_4BPP)
         return run_4bpp(pair, sink);

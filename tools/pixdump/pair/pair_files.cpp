@@ -62,7 +62,7 @@ int find_pair_file(const std::string& base, const char* extension, std::string* 
     return 1;
 }
 
-pixdump::FindResult find_pair(const std::string& argument, int kind, PAIR_FILES* files)
+pixdump::FindResult find_pair(const std::string& argument, int kind, PairFiles* files)
 {
     files->base = input_base_name(argument.c_str(), {".tab", ".dat", ".jty"});
     files->kind = kind;

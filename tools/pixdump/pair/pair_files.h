@@ -20,7 +20,7 @@ const char* pair_kind_name(int kind);
 // The kind named by `name` (as pair_kind_name gives it), or PAIR_KIND_UNKNOWN.
 int pair_kind_from_name(const std::string& name);
 
-struct PAIR_FILES {
+struct PairFiles {
     std::string base;   // the pair's base name as typed, without an extension
     std::string tab;    // the TAB file's path, as found
     std::string pixel;  // the DAT or JTY file's path, as found
@@ -45,6 +45,6 @@ enum class FindResult {
 
 // Finds the pair's TAB and pixel file. `kind` is the one the user chose, or
 // PAIR_KIND_UNKNOWN.
-pixdump::FindResult find_pair(const std::string& argument, int kind, PAIR_FILES* files);
+pixdump::FindResult find_pair(const std::string& argument, int kind, PairFiles* files);
 
 #endif

@@ -55,7 +55,7 @@ int read_4bpp_input(const std::string& path, ByteBuffer* bytes)
 }
 
 // `pixels`: the pixel file already read (and unpacked), else null.
-int open_8bpp(OPENED_PAIR* pair, ByteBuffer* pixels)
+int open_8bpp(OpenedPair* pair, ByteBuffer* pixels)
 {
     const PAIR_FORMAT& format = pair->kind == PAIR_KIND_JTY ? kJtyPair : kDatPair;
     {
@@ -94,7 +94,7 @@ bool walk_length(const std::string& path, const ByteBuffer& bytes)
 }
 
 // `pixels`: the DAT file, read (and unpacked).
-int open_4bpp(OPENED_PAIR* pair, ByteBuffer* pixels)
+int open_4bpp(OpenedPair* pair, ByteBuffer* pixels)
 {
     if (!walk_length(pair->files.pixel, *pixels))
         return 1;
@@ -138,7 +138,7 @@ int read_input(const std::string& path, ByteBuffer* bytes, size_t limit)
     return 0;
 }
 
-int open_pair(const PAIR_FILES& files, OPENED_PAIR* pair)
+int open_pair(const PairFiles& files, OpenedPair* pair)
 {
     pair->files = files;
     pair->kind = files.kind;
@@ -157,9 +157,9 @@ int open_pair(const PAIR_FILES& files, OPENED_PAIR* pair)
     return open_4bpp(pair, &pixels);
 }
 
-int find_and_open_pair(const std::string& argument, const std::string& kind, OPENED_PAIR* pair)
+int find_and_open_pair(const std::string& argument, const std::string& kind, OpenedPair* pair)
 {
-    PAIR_FILES files;
+    PairFiles files;
     const pixdump::FindResult found =
         find_pair(argument, kind.empty() ? PAIR_KIND_UNKNOWN : pair_kind_from_name(kind), &files);
     if (found != pixdump::FindResult::Found)
@@ -168,7 +168,7 @@ int find_and_open_pair(const std::string& argument, const std::string& kind, OPE
 }
 
 int open_pair_and_find_palette(const std::string& argument, const std::string& kind,
-                               const std::string& palette_option, OPENED_PAIR* pair, std::string* palette_path)
+                               const std::string& palette_option, OpenedPair* pair, std::string* palette_path)
 {
     if (const int failed = find_and_open_pair(argument, kind, pair))
         return failed;

@@ -84,7 +84,7 @@ void scale_palette(const unsigned char* raw, bool full_range, pixfmt::Rgb256* sc
     }
 }
 
-int load_palette(const std::string& path, bool full_range, PIXDUMP_PALETTE* palette)
+int load_palette(const std::string& path, bool full_range, PaletteFile* palette)
 {
     // 768 bytes are read; a file of more than this is no palette, and is
     // refused before it is read.

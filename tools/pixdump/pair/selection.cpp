@@ -25,9 +25,9 @@ bool parse_number(const std::string& text, uint32_t* value)
 
 }  // namespace
 
-bool parse_selection(const std::string& text, SELECTION* selection, std::string* problem)
+bool parse_selection(const std::string& text, Selection* selection, std::string* problem)
 {
-    SELECTION parsed;
+    Selection parsed;
     parsed.all = false;
     // Items are separated by commas, spaces or both, as the gallery page's
     // filter box takes them: "0-9, 12" is "0-9,12".
@@ -83,9 +83,9 @@ bool parse_selection(const std::string& text, SELECTION* selection, std::string*
     return true;
 }
 
-SELECTION range_selection(uint32_t first, uint32_t end)
+Selection range_selection(uint32_t first, uint32_t end)
 {
-    SELECTION selection;
+    Selection selection;
     selection.all = false;
     if (end > first)
         selection.ranges.emplace_back(first, end - 1);
@@ -105,7 +105,7 @@ std::string pair_range(uint32_t count)
 
 }  // namespace
 
-bool selection_fits_pair(const SELECTION& selection, uint32_t count, const std::string& tab, const std::string& what)
+bool selection_fits_pair(const Selection& selection, uint32_t count, const std::string& tab, const std::string& what)
 {
     if (selection.all)
         return true;
@@ -122,7 +122,7 @@ bool selection_fits_pair(const SELECTION& selection, uint32_t count, const std::
     return true;
 }
 
-bool selection_has(const SELECTION& selection, uint32_t number)
+bool selection_has(const Selection& selection, uint32_t number)
 {
     if (selection.all)
         return true;
@@ -132,7 +132,7 @@ bool selection_has(const SELECTION& selection, uint32_t number)
     return it != selection.ranges.end() && it->first <= number;
 }
 
-uint64_t selection_count(const SELECTION& selection, uint32_t count)
+uint64_t selection_count(const Selection& selection, uint32_t count)
 {
     if (selection.all)
         return count;
@@ -145,16 +145,16 @@ uint64_t selection_count(const SELECTION& selection, uint32_t count)
     return n;
 }
 
-uint32_t selection_last(const SELECTION& selection)
+uint32_t selection_last(const Selection& selection)
 {
     if (selection.all)
         return UINT32_MAX;
     return selection.ranges.empty() ? 0 : selection.ranges.back().second;
 }
 
-int parse_pictures_option(const std::string& text, SELECTION* selection)
+int parse_pictures_option(const std::string& text, Selection* selection)
 {
-    *selection = SELECTION{};
+    *selection = Selection{};
     if (text.empty())
         return PIXDUMP_EXIT_OK;
     std::string problem;

@@ -62,7 +62,7 @@ struct GROUP_PLAN {
 
 struct ANIMATE_RUN {
     const pixdump::AnimateOptions* options = nullptr;
-    const OPENED_PAIR* pair = nullptr;
+    const OpenedPair* pair = nullptr;
     std::string inf;      // the INF file read
     LEVSPRITESINF table;  // its groups
     std::vector<GROUP_PLAN> plans;
@@ -73,7 +73,7 @@ struct ANIMATE_RUN {
     int digits = 2;      // of the group numbers in the names
     uint32_t delay = 10;
     unsigned threads = 1;  // that make a group's animations
-    DAMAGE_REPORT damage;
+    DamageReport damage;
     bool failed = false;
     uint64_t written = 0;
     uint64_t left_out = 0;  // groups too short, not selected by number
@@ -141,7 +141,7 @@ struct ANIMATE_SINK : ENTRY_SINK {
 int plan_groups(ANIMATE_RUN* run)
 {
     const LEVSPRITESINF& table = run->table;
-    SELECTION selection;
+    Selection selection;
     const bool named = !run->options->groups.empty();
     if (named) {
         std::string problem;
@@ -421,7 +421,7 @@ int pixdump::run_animate(const AnimateOptions& options)
     run.options = &options;
     run.delay = uint32_t(std::lround(100.0 / options.fps));
     run.threads = animation_threads();
-    OPENED_PAIR pair;
+    OpenedPair pair;
     std::string palette_path;
     if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
         return failed;
@@ -451,7 +451,7 @@ int pixdump::run_animate(const AnimateOptions& options)
                                                      " groups holds the 36 walking and dropping pictures");
         return PIXDUMP_EXIT_FAILED;
     }
-    PIXDUMP_PALETTE palette;
+    PaletteFile palette;
     if (load_palette(palette_path, options.full_range, &palette) != 0)
         return PIXDUMP_EXIT_FAILED;
     if (make_output_folder(options.dir) != 0)

@@ -49,12 +49,12 @@ struct HELD_CELL {
 
 struct SHEET_RUN {
     const pixdump::SheetOptions* options = nullptr;
-    const OPENED_PAIR* pair = nullptr;
-    SELECTION selection;
+    const OpenedPair* pair = nullptr;
+    Selection selection;
     std::vector<preview::SheetCellInfo> cells;
     std::vector<HELD_CELL> held;
     std::vector<PAIR_ENTRY> damaged;  // told once no conflict stops the run
-    DAMAGE_REPORT damage;
+    DamageReport damage;
     uint64_t skipped = 0;
     uint64_t held_pixels = 0;
     bool failed = false;
@@ -283,14 +283,14 @@ int pixdump::run_sheet(const SheetOptions& options)
     sheet_options.columns = options.columns;
     sheet_options.scale = options.scale;
     sheet_options.alpha = options.alpha;
-    OPENED_PAIR pair;
+    OpenedPair pair;
     std::string palette_path;
     if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
         return failed;
     run.pair = &pair;
     if (!selection_fits_pair(run.selection, pair.count, pair.files.tab, "--pictures " + options.pictures))
         return PIXDUMP_EXIT_FAILED;
-    PIXDUMP_PALETTE palette;
+    PaletteFile palette;
     if (load_palette(palette_path, options.full_range, &palette) != 0)
         return PIXDUMP_EXIT_FAILED;
 
