@@ -562,3 +562,38 @@ TEST(PixdumpGame, APairNamedAsAFolderOfPairsFails)
               "2 pictures written, 1 pair failed or without a palette\n");
     EXPECT_EQ(tree(dir, "out").size(), 3u);
 }
+
+// The top page shows every pair whose folder holds a complete extraction
+// after the run, whether written now, skipped as done, or left by an earlier
+// run where this one finds no palette; a folder no longer whole drops off.
+TEST(PixdumpGame, TheTopPageShowsEveryCompleteFolder)
+{
+    TempDir dir;
+    for (const char* base : {"A", "B", "C"}) {
+        const PairBytes p = pair8(sprites(3, uint32_t(base[0])));
+        dir.write(std::string("G/") + base + ".TAB", p.tab);
+        dir.write(std::string("G/") + base + ".DAT", p.dat);
+        dir.write(std::string("G/") + base + ".PAL", kPalette);
+    }
+    const std::vector<std::string> args = {"extract", "-q", "--gallery", "-o", "out", "G"};
+    const ToolRun first = testing_support::run_tool(kExe, args, dir.path());
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    const std::string page = file_text(dir, "out/index.html");
+    ASSERT_NE(page.find("href=\"B/index.html\""), std::string::npos) << page;
+
+    // B and C lose their palettes: neither is extracted again, both folders stay.
+    std::filesystem::remove(dir.file("G/B.PAL"));
+    std::filesystem::remove(dir.file("G/C.PAL"));
+    const ToolRun again = testing_support::run_tool(kExe, args, dir.path());
+    EXPECT_EQ(again.exit_code, 1);
+    EXPECT_EQ(file_text(dir, "out/index.html"), page);
+
+    // C's folder without its manifest is no complete extraction any more.
+    std::filesystem::remove(dir.file("out/C/pixdump.json"));
+    const ToolRun third = testing_support::run_tool(kExe, args, dir.path());
+    EXPECT_EQ(third.exit_code, 1);
+    const std::string shown = file_text(dir, "out/index.html");
+    EXPECT_NE(shown.find("href=\"A/index.html\""), std::string::npos) << shown;
+    EXPECT_NE(shown.find("href=\"B/index.html\""), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("C/"), std::string::npos) << shown;
+}

@@ -322,14 +322,19 @@ bool top_page_in_the_way(const std::string& path, bool force)
     return false;
 }
 
-// OUT/index.html over the pairs whose folders hold their extraction.
+// OUT/index.html over every pair whose folder holds a complete extraction
+// after the run: written now, skipped as done, or left from an earlier run
+// where this one failed or found no palette, for the folder is still there.
 bool write_top_page(const GameRun& run)
 {
     std::vector<batch::GamePagePair> pairs;
     for (const auto& job : run.jobs) {
-        if (job->outcome != Outcome::Written && job->outcome != Outcome::Already)
-            continue;
         const FoundPair& pair = run.setup->game.pairs[job->pair];
+        if (pair.state != PairState::Pair || !batch::link_below(run.options->dir, batch::pair_key(pair)).empty())
+            continue;
+        if (job->outcome != Outcome::Written && job->outcome != Outcome::Already &&
+            !batch::holds_complete_gallery(job->dir))
+            continue;
         batch::GamePagePair item;
         item.key = batch::pair_key(pair);
         item.kind = pair_kind_name(pair.kind);

@@ -44,6 +44,30 @@ bool regular_file(const std::string& path)
 
 }  // namespace
 
+namespace {
+
+// Reads the manifest of `dir` into `manifest`; true when it reads back whole
+// and every file it names is there, with index.html where `gallery`.
+bool read_complete(const std::string& dir, bool gallery, Manifest* manifest)
+{
+    std::vector<unsigned char> bytes;
+    int read_error = 0;
+    const std::string manifest_path = output_path(dir, kManifestName);
+    if (!regular_file(manifest_path) || read_whole_file(manifest_path.c_str(), &bytes, &read_error) != 0)
+        return false;
+    std::string problem;
+    if (parse_manifest(bytes.data(), bytes.size(), manifest, &problem) != pixdump::ManifestRead::Ok)
+        return false;
+    for (const MANIFEST_ENTRY& entry : manifest->entries) {
+        if ((!entry.file.empty() && !regular_file(output_path(dir, entry.file))) ||
+            (!entry.mask.empty() && !regular_file(output_path(dir, entry.mask))))
+            return false;
+    }
+    return !gallery || regular_file(output_path(dir, preview::kGalleryName));
+}
+
+}  // namespace
+
 OutputFolder check_output_folder(const std::string& dir, const ExpectedExtraction& expected)
 {
     std::error_code error;
@@ -59,14 +83,8 @@ OutputFolder check_output_folder(const std::string& dir, const ExpectedExtractio
             return OutputFolder::Absent;
         return OutputFolder::Other;
     }
-    std::vector<unsigned char> bytes;
-    int read_error = 0;
-    const std::string manifest_path = output_path(dir, kManifestName);
-    if (!regular_file(manifest_path) || read_whole_file(manifest_path.c_str(), &bytes, &read_error) != 0)
-        return OutputFolder::Other;
     Manifest manifest;
-    std::string problem;
-    if (parse_manifest(bytes.data(), bytes.size(), &manifest, &problem) != pixdump::ManifestRead::Ok)
+    if (!read_complete(dir, expected.gallery, &manifest))
         return OutputFolder::Other;
     const MANIFEST_HEAD& head = manifest.head;
     if (!same_path(head.tab, expected.tab) || !same_path(head.pixels, expected.pixels) ||
@@ -75,14 +93,16 @@ OutputFolder check_output_folder(const std::string& dir, const ExpectedExtractio
         !same_stamp(head.tab, head.tab_stamp) || !same_stamp(head.pixels, head.pixels_stamp) ||
         !same_stamp(head.palette, head.palette_stamp))
         return OutputFolder::Other;
-    for (const MANIFEST_ENTRY& entry : manifest.entries) {
-        if ((!entry.file.empty() && !regular_file(output_path(dir, entry.file))) ||
-            (!entry.mask.empty() && !regular_file(output_path(dir, entry.mask))))
-            return OutputFolder::Other;
-    }
-    if (expected.gallery && !regular_file(output_path(dir, preview::kGalleryName)))
-        return OutputFolder::Other;
     return OutputFolder::SameExtraction;
+}
+
+bool holds_complete_gallery(const std::string& dir)
+{
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(fs::path(dir), error)))
+        return false;
+    Manifest manifest;
+    return read_complete(dir, true, &manifest);
 }
 
 std::string link_below(const std::string& out, const std::string& relative)

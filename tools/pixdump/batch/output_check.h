@@ -25,6 +25,11 @@ struct ExpectedExtraction {
 // times they have now and these options, and whose every file is there.
 OutputFolder check_output_folder(const std::string& dir, const ExpectedExtraction& expected);
 
+// True when the folder `dir` (not a link) holds a complete extraction with
+// its gallery page, of whatever input: a pixdump.json that reads back whole,
+// every file it names and index.html.
+bool holds_complete_gallery(const std::string& dir);
+
 // The first folder of `relative` ('/' between parts) under `out` that is a
 // link, as out/part/...; empty when none is. OUT itself is the user's to
 // name, but what lies below it is written into, never through a link to
