@@ -96,6 +96,7 @@ int save_image(const char* fname, const ByteBuffer& image)
     case OUTPUT_OK:
         return BMP_OK;
     case OUTPUT_CANNOT_CREATE:
+    case OUTPUT_STOPPED:  // as the classic tools always said it
         return BMP_CANNOT_CREATE;
     default:
         return BMP_CANNOT_WRITE;

@@ -294,6 +294,8 @@ std::atomic<OutputBatch*> g_batches[kBatchSlots];
 // the handler has removed the names; a thread that finds g_stopping set
 // makes no file, or removes the one it just made.
 std::atomic<bool> g_stopping{false};
+// What the stop signal says, when the program asked for it.
+std::atomic<const char*> g_stop_message{nullptr};
 std::atomic<int> g_creating{0};
 // About a tenth of a second of loads; the wait is only this long when the
 // handler interrupted a thread of its own between the two steps (and that
@@ -373,6 +375,17 @@ extern "C" void remove_pending_and_reraise(int sig)
             continue;
         for (const OutputBatch::Node* node = batch->head.load(); node != nullptr; node = node->next)
             remove_if_ours(node->name.c_str(), node->made, true);
+    }
+    if (const char* message = g_stop_message.exchange(nullptr)) {
+        size_t length = 0;
+        while (message[length] != '\0')
+            ++length;
+        for (size_t at = 0; at < length;) {
+            const long put = sys_write(2, message + at, length - at);
+            if (put <= 0)
+                break;
+            at += size_t(put);
+        }
     }
     signal(sig, SIG_DFL);
     raise(sig);
@@ -745,7 +758,15 @@ OutputFile::~OutputFile()
     output_abandon(this);
 }
 
-int output_open(OutputFile* out, const std::string& path, OutputMode mode, OutputUse use, OutputBatch* batch)
+namespace {
+
+// A failure that comes while a stop signal ends the run is the stop's doing.
+int unless_stopping(int result)
+{
+    return result != OUTPUT_OK && g_stopping.load() ? OUTPUT_STOPPED : result;
+}
+
+int open_output(OutputFile* out, const std::string& path, OutputMode mode, OutputUse use, OutputBatch* batch)
 {
     output_abandon(out);
     out->path = path;
@@ -769,6 +790,19 @@ int output_open(OutputFile* out, const std::string& path, OutputMode mode, Outpu
     default:
         return open_replace(out, name_kind(path.c_str()));
     }
+}
+
+}  // namespace
+
+void output_say_on_stop(const char* message)
+{
+    install_cleanup_handlers();
+    g_stop_message.store(message);
+}
+
+int output_open(OutputFile* out, const std::string& path, OutputMode mode, OutputUse use, OutputBatch* batch)
+{
+    return unless_stopping(open_output(out, path, mode, use, batch));
 }
 
 int output_write(OutputFile* out, const void* data, size_t size)
@@ -917,7 +951,7 @@ int place_output(OutputFile* out)
 int output_commit(OutputFile* out)
 {
     const int closed = close_output(out);
-    return closed == OUTPUT_OK ? place_output(out) : closed;
+    return unless_stopping(closed == OUTPUT_OK ? place_output(out) : closed);
 }
 
 int output_commit_together(OutputFile* const outputs[], size_t count, size_t* failed)
@@ -929,7 +963,7 @@ int output_commit_together(OutputFile* const outputs[], size_t count, size_t* fa
                 output_abandon(outputs[k]);
             if (failed != nullptr)
                 *failed = i;
-            return closed;
+            return unless_stopping(closed);
         }
     }
     // A stop signal between two renames would leave the first file new and
@@ -952,7 +986,7 @@ int output_commit_together(OutputFile* const outputs[], size_t count, size_t* fa
         }
     }
     release_cleanup_signals(hold);
-    return result;
+    return unless_stopping(result);
 }
 
 void output_abandon(OutputFile* out)

@@ -58,6 +58,8 @@ enum OutputResult : int {
     OUTPUT_NOT_REGULAR = 4,    // a device, pipe or other non-file holds the name where only a regular
                                // file may go (outputs committed together), or came to hold it before
                                // the rename; it is left as it was and nothing of ours is left
+    OUTPUT_STOPPED = 5,        // a stop signal is ending the run: nothing of ours is left, and the
+                               // file is no failure to report (output_say_on_stop says it once)
 };
 
 // How an output is used besides its mode.
@@ -146,6 +148,11 @@ int output_commit_together(OutputFile* const outputs[], size_t count, size_t* fa
 // Closes and removes what was written; an output that was never opened, is
 // already committed or was written through is left alone.
 void output_abandon(OutputFile* out);
+
+// From now on, a stop signal (SIGINT, SIGTERM, SIGHUP) writes `message`
+// (which must outlive the run) to standard error, once, after it has taken
+// away the partial files and before the run ends.
+void output_say_on_stop(const char* message);
 
 // The whole file in one call: output_open, output_write, output_commit.
 // *error (when given) receives errno of a failure, else 0.

@@ -419,7 +419,10 @@ TEST(PixdumpGame, AStoppedRunIsCompletedByTheNext)
 
     for (const int delay : {40, 150, 400}) {
         std::filesystem::remove_all(dir.file("out"));
-        testing_support::run_and_interrupt(kExe, {"extract", "-q", "-j", "2", "-o", "out", "G"}, dir.path(), delay);
+        const std::string said =
+            testing_support::run_and_interrupt(kExe, {"extract", "-q", "-j", "2", "-o", "out", "G"}, dir.path(), delay);
+        // Said once, and no file's "cannot create" for the stop (nothing at all if it ended first).
+        EXPECT_TRUE(said.empty() || said == testing_support::kStopped) << delay << ": " << said;
         std::map<std::string, Bytes> left = tree(dir, "out");
         std::set<std::string> whole;
         for (const auto& [name, bytes] : left) {

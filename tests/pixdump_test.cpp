@@ -653,7 +653,8 @@ TEST(Pixdump, AnInterruptedRunLeavesNothingPartial)
         TempDir dir;
         for (const auto& [name, bytes] : files8(p))
             dir.write(name, bytes);
-        testing_support::run_and_interrupt(kExe, {"extract", "-q", "a"}, dir.path(), delay_ms);
+        const std::string said = testing_support::run_and_interrupt(kExe, {"extract", "-q", "a"}, dir.path(), delay_ms);
+        EXPECT_TRUE(said.empty() || said == testing_support::kStopped) << delay_ms << ": " << said;
         const std::set<std::string> files = dir.files();
         for (const std::string& name : files) {
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name << " after " << delay_ms << " ms";

@@ -48,14 +48,18 @@ std::string with_unix_newlines(const std::string& text)
     return out;
 }
 
-void run_and_interrupt(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
-                       int delay_ms)
+std::string run_and_interrupt(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                              int delay_ms)
 {
+    // Standard error goes to an unnamed file, which a pipe's limit cannot stop.
+    FILE* err = tmpfile();
+    if (err == nullptr)
+        throw std::runtime_error("tmpfile");
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork");
     if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0)
+        if (chdir(cwd.c_str()) != 0 || dup2(fileno(err), 2) < 0)
             _exit(127);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(exe.c_str()));
@@ -69,6 +73,13 @@ void run_and_interrupt(const std::string& exe, const std::vector<std::string>& a
     kill(pid, SIGINT);
     int status = 0;
     waitpid(pid, &status, 0);
+    std::string text;
+    rewind(err);
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, err)) > 0;)
+        text.append(buffer, got);
+    fclose(err);
+    return text;
 }
 
 bool running_windows_tools()

@@ -49,10 +49,14 @@ inline ToolRun run_tool(const std::string& exe, const std::vector<std::string>& 
     return run_tool(exe, args, cwd, options);
 }
 
+// What pixdump says, once, when a stop signal ends it.
+constexpr const char* kStopped = "pixdump: stopped: no partial file is left; run the same command again to finish\n";
+
 // Starts `exe` with `args` in `cwd`, sends it SIGINT (Ctrl-C) after
-// `delay_ms` milliseconds and waits for it to end, however it ends.
-void run_and_interrupt(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
-                       int delay_ms);
+// `delay_ms` milliseconds and waits for it to end, however it ends; returns
+// all of its standard error.
+std::string run_and_interrupt(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
+                              int delay_ms);
 
 // When PIXDUMP_TEST_WINDOWS_BUILD names the folder of a Windows build, every
 // tool runs as its .exe from there under Wine, and its console output, text

@@ -9,6 +9,8 @@ int report_output(const std::string& program, const std::string& path, int resul
 {
     if (result == OUTPUT_OK)
         return kOutputWritten;
+    if (result == OUTPUT_STOPPED)
+        return kOutputFailed;  // the stop says so itself, once
     if (result == OUTPUT_EXISTS)
         report(program, path, "already exists", "use --force to replace it");
     else if (result == OUTPUT_NOT_REGULAR)

@@ -19,6 +19,7 @@ constexpr int kOutputFailed = 1;
 //   OUTPUT_CANNOT_WRITE   "<program>: <path>: cannot write: <reason>"
 //   OUTPUT_EXISTS         "<program>: <path>: already exists: use --force to replace it"
 //   OUTPUT_NOT_REGULAR    "<program>: <path>: not a regular file: only a file may take it"
+//   OUTPUT_STOPPED        nothing said: the stop says it once (output_say_on_stop)
 // each failure returning kOutputFailed; the reason is the system's text for
 // `error` (messages.h).
 int report_output(const std::string& program, const std::string& path, int result, int error);

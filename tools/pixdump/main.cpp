@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <new>
 
+#include "common/output_file.h"
+
 #include "tools/modern/command_line.h"
 #include "tools/pixdump/extract/extract.h"
 #include "tools/pixdump/pack/pack.h"
@@ -64,6 +66,8 @@ int run_program(int argc, char** argv)
 // a run had open are removed as they unwind.
 int main(int argc, char** argv)
 {
+    // Ctrl-C is the user's choice, not a failure of the file being made then.
+    output_say_on_stop("pixdump: stopped: no partial file is left; run the same command again to finish\n");
     try {
         return run_program(argc, argv);
     } catch (const std::bad_alloc&) {
