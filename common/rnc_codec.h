@@ -86,6 +86,12 @@ int rnc_unpack(const unsigned char* data, size_t size, std::vector<unsigned char
 // The same into a buffer that is not cleared as it grows.
 int rnc_unpack(const unsigned char* data, size_t size, ByteBuffer* out);
 
+// As rnc_unpack, but decoding stops once the first `count` bytes are out:
+// *out holds those (all the unpacked bytes when there are fewer). The packed
+// CRC is checked; the unpacked CRC, which needs every byte, and faults of
+// the stream past those bytes are not. *out is left empty on every failure.
+int rnc_unpack_head(const unsigned char* data, size_t size, size_t count, std::vector<unsigned char>* out);
+
 // Packs `size` bytes with `method` (1 or 2) into *out, a whole file with its
 // header. Flag bits are written as 0, the chunk count exactly (method 2 uses
 // at most 255 chunks; method 1 writes 255 where a huge input needs more,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -47,8 +48,12 @@ struct Output {
     size_t limit;  // the unpacked length
     Store* store = nullptr;  // what holds `data` when it may grow
     size_t pos = 0;
+    size_t want = SIZE_MAX;  // below `limit`: decoding stops once this many bytes are out
 
     size_t room() const { return limit - pos; }
+
+    // Whether the bytes wanted, fewer than all, are out: the rest is not decoded.
+    bool enough() const { return want < limit && pos >= want; }
 
     // Room for `n` more bytes (n <= room()); false when memory ran out.
     RNC_HOT bool make_room(size_t n) { return n <= size - pos || grow(n); }
@@ -311,6 +316,8 @@ int unpack_method1(const unsigned char* packed, size_t packed_size, Output& out)
                 bits.to_byte_pos();
                 if (const int r = out.copy_literals(packed, bits.end, &bits.pos, run))
                     return r;
+                if (out.enough())
+                    return RNC_OK;
             }
             if (i + 1 == pairs)
                 break;
@@ -328,6 +335,8 @@ int unpack_method1(const unsigned char* packed, size_t packed_size, Output& out)
             if (!out.make_room(size_t{length} + 2))
                 return RNC_NO_MEMORY;
             out.copy_match(size_t{offset} + 1, size_t{length} + 2);
+            if (out.enough())
+                return RNC_OK;
         }
     }
     return RNC_OK;
@@ -410,6 +419,8 @@ int unpack_method2(const unsigned char* packed, size_t packed_size, unsigned chu
             if (!out.make_room(1))
                 return RNC_NO_MEMORY;
             out.data[out.pos++] = literal;
+            if (out.enough())
+                return RNC_OK;
             continue;
         }
         if (!in.bit()) {
@@ -424,6 +435,8 @@ int unpack_method2(const unsigned char* packed, size_t packed_size, unsigned chu
                         return RNC_STREAM_ENDED;
                     if (const int r = out.copy_literals(packed, in.end, &in.pos, run))
                         return r;
+                    if (out.enough())
+                        return RNC_OK;
                     continue;
                 }
                 length = 6 + 2 * x + y;
@@ -460,6 +473,8 @@ int unpack_method2(const unsigned char* packed, size_t packed_size, unsigned chu
         if (!out.make_room(length))
             return RNC_NO_MEMORY;
         out.copy_match(offset, length);
+        if (out.enough())
+            return RNC_OK;
     }
     return out.room() == 0 ? RNC_OK : RNC_CHUNK_COUNT;
 }
@@ -474,7 +489,7 @@ int unpack_checked(const unsigned char* data, const RncHeader& h, Output& o)
     const unsigned char* packed = data + RNC_HEADER_SIZE;
     const int r = h.method == 1 ? unpack_method1(packed, h.packed_length, o)
                                 : unpack_method2(packed, h.packed_length, h.chunks, o);
-    if (r != RNC_OK)
+    if (r != RNC_OK || o.enough())
         return r;
     return rnc_crc16(o.data, h.unpacked_length) == h.unpacked_crc ? RNC_OK : RNC_UNPACKED_CRC;
 }
@@ -509,8 +524,9 @@ int rnc_unpack_to(const unsigned char* data, size_t size, unsigned char* out, si
 
 namespace {
 
+// `want`: the bytes wanted, SIZE_MAX for all.
 template <class Vector>
-int unpack_growing(const unsigned char* data, size_t size, Vector* out)
+int unpack_growing(const unsigned char* data, size_t size, Vector* out, size_t want = SIZE_MAX)
 {
     out->clear();
     RncHeader h;
@@ -521,7 +537,8 @@ int unpack_growing(const unsigned char* data, size_t size, Vector* out)
         return RNC_PACKED_CRC;
     VectorStore<Vector> store(out);
     Output o{nullptr, 0, h.unpacked_length, &store};
-    if (!o.grow(first_output_size(h)))
+    o.want = want;
+    if (!o.grow(std::max(std::min(first_output_size(h), want), size_t{1})))
         return RNC_NO_MEMORY;
     const int r = unpack_checked(data, h, o);
     if (r != RNC_OK) {
@@ -529,7 +546,7 @@ int unpack_growing(const unsigned char* data, size_t size, Vector* out)
         out->shrink_to_fit();
         return r;
     }
-    out->resize(h.unpacked_length);
+    out->resize(std::min(size_t{h.unpacked_length}, want));
     return r;
 }
 
@@ -543,4 +560,9 @@ int rnc_unpack(const unsigned char* data, size_t size, std::vector<unsigned char
 int rnc_unpack(const unsigned char* data, size_t size, ByteBuffer* out)
 {
     return unpack_growing(data, size, out);
+}
+
+int rnc_unpack_head(const unsigned char* data, size_t size, size_t count, std::vector<unsigned char>* out)
+{
+    return unpack_growing(data, size, out, count);
 }

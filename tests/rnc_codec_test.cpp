@@ -432,3 +432,27 @@ TEST(RncPack, RefusesWhatItCannotPack)
     EXPECT_EQ(rnc_pack(&byte, size_t{RNC_MAX_UNPACKED} + 1, 1, &out), RNC_TOO_LARGE);
     EXPECT_TRUE(out.empty());
 }
+
+// The first bytes alone, by both methods: exactly the whole unpacking's
+// start (all of it when more are asked for), with the packed CRC still
+// checked first.
+TEST(RncUnpack, OnlyTheFirstBytes)
+{
+    Bytes data;
+    for (uint32_t i = 0; i < 200000; ++i)
+        data.push_back(static_cast<unsigned char>((i * 2654435761u) >> (i % 7 == 0 ? 24 : 29)));
+    for (const int method : {1, 2}) {
+        Bytes file;
+        ASSERT_EQ(rnc_pack(data.data(), data.size(), method, &file), RNC_OK);
+        for (const size_t count : {size_t{1}, size_t{2}, size_t{4000}, data.size() - 1, data.size(), data.size() + 9}) {
+            Bytes head;
+            EXPECT_EQ(rnc_unpack_head(file.data(), file.size(), count, &head), RNC_OK) << method << " " << count;
+            EXPECT_TRUE(head == Bytes(data.begin(), data.begin() + long(std::min(count, data.size()))))
+                << method << " " << count;
+        }
+        file[RNC_HEADER_SIZE + 3] ^= 0x10;
+        Bytes head(3, 1);
+        EXPECT_EQ(rnc_unpack_head(file.data(), file.size(), 2, &head), RNC_PACKED_CRC) << method;
+        EXPECT_TRUE(head.empty());
+    }
+}

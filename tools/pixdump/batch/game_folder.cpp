@@ -107,7 +107,10 @@ FileLook look_at(const std::string& path, uint64_t size, bool whole, bool first_
         return look;
     }
     look.bytes.clear();
-    result = rnc_unpack(packed.data(), packed.size(), &look.bytes);
+    // The first word alone decides a DAT file's kind: the rest is unpacked,
+    // and its faults found, by the worker that extracts the pair.
+    result = whole ? rnc_unpack(packed.data(), packed.size(), &look.bytes)
+                   : rnc_unpack_head(packed.data(), packed.size(), 2, &look.bytes);
     if (result != RNC_OK)
         look.problem = std::string("RNC-compressed, cannot unpack: ") + rnc_result_text(result);
     return look;
