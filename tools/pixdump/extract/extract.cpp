@@ -270,7 +270,7 @@ void write_encoded(EXTRACT_RUN* run, ENCODE_JOB* job)
     case JobOutcome::CannotEncode:
         if (run->png)
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its PNG file",
-                pixfmt::png_write_result_text(job->result));
+                pixfmt::png_write_result_text(static_cast<pixfmt::PngWriteResult>(job->result)));
         else
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its BMP file",
                 job->result == BMP_NO_MEMORY ? "out of memory" : "a size BMP cannot hold");
