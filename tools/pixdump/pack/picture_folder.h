@@ -31,33 +31,42 @@ struct FolderPictures {
 // Whether `name` is a picture file's name: its number and PictureFileKind.
 bool parse_picture_file_name(const std::string& name, uint32_t* number, int* kind);
 
+namespace pixdump {
+
 // Results of scan_picture_folder.
-enum PictureFolderResult : int {
-    PICTURE_FOLDER_OK = 0,
-    PICTURE_FOLDER_UNREADABLE = 1,  // the folder cannot be read (*error: errno)
-    PICTURE_FOLDER_TWO_NAMES = 2,   // two files are the same picture's (pic1.png and pic0001.png):
+enum class PictureFolderResult {
+    Ok = 0,
+    Unreadable = 1,                 // the folder cannot be read (*error: errno)
+    TwoNames = 2,                   // two files are the same picture's (pic1.png and pic0001.png):
                                     // *problem names both
 };
 
+}  // namespace pixdump
+
 // The picture files of regular files (or links to them) in `dir`.
 // Returns a PictureFolderResult.
-int scan_picture_folder(const std::string& dir, FolderPictures* pictures, int* error, std::string* problem);
+pixdump::PictureFolderResult scan_picture_folder(const std::string& dir, FolderPictures* pictures, int* error,
+                                                 std::string* problem);
 
 // The files of `number`, or null when it has none.
 const PictureFiles* picture_files_of(const FolderPictures& pictures, uint32_t number);
 
+namespace pixdump {
+
 // Results of choose_picture_file.
-enum PictureChoice : int {
-    PICTURE_CHOSEN = 0,
-    PICTURE_NONE = 1,       // neither a PNG nor a BMP file
-    PICTURE_AMBIGUOUS = 2,  // both, equally new, and no kind preferred
+enum class PictureChoice {
+    Chosen = 0,
+    None = 1,               // neither a PNG nor a BMP file
+    Ambiguous = 2,          // both, equally new, and no kind preferred
 };
+
+}  // namespace pixdump
 
 // Which file to read of a number that has both a PNG and a BMP file: the
 // one written last, as an editor saves either; of two equally new ones the
 // `preferred` PictureFileKind (-1: none). *name receives the name and *kind
 // its PictureFileKind. Returns a PictureChoice.
-int choose_picture_file(const std::string& dir, const PictureFiles& files, int preferred, std::string* name,
-                        int* kind);
+pixdump::PictureChoice choose_picture_file(const std::string& dir, const PictureFiles& files, int preferred,
+                                           std::string* name, int* kind);
 
 #endif
