@@ -83,8 +83,13 @@ int read_stream_into(FILE* fp, size_t count, Buffer* out, int* error)
     // In blocks, so that a count larger than the file takes no more memory than its bytes.
     constexpr size_t kBlock = size_t{1} << 20;
     while (count > 0) {
-        const size_t want = count < kBlock ? count : kBlock;
         const size_t before = out->size();
+        size_t want = count < kBlock ? count : kBlock;
+        // Room the caller reserved (the file's measured length) is filled
+        // before the buffer grows: a last block past it would double the
+        // buffer for the few bytes that show the end.
+        if (out->capacity() > before && out->capacity() - before < want)
+            want = out->capacity() - before;
         try {
             out->resize(before + want);
         } catch (const std::bad_alloc&) {
@@ -133,6 +138,10 @@ int read_within(const char* path, size_t limit, Buffer* out, int64_t* length, in
     out->clear();
     if (length != nullptr)
         *length = -1;
+    if (names_a_pipe(path)) {
+        err = ESPIPE;
+        return 1;
+    }
     errno = 0;
     StdioFile file = open_input_file(path);
     if (!file) {
@@ -169,6 +178,17 @@ int read_within(const char* path, size_t limit, Buffer* out, int64_t* length, in
 }
 
 }  // namespace
+
+bool names_a_pipe(const char* path)
+{
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    struct stat st;
+    return stat(path, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+#endif
+}
 
 int read_whole_file_within(const char* path, size_t limit, std::vector<unsigned char>* out, int64_t* length,
                            int* error)

@@ -35,10 +35,15 @@ int64_t stream_file_size(FILE* fp);
 int read_stream_bytes(FILE* fp, size_t count, std::vector<unsigned char>* out, int* error);
 int read_stream_bytes(FILE* fp, size_t count, ByteBuffer* out, int* error);
 
+// Whether the name leads to a pipe or a socket (links followed): opening one
+// waits for a writer, and what it holds cannot be measured before reading.
+bool names_a_pipe(const char* path);
+
 // The whole named file into *out when it is no longer than `limit` bytes:
 // a regular file's length is taken from fstat before a byte is read, and no
 // file is read further than one byte past the limit. *length (when given)
-// receives the length fstat gave, else -1; *error errno of a failure.
+// receives the length fstat gave, else -1; *error errno of a failure. A
+// pipe is not opened: 1 with ESPIPE.
 //   0 read   1 cannot be opened   2 not enough memory   3 a read failed
 //   4 longer than `limit` (*out empty)
 int read_whole_file_within(const char* path, size_t limit, std::vector<unsigned char>* out, int64_t* length,

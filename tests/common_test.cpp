@@ -1,10 +1,12 @@
 // The byte-order functions, bit tests, RNC test, names and palette loading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 
 #include "common/bits.h"
+#include "common/byte_buffer.h"
 #include "common/byteorder.h"
 #include "common/files.h"
 #include "common/name_lookup.h"
@@ -278,4 +280,25 @@ TEST(ToolStages, BaseNamesGivenWithTheirExtension)
     };
     for (const Case& c : cases)
         EXPECT_EQ(input_base_name(dir.file(c.argument).c_str(), {".tab", ".dat"}), dir.file(c.base)) << c.argument;
+}
+
+// A measured file is read into the room reserved for its length: whole, and
+// without the buffer growing past it for the block that finds the end (a
+// pair's 45 MB pixel file once took twice its size that way).
+TEST(Files, MeasuredFileReadWholeIntoItsOwnRoom)
+{
+    TempDir dir;
+    for (const size_t size : {size_t(0), size_t(1), size_t(1) << 20, (size_t(3) << 20) + 5}) {
+        pixfmt::Bytes data(size);
+        for (size_t i = 0; i < size; ++i)
+            data[i] = static_cast<unsigned char>(i * 7 + i / 251);
+        dir.write("f.bin", data);
+        ByteBuffer read;
+        int64_t length = -2;
+        int error = -1;
+        ASSERT_EQ(read_whole_file_within(dir.file("f.bin").c_str(), SIZE_MAX, &read, &length, &error), 0) << size;
+        EXPECT_EQ(length, int64_t(size));
+        EXPECT_TRUE(read.size() == size && std::equal(read.begin(), read.end(), data.begin())) << size;
+        EXPECT_LE(read.capacity(), size + 1) << size;
+    }
 }

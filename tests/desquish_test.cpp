@@ -184,6 +184,10 @@ TEST(Desquish, UnpackAndPack)
           [](const TempDir& dir) { mkdir(dir.file("d").c_str(), 0755); }, false, false, std::nullopt,
           "desquish: d: cannot read: Is a directory\n"},
          {}},
+        {{"an input that is a pipe with no writer is not waited for", {"p", "out"}, {}, "", 1, {"p"},
+          [](const TempDir& dir) { ASSERT_EQ(mkfifo(dir.file("p").c_str(), 0600), 0); }, false, true, std::nullopt,
+          "desquish: p: cannot read: not a regular file\n"},
+         {}},
         {{"an input that may not be read", {"in.rnc", "out"}, {{"in.rnc", kPacked1}}, "", 1, {},
           [](const TempDir& dir) {
               chmod(dir.path().c_str(), 0755);

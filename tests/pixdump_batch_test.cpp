@@ -72,15 +72,19 @@ std::vector<Picture> sprites(uint32_t count, uint32_t seed)
 //   EMPTY         a TAB of only its leading entry
 //   GFX/NOTES     text: a TAB that is no whole number of entries, none inside NOTES.DAT
 //   GFX/README    text of a whole number of entries, none inside README.DAT
+//   DATA/.TAB     a pair of no base name, whose folder would be DATA's own
 //   LONE          a TAB with no DAT beside it
 //   SND/a, SND/A  one name in two letter cases
 //   SND/PIPE      a FIFO named PIPE.TAB, which must never be opened
+//   SND/ZERO      a TAB whose DAT is a link to a device, never opened
 void write_game(const TempDir& dir)
 {
     const PairBytes spr8 = pair8({kSprite, kDrawsZero, kSolid, all_indices()});
     dir.write("GAME/DATA/SPR8.TAB", spr8.tab);
     dir.write("GAME/DATA/SPR8.DAT", spr8.dat);
     dir.write("GAME/DATA/SPR8.PAL", kPalette);
+    dir.write("GAME/DATA/.TAB", spr8.tab);
+    dir.write("GAME/DATA/.DAT", spr8.dat);
     Bytes other_palette = kPalette;
     std::reverse(other_palette.begin(), other_palette.end());
     dir.write("GAME/DATA/GAME.PAL", other_palette);
@@ -109,14 +113,17 @@ void write_game(const TempDir& dir)
     dir.write("GAME/SND/a.dat", menu.dat);
     dir.write("GAME/SND/PIPE.DAT", menu.dat);
     ASSERT_EQ(mkfifo(dir.file("GAME/SND/PIPE.TAB").c_str(), 0600), 0);
+    dir.write("GAME/SND/ZERO.TAB", menu.tab);
+    ASSERT_EQ(symlink("/dev/zero", dir.file("GAME/SND/ZERO.DAT").c_str()), 0);
     // A key without a glob is taken before the globs; keys and paths ignore case.
     dir.write("map.json", text("{\"DATA/F*\": \"DATA/GAME\", \"DATA/*CONS\": \"GFX/Colors.pal\", "
                                "\"data/icons\": \"data/spr8\"}"));
 }
 
 const std::string kListed =
-    "GAME: 5 pairs, 7 other TAB files\n"
+    "GAME: 5 pairs, 9 other TAB files\n"
     "pair        kind      entries  palette         why\n"
+    "DATA/       no pair         -  -               a TAB of no base name, whose folder would be its folder's own\n"
     "DATA/Font   jty             3  DATA/GAME.PAL   map DATA/F*\n"
     "DATA/Icons  8bpp rnc        3  DATA/SPR8.PAL   map data/icons\n"
     "DATA/SPR8   8bpp            4  DATA/SPR8.PAL   same base name\n"
@@ -130,6 +137,7 @@ const std::string kListed =
     "GFX/Colors.pal)\n"
     "SND/A       no pair         -  -               two or more files have its name in other letter cases\n"
     "SND/PIPE    no pair         -  -               not a regular file\n"
+    "SND/ZERO    no pair         -  -               ZERO.DAT beside it is not a regular file\n"
     "SND/a       no pair         -  -               two or more files have its name in other letter cases\n";
 
 // The seconds of a closing table, which differ from run to run: each
@@ -528,4 +536,29 @@ TEST(PixdumpGame, AFolderThatCannotBeReadFailsTheRun)
               "P     8bpp         2        0        0     S.SS  written\n"
               "2 pictures written, 0 pairs failed or without a palette\n"
               "1 folder could not be read, its pairs left out: G/LOCKED\n");
+}
+
+// G/X.TAB beside a folder G/X of pairs: its folder out/X would be theirs
+// too, so it fails, named with what to do, whichever pair a worker takes
+// first; the pairs of the folder are written.
+TEST(PixdumpGame, APairNamedAsAFolderOfPairsFails)
+{
+    TempDir dir;
+    const PairBytes pair = pair8(sprites(2, 5));
+    for (const std::string base : {"G/X", "G/X/Y"}) {
+        dir.write(base + ".TAB", pair.tab);
+        dir.write(base + ".DAT", pair.dat);
+        dir.write(base + ".PAL", kPalette);
+    }
+    const ToolRun run = testing_support::run_tool(kExe, {"extract", "-j", "2", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "pixdump: G/X.TAB: cannot extract: its folder out/X would hold the pairs of G/X too; "
+                       "extract it alone into a folder of its own (pixdump extract -o DIR G/X.TAB)\n");
+    EXPECT_EQ(without_seconds(run.out),
+              "pair  kind  pictures  skipped  damaged  seconds  result\n"
+              "X     8bpp         -        -        -        -  failed: its folder out/X would hold the pairs of G/X "
+              "too\n"
+              "X/Y   8bpp         2        0        0     S.SS  written\n"
+              "2 pictures written, 1 pair failed or without a palette\n");
+    EXPECT_EQ(tree(dir, "out").size(), 3u);
 }

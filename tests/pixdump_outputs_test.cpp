@@ -179,7 +179,11 @@ TEST(PixdumpOutputs, ARunKilledOutrightLeavesAFolderKnownIncomplete)
         EXPECT_EQ(again.err, "pixdump: out/pic0000.png: already exists: use --force to replace it\n");
         const ToolRun pack = testing_support::run_tool(kExe, {"pack", "-q", "-o", "new", "out"}, dir.path());
         EXPECT_EQ(pack.exit_code, 2);
-        EXPECT_EQ(pack.err, "pixdump: no pixdump.json in out: name the pictures' kind with --kind; see 'pixdump --help'\n");
+        // The folder is said to be an extraction cut short, before the way to
+        // pack pictures made otherwise: --kind would pack only what was written.
+        EXPECT_EQ(pack.err, "pixdump: no pixdump.json in out: an extraction stopped before its end writes none: "
+                            "extract again with --force; pictures made otherwise: name their kind with --kind; see "
+                            "'pixdump --help'\n");
     }
     EXPECT_TRUE(incomplete_seen) << "no run was killed half-way";
 }

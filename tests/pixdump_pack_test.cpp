@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -322,6 +323,8 @@ TEST(PixdumpPack, RefusesPicturesItCannotPack)
     std::vector<unsigned char> small_mask;
     pixfmt::write_mask_png(small_mask, 2, 2, Bytes(4, 0).data());
     const std::string k8 = "--kind=8bpp";
+    const std::string gone_palette = R"({"format": 1, "kind": "8bpp", "palette": "gone.pal", "entries": )"
+                                     R"([{"number": 0, "offset": 2, "width": 2, "height": 1, "status": "ok"}]})";
     const auto refused = [](const char* what, std::map<std::string, Bytes> inputs, const std::string& kind,
                             const std::string& err) {
         return testing_support::failing_case(what, {"pack", kind, "-o", "out", "p"}, std::move(inputs), 1,
@@ -331,6 +334,16 @@ TEST(PixdumpPack, RefusesPicturesItCannotPack)
         refused("true colour", {{"p/pic0000.png", pixfmt::png_variant(true_colour)}}, k8,
                 "p/pic0000.png: cannot be packed: true colour, not palette indices; pack matches colours to the "
                 "pair's palette, which only a folder extract wrote names (its pixdump.json)"),
+        refused("true colour, the manifest's palette not found",
+                {{"p/pic0000.png", pixfmt::png_variant(true_colour)},
+                 {"p/pixdump.json", Bytes(gone_palette.begin(), gone_palette.end())}},
+                k8,
+                "p/pixdump.json: the palette gone.pal is not found where extract read it nor beside the pictures: "
+                "pictures are packed by their indices, their colours unchecked, and true-colour ones not at all; copy "
+                "it beside the pictures, or name the original pair with --base PAIR to read the one beside it\n"
+                "pixdump: p/pic0000.png: cannot be packed: true colour, not palette indices; pack matches colours to "
+                "the pair's palette, and gone.pal is found neither where extract read it nor beside the pictures: "
+                "copy it beside them, or name the original pair with --base PAIR to read the one beside it"),
         refused("a partly transparent entry that a pixel uses", {{"p/pic0000.png", pixfmt::png_variant(partly)}}, k8,
                 "p/pic0000.png: cannot be packed: pixel (2, 0) has palette entry 2, which is partly transparent "
                 "(opacity 128); a pixel is either drawn or transparent; --remap nearest draws those of opacity 128 "
@@ -503,8 +516,9 @@ TEST(PixdumpPack, UsageErrorsAndInputsThatAreNotThere)
         testing_support::failing_case("no folder", {"pack", "-o", "out"}, pictures, 2,
                                       "pixdump: DIR_OR_JSON is required; see 'pixdump --help'\n"),
         testing_support::failing_case("no manifest and no --kind", {"pack", "-o", "out", "p"}, pictures, 2,
-                                      "pixdump: no pixdump.json in p: name the pictures' kind with --kind; see "
-                                      "'pixdump --help'\n"),
+                                      "pixdump: no pixdump.json in p: an extraction stopped before its end writes none: "
+                                      "extract again with --force; pictures made otherwise: name their kind with "
+                                      "--kind; see 'pixdump --help'\n"),
         testing_support::failing_case(
             "a kind the pictures are not", {"pack", "--kind", "8bpp", "-o", "out", "p"},
             {{"p/pixdump.json", Bytes(manifest.begin(), manifest.end())}}, 2,
@@ -619,7 +633,29 @@ TEST(PixdumpPack, ReadsTheFolderAsTheModderLeftIt)
     run = testing_support::run_tool(kExe, {"pack", "--force", "-o", "new", "ex"}, dir.path());
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err.substr(run.err.rfind("pixdump: ")),
-              "pixdump: ex/pic0004.png: cannot read: No such file or directory\n");
+              "pixdump: ex/pic0004.png: cannot read: No such file or directory: extract it again, or pack with "
+              "--base PAIR to keep that pair's bytes for entry 4\n");
+#ifndef _WIN32
+    // A pipe under the picture's name is there, not missing; it is not read.
+    ASSERT_EQ(mkfifo(dir.file("ex/pic0004.png").c_str(), 0600), 0);
+    run = testing_support::run_tool(kExe, {"pack", "--force", "-o", "new", "ex"}, dir.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err.substr(run.err.rfind("pixdump: ")),
+              "pixdump: ex/pic0004.png: cannot read: not a regular file\n");
+#endif
+    // The manifest naming another picture's file for it: that file is there,
+    // and is not picture 4's.
+    std::remove(dir.file("ex/pic0004.png").c_str());
+    const Bytes manifest = dir.read("ex/pixdump.json");
+    std::string text(manifest.begin(), manifest.end());
+    const size_t at = text.find("\"pic0004.png\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 13, "\"pic0003.png\"");
+    dir.write("ex/pixdump.json", Bytes(text.begin(), text.end()));
+    run = testing_support::run_tool(kExe, {"pack", "--force", "-o", "new", "ex"}, dir.path());
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err.substr(run.err.rfind("pixdump: ")),
+              "pixdump: ex/pixdump.json: entries[4].file: \"pic0003.png\" is not the name of picture 4's file\n");
 }
 
 // Where the palette pixdump.json names is there, a picture whose palette is
@@ -655,7 +691,8 @@ TEST(PixdumpPack, ComparesColoursOnlyWithAPaletteFile)
                   [](const TempDir& dir) { ASSERT_EQ(mkfifo(dir.file("p/pipe.pal").c_str(), 0600), 0); }};
     pipe.err = "pixdump: p/pixdump.json: the palette pipe.pal is not found where extract read it nor beside the "
                "pictures: pictures are packed by their indices, their colours unchecked, and true-colour ones not at "
-               "all\n" + packed;
+               "all; copy it beside the pictures, or name the original pair with --base PAIR to read the one "
+               "beside it\n" + packed;
     ToolCase device = testing_support::failing_case("a manifest that is a device", {"pack", "-o", "out", "p"},
                                                     pictures, 1,
                                                     "pixdump: p/pixdump.json: cannot read: not a regular file\n");

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <numeric>
 #include <string>
@@ -461,13 +462,40 @@ TEST_F(PackOverThePair, ThePairTheManifestNames)
     EXPECT_EQ(missed.err,
               "pixdump: ex/pixdump.json: the palette sample.pal is not found where extract read it nor beside the "
               "pictures: pictures are packed by their indices, their colours unchecked, and true-colour ones not at "
-              "all\n"
+              "all; copy it beside the pictures, or name the original pair with --base PAIR to read the one beside "
+              "it\n"
               "pixdump: ex/pixdump.json: entries 0 to 2 and 6 to 32 have no picture in ex: the pair they were "
               "extracted from, data/sample8.tab, is not found; name it with --base to fill them from it\n");
     const std::set<std::string> files = dir.files();
     EXPECT_TRUE(std::none_of(files.begin(), files.end(), [](const std::string& f) { return f.rfind("out2", 0) == 0; }));
     run_ok(dir, {"pack", "-q", "--base", "../moved/sample8", "-o", "../out2/sample8", "ex"}, "mod");
     EXPECT_TRUE(dir.read("out2/sample8.dat") == dir.read("out/sample8.dat"));
+}
+
+// Files as GIMP saves them (tests/fixtures/gimp, made once from the sample
+// data's picture 5: made_by.scm says how): re-indexed on a palette of its
+// own, RGBA PNG, 32-bit BMP with a V5 header; each, packed over the pair
+// extract left out, gives the sample pair back byte for byte.
+TEST(PixdumpRoundTrip, GimpFilesPackBackToTheOriginalPair)
+{
+    TempDir dir;
+    mkdir(dir.file("data").c_str(), 0755);
+    ASSERT_EQ(testing_support::run_tool(MAKE_SAMPLES_EXE, {dir.file("data")}, dir.path()).exit_code, 0);
+    run_ok(dir, {"extract", "-q", "-p", "data/sample", "--pictures", "5", "-o", "ex", "data/sample8"});
+    const Bytes extracted = dir.read("ex/pic0005.png");
+    for (const std::string fixture : {"pic0005-indexed.png", "pic0005-rgba.png", "pic0005-rgba.bmp"}) {
+        SCOPED_TRACE(fixture);
+        const Bytes gimp = pixfmt::read_file(std::string(FIXTURE_DIR) + "/gimp/" + fixture);
+        ASSERT_FALSE(gimp.empty());
+        ASSERT_FALSE(gimp == extracted);
+        std::remove(dir.file("ex/pic0005.png").c_str());
+        std::remove(dir.file("ex/pic0005.bmp").c_str());
+        dir.write("ex/pic0005" + fixture.substr(fixture.rfind('.')), gimp);
+        const std::string out = "out/" + fixture.substr(0, fixture.rfind('.')) + fixture.substr(fixture.rfind('.') + 1);
+        run_ok(dir, {"pack", "-q", "-o", out, "ex"});
+        EXPECT_TRUE(dir.read(out + ".tab") == dir.read("data/sample8.tab"));
+        EXPECT_TRUE(dir.read(out + ".dat") == dir.read("data/sample8.dat"));
+    }
 }
 
 // The refusals around the original pair, each with its whole message and

@@ -184,6 +184,16 @@ TEST(Pixdump, OptionsAndUsageErrors)
         {"a TAB that is a folder", {"list", "a"}, {{"a.dat", p.dat}}, "", 1, {},
          [](const TempDir& dir) { mkdir(dir.file("a.tab").c_str(), 0755); }, false, false, std::nullopt,
          "pixdump: a.tab: cannot read: Is a directory\n"},
+        // Pipes with no writer: not waited for, not read.
+        {"a TAB that is a pipe", {"list", "a"}, {{"a.dat", p.dat}}, "", 1, {"a.tab"},
+         [](const TempDir& dir) { ASSERT_EQ(mkfifo(dir.file("a.tab").c_str(), 0600), 0); }, false, true,
+         std::nullopt, "pixdump: a.tab: cannot read: not a regular file\n"},
+        {"a DAT file that is a pipe", {"list", "a"}, {{"a.tab", p.tab}}, "", 1, {"a.dat"},
+         [](const TempDir& dir) { ASSERT_EQ(mkfifo(dir.file("a.dat").c_str(), 0600), 0); }, false, true,
+         std::nullopt, "pixdump: a.dat: cannot read: not a regular file\n"},
+        {"a palette that is a pipe", {"extract", "-p", "fifo.pal", "a"}, files8(p), "", 1, {"fifo.pal"},
+         [](const TempDir& dir) { ASSERT_EQ(mkfifo(dir.file("fifo.pal").c_str(), 0600), 0); }, false, true,
+         std::nullopt, "pixdump: fifo.pal: cannot read: not a regular file\n"},
         {"a DAT file that may not be read", {"list", "a"}, files8(p), "", 1, {},
          [](const TempDir& dir) {
              chmod(dir.path().c_str(), 0755);

@@ -42,6 +42,10 @@ run_labelled() {
     set -e
   done
   sed -i 's/\r$//' "$work/windows/$tool.out"
+  # pixdump.json records its inputs' modification times; a Windows build
+  # reads them to the second, so both sides are compared to the second.
+  find "$work/native/$tool" "$work/windows/$tool" -name pixdump.json \
+    -exec sed -i -E 's/(_modified": "[^".]*)\.[0-9]+Z"/\1Z"/' {} +
   local same=yes
   cmp -s "$work/native/$tool.rc" "$work/windows/$tool.rc" || { echo "$tool: exit codes differ"; same=no; }
   cmp -s "$work/native/$tool.out" "$work/windows/$tool.out" || { echo "$tool: console output differs"; same=no; }

@@ -38,8 +38,11 @@ struct Input {
 bool open_input(const std::string& name, Input* in)
 {
     in->name = name;
-    errno = 0;
-    in->file = open_input_file(name.c_str());
+    // A pipe is not read: its open waits for a writer, and what it holds
+    // cannot be measured nor gone back over (ESPIPE is said as what it is).
+    errno = names_a_pipe(name.c_str()) ? ESPIPE : 0;
+    if (errno == 0)
+        in->file = open_input_file(name.c_str());
     if (!in->file) {
         modern::report_system(kProgram, name, "cannot read", errno != 0 ? errno : ENOENT);
         return false;

@@ -47,8 +47,10 @@ void report(const std::string& program, const std::string& file, const std::stri
 void report_system(const std::string& program, const std::string& file, const std::string& what, int error)
 {
     // The system's text for ENOMEM ("Cannot allocate memory") reads as a
-    // fault of the file; every program says it the same plain way.
-    report(program, file, what, error == ENOMEM ? "out of memory" : strerror(error));
+    // fault of the file, and ESPIPE's ("Illegal seek") says nothing to a
+    // user who named a pipe; every program says them the same plain way.
+    report(program, file, what,
+           error == ENOMEM ? "out of memory" : error == ESPIPE ? "not a regular file" : strerror(error));
 }
 
 void report_usage(const std::string& program, const std::string& problem)

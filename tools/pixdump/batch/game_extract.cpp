@@ -346,6 +346,22 @@ bool write_top_page(const GameRun& run)
     return modern::report_output(kProgram, path, saved, write_error) == modern::kOutputWritten;
 }
 
+// Whether pair `i` of the game has a folder of its base name beside it
+// holding pairs, whose folders would lie inside its own (G/X.TAB and
+// G/X/Y.TAB: OUT/X/ and OUT/X/Y/).
+bool holds_other_pairs(const batch::GameFolder& game, size_t i)
+{
+    // The pairs are sorted by their keys: those under X/ follow the first
+    // key not less than "X/".
+    const std::string inside = batch::pair_key(game.pairs[i]) + "/";
+    auto it = std::lower_bound(game.pairs.begin(), game.pairs.end(), inside,
+                               [](const FoundPair& pair, const std::string& key) { return batch::pair_key(pair) < key; });
+    for (; it != game.pairs.end() && batch::pair_key(*it).compare(0, inside.size(), inside) == 0; ++it)
+        if (it->state == PairState::Pair)
+            return true;
+    return false;
+}
+
 // The options that choose within one pair have no meaning over a folder.
 int refuse_pair_options(const pixdump::ExtractOptions& options)
 {
@@ -408,6 +424,13 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
         } else if (pair.state == PairState::Unreadable) {
             fail(job.get(), pair.reason);
             modern::report(kProgram, pair.tab, "cannot read the pair", pair.reason);
+        } else if (holds_other_pairs(setup.game, i)) {
+            const std::string folder = batch::game_path(setup.game, pair_key(pair), "");
+            fail(job.get(), "its folder " + job->dir + " would hold the pairs of " +
+                                folder.substr(0, folder.size() - 1) + " too");
+            modern::report(kProgram, pair.tab, "cannot extract",
+                           job->problem + "; extract it alone into a folder of its own (pixdump extract -o DIR " +
+                               pair.tab + ")");
         } else if (setup.palettes[i].used == PaletteRuleUsed::None) {
             job->outcome = Outcome::NoPalette;
             job->problem = batch::no_palette_text(setup.palettes[i]).substr(6);

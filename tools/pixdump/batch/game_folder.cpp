@@ -173,7 +173,9 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
     const bool dat_file = !dat.empty() && names.sizes.count(dat) != 0;
     const bool jty_file = !jty.empty() && names.sizes.count(jty) != 0;
     if (!dat_file && !jty_file) {
-        pair->reason = "no DAT or JTY file beside it";
+        // A device or a pipe of that name is never opened.
+        const std::string& other = !dat.empty() ? dat : jty;
+        pair->reason = other.empty() ? "no DAT or JTY file beside it" : other + " beside it is not a regular file";
         return;
     }
     const auto tab_size = names.sizes.find(tab_name);
@@ -306,6 +308,8 @@ void look_at_folder(GameFolder* game, const std::string& folder, const fs::path&
             pair.tab = game_path(*game, folder, name);
             if (std::find(non_regular.begin(), non_regular.end(), name) != non_regular.end())
                 pair.reason = "not a regular file";
+            else if (pair.base.empty())
+                pair.reason = "a TAB of no base name, whose folder would be its folder's own";
             else if (on_disk.size() > 1)
                 pair.reason = "two or more files have its name in other letter cases";
             else

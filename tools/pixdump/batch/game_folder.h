@@ -5,7 +5,9 @@
 // never on disk. Files that only look like a pair are kept as no pair, with
 // the reason, and never opened further:
 //   - a TAB that is not a regular file (a device, a pipe): never opened;
-//   - a TAB with no DAT or JTY file beside it;
+//   - a TAB named only ".TAB": its output folder would be its folder's own;
+//   - a TAB with no DAT or JTY file beside it, or only one that is not a
+//     regular file (never opened);
 //   - a name that several files of the folder have in other letter cases;
 //   - a TAB that holds no whole entry;
 //   - a TAB none of whose entries lies inside its DAT or JTY file, whether

@@ -54,7 +54,7 @@ namespace fs = std::filesystem;
 // and to wake the caller for several at once, few enough for the memory
 // bound (a job holds at most about 200 KB).
 constexpr size_t kJobsPerWorker = 2;
-constexpr size_t kLeastJobs = 48;
+constexpr size_t kLeastJobs = 16;
 // The manifest's text is written in pieces of about this size.
 constexpr size_t kManifestBlock = 64 * 1024;
 
@@ -409,13 +409,13 @@ bool write_page(EXTRACT_RUN* run, const std::string& page_path, const LEVSPRITES
 
 // Freed memory stays with the process instead of going back to the system
 // after every picture (a run without workers gave back and took again its
-// top of heap for each: 4 brk calls and 5 page faults a picture); what is
-// kept is bounded by what the jobs in flight use at once.
+// top of heap for each: 4 brk calls and 5 page faults a picture): up to
+// 8 MiB of free heap is kept, and blocks under 1 MiB come from the heap.
 void keep_freed_memory()
 {
 #if defined(__GLIBC__)
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
 }
 

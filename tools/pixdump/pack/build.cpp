@@ -5,6 +5,9 @@
 // that one run names them all; nothing is then written.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "common/files.h"
 #include "formats/inf_write.h"
@@ -16,6 +19,8 @@
 namespace pixdump::pack {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Pictures are read up to this size, so that a message can give the size
 // of one too large for a TAB entry.
@@ -48,8 +53,21 @@ void report_missing(const PackRun& run, uint32_t number, int digits)
     const std::string png = picture_name(number, digits, ".png");
     const std::string bmp = picture_name(number, digits, ".bmp");
     if (number < run.manifest.entries.size() && !run.manifest.entries[number].file.empty()) {
-        modern::report_system(kProgram, output_path(run.dir, run.manifest.entries[number].file), "cannot read",
-                              ENOENT);
+        // The folder's scan takes only regular files named as this number's:
+        // a pipe, a device or a folder under the name is there, and said as
+        // what it is; a file of another number's name is no file of this one.
+        const std::string& file = run.manifest.entries[number].file;
+        const std::string path = output_path(run.dir, file);
+        std::error_code failure;
+        if (fs::is_regular_file(fs::status(fs::path(path), failure)))
+            modern::report(kProgram, run.manifest_path, "entries[" + std::to_string(number) + "].file",
+                           "\"" + file + "\" is not the name of picture " + std::to_string(number) + "'s file");
+        else if (fs::exists(fs::symlink_status(fs::path(path), failure)))
+            modern::report(kProgram, path, "cannot read", "not a regular file");
+        else
+            modern::report(kProgram, path, "cannot read",
+                           std::string(strerror(ENOENT)) + ": extract it again, or pack with --base PAIR to keep "
+                                                           "that pair's bytes for entry " + std::to_string(number));
         return;
     }
     modern::report(kProgram, run.manifest_path, "entry " + std::to_string(number) + " holds a picture",

@@ -49,7 +49,8 @@ void report_unreadable(const PictureFile& file, const ColourRules& rules, pixfmt
                : rules.palette_name.empty()
                    ? "; pack matches colours to the pair's palette, and pixdump.json names none"
                    : "; pack matches colours to the pair's palette, and " + rules.palette_name +
-                         " is found neither where extract read it nor beside the pictures";
+                         " is found neither where extract read it nor beside the pictures: copy it beside them, or name "
+                                                 "the original pair with --base PAIR to read the one beside it";
     else if (result == pixfmt::EditedPictureResult::PartlyTransparent)
         why += "; --remap nearest draws those of opacity 128 and above";
     if (rules.bar != nullptr)

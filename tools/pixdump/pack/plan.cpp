@@ -83,7 +83,8 @@ void pair_colours(PackRun* run)
     modern::report(kProgram, run->manifest_path,
                    "the palette " + run->colours.palette_name + " is not found where extract read it nor beside "
                    "the pictures",
-                   "pictures are packed by their indices, their colours unchecked, and true-colour ones not at all");
+                   "pictures are packed by their indices, their colours unchecked, and true-colour ones not at all; "
+                   "copy it beside the pictures, or name the original pair with --base PAIR to read the one beside it");
 }
 
 
@@ -283,7 +284,8 @@ int choose_kind(PackRun* run)
     if (run->manifest_path.empty()) {
         if (chosen == PAIR_KIND_UNKNOWN) {
             modern::report_usage(kProgram, "no " + std::string(kManifestName) + " in " + where(run->dir) +
-                                               ": name the pictures' kind with --kind");
+                                               ": an extraction stopped before its end writes none: extract again with --force; pictures made "
+                                               "otherwise: name their kind with --kind");
             return PIXDUMP_EXIT_USAGE;
         }
         run->kind = chosen;

@@ -32,6 +32,8 @@ bool first_word_zero(const unsigned char* bytes, size_t size)
 // tell it) or one that cannot be opened (the whole read reports it).
 int peek_kind(const std::string& path)
 {
+    if (names_a_pipe(path.c_str()))
+        return PAIR_KIND_UNKNOWN;
     StdioFile file = open_input_file(path.c_str());
     if (!file)
         return PAIR_KIND_UNKNOWN;
