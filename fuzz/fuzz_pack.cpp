@@ -17,6 +17,8 @@
 #include "tools/pixdump/pack/pack_pair.h"
 #include "tools/pixdump4/walk4.h"
 
+using pixdump::PairBuilder;
+
 namespace {
 
 using pixfmt::Picture;

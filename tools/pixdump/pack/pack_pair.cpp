@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 using pixdump::PackBuildResult;
+using pixdump::PackedEntry;
+using pixdump::PairBuilder;
 
 namespace {
 

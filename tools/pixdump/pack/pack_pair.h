@@ -54,6 +54,8 @@ enum class PackBuildResult {
 
 }  // namespace pixdump
 
+namespace pixdump {
+
 struct PackedEntry {
     entry::Status status = entry::Status::Ok;  // Ok: a picture
     int64_t offset = 0;   // a picture's in the new file; else as it was
@@ -62,11 +64,15 @@ struct PackedEntry {
     uint32_t length = 0;  // a picture's encoded bytes
 };
 
+}  // namespace pixdump
+
+namespace pixdump {
+
 struct PairBuilder {
     int kind = PAIR_KIND_8BPP;
     uint32_t count = 0;                      // the entries the word declares
     pixfmt::PixelFile pixels{0};             // the DAT (JTY) file so far
-    std::vector<PackedEntry> entries;
+    std::vector<pixdump::PackedEntry> entries;
     uint64_t limit = 0;                      // the pixel file's largest length
     uint32_t pictures = 0;                   // entries with a picture
     uint32_t shared = 0;                     // of them, those that share an earlier entry's data
@@ -74,32 +80,34 @@ struct PairBuilder {
     pixfmt::Bytes scratch;                   // one picture's encoding, reused
 };
 
+}  // namespace pixdump
+
 // Starts a pair of `kind` (PAIR_KIND_8BPP, _JTY or _4BPP) that will hold
 // `count` entries. Returns a PackBuildResult (Ok, NoMemory).
-pixdump::PackBuildResult start_pair_build(PairBuilder* builder, int kind, uint32_t count);
+pixdump::PackBuildResult start_pair_build(pixdump::PairBuilder* builder, int kind, uint32_t count);
 
 // The next entry: `picture` (4bpp: its width raised to a multiple of 8
 // with transparent pixels), its TAB entry saying `tab_width` x
 // `tab_height`. `shares`: an earlier entry whose data it held, or -1.
 // Returns a PackBuildResult.
-pixdump::PackBuildResult add_pair_picture(PairBuilder* builder, const pixfmt::Picture& picture, uint32_t tab_width,
-                                          uint32_t tab_height, int64_t shares);
+pixdump::PackBuildResult add_pair_picture(pixdump::PairBuilder* builder, const pixfmt::Picture& picture,
+                                          uint32_t tab_width, uint32_t tab_height, int64_t shares);
 
 // The next entry, a picture encoded already: `size` bytes at `encoded`, as
 // an original pair holds them, kept byte for byte. Returns a
 // PackBuildResult, as add_pair_picture does.
-pixdump::PackBuildResult add_pair_encoded(PairBuilder* builder, const unsigned char* encoded, size_t size,
+pixdump::PackBuildResult add_pair_encoded(pixdump::PairBuilder* builder, const unsigned char* encoded, size_t size,
                                           uint32_t tab_width, uint32_t tab_height, int64_t shares);
 
 // The next entry, one without a picture: `status` Skipped, Empty or End,
 // `offset`, `width` and `height` as the old TAB held them.
 // Returns a PackBuildResult (Ok, NoMemory).
-pixdump::PackBuildResult add_pair_entry(PairBuilder* builder, entry::Status status, int64_t offset, uint32_t width,
-                                        uint32_t height);
+pixdump::PackBuildResult add_pair_entry(pixdump::PairBuilder* builder, entry::Status status, int64_t offset,
+                                        uint32_t width, uint32_t height);
 
 // The TAB file into *tab, once every entry is added; the pixel file is
 // builder->pixels.bytes(). Returns a PackBuildResult.
-pixdump::PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab);
+pixdump::PackBuildResult finish_pair_build(pixdump::PairBuilder* builder, pixfmt::Bytes* tab);
 
 // The TAB's width and height for a picture of `width` x `height` pixels
 // packed as `kind`. `listed_width` and `listed_height` are the entry's in

@@ -10,7 +10,9 @@
 #include "common/name_lookup.h"
 #include "tools/pixdump/extract/output_names.h"
 
+using pixdump::FolderPictures;
 using pixdump::PictureChoice;
+using pixdump::PictureFiles;
 using pixdump::PictureFolderResult;
 
 namespace {

@@ -15,6 +15,8 @@ enum PictureFileKind : int {
     PICTURE_FILE_MASK = 2,
 };
 
+namespace pixdump {
+
 // The files of one picture number: names in the folder, empty where none.
 struct PictureFiles {
     uint32_t number = 0;
@@ -23,10 +25,16 @@ struct PictureFiles {
     std::string mask;
 };
 
+}  // namespace pixdump
+
+namespace pixdump {
+
 // Every number that has a file, sorted.
 struct FolderPictures {
-    std::vector<PictureFiles> numbers;
+    std::vector<pixdump::PictureFiles> numbers;
 };
+
+}  // namespace pixdump
 
 // Whether `name` is a picture file's name: its number and PictureFileKind.
 bool parse_picture_file_name(const std::string& name, uint32_t* number, int* kind);
@@ -45,11 +53,11 @@ enum class PictureFolderResult {
 
 // The picture files of regular files (or links to them) in `dir`.
 // Returns a PictureFolderResult.
-pixdump::PictureFolderResult scan_picture_folder(const std::string& dir, FolderPictures* pictures, int* error,
+pixdump::PictureFolderResult scan_picture_folder(const std::string& dir, pixdump::FolderPictures* pictures, int* error,
                                                  std::string* problem);
 
 // The files of `number`, or null when it has none.
-const PictureFiles* picture_files_of(const FolderPictures& pictures, uint32_t number);
+const pixdump::PictureFiles* picture_files_of(const pixdump::FolderPictures& pictures, uint32_t number);
 
 namespace pixdump {
 
@@ -66,7 +74,7 @@ enum class PictureChoice {
 // one written last, as an editor saves either; of two equally new ones the
 // `preferred` PictureFileKind (-1: none). *name receives the name and *kind
 // its PictureFileKind. Returns a PictureChoice.
-pixdump::PictureChoice choose_picture_file(const std::string& dir, const PictureFiles& files, int preferred,
+pixdump::PictureChoice choose_picture_file(const std::string& dir, const pixdump::PictureFiles& files, int preferred,
                                            std::string* name, int* kind);
 
 #endif

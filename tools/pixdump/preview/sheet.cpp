@@ -32,6 +32,11 @@
 #include "tools/pixdump/pair/selection.h"
 #include "tools/pixdump/preview/sheets.h"
 
+using pixdump::DamageReport;
+using pixdump::OpenedPair;
+using pixdump::PaletteFile;
+using pixdump::Selection;
+
 namespace {
 
 // At most this many pixels are held for the sheets (a byte each, two for
