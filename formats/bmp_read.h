@@ -17,20 +17,20 @@ namespace pixfmt {
 // Result codes of read_bmp8. Each names what is wrong with the file.
 enum class BmpReadResult {
     Ok = 0,
-    NotBmp = 1,                     // the data do not start with "BM"
-    Truncated = 2,                  // the data end inside the headers, the colour table or the rows
-    HeaderKind = 3,                 // an information header other than BITMAPINFOHEADER and its V2 to V5
-                                    // successors (an OS/2 header, say)
-    BadHeader = 4,                  // an impossible field: planes other than 1, width 0 or below, height 0,
-                                    // a colour table of over 256 entries, pixels that overlap the table
-    Not8bit = 5,                    // other than 8 bits per pixel
-    Rle = 6,                        // run-length encoded rows other than 8-bit bottom-up ones (BI_RLE4;
-                                    // BI_RLE8 with a negative height)
-    Compressed = 7,                 // any other compression or bit-field layout
-    TooLarge = 8,                   // width or height over the caller's limits
-    IndexPastTable = 9,             // a pixel holds an index at or past the colour table's last entry
-    NoMemory = 10,                  // memory ran out
-    Bits = 11,                      // read_rgba_bmp: neither 8, 24 nor 32 bits per pixel
+    NotBmp = 1,          // the data do not start with "BM"
+    Truncated = 2,       // the data end inside the headers, the colour table or the rows
+    HeaderKind = 3,      // an information header other than BITMAPINFOHEADER and its V2 to V5
+                         // successors (an OS/2 header, say)
+    BadHeader = 4,       // an impossible field: planes other than 1, width 0 or below, height 0,
+                         // a colour table of over 256 entries, pixels that overlap the table
+    Not8bit = 5,         // other than 8 bits per pixel
+    Rle = 6,             // run-length encoded rows other than 8-bit bottom-up ones (BI_RLE4;
+                         // BI_RLE8 with a negative height)
+    Compressed = 7,      // any other compression or bit-field layout
+    TooLarge = 8,        // width or height over the caller's limits
+    IndexPastTable = 9,  // a pixel holds an index at or past the colour table's last entry
+    NoMemory = 10,       // memory ran out
+    Bits = 11,           // read_rgba_bmp: neither 8, 24 nor 32 bits per pixel
 };
 
 // Reads an 8-bit BMP file from `data` (`size` bytes). On BmpReadResult::Ok

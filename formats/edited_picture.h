@@ -22,12 +22,12 @@ namespace pixfmt {
 // Result codes of read_edited_picture. Each names what is wrong with the file.
 enum class EditedPictureResult {
     Ok = 0,
-    Unreadable = 1,                 // the PNG or BMP reader refused the file (fault.detail: its result code)
-    PartlyTransparent = 2,          // a pixel uses a palette entry that is neither opaque nor fully transparent
-    IndexTooHigh = 3,               // an opaque pixel's index is above the rules' max_index
-    MaskUnreadable = 4,             // the mask reader refused the mask file, or it holds grey levels
-                                    // (fault.detail: its result code)
-    MaskSize = 5,                   // the mask is not the picture's width and height
+    Unreadable = 1,         // the PNG or BMP reader refused the file (fault.detail: its result code)
+    PartlyTransparent = 2,  // a pixel uses a palette entry that is neither opaque nor fully transparent
+    IndexTooHigh = 3,       // an opaque pixel's index is above the rules' max_index
+    MaskUnreadable = 4,     // the mask reader refused the mask file, or it holds grey levels
+                            // (fault.detail: its result code)
+    MaskSize = 5,           // the mask is not the picture's width and height
     NoMemory = 6,
 };
 

@@ -16,21 +16,21 @@ namespace pixfmt {
 // Result codes of the PNG readers. Each names what is wrong with the file.
 enum class PngReadResult {
     Ok = 0,
-    NotPng = 1,                       // the data do not start with the PNG signature
-    Truncated = 2,                    // the data end before the picture or before IEND's type
-    Corrupt = 3,                      // a damaged or invalid chunk: CRC, length, order, header field,
-                                      // palette, zlib stream, row filter
-    TooLarge = 4,                     // width or height over the caller's limits
-    ChunkTooLarge = 5,                // an ancillary chunk (text, profile) unpacks to more than its file's
-                                      // length allows
-    TrueColour = 6,                   // red-green-blue pixels (with or without alpha), not palette indices
-    Grey = 7,                         // grey pixels (with or without alpha) where palette indices are wanted
-    NotGrey = 8,                      // palette, colour or alpha channel where a grey mask is wanted
-    IndexPastPalette = 9,             // a pixel holds an index at or past the palette's last entry
-    PartialAlpha = 10,                // read whole, but a tRNS entry is neither 0 nor 255 (see `alpha`)
-    MaskGreyLevel = 11,               // read whole, but a mask pixel is neither black nor white; levels at or
-                                      // above the middle count as white
-    NoMemory = 12,                    // memory ran out
+    NotPng = 1,            // the data do not start with the PNG signature
+    Truncated = 2,         // the data end before the picture or before IEND's type
+    Corrupt = 3,           // a damaged or invalid chunk: CRC, length, order, header field,
+                           // palette, zlib stream, row filter
+    TooLarge = 4,          // width or height over the caller's limits
+    ChunkTooLarge = 5,     // an ancillary chunk (text, profile) unpacks to more than its file's
+                           // length allows
+    TrueColour = 6,        // red-green-blue pixels (with or without alpha), not palette indices
+    Grey = 7,              // grey pixels (with or without alpha) where palette indices are wanted
+    NotGrey = 8,           // palette, colour or alpha channel where a grey mask is wanted
+    IndexPastPalette = 9,  // a pixel holds an index at or past the palette's last entry
+    PartialAlpha = 10,     // read whole, but a tRNS entry is neither 0 nor 255 (see `alpha`)
+    MaskGreyLevel = 11,    // read whole, but a mask pixel is neither black nor white; levels at or
+                           // above the middle count as white
+    NoMemory = 12,         // memory ran out
 };
 
 // Reads an indexed PNG from `data` (`size` bytes). On PngReadResult::Ok and

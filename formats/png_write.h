@@ -23,12 +23,12 @@ namespace pixfmt {
 // Result codes of the PNG writers.
 enum class PngWriteResult {
     Ok = 0,
-    BadSize = 1,                  // width or height 0 or over 2^31 - 1; nothing written
-    BadArgument = 2,              // a null pixel array, a transparent index outside -1 to 255, or an
-                                  // unknown compression
-    NoMemory = 3,                 // memory ran out; nothing written
-    LibraryError = 4,             // libspng refused the picture (not expected for valid arguments)
-    OutputFailed = 5,             // the row writer's byte sink refused bytes; the file is incomplete
+    BadSize = 1,       // width or height 0 or over 2^31 - 1; nothing written
+    BadArgument = 2,   // a null pixel array, a transparent index outside -1 to 255, or an
+                       // unknown compression
+    NoMemory = 3,      // memory ran out; nothing written
+    LibraryError = 4,  // libspng refused the picture (not expected for valid arguments)
+    OutputFailed = 5,  // the row writer's byte sink refused bytes; the file is incomplete
 };
 
 // How the rows are compressed. zlib spends about 15 ns a byte on sprite

@@ -36,10 +36,6 @@ struct Manifest {
     std::vector<MANIFEST_ENTRY> entries;  // in order: entries[k].entry.number is k
 };
 
-}  // namespace pixdump
-
-namespace pixdump {
-
 // Results of parse_manifest.
 enum class ManifestRead {
     Ok,

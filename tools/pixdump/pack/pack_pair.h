@@ -45,16 +45,12 @@ namespace pixdump {
 // Result codes of the builder.
 enum class PackBuildResult {
     Ok = 0,
-    TooLarge = 1,                // the pixel file would pass what its offsets reach: 4 GiB (4bpp: 2 GiB)
-    BadPicture = 2,              // the encoder refused the picture (formats/writers.h EncodeResult in
-                                 // `encode_result`): no entry added
+    TooLarge = 1,    // the pixel file would pass what its offsets reach: 4 GiB (4bpp: 2 GiB)
+    BadPicture = 2,  // the encoder refused the picture (formats/writers.h EncodeResult in
+                     // `encode_result`): no entry added
     NoMemory = 3,
-    WrongCount = 4,              // finish_pair_build: not as many entries added as started with
+    WrongCount = 4,  // finish_pair_build: not as many entries added as started with
 };
-
-}  // namespace pixdump
-
-namespace pixdump {
 
 struct PackedEntry {
     entry::Status status = entry::Status::Ok;  // Ok: a picture
@@ -64,15 +60,11 @@ struct PackedEntry {
     uint32_t length = 0;  // a picture's encoded bytes
 };
 
-}  // namespace pixdump
-
-namespace pixdump {
-
 struct PairBuilder {
     int kind = PAIR_KIND_8BPP;
     uint32_t count = 0;                      // the entries the word declares
     pixfmt::PixelFile pixels{0};             // the DAT (JTY) file so far
-    std::vector<pixdump::PackedEntry> entries;
+    std::vector<PackedEntry> entries;
     uint64_t limit = 0;                      // the pixel file's largest length
     uint32_t pictures = 0;                   // entries with a picture
     uint32_t shared = 0;                     // of them, those that share an earlier entry's data

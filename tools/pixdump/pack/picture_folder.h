@@ -25,13 +25,9 @@ struct PictureFiles {
     std::string mask;
 };
 
-}  // namespace pixdump
-
-namespace pixdump {
-
 // Every number that has a file, sorted.
 struct FolderPictures {
-    std::vector<pixdump::PictureFiles> numbers;
+    std::vector<PictureFiles> numbers;
 };
 
 }  // namespace pixdump
@@ -44,9 +40,9 @@ namespace pixdump {
 // Results of scan_picture_folder.
 enum class PictureFolderResult {
     Ok = 0,
-    Unreadable = 1,                 // the folder cannot be read (*error: errno)
-    TwoNames = 2,                   // two files are the same picture's (pic1.png and pic0001.png):
-                                    // *problem names both
+    Unreadable = 1,  // the folder cannot be read (*error: errno)
+    TwoNames = 2,    // two files are the same picture's (pic1.png and pic0001.png):
+                     // *problem names both
 };
 
 }  // namespace pixdump
@@ -64,8 +60,8 @@ namespace pixdump {
 // Results of choose_picture_file.
 enum class PictureChoice {
     Chosen = 0,
-    None = 1,               // neither a PNG nor a BMP file
-    Ambiguous = 2,          // both, equally new, and no kind preferred
+    None = 1,       // neither a PNG nor a BMP file
+    Ambiguous = 2,  // both, equally new, and no kind preferred
 };
 
 }  // namespace pixdump
