@@ -239,7 +239,7 @@ void EncodePng(benchmark::State& state, const std::vector<pixfmt::Picture>& spri
     for (auto _ : state) {
         png_bytes = bmp_bytes = 0;
         for (const pixfmt::Picture& p : sprites) {
-            if (pixfmt::write_indexed_png(png, p.width, p.height, p.index.data(), palette, 0, compression) != 0)
+            if (pixfmt::write_indexed_png(png, p.width, p.height, p.index.data(), palette, 0, compression) != pixfmt::PngWriteResult::Ok)
                 state.SkipWithError("the PNG writer failed");
             png_bytes += png.size();
             bmp_bytes += bmp_size(p);

@@ -42,20 +42,21 @@ struct BmpLayout {
 };
 
 // `true_colour`: 24 and 32 bits a pixel are read too, not only 8.
-int read_layout(const unsigned char* data, size_t size, const ReadLimits& limits, bool true_colour, BmpLayout* layout)
+BmpReadResult read_layout(const unsigned char* data, size_t size, const ReadLimits& limits, bool true_colour,
+                          BmpLayout* layout)
 {
     if (data == nullptr || size < 2)
-        return BMP_READ_TRUNCATED;
+        return BmpReadResult::Truncated;
     if (data[0] != 'B' || data[1] != 'M')
-        return BMP_READ_NOT_BMP;
+        return BmpReadResult::NotBmp;
     if (size < kFileHeader + 4)
-        return BMP_READ_TRUNCATED;
+        return BmpReadResult::Truncated;
     const uint32_t pixels_at = uint32_t(read_long_le_buf(data + 10));
     const uint32_t header = uint32_t(read_long_le_buf(data + 14));
     if (!known_header(header))
-        return BMP_READ_HEADER_KIND;
+        return BmpReadResult::HeaderKind;
     if (size < kFileHeader + header)
-        return BMP_READ_TRUNCATED;
+        return BmpReadResult::Truncated;
     const int32_t width = read_long_le_buf(data + 18);
     const int32_t height = read_long_le_buf(data + 22);
     const uint16_t planes = read_short_le_buf(data + 26);
@@ -63,14 +64,14 @@ int read_layout(const unsigned char* data, size_t size, const ReadLimits& limits
     const uint32_t compression = uint32_t(read_long_le_buf(data + 30));
     const uint32_t colours_used = uint32_t(read_long_le_buf(data + 46));
     if (planes != 1)
-        return BMP_READ_BAD_HEADER;
+        return BmpReadResult::BadHeader;
     if (bits != 8 && !(true_colour && (bits == 24 || bits == 32)))
-        return true_colour ? BMP_READ_BITS : BMP_READ_NOT_8BIT;
+        return true_colour ? BmpReadResult::Bits : BmpReadResult::Not8bit;
     // Editors write RLE8 where it is smaller (ImageMagick does for pictures
     // without transparency); its rows are bottom-up, as no height is negative.
     const bool rle8 = compression == kBiRle8 && bits == 8 && height > 0;
     if ((compression == kBiRle8 || compression == kBiRle4) && !rle8)
-        return BMP_READ_RLE;
+        return BmpReadResult::Rle;
     uint64_t table_at = kFileHeader + header;
     bool alpha = false;
     if (compression == kBiBitfields || compression == kBiAlphaBitfields) {
@@ -80,36 +81,36 @@ int read_layout(const unsigned char* data, size_t size, const ReadLimits& limits
         const bool masks_in_header = header >= 52;
         const uint64_t masks_end = kFileHeader + 40 + (compression == kBiAlphaBitfields || header >= 56 ? 16 : 12);
         if (bits != 32)
-            return BMP_READ_COMPRESSED;
+            return BmpReadResult::Compressed;
         if (size < masks_end)
-            return BMP_READ_TRUNCATED;
+            return BmpReadResult::Truncated;
         const uint32_t red = uint32_t(read_long_le_buf(data + 54));
         const uint32_t green = uint32_t(read_long_le_buf(data + 58));
         const uint32_t blue = uint32_t(read_long_le_buf(data + 62));
         const uint32_t alpha_mask = masks_end - kFileHeader - 40 == 16 ? uint32_t(read_long_le_buf(data + 66)) : 0;
         if (red != 0xFF0000u || green != 0xFF00u || blue != 0xFFu || (alpha_mask != 0 && alpha_mask != 0xFF000000u))
-            return BMP_READ_COMPRESSED;
+            return BmpReadResult::Compressed;
         alpha = alpha_mask != 0;
         if (!masks_in_header)
             table_at = masks_end;
     } else if (compression != kBiRgb && !rle8) {
-        return BMP_READ_COMPRESSED;
+        return BmpReadResult::Compressed;
     }
     // A negative height stores the rows top-down.
     if (width <= 0 || height == 0 || height == INT32_MIN)
-        return BMP_READ_BAD_HEADER;
+        return BmpReadResult::BadHeader;
     layout->top_down = height < 0;
     layout->rows = layout->top_down ? uint32_t(-int64_t{height}) : uint32_t(height);
     if (uint32_t(width) > limits.max_width || layout->rows > limits.max_height)
-        return BMP_READ_TOO_LARGE;
+        return BmpReadResult::TooLarge;
     // 8 bits: 0 entries means as many as 8 bits can index. True colour
     // needs no table; one may be there all the same.
     const uint32_t colours = bits == 8 && colours_used == 0 ? 256 : colours_used;
     if (bits == 8 ? colours > 256 : colours > (1u << 24))
-        return BMP_READ_BAD_HEADER;
+        return BmpReadResult::BadHeader;
     const uint64_t table_end = table_at + 4 * uint64_t{colours};
     if (pixels_at < table_end)
-        return BMP_READ_BAD_HEADER;
+        return BmpReadResult::BadHeader;
     // Each row is padded to a multiple of 4 bytes.
     const uint64_t stride = (uint64_t(width) * (bits / 8) + 3) / 4 * 4;
     uint64_t pixel_bytes = 0;
@@ -117,7 +118,7 @@ int read_layout(const unsigned char* data, size_t size, const ReadLimits& limits
     if (rle8 ? pixels_at >= size
              : !checked_mul(stride, uint64_t(layout->rows), &pixel_bytes) ||
                    !checked_add(uint64_t(pixels_at), pixel_bytes, &pixels_end) || pixels_end > size)
-        return BMP_READ_TRUNCATED;
+        return BmpReadResult::Truncated;
     layout->rle8 = rle8;
     layout->width = uint32_t(width);
     layout->bits = bits;
@@ -126,7 +127,7 @@ int read_layout(const unsigned char* data, size_t size, const ReadLimits& limits
     layout->pixels_at = pixels_at;
     layout->stride = stride;
     layout->alpha = alpha;
-    return BMP_READ_OK;
+    return BmpReadResult::Ok;
 }
 
 const unsigned char* stored_row(const unsigned char* data, const BmpLayout& layout, uint32_t y)
@@ -143,7 +144,7 @@ const unsigned char* stored_row(const unsigned char* data, const BmpLayout& layo
 // Data that end before the end of the picture are refused. Every step reads
 // at least two bytes and writes at most a row, so the work is bound by the
 // data's length and the picture's size.
-int decode_rle8(const unsigned char* in, size_t size, const BmpLayout& layout, unsigned char* out)
+BmpReadResult decode_rle8(const unsigned char* in, size_t size, const BmpLayout& layout, unsigned char* out)
 {
     const uint32_t width = layout.width;
     uint32_t x = 0, row = 0;  // row 0 is the bottom row
@@ -154,48 +155,48 @@ int decode_rle8(const unsigned char* in, size_t size, const BmpLayout& layout, u
         for (uint32_t i = 0; i < inside; ++i) {
             const unsigned char index = indices != nullptr ? indices[i] : single;
             if (index >= layout.colours)
-                return BMP_READ_INDEX_PAST_TABLE;
+                return BmpReadResult::IndexPastTable;
             at[i] = index;
         }
         x += count;
-        return BMP_READ_OK;
+        return BmpReadResult::Ok;
     };
     size_t at = 0;
     while (at + 2 <= size) {
         const unsigned count = in[at], second = in[at + 1];
         at += 2;
-        int drawn = BMP_READ_OK;
+        BmpReadResult drawn = BmpReadResult::Ok;
         if (count != 0) {
             drawn = draw(nullptr, static_cast<unsigned char>(second), count);
         } else if (second == 0) {
             x = 0;
             ++row;
         } else if (second == 1) {
-            return BMP_READ_OK;
+            return BmpReadResult::Ok;
         } else if (second == 2) {
             if (at + 2 > size)
-                return BMP_READ_TRUNCATED;
+                return BmpReadResult::Truncated;
             x += in[at];
             row += in[at + 1];
             at += 2;
         } else {
             const size_t padded = (size_t(second) + 1) / 2 * 2;
             if (at + padded > size)
-                return BMP_READ_TRUNCATED;
+                return BmpReadResult::Truncated;
             drawn = draw(in + at, 0, second);
             at += padded;
         }
-        if (drawn != BMP_READ_OK)
+        if (drawn != BmpReadResult::Ok)
             return drawn;
         // x and row only grow by a byte a step: they stay far from wrapping
         // for any data a 32-bit offset reaches; held at the edge all the same.
         x = std::min(x, width);
         row = std::min(row, layout.rows);
     }
-    return BMP_READ_TRUNCATED;
+    return BmpReadResult::Truncated;
 }
 
-int read_indexed(IndexedImage& image, const unsigned char* data, size_t size, const BmpLayout& layout)
+BmpReadResult read_indexed(IndexedImage& image, const unsigned char* data, size_t size, const BmpLayout& layout)
 {
     image.width = layout.width;
     image.height = layout.rows;
@@ -215,30 +216,30 @@ int read_indexed(IndexedImage& image, const unsigned char* data, size_t size, co
         unsigned char* out = image.index.data() + size_t(y) * image.width;
         for (uint32_t x = 0; x < image.width; ++x) {
             if (in[x] >= layout.colours)
-                return BMP_READ_INDEX_PAST_TABLE;
+                return BmpReadResult::IndexPastTable;
             out[x] = in[x];
         }
     }
-    return BMP_READ_OK;
+    return BmpReadResult::Ok;
 }
 
-int read_checked(IndexedImage& image, const unsigned char* data, size_t size, const ReadLimits& limits)
+BmpReadResult read_checked(IndexedImage& image, const unsigned char* data, size_t size, const ReadLimits& limits)
 {
     BmpLayout layout;
-    const int result = read_layout(data, size, limits, false, &layout);
-    return result != BMP_READ_OK ? result : read_indexed(image, data, size, layout);
+    const BmpReadResult result = read_layout(data, size, limits, false, &layout);
+    return result != BmpReadResult::Ok ? result : read_indexed(image, data, size, layout);
 }
 
-int read_rgba_checked(RgbaImage& image, const unsigned char* data, size_t size, const ReadLimits& limits)
+BmpReadResult read_rgba_checked(RgbaImage& image, const unsigned char* data, size_t size, const ReadLimits& limits)
 {
     BmpLayout layout;
-    int result = read_layout(data, size, limits, true, &layout);
-    if (result != BMP_READ_OK)
+    BmpReadResult result = read_layout(data, size, limits, true, &layout);
+    if (result != BmpReadResult::Ok)
         return result;
     if (layout.bits == 8) {
         IndexedImage indexed;
         result = read_indexed(indexed, data, size, layout);
-        if (result != BMP_READ_OK)
+        if (result != BmpReadResult::Ok)
             return result;
         image.rgba.resize(indexed.index.size() * 4);
         for (size_t i = 0; i < indexed.index.size(); ++i) {
@@ -265,69 +266,69 @@ int read_rgba_checked(RgbaImage& image, const unsigned char* data, size_t size, 
     }
     image.width = layout.width;
     image.height = layout.rows;
-    return BMP_READ_OK;
+    return BmpReadResult::Ok;
 }
 
 }  // namespace
 
-int read_bmp8(IndexedImage& image, const unsigned char* data, size_t size, const ReadLimits& limits)
+BmpReadResult read_bmp8(IndexedImage& image, const unsigned char* data, size_t size, const ReadLimits& limits)
 {
     image = IndexedImage{};
-    int result = BMP_READ_OK;
+    BmpReadResult result = BmpReadResult::Ok;
     try {
         result = read_checked(image, data, size, limits);
     } catch (const std::bad_alloc&) {
-        result = BMP_READ_NO_MEMORY;
+        result = BmpReadResult::NoMemory;
     } catch (const std::length_error&) {
-        result = BMP_READ_NO_MEMORY;
+        result = BmpReadResult::NoMemory;
     }
-    if (result != BMP_READ_OK)
+    if (result != BmpReadResult::Ok)
         image = IndexedImage{};
     return result;
 }
 
-int read_rgba_bmp(RgbaImage& image, const unsigned char* data, size_t size, const ReadLimits& limits)
+BmpReadResult read_rgba_bmp(RgbaImage& image, const unsigned char* data, size_t size, const ReadLimits& limits)
 {
     image = RgbaImage{};
-    int result = BMP_READ_OK;
+    BmpReadResult result = BmpReadResult::Ok;
     try {
         result = read_rgba_checked(image, data, size, limits);
     } catch (const std::bad_alloc&) {
-        result = BMP_READ_NO_MEMORY;
+        result = BmpReadResult::NoMemory;
     } catch (const std::length_error&) {
-        result = BMP_READ_NO_MEMORY;
+        result = BmpReadResult::NoMemory;
     }
-    if (result != BMP_READ_OK)
+    if (result != BmpReadResult::Ok)
         image = RgbaImage{};
     return result;
 }
 
-const char* bmp_read_result_text(int result)
+const char* bmp_read_result_text(BmpReadResult result)
 {
     switch (result) {
-    case BMP_READ_OK:
+    case BmpReadResult::Ok:
         return "read";
-    case BMP_READ_NOT_BMP:
+    case BmpReadResult::NotBmp:
         return "not a BMP file";
-    case BMP_READ_TRUNCATED:
+    case BmpReadResult::Truncated:
         return "the file is cut short";
-    case BMP_READ_HEADER_KIND:
+    case BmpReadResult::HeaderKind:
         return "a BMP header kind that is not read (only BITMAPINFOHEADER and its later versions are)";
-    case BMP_READ_BAD_HEADER:
+    case BmpReadResult::BadHeader:
         return "an impossible BMP header field";
-    case BMP_READ_NOT_8BIT:
+    case BmpReadResult::Not8bit:
         return "not 8 bits per pixel";
-    case BMP_READ_RLE:
+    case BmpReadResult::Rle:
         return "run-length encoded rows, which are not read";
-    case BMP_READ_COMPRESSED:
+    case BmpReadResult::Compressed:
         return "compressed or bit-field rows, which are not read";
-    case BMP_READ_TOO_LARGE:
+    case BmpReadResult::TooLarge:
         return "the picture is larger than allowed";
-    case BMP_READ_INDEX_PAST_TABLE:
+    case BmpReadResult::IndexPastTable:
         return "a pixel's index lies past the end of the colour table";
-    case BMP_READ_NO_MEMORY:
+    case BmpReadResult::NoMemory:
         return "out of memory";
-    case BMP_READ_BITS:
+    case BmpReadResult::Bits:
         return "neither 8, 24 nor 32 bits per pixel";
     default:
         return "unknown result";

@@ -14,39 +14,48 @@ namespace pixfmt {
 
 namespace {
 
-int read_indices(const unsigned char* file, size_t file_size, int kind, const ReadLimits& limits,
-                 IndexedImage* image, EditedPictureFault* fault)
+EditedPictureResult read_indices(const unsigned char* file, size_t file_size, int kind, const ReadLimits& limits,
+                                 IndexedImage* image, EditedPictureFault* fault)
 {
-    const int result = kind == EDITED_PNG ? read_indexed_png(*image, file, file_size, limits)
-                                          : read_bmp8(*image, file, file_size, limits);
-    // A partly transparent entry is a fault only where a pixel uses it.
-    const bool read = kind == EDITED_PNG ? result == PNG_READ_OK || result == PNG_READ_PARTIAL_ALPHA
-                                         : result == BMP_READ_OK;
+    bool read = false;
+    bool no_memory = false;
+    int detail = 0;
+    if (kind == EDITED_PNG) {
+        const PngReadResult result = read_indexed_png(*image, file, file_size, limits);
+        // A partly transparent entry is a fault only where a pixel uses it.
+        read = result == PngReadResult::Ok || result == PngReadResult::PartialAlpha;
+        no_memory = result == PngReadResult::NoMemory;
+        detail = static_cast<int>(result);
+    } else {
+        const BmpReadResult result = read_bmp8(*image, file, file_size, limits);
+        read = result == BmpReadResult::Ok;
+        no_memory = result == BmpReadResult::NoMemory;
+        detail = static_cast<int>(result);
+    }
     if (read)
-        return EDITED_OK;
-    fault->detail = result;
-    const bool no_memory = kind == EDITED_PNG ? result == PNG_READ_NO_MEMORY : result == BMP_READ_NO_MEMORY;
-    return no_memory ? EDITED_NO_MEMORY : EDITED_UNREADABLE;
+        return EditedPictureResult::Ok;
+    fault->detail = detail;
+    return no_memory ? EditedPictureResult::NoMemory : EditedPictureResult::Unreadable;
 }
 
-int read_mask(const unsigned char* mask, size_t mask_size, const EditedPictureRules& rules, uint32_t width,
-              uint32_t height, MaskImage* image, EditedPictureFault* fault)
+EditedPictureResult read_mask(const unsigned char* mask, size_t mask_size, const EditedPictureRules& rules,
+                              uint32_t width, uint32_t height, MaskImage* image, EditedPictureFault* fault)
 {
-    const int result = read_mask_png(*image, mask, mask_size, rules.limits);
-    if (result == PNG_READ_NO_MEMORY)
-        return EDITED_NO_MEMORY;
-    if (result != PNG_READ_OK) {
-        fault->detail = result;
-        return EDITED_MASK_UNREADABLE;
+    const PngReadResult result = read_mask_png(*image, mask, mask_size, rules.limits);
+    if (result == PngReadResult::NoMemory)
+        return EditedPictureResult::NoMemory;
+    if (result != PngReadResult::Ok) {
+        fault->detail = static_cast<int>(result);
+        return EditedPictureResult::MaskUnreadable;
     }
     if (image->width != width || image->height != height) {
         fault->width = image->width;
         fault->height = image->height;
         fault->picture_width = width;
         fault->picture_height = height;
-        return EDITED_MASK_SIZE;
+        return EditedPictureResult::MaskSize;
     }
-    return EDITED_OK;
+    return EditedPictureResult::Ok;
 }
 
 void at_pixel(EditedPictureFault* fault, const IndexedImage& image, size_t i)
@@ -58,8 +67,9 @@ void at_pixel(EditedPictureFault* fault, const IndexedImage& image, size_t i)
 
 // The indices of a file read whole and its mask (null: none), checked
 // against the rules; `image` is taken over.
-int take_indices(IndexedImage* image_in, int kind, const MaskImage* mask_image, const EditedPictureRules& rules,
-                 Picture* picture, EditedPictureFault* fault, Rgb256* palette)
+EditedPictureResult take_indices(IndexedImage* image_in, int kind, const MaskImage* mask_image,
+                                 const EditedPictureRules& rules, Picture* picture, EditedPictureFault* fault,
+                                 Rgb256* palette)
 {
     IndexedImage& image = *image_in;
     const size_t pixels = image.index.size();
@@ -72,7 +82,7 @@ int take_indices(IndexedImage* image_in, int kind, const MaskImage* mask_image, 
             if (opacity != 0 && opacity != 255) {
                 at_pixel(fault, image, i);
                 fault->opacity = opacity;
-                return EDITED_PARTLY_TRANSPARENT;
+                return EditedPictureResult::PartlyTransparent;
             }
             drawn = opacity == 255 && (mask_image == nullptr || mask_image->transparent[i] == 0);
         } else {
@@ -80,7 +90,7 @@ int take_indices(IndexedImage* image_in, int kind, const MaskImage* mask_image, 
         }
         if (drawn && index > rules.max_index) {
             at_pixel(fault, image, i);
-            return EDITED_INDEX_TOO_HIGH;
+            return EditedPictureResult::IndexTooHigh;
         }
         opaque[i] = drawn ? 1 : 0;
         if (!drawn)
@@ -92,20 +102,21 @@ int take_indices(IndexedImage* image_in, int kind, const MaskImage* mask_image, 
     picture->opaque = std::move(opaque);
     if (palette != nullptr)
         *palette = image.palette;
-    return EDITED_OK;
+    return EditedPictureResult::Ok;
 }
 
-int read_checked(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask, size_t mask_size,
-                 const EditedPictureRules& rules, Picture* picture, EditedPictureFault* fault, Rgb256* palette)
+EditedPictureResult read_checked(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask,
+                                 size_t mask_size, const EditedPictureRules& rules, Picture* picture,
+                                 EditedPictureFault* fault, Rgb256* palette)
 {
     IndexedImage image;
-    int result = read_indices(file, file_size, kind, rules.limits, &image, fault);
-    if (result != EDITED_OK)
+    EditedPictureResult result = read_indices(file, file_size, kind, rules.limits, &image, fault);
+    if (result != EditedPictureResult::Ok)
         return result;
     MaskImage mask_image;
     if (mask != nullptr) {
         result = read_mask(mask, mask_size, rules, image.width, image.height, &mask_image, fault);
-        if (result != EDITED_OK)
+        if (result != EditedPictureResult::Ok)
             return result;
     }
     return take_indices(&image, kind, mask != nullptr ? &mask_image : nullptr, rules, picture, fault, palette);
@@ -138,27 +149,36 @@ bool pair_palette_kept(const IndexedImage& image, int kind, const MaskImage* mas
 // A file of colours rather than indices, which the colour path reads.
 bool true_colour_refusal(int kind, int detail)
 {
-    return kind == EDITED_PNG ? detail == PNG_READ_TRUE_COLOUR || detail == PNG_READ_GREY
-                              : detail == BMP_READ_NOT_8BIT;
+    return kind == EDITED_PNG ? detail == static_cast<int>(PngReadResult::TrueColour) ||
+                                    detail == static_cast<int>(PngReadResult::Grey)
+                              : detail == static_cast<int>(BmpReadResult::Not8bit);
 }
 
-int read_file_checked(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask,
-                      size_t mask_size, const EditedPictureRules& rules, const Rgb256& pair_colours,
-                      bool colours_for_partial_alpha, EditedFile* out, EditedPictureFault* fault)
+EditedPictureResult read_file_checked(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask,
+                                      size_t mask_size, const EditedPictureRules& rules, const Rgb256& pair_colours,
+                                      bool colours_for_partial_alpha, EditedFile* out, EditedPictureFault* fault)
 {
     IndexedImage image;
-    int result = read_indices(file, file_size, kind, rules.limits, &image, fault);
+    EditedPictureResult result = read_indices(file, file_size, kind, rules.limits, &image, fault);
     RgbaImage& colours = out->colours;
-    if (result == EDITED_UNREADABLE && true_colour_refusal(kind, fault->detail)) {
+    if (result == EditedPictureResult::Unreadable && true_colour_refusal(kind, fault->detail)) {
         *fault = EditedPictureFault();
-        const int read = kind == EDITED_PNG ? read_rgba_png(colours, file, file_size, rules.limits)
-                                            : read_rgba_bmp(colours, file, file_size, rules.limits);
-        const bool no_memory = kind == EDITED_PNG ? read == PNG_READ_NO_MEMORY : read == BMP_READ_NO_MEMORY;
+        int read = 0;
+        bool no_memory = false;
+        if (kind == EDITED_PNG) {
+            const PngReadResult rgba = read_rgba_png(colours, file, file_size, rules.limits);
+            read = static_cast<int>(rgba);
+            no_memory = rgba == PngReadResult::NoMemory;
+        } else {
+            const BmpReadResult rgba = read_rgba_bmp(colours, file, file_size, rules.limits);
+            read = static_cast<int>(rgba);
+            no_memory = rgba == BmpReadResult::NoMemory;
+        }
         if (read != 0) {
             fault->detail = read;
-            return no_memory ? EDITED_NO_MEMORY : EDITED_UNREADABLE;
+            return no_memory ? EditedPictureResult::NoMemory : EditedPictureResult::Unreadable;
         }
-    } else if (result != EDITED_OK) {
+    } else if (result != EditedPictureResult::Ok) {
         return result;
     }
     const uint32_t width = image.width != 0 ? image.width : colours.width;
@@ -166,7 +186,7 @@ int read_file_checked(const unsigned char* file, size_t file_size, int kind, con
     MaskImage mask_image;
     if (mask != nullptr) {
         result = read_mask(mask, mask_size, rules, width, height, &mask_image, fault);
-        if (result != EDITED_OK)
+        if (result != EditedPictureResult::Ok)
             return result;
     }
     if (colours.width == 0) {
@@ -179,14 +199,14 @@ int read_file_checked(const unsigned char* file, size_t file_size, int kind, con
                                 nullptr);
         }
         if (!indexed_to_rgba(image, &colours))
-            return EDITED_NO_MEMORY;
+            return EditedPictureResult::NoMemory;
     }
     if (mask != nullptr)
         for (size_t i = 0; i < mask_image.transparent.size(); ++i)
             if (mask_image.transparent[i] != 0)
                 colours.rgba[4 * i + 3] = 0;
     out->form = EditedForm::Colours;
-    return EDITED_OK;
+    return EditedPictureResult::Ok;
 }
 
 std::string pixel_text(const EditedPictureFault& fault)
@@ -196,68 +216,69 @@ std::string pixel_text(const EditedPictureFault& fault)
 
 }  // namespace
 
-int read_edited_picture(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask,
-                        size_t mask_size, const EditedPictureRules& rules, Picture* picture,
-                        EditedPictureFault* fault, Rgb256* palette)
+EditedPictureResult read_edited_picture(const unsigned char* file, size_t file_size, int kind,
+                                        const unsigned char* mask, size_t mask_size, const EditedPictureRules& rules,
+                                        Picture* picture, EditedPictureFault* fault, Rgb256* palette)
 {
     *picture = Picture();
     *fault = EditedPictureFault();
-    int result = EDITED_OK;
+    EditedPictureResult result = EditedPictureResult::Ok;
     try {
         result = read_checked(file, file_size, kind, mask, mask_size, rules, picture, fault, palette);
     } catch (const std::bad_alloc&) {
-        result = EDITED_NO_MEMORY;
+        result = EditedPictureResult::NoMemory;
     } catch (const std::length_error&) {
-        result = EDITED_NO_MEMORY;
+        result = EditedPictureResult::NoMemory;
     }
-    if (result != EDITED_OK)
+    if (result != EditedPictureResult::Ok)
         *picture = Picture();
     return result;
 }
 
-int read_edited_file(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask,
-                     size_t mask_size, const EditedPictureRules& rules, const Rgb256* pair_colours,
-                     bool colours_for_partial_alpha, EditedFile* out, EditedPictureFault* fault)
+EditedPictureResult read_edited_file(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask,
+                                     size_t mask_size, const EditedPictureRules& rules, const Rgb256* pair_colours,
+                                     bool colours_for_partial_alpha, EditedFile* out, EditedPictureFault* fault)
 {
     *out = EditedFile();
     *fault = EditedPictureFault();
     if (pair_colours == nullptr)
         return read_edited_picture(file, file_size, kind, mask, mask_size, rules, &out->picture, fault);
-    int result = EDITED_OK;
+    EditedPictureResult result = EditedPictureResult::Ok;
     try {
         result = read_file_checked(file, file_size, kind, mask, mask_size, rules, *pair_colours,
                                    colours_for_partial_alpha, out, fault);
     } catch (const std::bad_alloc&) {
-        result = EDITED_NO_MEMORY;
+        result = EditedPictureResult::NoMemory;
     } catch (const std::length_error&) {
-        result = EDITED_NO_MEMORY;
+        result = EditedPictureResult::NoMemory;
     }
-    if (result != EDITED_OK)
+    if (result != EditedPictureResult::Ok)
         *out = EditedFile();
     return result;
 }
 
-std::string edited_picture_fault_text(int result, int kind, const EditedPictureFault& fault,
+std::string edited_picture_fault_text(EditedPictureResult result, int kind, const EditedPictureFault& fault,
                                       const EditedPictureRules& rules)
 {
     switch (result) {
-    case EDITED_OK:
+    case EditedPictureResult::Ok:
         return "read";
-    case EDITED_UNREADABLE:
-        return kind == EDITED_PNG ? png_read_result_text(fault.detail) : bmp_read_result_text(fault.detail);
-    case EDITED_PARTLY_TRANSPARENT:
+    case EditedPictureResult::Unreadable:
+        return kind == EDITED_PNG ? png_read_result_text(static_cast<PngReadResult>(fault.detail))
+                                  : bmp_read_result_text(static_cast<BmpReadResult>(fault.detail));
+    case EditedPictureResult::PartlyTransparent:
         return pixel_text(fault) + " has palette entry " + std::to_string(fault.index) +
                ", which is partly transparent (opacity " + std::to_string(fault.opacity) +
                "); a pixel is either drawn or transparent";
-    case EDITED_INDEX_TOO_HIGH:
+    case EditedPictureResult::IndexTooHigh:
         return pixel_text(fault) + " is drawn with index " + std::to_string(fault.index) +
                "; these pictures draw indices 0 to " + std::to_string(rules.max_index);
-    case EDITED_MASK_UNREADABLE:
-        return png_read_result_text(fault.detail);
-    case EDITED_MASK_SIZE:
+    case EditedPictureResult::MaskUnreadable:
+        return png_read_result_text(static_cast<PngReadResult>(fault.detail));
+    case EditedPictureResult::MaskSize:
         return "the mask is " + std::to_string(fault.width) + " x " + std::to_string(fault.height) +
                ", its picture " + std::to_string(fault.picture_width) + " x " + std::to_string(fault.picture_height);
-    case EDITED_NO_MEMORY:
+    case EditedPictureResult::NoMemory:
         return "out of memory";
     default:
         return "unknown result";

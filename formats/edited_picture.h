@@ -20,15 +20,15 @@
 namespace pixfmt {
 
 // Result codes of read_edited_picture. Each names what is wrong with the file.
-enum EditedPictureResult : int {
-    EDITED_OK = 0,
-    EDITED_UNREADABLE = 1,          // the PNG or BMP reader refused the file (fault.detail: its result code)
-    EDITED_PARTLY_TRANSPARENT = 2,  // a pixel uses a palette entry that is neither opaque nor fully transparent
-    EDITED_INDEX_TOO_HIGH = 3,      // an opaque pixel's index is above the rules' max_index
-    EDITED_MASK_UNREADABLE = 4,     // the mask reader refused the mask file, or it holds grey levels
-                                    // (fault.detail: its result code)
-    EDITED_MASK_SIZE = 5,           // the mask is not the picture's width and height
-    EDITED_NO_MEMORY = 6,
+enum class EditedPictureResult {
+    Ok = 0,
+    Unreadable = 1,         // the PNG or BMP reader refused the file (fault.detail: its result code)
+    PartlyTransparent = 2,  // a pixel uses a palette entry that is neither opaque nor fully transparent
+    IndexTooHigh = 3,       // an opaque pixel's index is above the rules' max_index
+    MaskUnreadable = 4,     // the mask reader refused the mask file, or it holds grey levels
+                            // (fault.detail: its result code)
+    MaskSize = 5,           // the mask is not the picture's width and height
+    NoMemory = 6,
 };
 
 enum EditedFileKind : int {
@@ -44,23 +44,24 @@ struct EditedPictureRules {
 
 // What a refusal is about, for its message.
 struct EditedPictureFault {
-    int detail = 0;          // the reader's result code (EDITED_UNREADABLE, EDITED_MASK_UNREADABLE)
+    int detail = 0;          // the reader's PngReadResult or BmpReadResult, as a number (with
+                             // EditedPictureResult::Unreadable, EditedPictureResult::MaskUnreadable)
     uint32_t x = 0, y = 0;   // the first pixel at fault, from the top left
     unsigned index = 0;      // its index
-    unsigned opacity = 0;    // its palette entry's tRNS value (EDITED_PARTLY_TRANSPARENT)
-    uint32_t width = 0, height = 0;  // the mask's size, and the picture's (EDITED_MASK_SIZE)
+    unsigned opacity = 0;    // its palette entry's tRNS value (EditedPictureResult::PartlyTransparent)
+    uint32_t width = 0, height = 0;  // the mask's size, and the picture's (EditedPictureResult::MaskSize)
     uint32_t picture_width = 0, picture_height = 0;
 };
 
 // Reads the picture from `file` (`file_size` bytes, of EditedFileKind
 // `kind`) and its mask from `mask` (`mask_size` bytes; null: no mask file).
-// On EDITED_OK `picture` holds it (index 0 under transparent pixels) and
+// On EditedPictureResult::Ok `picture` holds it (index 0 under transparent pixels) and
 // `palette`, when given, the file's colours (0 past those it defines); on
 // any other result `picture` is left empty and `fault` says what is wrong.
 // Returns an EditedPictureResult.
-int read_edited_picture(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask,
-                        size_t mask_size, const EditedPictureRules& rules, Picture* picture,
-                        EditedPictureFault* fault, Rgb256* palette = nullptr);
+EditedPictureResult read_edited_picture(const unsigned char* file, size_t file_size, int kind,
+                                        const unsigned char* mask, size_t mask_size, const EditedPictureRules& rules,
+                                        Picture* picture, EditedPictureFault* fault, Rgb256* palette = nullptr);
 
 // What an edited file gives when the pair's colours are known: its indices,
 // where they can be packed as they are (an indexed file whose drawn pixels
@@ -85,16 +86,16 @@ struct EditedFile {
 // every file is read as read_edited_picture reads it). With
 // `colours_for_partial_alpha`, an indexed file whose drawn pixels use a
 // partly transparent entry gives its colours too, for the matcher to decide
-// each pixel; without, it is refused as EDITED_PARTLY_TRANSPARENT. Returns
-// an EditedPictureResult; on any but EDITED_OK *file is left empty.
-int read_edited_file(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask,
-                     size_t mask_size, const EditedPictureRules& rules, const Rgb256* pair_colours,
-                     bool colours_for_partial_alpha, EditedFile* out, EditedPictureFault* fault);
+// each pixel; without, it is refused as EditedPictureResult::PartlyTransparent. Returns
+// an EditedPictureResult; on any but EditedPictureResult::Ok *file is left empty.
+EditedPictureResult read_edited_file(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask,
+                                     size_t mask_size, const EditedPictureRules& rules, const Rgb256* pair_colours,
+                                     bool colours_for_partial_alpha, EditedFile* out, EditedPictureFault* fault);
 
-// A phrase for a message about the file (or, for EDITED_MASK_*, the mask
+// A phrase for a message about the file (or, for the Mask results, the mask
 // file): "pixel (3, 4) is opaque with index 17; these pictures draw indices
 // 0 to 15".
-std::string edited_picture_fault_text(int result, int kind, const EditedPictureFault& fault,
+std::string edited_picture_fault_text(EditedPictureResult result, int kind, const EditedPictureFault& fault,
                                       const EditedPictureRules& rules);
 
 }  // namespace pixfmt

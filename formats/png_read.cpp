@@ -19,38 +19,39 @@ constexpr uint32_t kMaxSide = 0x7FFFFFFFu;
 // is refused before its rows are allocated.
 constexpr uint64_t kMaxInflation = 1032;
 
-int map_spng_error(int error)
+PngReadResult map_spng_error(int error)
 {
     switch (error) {
     case SPNG_OK:
-        return PNG_READ_OK;
+        return PngReadResult::Ok;
     case SPNG_ESIGNATURE:
-        return PNG_READ_NOT_PNG;
+        return PngReadResult::NotPng;
     case SPNG_IO_EOF:
     case SPNG_EOF:
     case SPNG_EIDAT_TOO_SHORT:
-        return PNG_READ_TRUNCATED;
+        return PngReadResult::Truncated;
     case SPNG_EUSER_WIDTH:
     case SPNG_EUSER_HEIGHT:
-        return PNG_READ_TOO_LARGE;
+        return PngReadResult::TooLarge;
     case SPNG_ECHUNK_LIMITS:
-        return PNG_READ_CHUNK_TOO_LARGE;
+        return PngReadResult::ChunkTooLarge;
     case SPNG_EMEM:
-        return PNG_READ_NO_MEMORY;
+        return PngReadResult::NoMemory;
     default:
-        return PNG_READ_CORRUPT;
+        return PngReadResult::Corrupt;
     }
 }
 
 // A decoder over `data` with the caller's size limits and chunk limits in
-// proportion to the data, its header read; `ihdr` filled on PNG_READ_OK.
-int open_png(SpngContext& ctx, spng_ihdr& ihdr, const unsigned char* data, size_t size, const ReadLimits& limits)
+// proportion to the data, its header read; `ihdr` filled on PngReadResult::Ok.
+PngReadResult open_png(SpngContext& ctx, spng_ihdr& ihdr, const unsigned char* data, size_t size,
+                       const ReadLimits& limits)
 {
     if (data == nullptr || size == 0)
-        return PNG_READ_TRUNCATED;
+        return PngReadResult::Truncated;
     ctx = new_spng_context(0);
     if (!ctx)
-        return PNG_READ_NO_MEMORY;
+        return PngReadResult::NoMemory;
     const uint32_t max_width = limits.max_width < kMaxSide ? limits.max_width : kMaxSide;
     const uint32_t max_height = limits.max_height < kMaxSide ? limits.max_height : kMaxSide;
     // Text and profile chunks are unpacked by libspng (and then ignored):
@@ -64,7 +65,7 @@ int open_png(SpngContext& ctx, spng_ihdr& ihdr, const unsigned char* data, size_
     if (spng_set_image_limits(ctx.get(), max_width, max_height) != 0 ||
         spng_set_chunk_limits(ctx.get(), size_t(chunk_limit), size_t(chunk_limit)) != 0 ||
         spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR) != 0)
-        return PNG_READ_CORRUPT;
+        return PngReadResult::Corrupt;
     const int error = spng_set_png_buffer(ctx.get(), data, size);
     if (error != 0)
         return map_spng_error(error);
@@ -73,8 +74,8 @@ int open_png(SpngContext& ctx, spng_ihdr& ihdr, const unsigned char* data, size_
 
 // Decodes the rows into `rows` in `format` (SPNG_FMT_PNG: as the file stores
 // them, samples packed, no filter bytes), and the chunks after them up to IEND.
-int decode_rows(spng_ctx* ctx, const spng_ihdr& ihdr, size_t size, std::vector<unsigned char>& rows,
-                int format = SPNG_FMT_PNG)
+PngReadResult decode_rows(spng_ctx* ctx, const spng_ihdr& ihdr, size_t size, std::vector<unsigned char>& rows,
+                          int format = SPNG_FMT_PNG)
 {
     size_t stored = 0;
     size_t length = 0;
@@ -87,7 +88,7 @@ int decode_rows(spng_ctx* ctx, const spng_ihdr& ihdr, size_t size, std::vector<u
     uint64_t stream = 0;
     uint64_t most = 0;
     if (!checked_add(stored, ihdr.height, &stream) || !checked_mul(size, kMaxInflation, &most) || stream > most)
-        return PNG_READ_TRUNCATED;
+        return PngReadResult::Truncated;
     // Interlaced rows of fewer than 8 bits a sample are merged into bytes
     // that must start cleared.
     rows.assign(length, 0);
@@ -118,57 +119,58 @@ inline unsigned sample_at(const unsigned char* row, uint32_t x, unsigned depth)
 }
 
 template <class Image>
-int read_as(Image& image, const unsigned char* data, size_t size, const ReadLimits& limits,
-            int (*check_kind)(const spng_ihdr&),
-            int (*fill)(Image&, spng_ctx*, const spng_ihdr&, std::vector<unsigned char>&), int format = SPNG_FMT_PNG)
+PngReadResult read_as(Image& image, const unsigned char* data, size_t size, const ReadLimits& limits,
+                      PngReadResult (*check_kind)(const spng_ihdr&),
+                      PngReadResult (*fill)(Image&, spng_ctx*, const spng_ihdr&, std::vector<unsigned char>&),
+                      int format = SPNG_FMT_PNG)
 {
     image = Image{};
-    int result = PNG_READ_OK;
+    PngReadResult result = PngReadResult::Ok;
     try {
         SpngContext ctx;
         spng_ihdr ihdr{};
         result = open_png(ctx, ihdr, data, size, limits);
-        if (result == PNG_READ_OK)
+        if (result == PngReadResult::Ok)
             result = check_kind(ihdr);
         std::vector<unsigned char> rows;
-        if (result == PNG_READ_OK)
+        if (result == PngReadResult::Ok)
             result = decode_rows(ctx.get(), ihdr, size, rows, format);
-        if (result == PNG_READ_OK) {
+        if (result == PngReadResult::Ok) {
             image.width = ihdr.width;
             image.height = ihdr.height;
             result = fill(image, ctx.get(), ihdr, rows);
         }
     } catch (const std::bad_alloc&) {
-        result = PNG_READ_NO_MEMORY;
+        result = PngReadResult::NoMemory;
     } catch (const std::length_error&) {
-        result = PNG_READ_NO_MEMORY;
+        result = PngReadResult::NoMemory;
     }
-    if (result != PNG_READ_OK && result != PNG_READ_PARTIAL_ALPHA && result != PNG_READ_MASK_GREY_LEVEL)
+    if (result != PngReadResult::Ok && result != PngReadResult::PartialAlpha && result != PngReadResult::MaskGreyLevel)
         image = Image{};
     return result;
 }
 
-int indexed_kind(const spng_ihdr& ihdr)
+PngReadResult indexed_kind(const spng_ihdr& ihdr)
 {
     switch (ihdr.color_type) {
     case SPNG_COLOR_TYPE_INDEXED:
-        return PNG_READ_OK;
+        return PngReadResult::Ok;
     case SPNG_COLOR_TYPE_GRAYSCALE:
     case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
-        return PNG_READ_GREY;
+        return PngReadResult::Grey;
     default:
-        return PNG_READ_TRUE_COLOUR;
+        return PngReadResult::TrueColour;
     }
 }
 
-int fill_indexed(IndexedImage& image, spng_ctx* ctx, const spng_ihdr& ihdr, std::vector<unsigned char>& rows)
+PngReadResult fill_indexed(IndexedImage& image, spng_ctx* ctx, const spng_ihdr& ihdr, std::vector<unsigned char>& rows)
 {
     spng_plte plte{};
     int error = spng_get_plte(ctx, &plte);
     if (error != 0)
         return map_spng_error(error);
     if (plte.n_entries == 0 || plte.n_entries > 256)
-        return PNG_READ_CORRUPT;
+        return PngReadResult::Corrupt;
     image.colours = plte.n_entries;
     for (uint32_t i = 0; i < plte.n_entries; ++i) {
         image.palette[3 * i] = plte.entries[i].red;
@@ -183,105 +185,105 @@ int fill_indexed(IndexedImage& image, spng_ctx* ctx, const spng_ihdr& ihdr, std:
         for (uint32_t x = 0; x < ihdr.width; ++x) {
             const unsigned value = sample_at(row, x, ihdr.bit_depth);
             if (value >= image.colours)
-                return PNG_READ_INDEX_PAST_PALETTE;
+                return PngReadResult::IndexPastPalette;
             out[x] = static_cast<unsigned char>(value);
         }
     }
     spng_trns trns{};
     error = spng_get_trns(ctx, &trns);
     if (error == SPNG_ECHUNKAVAIL)
-        return PNG_READ_OK;
+        return PngReadResult::Ok;
     if (error != 0)
         return map_spng_error(error);
-    int result = PNG_READ_OK;
+    PngReadResult result = PngReadResult::Ok;
     for (uint32_t i = 0; i < trns.n_type3_entries && i < 256; ++i) {
         image.alpha[i] = trns.type3_alpha[i];
         if (trns.type3_alpha[i] != 0 && trns.type3_alpha[i] != 255)
-            result = PNG_READ_PARTIAL_ALPHA;
+            result = PngReadResult::PartialAlpha;
     }
     return result;
 }
 
-int mask_kind(const spng_ihdr& ihdr)
+PngReadResult mask_kind(const spng_ihdr& ihdr)
 {
-    return ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE ? PNG_READ_OK : PNG_READ_NOT_GREY;
+    return ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE ? PngReadResult::Ok : PngReadResult::NotGrey;
 }
 
-int fill_mask(MaskImage& mask, spng_ctx*, const spng_ihdr& ihdr, std::vector<unsigned char>& rows)
+PngReadResult fill_mask(MaskImage& mask, spng_ctx*, const spng_ihdr& ihdr, std::vector<unsigned char>& rows)
 {
     const unsigned white = (1u << ihdr.bit_depth) - 1;
     mask.transparent.resize(size_t(ihdr.width) * ihdr.height);
     const size_t row_bytes = rows.size() / ihdr.height;
-    int result = PNG_READ_OK;
+    PngReadResult result = PngReadResult::Ok;
     for (uint32_t y = 0; y < ihdr.height; ++y) {
         const unsigned char* row = rows.data() + y * row_bytes;
         unsigned char* out = mask.transparent.data() + size_t(y) * ihdr.width;
         for (uint32_t x = 0; x < ihdr.width; ++x) {
             const unsigned value = sample_at(row, x, ihdr.bit_depth);
             if (value != 0 && value != white)
-                result = PNG_READ_MASK_GREY_LEVEL;
+                result = PngReadResult::MaskGreyLevel;
             out[x] = 2 * value >= white ? 1 : 0;
         }
     }
     return result;
 }
 
-int any_kind(const spng_ihdr&)
+PngReadResult any_kind(const spng_ihdr&)
 {
-    return PNG_READ_OK;
+    return PngReadResult::Ok;
 }
 
-int fill_rgba(RgbaImage& image, spng_ctx*, const spng_ihdr&, std::vector<unsigned char>& rows)
+PngReadResult fill_rgba(RgbaImage& image, spng_ctx*, const spng_ihdr&, std::vector<unsigned char>& rows)
 {
     image.rgba.swap(rows);
-    return PNG_READ_OK;
+    return PngReadResult::Ok;
 }
 
 }  // namespace
 
-int read_indexed_png(IndexedImage& image, const unsigned char* data, size_t size, const ReadLimits& limits)
+PngReadResult read_indexed_png(IndexedImage& image, const unsigned char* data, size_t size, const ReadLimits& limits)
 {
     return read_as(image, data, size, limits, indexed_kind, fill_indexed);
 }
 
-int read_mask_png(MaskImage& mask, const unsigned char* data, size_t size, const ReadLimits& limits)
+PngReadResult read_mask_png(MaskImage& mask, const unsigned char* data, size_t size, const ReadLimits& limits)
 {
     return read_as(mask, data, size, limits, mask_kind, fill_mask);
 }
 
-int read_rgba_png(RgbaImage& image, const unsigned char* data, size_t size, const ReadLimits& limits)
+PngReadResult read_rgba_png(RgbaImage& image, const unsigned char* data, size_t size, const ReadLimits& limits)
 {
     return read_as(image, data, size, limits, any_kind, fill_rgba, SPNG_FMT_RGBA8);
 }
 
-const char* png_read_result_text(int result)
+const char* png_read_result_text(PngReadResult result)
 {
     switch (result) {
-    case PNG_READ_OK:
+    case PngReadResult::Ok:
         return "read";
-    case PNG_READ_NOT_PNG:
+    case PngReadResult::NotPng:
         return "not a PNG file";
-    case PNG_READ_TRUNCATED:
+    case PngReadResult::Truncated:
         return "the file is cut short";
-    case PNG_READ_CORRUPT:
+    case PngReadResult::Corrupt:
         return "damaged PNG data";
-    case PNG_READ_TOO_LARGE:
+    case PngReadResult::TooLarge:
         return "the picture is larger than allowed";
-    case PNG_READ_CHUNK_TOO_LARGE:
+    case PngReadResult::ChunkTooLarge:
         return "a text or profile chunk too large for the file";
-    case PNG_READ_TRUE_COLOUR:
+    case PngReadResult::TrueColour:
         return "true colour, not palette indices";
-    case PNG_READ_GREY:
+    case PngReadResult::Grey:
         return "grey levels, not palette indices";
-    case PNG_READ_NOT_GREY:
+    case PngReadResult::NotGrey:
         return "not a grey picture without alpha, as a mask must be";
-    case PNG_READ_INDEX_PAST_PALETTE:
+    case PngReadResult::IndexPastPalette:
         return "a pixel's index lies past the end of the palette";
-    case PNG_READ_PARTIAL_ALPHA:
+    case PngReadResult::PartialAlpha:
         return "a palette entry is partly transparent";
-    case PNG_READ_MASK_GREY_LEVEL:
+    case PngReadResult::MaskGreyLevel:
         return "a mask pixel is neither black nor white";
-    case PNG_READ_NO_MEMORY:
+    case PngReadResult::NoMemory:
         return "out of memory";
     default:
         return "unknown result";

@@ -21,14 +21,14 @@ int append_to_vector(spng_ctx*, void* user, void* src, size_t length)
     return append_png_bytes(user, static_cast<const unsigned char*>(src), length) == 0 ? 0 : SPNG_IO_ERROR;
 }
 
-int encode_result(int spng_error)
+PngWriteResult encode_result(int spng_error)
 {
     if (spng_error == 0)
-        return PNG_WRITE_OK;
+        return PngWriteResult::Ok;
     // zlib's set-up fails only for want of memory with the settings given here.
     if (spng_error == SPNG_EMEM || spng_error == SPNG_IO_ERROR || spng_error == SPNG_EZLIB_INIT)
-        return PNG_WRITE_NO_MEMORY;
-    return PNG_WRITE_LIBRARY_ERROR;
+        return PngWriteResult::NoMemory;
+    return PngWriteResult::LibraryError;
 }
 
 // zlib's window and memory level, as small as leave the compressed stream of
@@ -96,8 +96,8 @@ int set_compression(spng_ctx* ctx, int compression, int filter_choice, size_t st
 
 // Encodes `rows` (the PNG's samples, packed, `height` rows without filter
 // bytes) with the header, palette and transparency the caller has set on `ctx`.
-int encode(spng_ctx* ctx, std::vector<unsigned char>& png, const unsigned char* rows, size_t length,
-           uint32_t height, int compression)
+PngWriteResult encode(spng_ctx* ctx, std::vector<unsigned char>& png, const unsigned char* rows, size_t length,
+                      uint32_t height, int compression)
 {
     // libspng puts a filter byte before each row.
     int error = set_compression(ctx, compression, SPNG_DISABLE_FILTERING, length + height);
@@ -105,19 +105,19 @@ int encode(spng_ctx* ctx, std::vector<unsigned char>& png, const unsigned char* 
         error = spng_set_png_stream(ctx, append_to_vector, &png);
     if (error == 0)
         error = spng_encode_image(ctx, rows, length, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-    const int result = encode_result(error);
-    if (result != PNG_WRITE_OK)
+    const PngWriteResult result = encode_result(error);
+    if (result != PngWriteResult::Ok)
         png.clear();
     return result;
 }
 
 // An encoder with the picture's header set; null, with *result set, when
 // it cannot be made.
-SpngContext new_encoder(uint32_t width, uint32_t height, uint8_t bit_depth, uint8_t colour_type, int* result)
+SpngContext new_encoder(uint32_t width, uint32_t height, uint8_t bit_depth, uint8_t colour_type, PngWriteResult* result)
 {
     SpngContext ctx = new_spng_context(SPNG_CTX_ENCODER);
     if (!ctx) {
-        *result = PNG_WRITE_NO_MEMORY;
+        *result = PngWriteResult::NoMemory;
         return ctx;
     }
     spng_ihdr ihdr{};
@@ -126,7 +126,7 @@ SpngContext new_encoder(uint32_t width, uint32_t height, uint8_t bit_depth, uint
     ihdr.bit_depth = bit_depth;
     ihdr.color_type = colour_type;
     *result = encode_result(spng_set_ihdr(ctx.get(), &ihdr));
-    if (*result != PNG_WRITE_OK)
+    if (*result != PngWriteResult::Ok)
         ctx.reset();
     return ctx;
 }
@@ -187,28 +187,29 @@ int row_filter_choice(int filter)
     }
 }
 
-int row_result(const PngRowWriter* writer, int spng_error)
+PngWriteResult row_result(const PngRowWriter* writer, int spng_error)
 {
     if (spng_error != 0 && writer->sink_failed)
-        return PNG_WRITE_OUTPUT_FAILED;
+        return PngWriteResult::OutputFailed;
     return encode_result(spng_error);
 }
 
 }  // namespace
 
-int write_indexed_png(std::vector<unsigned char>& png, uint32_t width, uint32_t height, const unsigned char* index,
-                      const Rgb256& palette, int transparent_index, int compression)
+PngWriteResult write_indexed_png(std::vector<unsigned char>& png, uint32_t width, uint32_t height,
+                                 const unsigned char* index, const Rgb256& palette, int transparent_index,
+                                 int compression)
 {
     png.clear();
     if (!valid_size(width, height))
-        return PNG_WRITE_BAD_SIZE;
+        return PngWriteResult::BadSize;
     uint64_t pixels = 0;
     if (!checked_mul(width, height, &pixels, SIZE_MAX))
-        return PNG_WRITE_BAD_SIZE;
+        return PngWriteResult::BadSize;
     if (index == nullptr || transparent_index < kNoTransparentIndex || transparent_index > 255 ||
         !valid_compression(compression))
-        return PNG_WRITE_BAD_ARGUMENT;
-    int result = PNG_WRITE_OK;
+        return PngWriteResult::BadArgument;
+    PngWriteResult result = PngWriteResult::Ok;
     SpngContext ctx = new_encoder(width, height, 8, SPNG_COLOR_TYPE_INDEXED, &result);
     if (!ctx)
         return result;
@@ -218,25 +219,25 @@ int write_indexed_png(std::vector<unsigned char>& png, uint32_t width, uint32_t 
     return encode(ctx.get(), png, index, size_t(pixels), height, compression);
 }
 
-int write_mask_png(std::vector<unsigned char>& png, uint32_t width, uint32_t height, const unsigned char* transparent,
-                   int compression)
+PngWriteResult write_mask_png(std::vector<unsigned char>& png, uint32_t width, uint32_t height,
+                              const unsigned char* transparent, int compression)
 {
     png.clear();
     if (!valid_size(width, height))
-        return PNG_WRITE_BAD_SIZE;
+        return PngWriteResult::BadSize;
     const uint64_t row_bytes = (uint64_t{width} + 7) / 8;
     uint64_t length = 0;
     if (!checked_mul(row_bytes, height, &length, SIZE_MAX))
-        return PNG_WRITE_BAD_SIZE;
+        return PngWriteResult::BadSize;
     if (transparent == nullptr || !valid_compression(compression))
-        return PNG_WRITE_BAD_ARGUMENT;
+        return PngWriteResult::BadArgument;
     std::vector<unsigned char> rows;
     try {
         rows.assign(size_t(length), 0);
     } catch (const std::bad_alloc&) {
-        return PNG_WRITE_NO_MEMORY;
+        return PngWriteResult::NoMemory;
     } catch (const std::length_error&) {
-        return PNG_WRITE_NO_MEMORY;
+        return PngWriteResult::NoMemory;
     }
     // One bit a pixel, the leftmost in the top bit; each row starts a byte.
     for (uint32_t y = 0; y < height; ++y) {
@@ -246,7 +247,7 @@ int write_mask_png(std::vector<unsigned char>& png, uint32_t width, uint32_t hei
             if (in[x] != 0)
                 out[x / 8] |= static_cast<unsigned char>(0x80u >> (x % 8));
     }
-    int result = PNG_WRITE_OK;
+    PngWriteResult result = PngWriteResult::Ok;
     SpngContext ctx = new_encoder(width, height, 1, SPNG_COLOR_TYPE_GRAYSCALE, &result);
     if (!ctx)
         return result;
@@ -271,21 +272,21 @@ int append_png_bytes(void* user, const unsigned char* bytes, size_t length)
     return 0;
 }
 
-int png_rows_begin(PngRowWriter* writer, const PngRowHeader& header, PngByteSink sink, void* user)
+PngWriteResult png_rows_begin(PngRowWriter* writer, const PngRowHeader& header, PngByteSink sink, void* user)
 {
     writer->ctx.reset();
     writer->rows_left = 0;
     writer->sink = sink;
     writer->user = user;
     writer->sink_failed = false;
-    writer->result = PNG_WRITE_BAD_SIZE;
+    writer->result = PngWriteResult::BadSize;
     if (!valid_size(header.width, header.height))
         return writer->result;
     const unsigned channels = header.colour == PNG_COLOUR_INDEXED ? 1 : header.colour == PNG_COLOUR_RGB ? 3 : 4;
     uint64_t row_bytes = 0;
     if (!checked_mul(header.width, channels, &row_bytes, SIZE_MAX / 2))
         return writer->result;
-    writer->result = PNG_WRITE_BAD_ARGUMENT;
+    writer->result = PngWriteResult::BadArgument;
     const bool indexed = header.colour == PNG_COLOUR_INDEXED;
     if (sink == nullptr || header.colour < PNG_COLOUR_INDEXED || header.colour > PNG_COLOUR_RGBA ||
         header.filter < PNG_FILTER_ROWS_NONE || header.filter > PNG_FILTER_ROWS_SUB_UP ||
@@ -306,45 +307,46 @@ int png_rows_begin(PngRowWriter* writer, const PngRowHeader& header, PngByteSink
     if (error == 0)
         error = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     writer->result = row_result(writer, error);
-    if (writer->result != PNG_WRITE_OK)
+    if (writer->result != PngWriteResult::Ok)
         return writer->result;
     writer->ctx.reset(ctx.release());
     writer->row_bytes = size_t(row_bytes);
     writer->rows_left = header.height;
-    return PNG_WRITE_OK;
+    return PngWriteResult::Ok;
 }
 
-int png_rows_put(PngRowWriter* writer, const unsigned char* row)
+PngWriteResult png_rows_put(PngRowWriter* writer, const unsigned char* row)
 {
-    if (writer->result != PNG_WRITE_OK)
+    if (writer->result != PngWriteResult::Ok)
         return writer->result;
     if (row == nullptr || !writer->ctx || writer->rows_left == 0)
-        return PNG_WRITE_BAD_ARGUMENT;
+        return PngWriteResult::BadArgument;
     const int error = spng_encode_row(writer->ctx.get(), row, writer->row_bytes);
     --writer->rows_left;
     if (writer->sink_failed)
-        writer->result = PNG_WRITE_OUTPUT_FAILED;
+        writer->result = PngWriteResult::OutputFailed;
     else if (writer->rows_left == 0)  // the last row ends the image and, with it, the file
-        writer->result = error == SPNG_EOI ? PNG_WRITE_OK : row_result(writer, error == 0 ? SPNG_EINTERNAL : error);
+        writer->result =
+            error == SPNG_EOI ? PngWriteResult::Ok : row_result(writer, error == 0 ? SPNG_EINTERNAL : error);
     else
         writer->result = row_result(writer, error);
     return writer->result;
 }
 
-const char* png_write_result_text(int result)
+const char* png_write_result_text(PngWriteResult result)
 {
     switch (result) {
-    case PNG_WRITE_OK:
+    case PngWriteResult::Ok:
         return "written";
-    case PNG_WRITE_BAD_SIZE:
+    case PngWriteResult::BadSize:
         return "a width or height PNG cannot hold";
-    case PNG_WRITE_BAD_ARGUMENT:
+    case PngWriteResult::BadArgument:
         return "no pixels, a transparent index outside 0 to 255, or an unknown compression";
-    case PNG_WRITE_NO_MEMORY:
+    case PngWriteResult::NoMemory:
         return "out of memory";
-    case PNG_WRITE_LIBRARY_ERROR:
+    case PngWriteResult::LibraryError:
         return "the PNG library refused the picture";
-    case PNG_WRITE_OUTPUT_FAILED:
+    case PngWriteResult::OutputFailed:
         return "the output refused the bytes";
     default:
         return "unknown result";

@@ -21,14 +21,14 @@ struct spng_ctx;
 namespace pixfmt {
 
 // Result codes of the PNG writers.
-enum PngWriteResult : int {
-    PNG_WRITE_OK = 0,
-    PNG_WRITE_BAD_SIZE = 1,       // width or height 0 or over 2^31 - 1; nothing written
-    PNG_WRITE_BAD_ARGUMENT = 2,   // a null pixel array, a transparent index outside -1 to 255, or an
-                                  // unknown compression
-    PNG_WRITE_NO_MEMORY = 3,      // memory ran out; nothing written
-    PNG_WRITE_LIBRARY_ERROR = 4,  // libspng refused the picture (not expected for valid arguments)
-    PNG_WRITE_OUTPUT_FAILED = 5,  // the row writer's byte sink refused bytes; the file is incomplete
+enum class PngWriteResult {
+    Ok = 0,
+    BadSize = 1,       // width or height 0 or over 2^31 - 1; nothing written
+    BadArgument = 2,   // a null pixel array, a transparent index outside -1 to 255, or an
+                       // unknown compression
+    NoMemory = 3,      // memory ran out; nothing written
+    LibraryError = 4,  // libspng refused the picture (not expected for valid arguments)
+    OutputFailed = 5,  // the row writer's byte sink refused bytes; the file is incomplete
 };
 
 // How the rows are compressed. zlib spends about 15 ns a byte on sprite
@@ -52,18 +52,19 @@ constexpr int kNoTransparentIndex = -1;
 // chunk that makes that entry fully transparent and every other opaque.
 // `index` holds width x height palette indices, top row first; the pixels
 // meant to be transparent must hold `transparent_index`.
-//   PNG_WRITE_OK, or another PngWriteResult with `png` empty
-int write_indexed_png(std::vector<unsigned char>& png, uint32_t width, uint32_t height, const unsigned char* index,
-                      const Rgb256& palette, int transparent_index, int compression = PNG_STORED);
+//   PngWriteResult::Ok, or another PngWriteResult with `png` empty
+PngWriteResult write_indexed_png(std::vector<unsigned char>& png, uint32_t width, uint32_t height,
+                                 const unsigned char* index, const Rgb256& palette, int transparent_index,
+                                 int compression = PNG_STORED);
 
 // Writes a 1-bit grey PNG of the picture's transparency into `png` (as
 // write_indexed_png): `transparent` holds width x height bytes, top row
 // first, non-zero where the pixel is transparent (written white), 0 where it
 // is drawn (black). The decoders' alpha buffers (255 transparent, 0 drawn)
 // can be given as they are.
-//   PNG_WRITE_OK, or another PngWriteResult with `png` empty
-int write_mask_png(std::vector<unsigned char>& png, uint32_t width, uint32_t height,
-                   const unsigned char* transparent, int compression = PNG_STORED);
+//   PngWriteResult::Ok, or another PngWriteResult with `png` empty
+PngWriteResult write_mask_png(std::vector<unsigned char>& png, uint32_t width, uint32_t height,
+                              const unsigned char* transparent, int compression = PNG_STORED);
 
 // The pixels of the row writer.
 enum PngColourType : int {
@@ -93,7 +94,7 @@ struct PngRowHeader {
 };
 
 // Receives the file's bytes as the row writer makes them: returns 0 to go on,
-// anything else to stop the writing (PNG_WRITE_OUTPUT_FAILED).
+// anything else to stop the writing (PngWriteResult::OutputFailed).
 using PngByteSink = int (*)(void* user, const unsigned char* bytes, size_t length);
 
 // A PngByteSink that appends to the std::vector<unsigned char> `user` points to.
@@ -112,25 +113,25 @@ struct PngRowWriter {
     PngByteSink sink = nullptr;
     void* user = nullptr;
     bool sink_failed = false;
-    int result = PNG_WRITE_OK;  // the first failure; every later call returns it
+    PngWriteResult result = PngWriteResult::Ok;  // the first failure; every later call returns it
 };
 
 // Starts the file: the signature, IHDR, PLTE and tRNS reach the sink.
-//   PNG_WRITE_OK; PNG_WRITE_BAD_SIZE, PNG_WRITE_BAD_ARGUMENT (an unknown colour
+//   PngWriteResult::Ok; PngWriteResult::BadSize, PngWriteResult::BadArgument (an unknown colour
 //   type, filter or compression, a transparent index outside -1 to 255 or
 //   one given for a colour type other than indexed, no sink),
-//   PNG_WRITE_NO_MEMORY, PNG_WRITE_LIBRARY_ERROR, PNG_WRITE_OUTPUT_FAILED
-int png_rows_begin(PngRowWriter* writer, const PngRowHeader& header, PngByteSink sink, void* user);
+//   PngWriteResult::NoMemory, PngWriteResult::LibraryError, PngWriteResult::OutputFailed
+PngWriteResult png_rows_begin(PngRowWriter* writer, const PngRowHeader& header, PngByteSink sink, void* user);
 
 // Adds the next row, top row first: width x 1, 3 or 4 bytes as the colour
 // type says. The last row also ends the file (IEND).
-//   PNG_WRITE_OK; PNG_WRITE_BAD_ARGUMENT (no row, a row after the last, or a
-//   writer that was never begun), PNG_WRITE_NO_MEMORY, PNG_WRITE_OUTPUT_FAILED,
-//   PNG_WRITE_LIBRARY_ERROR, or the failure of an earlier call
-int png_rows_put(PngRowWriter* writer, const unsigned char* row);
+//   PngWriteResult::Ok; PngWriteResult::BadArgument (no row, a row after the last, or a
+//   writer that was never begun), PngWriteResult::NoMemory, PngWriteResult::OutputFailed,
+//   PngWriteResult::LibraryError, or the failure of an earlier call
+PngWriteResult png_rows_put(PngRowWriter* writer, const unsigned char* row);
 
 // A short English phrase for a PngWriteResult, for messages: "out of memory".
-const char* png_write_result_text(int result);
+const char* png_write_result_text(PngWriteResult result);
 
 }  // namespace pixfmt
 

@@ -9,6 +9,8 @@
 #include "tools/pixdump/extract/manifest.h"
 #include "tools/pixdump/pack/manifest_read.h"
 
+using pixdump::Manifest;
+
 namespace {
 
 bool same_entry(const MANIFEST_ENTRY& a, const MANIFEST_ENTRY& b)

@@ -17,6 +17,8 @@
 #include "tools/pixdump/pack/pack_pair.h"
 #include "tools/pixdump4/walk4.h"
 
+using pixdump::PairBuilder;
+
 namespace {
 
 using pixfmt::Picture;
@@ -245,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     }
 
     PairBuilder builder;
-    FUZZ_CHECK(start_pair_build(&builder, kind, uint32_t(made.size())) == PACK_BUILD_OK);
+    FUZZ_CHECK(start_pair_build(&builder, kind, uint32_t(made.size())) == pixdump::PackBuildResult::Ok);
     uint32_t pictures = 0;
     // Every other picture comes encoded already, as an entry kept from an
     // original pair does: the builder must make the same files of it.
@@ -258,17 +260,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
                 FUZZ_CHECK((four ? pixfmt::append_4bpp(m.picture, false, &encoded)
                                  : pixfmt::append_8bpp(m.picture, &encoded)) == pixfmt::EncodeResult::Ok);
                 FUZZ_CHECK(add_pair_encoded(&builder, encoded.data(), encoded.size(), m.tab_width, m.tab_height,
-                                            m.shares) == PACK_BUILD_OK);
+                                            m.shares) == pixdump::PackBuildResult::Ok);
             } else {
-                FUZZ_CHECK(add_pair_picture(&builder, m.picture, m.tab_width, m.tab_height, m.shares) == PACK_BUILD_OK);
+                FUZZ_CHECK(add_pair_picture(&builder, m.picture, m.tab_width, m.tab_height, m.shares) ==
+                           pixdump::PackBuildResult::Ok);
             }
             ++pictures;
         } else {
-            FUZZ_CHECK(add_pair_entry(&builder, m.status, m.offset, m.tab_width, m.tab_height) == PACK_BUILD_OK);
+            FUZZ_CHECK(add_pair_entry(&builder, m.status, m.offset, m.tab_width, m.tab_height) ==
+                       pixdump::PackBuildResult::Ok);
         }
     }
     pixfmt::Bytes tab;
-    FUZZ_CHECK(finish_pair_build(&builder, &tab) == PACK_BUILD_OK);
+    FUZZ_CHECK(finish_pair_build(&builder, &tab) == pixdump::PackBuildResult::Ok);
     FUZZ_CHECK(builder.pictures == pictures && builder.shared <= pictures);
     if (four)
         check_4bpp(made, builder, tab);

@@ -50,14 +50,14 @@ void check_indexed(const pixfmt::IndexedImage& image, bool read)
 void png_rgba(const uint8_t* raw, size_t size, const pixfmt::IndexedImage* indexed)
 {
     pixfmt::RgbaImage image;
-    const int result = pixfmt::read_rgba_png(image, raw, size, kLimits);
-    FUZZ_CHECK(result == pixfmt::PNG_READ_OK || result == pixfmt::PNG_READ_NOT_PNG ||
-               result == pixfmt::PNG_READ_TRUNCATED || result == pixfmt::PNG_READ_CORRUPT ||
-               result == pixfmt::PNG_READ_TOO_LARGE || result == pixfmt::PNG_READ_CHUNK_TOO_LARGE ||
-               result == pixfmt::PNG_READ_NO_MEMORY);
-    if (result != pixfmt::PNG_READ_OK) {
+    const auto result = pixfmt::read_rgba_png(image, raw, size, kLimits);
+    FUZZ_CHECK(result == pixfmt::PngReadResult::Ok || result == pixfmt::PngReadResult::NotPng ||
+               result == pixfmt::PngReadResult::Truncated || result == pixfmt::PngReadResult::Corrupt ||
+               result == pixfmt::PngReadResult::TooLarge || result == pixfmt::PngReadResult::ChunkTooLarge ||
+               result == pixfmt::PngReadResult::NoMemory);
+    if (result != pixfmt::PngReadResult::Ok) {
         FUZZ_CHECK(image.width == 0 && image.height == 0 && image.rgba.empty());
-        FUZZ_CHECK(indexed == nullptr || result == pixfmt::PNG_READ_NO_MEMORY);
+        FUZZ_CHECK(indexed == nullptr || result == pixfmt::PngReadResult::NoMemory);
         return;
     }
     FUZZ_CHECK(within_limits(image.width, image.height, image.rgba.size() / 4) && image.rgba.size() % 4 == 0);
@@ -77,42 +77,42 @@ void png_rgba(const uint8_t* raw, size_t size, const pixfmt::IndexedImage* index
     header.colour = pixfmt::PNG_COLOUR_RGBA;
     header.filter = pixfmt::PNG_FILTER_ROWS_SUB_UP;
     pixfmt::PngRowWriter writer;
-    int written = pixfmt::png_rows_begin(&writer, header, pixfmt::append_png_bytes, &png);
-    for (uint32_t y = 0; y < image.height && written == pixfmt::PNG_WRITE_OK; ++y)
+    auto written = pixfmt::png_rows_begin(&writer, header, pixfmt::append_png_bytes, &png);
+    for (uint32_t y = 0; y < image.height && written == pixfmt::PngWriteResult::Ok; ++y)
         written = pixfmt::png_rows_put(&writer, image.rgba.data() + size_t(y) * image.width * 4);
-    FUZZ_CHECK(written == pixfmt::PNG_WRITE_OK);
+    FUZZ_CHECK(written == pixfmt::PngWriteResult::Ok);
     pixfmt::RgbaImage again;
-    FUZZ_CHECK(pixfmt::read_rgba_png(again, png.data(), png.size(), kLimits) == pixfmt::PNG_READ_OK);
+    FUZZ_CHECK(pixfmt::read_rgba_png(again, png.data(), png.size(), kLimits) == pixfmt::PngReadResult::Ok);
     FUZZ_CHECK(again.rgba == image.rgba);
 }
 
 void png_indexed(const uint8_t* raw, size_t size)
 {
     pixfmt::IndexedImage image;
-    const int result = pixfmt::read_indexed_png(image, raw, size, kLimits);
-    FUZZ_CHECK(result >= pixfmt::PNG_READ_OK && result <= pixfmt::PNG_READ_NO_MEMORY);
-    FUZZ_CHECK(result != pixfmt::PNG_READ_NOT_GREY && result != pixfmt::PNG_READ_MASK_GREY_LEVEL);
-    const bool read = result == pixfmt::PNG_READ_OK || result == pixfmt::PNG_READ_PARTIAL_ALPHA;
+    const auto result = pixfmt::read_indexed_png(image, raw, size, kLimits);
+    FUZZ_CHECK(result >= pixfmt::PngReadResult::Ok && result <= pixfmt::PngReadResult::NoMemory);
+    FUZZ_CHECK(result != pixfmt::PngReadResult::NotGrey && result != pixfmt::PngReadResult::MaskGreyLevel);
+    const bool read = result == pixfmt::PngReadResult::Ok || result == pixfmt::PngReadResult::PartialAlpha;
     check_indexed(image, read);
     png_rgba(raw, size, read ? &image : nullptr);
     if (!read)
         return;
     std::vector<unsigned char> png;
     FUZZ_CHECK(pixfmt::write_indexed_png(png, image.width, image.height, image.index.data(), image.palette,
-                                         pixfmt::kNoTransparentIndex) == pixfmt::PNG_WRITE_OK);
+                                         pixfmt::kNoTransparentIndex) == pixfmt::PngWriteResult::Ok);
     pixfmt::IndexedImage again;
-    FUZZ_CHECK(pixfmt::read_indexed_png(again, png.data(), png.size(), kLimits) == pixfmt::PNG_READ_OK);
+    FUZZ_CHECK(pixfmt::read_indexed_png(again, png.data(), png.size(), kLimits) == pixfmt::PngReadResult::Ok);
     FUZZ_CHECK(again.index == image.index && again.palette == image.palette);
 }
 
 void png_mask(const uint8_t* raw, size_t size)
 {
     pixfmt::MaskImage mask;
-    const int result = pixfmt::read_mask_png(mask, raw, size, kLimits);
-    FUZZ_CHECK(result >= pixfmt::PNG_READ_OK && result <= pixfmt::PNG_READ_NO_MEMORY);
-    FUZZ_CHECK(result != pixfmt::PNG_READ_GREY && result != pixfmt::PNG_READ_TRUE_COLOUR &&
-               result != pixfmt::PNG_READ_PARTIAL_ALPHA && result != pixfmt::PNG_READ_INDEX_PAST_PALETTE);
-    if (result != pixfmt::PNG_READ_OK && result != pixfmt::PNG_READ_MASK_GREY_LEVEL) {
+    const auto result = pixfmt::read_mask_png(mask, raw, size, kLimits);
+    FUZZ_CHECK(result >= pixfmt::PngReadResult::Ok && result <= pixfmt::PngReadResult::NoMemory);
+    FUZZ_CHECK(result != pixfmt::PngReadResult::Grey && result != pixfmt::PngReadResult::TrueColour &&
+               result != pixfmt::PngReadResult::PartialAlpha && result != pixfmt::PngReadResult::IndexPastPalette);
+    if (result != pixfmt::PngReadResult::Ok && result != pixfmt::PngReadResult::MaskGreyLevel) {
         FUZZ_CHECK(mask.width == 0 && mask.height == 0 && mask.transparent.empty());
         return;
     }
@@ -120,29 +120,29 @@ void png_mask(const uint8_t* raw, size_t size)
     for (unsigned char t : mask.transparent)
         FUZZ_CHECK(t == 0 || t == 1);
     std::vector<unsigned char> png;
-    FUZZ_CHECK(pixfmt::write_mask_png(png, mask.width, mask.height, mask.transparent.data()) == pixfmt::PNG_WRITE_OK);
+    FUZZ_CHECK(pixfmt::write_mask_png(png, mask.width, mask.height, mask.transparent.data()) == pixfmt::PngWriteResult::Ok);
     pixfmt::MaskImage again;
-    FUZZ_CHECK(pixfmt::read_mask_png(again, png.data(), png.size(), kLimits) == pixfmt::PNG_READ_OK);
+    FUZZ_CHECK(pixfmt::read_mask_png(again, png.data(), png.size(), kLimits) == pixfmt::PngReadResult::Ok);
     FUZZ_CHECK(again.transparent == mask.transparent);
 }
 
 void bmp(const uint8_t* raw, size_t size)
 {
     pixfmt::IndexedImage image;
-    const int result = pixfmt::read_bmp8(image, raw, size, kLimits);
-    FUZZ_CHECK(result >= pixfmt::BMP_READ_OK && result <= pixfmt::BMP_READ_NO_MEMORY);
-    check_indexed(image, result == pixfmt::BMP_READ_OK);
+    const auto result = pixfmt::read_bmp8(image, raw, size, kLimits);
+    FUZZ_CHECK(result >= pixfmt::BmpReadResult::Ok && result <= pixfmt::BmpReadResult::NoMemory);
+    check_indexed(image, result == pixfmt::BmpReadResult::Ok);
     FUZZ_CHECK(image.alpha == pixfmt::opaque_alpha());
     pixfmt::RgbaImage rgba;
-    const int shown = pixfmt::read_rgba_bmp(rgba, raw, size, kLimits);
-    FUZZ_CHECK(shown >= pixfmt::BMP_READ_OK && shown <= pixfmt::BMP_READ_BITS && shown != pixfmt::BMP_READ_NOT_8BIT);
-    if (shown != pixfmt::BMP_READ_OK) {
+    const auto shown = pixfmt::read_rgba_bmp(rgba, raw, size, kLimits);
+    FUZZ_CHECK(shown >= pixfmt::BmpReadResult::Ok && shown <= pixfmt::BmpReadResult::Bits && shown != pixfmt::BmpReadResult::Not8bit);
+    if (shown != pixfmt::BmpReadResult::Ok) {
         FUZZ_CHECK(rgba.width == 0 && rgba.height == 0 && rgba.rgba.empty());
-        FUZZ_CHECK(result != pixfmt::BMP_READ_OK || shown == pixfmt::BMP_READ_NO_MEMORY);
+        FUZZ_CHECK(result != pixfmt::BmpReadResult::Ok || shown == pixfmt::BmpReadResult::NoMemory);
         return;
     }
     FUZZ_CHECK(within_limits(rgba.width, rgba.height, rgba.rgba.size() / 4) && rgba.rgba.size() % 4 == 0);
-    if (result != pixfmt::BMP_READ_OK)
+    if (result != pixfmt::BmpReadResult::Ok)
         return;
     FUZZ_CHECK(rgba.width == image.width && rgba.height == image.height);
     for (size_t i = 0; i < image.index.size(); ++i) {
@@ -171,10 +171,10 @@ void edited_colours(const fuzzsup::Bytes& file, int kind, const fuzzsup::Bytes* 
     pixfmt::EditedFile edited;
     pixfmt::EditedPictureFault fault;
     const bool partial = (flags & 16) != 0;
-    const int result = pixfmt::read_edited_file(file.data(), file.size(), kind, mask ? mask->data() : nullptr,
+    const auto result = pixfmt::read_edited_file(file.data(), file.size(), kind, mask ? mask->data() : nullptr,
                                                 mask ? mask->size() : 0, rules, &colours, partial, &edited, &fault);
-    FUZZ_CHECK(result >= pixfmt::EDITED_OK && result <= pixfmt::EDITED_NO_MEMORY);
-    if (result != pixfmt::EDITED_OK) {
+    FUZZ_CHECK(result >= pixfmt::EditedPictureResult::Ok && result <= pixfmt::EditedPictureResult::NoMemory);
+    if (result != pixfmt::EditedPictureResult::Ok) {
         FUZZ_CHECK(edited.picture.index.empty() && edited.colours.rgba.empty());
         return;
     }
@@ -226,13 +226,13 @@ void edited(const uint8_t* raw, size_t size)
         rules.bmp_transparent = flags & 4 ? 255 : 0;
         pixfmt::Picture picture;
         pixfmt::EditedPictureFault fault;
-        const int result = pixfmt::read_edited_picture(file.data(), file.size(), kind, mask ? mask->data() : nullptr,
+        const auto result = pixfmt::read_edited_picture(file.data(), file.size(), kind, mask ? mask->data() : nullptr,
                                                        mask ? mask->size() : 0, rules, &picture, &fault);
-        FUZZ_CHECK(result >= pixfmt::EDITED_OK && result <= pixfmt::EDITED_NO_MEMORY);
+        FUZZ_CHECK(result >= pixfmt::EditedPictureResult::Ok && result <= pixfmt::EditedPictureResult::NoMemory);
         FUZZ_CHECK(!pixfmt::edited_picture_fault_text(result, kind, fault, rules).empty());
         if (mask == nullptr)
-            FUZZ_CHECK(result != pixfmt::EDITED_MASK_UNREADABLE && result != pixfmt::EDITED_MASK_SIZE);
-        if (result != pixfmt::EDITED_OK) {
+            FUZZ_CHECK(result != pixfmt::EditedPictureResult::MaskUnreadable && result != pixfmt::EditedPictureResult::MaskSize);
+        if (result != pixfmt::EditedPictureResult::Ok) {
             FUZZ_CHECK(picture.width == 0 && picture.height == 0 && picture.index.empty() && picture.opaque.empty());
             return;
         }

@@ -50,7 +50,7 @@ Bytes pattern(uint32_t width, uint32_t height, unsigned colours)
     return index;
 }
 
-int read(const Bytes& bmp, IndexedImage& image, const ReadLimits& limits = kLimits)
+pixfmt::BmpReadResult read(const Bytes& bmp, IndexedImage& image, const ReadLimits& limits = kLimits)
 {
     return pixfmt::read_bmp8(image, bmp.data(), bmp.size(), limits);
 }
@@ -80,7 +80,7 @@ TEST(BmpRead, FilesTheToolsWriteReadBackTopRowFirst)
         index[0] = 200;  // top-left: shows the row order
         const Bytes bmp = testing_support::expected_bmp(int32_t(size.first), int32_t(size.second), index, pal6);
         IndexedImage image;
-        ASSERT_EQ(read(bmp, image), pixfmt::BMP_READ_OK);
+        ASSERT_EQ(read(bmp, image), pixfmt::BmpReadResult::Ok);
         expect_picture(image, size.first, size.second, index, rgb_palette(), 256);
     }
 }
@@ -102,7 +102,7 @@ TEST(BmpRead, FilesAsEditorsSaveThem)
         const Bytes index = pattern(c.width, c.height, c.colours);
         const Bytes bmp = pixfmt::bmp8_file(c.width, c.height, index, palette, c.colours, c.top_down, c.header);
         IndexedImage image;
-        ASSERT_EQ(read(bmp, image), pixfmt::BMP_READ_OK);
+        ASSERT_EQ(read(bmp, image), pixfmt::BmpReadResult::Ok);
         expect_picture(image, c.width, c.height, index, palette, c.colours);
     }
 }
@@ -116,27 +116,27 @@ TEST(BmpRead, ImpossibleOrUnsupportedFieldsAreNamed)
         size_t at;
         int size;  // 2 or 4 bytes
         uint32_t value;
-        int result;
+        pixfmt::BmpReadResult result;
     };
-    for (const Case& c : {Case{"signature", 0, 2, 'B' | 'A' << 8, pixfmt::BMP_READ_NOT_BMP},
-                          Case{"OS/2 header", 14, 4, 12, pixfmt::BMP_READ_HEADER_KIND},
-                          Case{"64-byte header", 14, 4, 64, pixfmt::BMP_READ_HEADER_KIND},
-                          Case{"two planes", 26, 2, 2, pixfmt::BMP_READ_BAD_HEADER},
-                          Case{"24 bits", 28, 2, 24, pixfmt::BMP_READ_NOT_8BIT},
-                          Case{"4 bits", 28, 2, 4, pixfmt::BMP_READ_NOT_8BIT},
-                          Case{"RLE4", 30, 4, 2, pixfmt::BMP_READ_RLE},
-                          Case{"bit fields", 30, 4, 3, pixfmt::BMP_READ_COMPRESSED},
-                          Case{"width 0", 18, 4, 0, pixfmt::BMP_READ_BAD_HEADER},
-                          Case{"negative width", 18, 4, uint32_t(-5), pixfmt::BMP_READ_BAD_HEADER},
-                          Case{"height 0", 22, 4, 0, pixfmt::BMP_READ_BAD_HEADER},
-                          Case{"most negative height", 22, 4, 0x80000000u, pixfmt::BMP_READ_BAD_HEADER},
-                          Case{"257 colours", 46, 4, 257, pixfmt::BMP_READ_BAD_HEADER},
-                          Case{"pixels inside the table", 10, 4, 117, pixfmt::BMP_READ_BAD_HEADER},
-                          Case{"pixels past the end", 10, 4, 119, pixfmt::BMP_READ_TRUNCATED},
-                          Case{"width 256", 18, 4, 256, pixfmt::BMP_READ_TOO_LARGE},
-                          Case{"height 256 top-down", 22, 4, uint32_t(-256), pixfmt::BMP_READ_TOO_LARGE},
-                          Case{"rows past the end", 22, 4, 4, pixfmt::BMP_READ_TRUNCATED},
-                          Case{"colours 0 means 256", 46, 4, 0, pixfmt::BMP_READ_BAD_HEADER}}) {
+    for (const Case& c : {Case{"signature", 0, 2, 'B' | 'A' << 8, pixfmt::BmpReadResult::NotBmp},
+                          Case{"OS/2 header", 14, 4, 12, pixfmt::BmpReadResult::HeaderKind},
+                          Case{"64-byte header", 14, 4, 64, pixfmt::BmpReadResult::HeaderKind},
+                          Case{"two planes", 26, 2, 2, pixfmt::BmpReadResult::BadHeader},
+                          Case{"24 bits", 28, 2, 24, pixfmt::BmpReadResult::Not8bit},
+                          Case{"4 bits", 28, 2, 4, pixfmt::BmpReadResult::Not8bit},
+                          Case{"RLE4", 30, 4, 2, pixfmt::BmpReadResult::Rle},
+                          Case{"bit fields", 30, 4, 3, pixfmt::BmpReadResult::Compressed},
+                          Case{"width 0", 18, 4, 0, pixfmt::BmpReadResult::BadHeader},
+                          Case{"negative width", 18, 4, uint32_t(-5), pixfmt::BmpReadResult::BadHeader},
+                          Case{"height 0", 22, 4, 0, pixfmt::BmpReadResult::BadHeader},
+                          Case{"most negative height", 22, 4, 0x80000000u, pixfmt::BmpReadResult::BadHeader},
+                          Case{"257 colours", 46, 4, 257, pixfmt::BmpReadResult::BadHeader},
+                          Case{"pixels inside the table", 10, 4, 117, pixfmt::BmpReadResult::BadHeader},
+                          Case{"pixels past the end", 10, 4, 119, pixfmt::BmpReadResult::Truncated},
+                          Case{"width 256", 18, 4, 256, pixfmt::BmpReadResult::TooLarge},
+                          Case{"height 256 top-down", 22, 4, uint32_t(-256), pixfmt::BmpReadResult::TooLarge},
+                          Case{"rows past the end", 22, 4, 4, pixfmt::BmpReadResult::Truncated},
+                          Case{"colours 0 means 256", 46, 4, 0, pixfmt::BmpReadResult::BadHeader}}) {
         Bytes bmp = good;
         if (c.size == 2)
             put_le16(bmp, c.at, uint16_t(c.value));
@@ -167,17 +167,17 @@ TEST(BmpRead, RunLengthEncodedRows)
     bmp.insert(bmp.end(), rows.begin(), rows.end());
     bmp[30] = 1;
     IndexedImage image;
-    ASSERT_EQ(read(bmp, image), pixfmt::BMP_READ_OK);
+    ASSERT_EQ(read(bmp, image), pixfmt::BmpReadResult::Ok);
     EXPECT_EQ(image.index, (Bytes{6, 7, 7, 7, 7, 3, 0, 4, 0, 0, 1, 1, 1, 2, 2}));
     struct Case {
         const char* what;
         size_t at;
         unsigned char value;
-        int result;
+        pixfmt::BmpReadResult result;
     } cases[] = {
-        {"an index past the table", 1, 16, pixfmt::BMP_READ_INDEX_PAST_TABLE},
-        {"a literal index past the table", 21, 16, pixfmt::BMP_READ_INDEX_PAST_TABLE},
-        {"no end of the picture", rows.size() - 1, 0, pixfmt::BMP_READ_TRUNCATED},
+        {"an index past the table", 1, 16, pixfmt::BmpReadResult::IndexPastTable},
+        {"a literal index past the table", 21, 16, pixfmt::BmpReadResult::IndexPastTable},
+        {"no end of the picture", rows.size() - 1, 0, pixfmt::BmpReadResult::Truncated},
     };
     for (const Case& c : cases) {
         Bytes broken = bmp;
@@ -185,7 +185,7 @@ TEST(BmpRead, RunLengthEncodedRows)
         EXPECT_EQ(read(broken, image), c.result) << c.what;
     }
     for (size_t cut = at; cut < bmp.size(); ++cut)
-        EXPECT_EQ(read(Bytes(bmp.begin(), bmp.begin() + long(cut)), image), pixfmt::BMP_READ_TRUNCATED) << cut;
+        EXPECT_EQ(read(Bytes(bmp.begin(), bmp.begin() + long(cut)), image), pixfmt::BmpReadResult::Truncated) << cut;
 }
 
 TEST(BmpRead, HugeSizesWithinTheLimitsAreTruncatedNotAllocated)
@@ -194,7 +194,7 @@ TEST(BmpRead, HugeSizesWithinTheLimitsAreTruncatedNotAllocated)
     put_le32(bmp, 18, 0x7FFFFFFF);
     put_le32(bmp, 22, 0x7FFFFFFF);
     IndexedImage image;
-    EXPECT_EQ(read(bmp, image, ReadLimits{0xFFFFFFFFu, 0xFFFFFFFFu}), pixfmt::BMP_READ_TRUNCATED);
+    EXPECT_EQ(read(bmp, image, ReadLimits{0xFFFFFFFFu, 0xFFFFFFFFu}), pixfmt::BmpReadResult::Truncated);
 }
 
 TEST(BmpRead, IndexPastTheColourTableIsRefused)
@@ -203,7 +203,7 @@ TEST(BmpRead, IndexPastTheColourTableIsRefused)
     index[14] = 16;
     const Bytes bmp = pixfmt::bmp8_file(5, 3, index, rgb_palette(), 16, true);
     IndexedImage image;
-    EXPECT_EQ(read(bmp, image), pixfmt::BMP_READ_INDEX_PAST_TABLE);
+    EXPECT_EQ(read(bmp, image), pixfmt::BmpReadResult::IndexPastTable);
     EXPECT_TRUE(image.index.empty());
 }
 
@@ -212,6 +212,6 @@ TEST(BmpRead, EveryShortenedFileIsTruncated)
     const Bytes bmp = pixfmt::bmp8_file(7, 3, pattern(7, 3, 16), rgb_palette(), 16, false);
     for (size_t length = 0; length < bmp.size(); ++length) {
         IndexedImage image;
-        ASSERT_EQ(pixfmt::read_bmp8(image, bmp.data(), length, kLimits), pixfmt::BMP_READ_TRUNCATED) << length;
+        ASSERT_EQ(pixfmt::read_bmp8(image, bmp.data(), length, kLimits), pixfmt::BmpReadResult::Truncated) << length;
     }
 }

@@ -155,8 +155,8 @@ TEST(EditedColours, IndicesWhereThePaletteIsKeptColoursWhereNot)
         pixfmt::EditedPictureFault fault;
         ASSERT_EQ(pixfmt::read_edited_file(c.file.data(), c.file.size(), c.kind, nullptr, 0, rules, &colours, false,
                                            &file, &fault),
-                  pixfmt::EDITED_OK)
-            << pixfmt::edited_picture_fault_text(pixfmt::EDITED_UNREADABLE, c.kind, fault, rules);
+                  pixfmt::EditedPictureResult::Ok)
+            << pixfmt::edited_picture_fault_text(pixfmt::EditedPictureResult::Unreadable, c.kind, fault, rules);
         ASSERT_EQ(file.form, c.form);
         if (c.form == EditedForm::Indices) {
             // indexed_variant draws every pixel; a BMP file's index 0 is transparent.
@@ -189,7 +189,7 @@ TEST(EditedColours, GreyLevelsAsColours)
     pixfmt::EditedPictureFault fault;
     ASSERT_EQ(pixfmt::read_edited_file(grey.data(), grey.size(), pixfmt::EDITED_PNG, nullptr, 0,
                                        pixfmt::EditedPictureRules{}, &colours, false, &file, &fault),
-              pixfmt::EDITED_OK);
+              pixfmt::EditedPictureResult::Ok);
     ASSERT_EQ(file.form, EditedForm::Colours);
     for (size_t i = 0; i < kPicture.index.size(); ++i)
         for (size_t c = 0; c < 4; ++c)
@@ -207,18 +207,18 @@ TEST(EditedColours, RefusalsWithoutThePaletteOrForPartialAlpha)
     const Bytes rgb = true_colour_png(kPicture, false);
     EXPECT_EQ(pixfmt::read_edited_file(rgb.data(), rgb.size(), pixfmt::EDITED_PNG, nullptr, 0, rules, nullptr, false,
                                        &file, &fault),
-              pixfmt::EDITED_UNREADABLE);
-    EXPECT_EQ(fault.detail, pixfmt::PNG_READ_TRUE_COLOUR);
+              pixfmt::EditedPictureResult::Unreadable);
+    EXPECT_EQ(fault.detail, static_cast<int>(pixfmt::PngReadResult::TrueColour));
     pixfmt::PngVariant partial = pixfmt::indexed_variant(kPicture, 8, 256);
     partial.trns.assign(256, 255);
     partial.trns[2] = 100;
     const Bytes png = pixfmt::png_variant(partial);
     EXPECT_EQ(pixfmt::read_edited_file(png.data(), png.size(), pixfmt::EDITED_PNG, nullptr, 0, rules, &colours, false,
                                        &file, &fault),
-              pixfmt::EDITED_PARTLY_TRANSPARENT);
+              pixfmt::EditedPictureResult::PartlyTransparent);
     ASSERT_EQ(pixfmt::read_edited_file(png.data(), png.size(), pixfmt::EDITED_PNG, nullptr, 0, rules, &colours, true,
                                        &file, &fault),
-              pixfmt::EDITED_OK);
+              pixfmt::EditedPictureResult::Ok);
     EXPECT_EQ(file.form, EditedForm::Colours);
     EXPECT_EQ(file.colours.rgba[4 * 3 + 3], 100);
 }
@@ -229,13 +229,13 @@ TEST(EditedColours, TrueColourBmpFaults)
     pixfmt::RgbaImage image;
     Bytes bmp = true_colour_bmp(kPicture, 24, false);
     bmp[28] = 16;
-    EXPECT_EQ(pixfmt::read_rgba_bmp(image, bmp.data(), bmp.size(), limits), pixfmt::BMP_READ_BITS);
+    EXPECT_EQ(pixfmt::read_rgba_bmp(image, bmp.data(), bmp.size(), limits), pixfmt::BmpReadResult::Bits);
     bmp = true_colour_bmp(kPicture, 32, false);
     bmp[54] = 0x1F;  // a red mask of 5 bits
-    EXPECT_EQ(pixfmt::read_rgba_bmp(image, bmp.data(), bmp.size(), limits), pixfmt::BMP_READ_COMPRESSED);
+    EXPECT_EQ(pixfmt::read_rgba_bmp(image, bmp.data(), bmp.size(), limits), pixfmt::BmpReadResult::Compressed);
     bmp = true_colour_bmp(kPicture, 32, false);
     for (size_t cut = 0; cut < bmp.size(); ++cut)
-        EXPECT_NE(pixfmt::read_rgba_bmp(image, bmp.data(), cut, limits), pixfmt::BMP_READ_OK) << cut;
+        EXPECT_NE(pixfmt::read_rgba_bmp(image, bmp.data(), cut, limits), pixfmt::BmpReadResult::Ok) << cut;
     EXPECT_TRUE(image.rgba.empty());
 }
 

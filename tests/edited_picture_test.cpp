@@ -28,7 +28,7 @@ pixfmt::EditedPictureRules rules(unsigned max_index = 255, int bmp_transparent =
 }
 
 struct Read {
-    int result;
+    pixfmt::EditedPictureResult result;
     Picture picture;
     std::string fault;
 };
@@ -45,7 +45,7 @@ Read read(const Bytes& file, int kind, const Bytes* mask, const pixfmt::EditedPi
 
 void expect_picture(const Read& got, const Picture& want, const std::string& what)
 {
-    ASSERT_EQ(got.result, pixfmt::EDITED_OK) << what << ": " << got.fault;
+    ASSERT_EQ(got.result, pixfmt::EditedPictureResult::Ok) << what << ": " << got.fault;
     EXPECT_EQ(got.picture.width, want.width) << what;
     EXPECT_EQ(got.picture.height, want.height) << what;
     EXPECT_EQ(got.picture.opaque, want.opaque) << what;
@@ -135,31 +135,31 @@ TEST(EditedPicture, FaultsAndWhatTheyName)
         int kind;
         const Bytes* mask;
         pixfmt::EditedPictureRules rules;
-        int result;
+        pixfmt::EditedPictureResult result;
         std::string fault;
     };
     pixfmt::EditedPictureRules small_limits;
     small_limits.limits = pixfmt::ReadLimits{255, 255};
     const Case cases[] = {
-        {"a grey picture", grey_png, pixfmt::EDITED_PNG, nullptr, rules(), pixfmt::EDITED_UNREADABLE,
+        {"a grey picture", grey_png, pixfmt::EDITED_PNG, nullptr, rules(), pixfmt::EditedPictureResult::Unreadable,
          "grey levels, not palette indices"},
-        {"a PNG read as a BMP", grey_png, pixfmt::EDITED_BMP, nullptr, rules(), pixfmt::EDITED_UNREADABLE,
+        {"a PNG read as a BMP", grey_png, pixfmt::EDITED_BMP, nullptr, rules(), pixfmt::EditedPictureResult::Unreadable,
          "not a BMP file"},
-        {"over the limits", tall_bmp, pixfmt::EDITED_BMP, nullptr, small_limits, pixfmt::EDITED_UNREADABLE,
+        {"over the limits", tall_bmp, pixfmt::EDITED_BMP, nullptr, small_limits, pixfmt::EditedPictureResult::Unreadable,
          "the picture is larger than allowed"},
-        {"an index over 3", small, pixfmt::EDITED_BMP, nullptr, rules(3), pixfmt::EDITED_INDEX_TOO_HIGH,
+        {"an index over 3", small, pixfmt::EDITED_BMP, nullptr, rules(3), pixfmt::EditedPictureResult::IndexTooHigh,
          "pixel (1, 1) is drawn with index 4; these pictures draw indices 0 to 3"},
-        {"a mask that is no grey PNG", small, pixfmt::EDITED_BMP, &small, rules(), pixfmt::EDITED_MASK_UNREADABLE,
+        {"a mask that is no grey PNG", small, pixfmt::EDITED_BMP, &small, rules(), pixfmt::EditedPictureResult::MaskUnreadable,
          "not a PNG file"},
-        {"a mask of the picture's size", small, pixfmt::EDITED_BMP, &grey_png, rules(), pixfmt::EDITED_OK, "read"},
-        {"a mask of another size", small, pixfmt::EDITED_BMP, &one_pixel, rules(), pixfmt::EDITED_MASK_SIZE,
+        {"a mask of the picture's size", small, pixfmt::EDITED_BMP, &grey_png, rules(), pixfmt::EditedPictureResult::Ok, "read"},
+        {"a mask of another size", small, pixfmt::EDITED_BMP, &one_pixel, rules(), pixfmt::EditedPictureResult::MaskSize,
          "the mask is 1 x 1, its picture 2 x 2"},
     };
     for (const Case& c : cases) {
         const Read got = read(c.file, c.kind, c.mask, c.rules);
         EXPECT_EQ(got.result, c.result) << c.what;
         EXPECT_EQ(got.fault, c.fault) << c.what;
-        if (c.result != pixfmt::EDITED_OK) {
+        if (c.result != pixfmt::EditedPictureResult::Ok) {
             EXPECT_EQ(got.picture.width, 0u) << c.what;
             EXPECT_TRUE(got.picture.index.empty() && got.picture.opaque.empty()) << c.what;
         }

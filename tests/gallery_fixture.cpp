@@ -65,7 +65,7 @@ int write_fixture(const std::string& dir)
                 if (!picture.opaque[i])
                     picture.index[i] = 0;
             if (pixfmt::write_indexed_png(png, e.width, e.height, picture.index.data(), palette, 0,
-                                          pixfmt::PNG_RUNS) != pixfmt::PNG_WRITE_OK) {
+                                          pixfmt::PNG_RUNS) != pixfmt::PngWriteResult::Ok) {
                 fprintf(stderr, "gallery_fixture: %s: not encoded\n", e.file);
                 return 1;
             }

@@ -105,7 +105,7 @@ void sort_palette(const TempDir& dir, const std::string& name)
 {
     const Bytes file = dir.read(name);
     pixfmt::IndexedImage image;
-    ASSERT_EQ(pixfmt::read_indexed_png(image, file.data(), file.size(), pixfmt::ReadLimits{}), pixfmt::PNG_READ_OK);
+    ASSERT_EQ(pixfmt::read_indexed_png(image, file.data(), file.size(), pixfmt::ReadLimits{}), pixfmt::PngReadResult::Ok);
     std::vector<unsigned> order(image.colours);
     std::iota(order.begin(), order.end(), 0u);
     const auto brightness = [&](unsigned i) {
@@ -263,8 +263,8 @@ TEST(PixdumpRoundTrip, ColoursOutsideThePaletteRefusedOrTakenToTheNearest)
     for (const std::string& name : names_in(dir, "before", ".bmp")) {
         pixfmt::IndexedImage was, now;
         const Bytes a = dir.read("before/" + name), b = dir.read("after/" + name);
-        ASSERT_EQ(pixfmt::read_bmp8(was, a.data(), a.size(), pixfmt::ReadLimits{}), pixfmt::BMP_READ_OK);
-        ASSERT_EQ(pixfmt::read_bmp8(now, b.data(), b.size(), pixfmt::ReadLimits{}), pixfmt::BMP_READ_OK);
+        ASSERT_EQ(pixfmt::read_bmp8(was, a.data(), a.size(), pixfmt::ReadLimits{}), pixfmt::BmpReadResult::Ok);
+        ASSERT_EQ(pixfmt::read_bmp8(now, b.data(), b.size(), pixfmt::ReadLimits{}), pixfmt::BmpReadResult::Ok);
         for (const Changed& c : changed)
             if (name == c.name)
                 was.index[size_t(c.y) * was.width + c.x] = static_cast<unsigned char>(nearest(pal, c.rgb));

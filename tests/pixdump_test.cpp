@@ -354,7 +354,7 @@ TEST(Pixdump, PngFilesHoldWhatWasDecoded)
         for (int k = 0; k < 4; ++k) {
             const Bytes png = dir.read("out/pic000" + std::to_string(k) + ".png");
             pixfmt::IndexedImage image;
-            ASSERT_EQ(pixfmt::read_indexed_png(image, png.data(), png.size(), pixfmt::ReadLimits{}), pixfmt::PNG_READ_OK);
+            ASSERT_EQ(pixfmt::read_indexed_png(image, png.data(), png.size(), pixfmt::ReadLimits{}), pixfmt::PngReadResult::Ok);
             const Picture& want = pictures[k];
             ASSERT_EQ(image.width, want.width);
             ASSERT_EQ(image.height, want.height);
@@ -374,7 +374,7 @@ TEST(Pixdump, PngFilesHoldWhatWasDecoded)
         }
         const Bytes mask_png = dir.read("out/pic0003.mask.png");
         pixfmt::MaskImage mask;
-        ASSERT_EQ(pixfmt::read_mask_png(mask, mask_png.data(), mask_png.size(), pixfmt::ReadLimits{}), pixfmt::PNG_READ_OK);
+        ASSERT_EQ(pixfmt::read_mask_png(mask, mask_png.data(), mask_png.size(), pixfmt::ReadLimits{}), pixfmt::PngReadResult::Ok);
         for (size_t i = 0; i < all.opaque.size(); ++i)
             EXPECT_EQ(mask.transparent[i], all.opaque[i] ? 0 : 1) << i;
         const std::string manifest = file_text(dir, "out/pixdump.json");
@@ -440,7 +440,7 @@ TEST(Pixdump, ExtractsAMixedPairWithItsManifest)
         const Bytes png = dir.read("pic0001.png");
         pixfmt::IndexedImage image;
         pixfmt::ReadLimits limits;
-        ASSERT_EQ(pixfmt::read_indexed_png(image, png.data(), png.size(), limits), pixfmt::PNG_READ_OK);
+        ASSERT_EQ(pixfmt::read_indexed_png(image, png.data(), png.size(), limits), pixfmt::PngReadResult::Ok);
         EXPECT_EQ(image.width, 24u);  // 20 raised to a multiple of 8
         EXPECT_EQ(image.alpha[255], 0);
         EXPECT_EQ(image.index[1], 1);  // row 0 draws every column from 0 to 19, row 1 every other
@@ -662,7 +662,7 @@ TEST(Pixdump, AnInterruptedRunLeavesNothingPartial)
                 const Bytes png = dir.read(name);
                 pixfmt::IndexedImage image;
                 EXPECT_EQ(pixfmt::read_indexed_png(image, png.data(), png.size(), pixfmt::ReadLimits{}),
-                          pixfmt::PNG_READ_OK)
+                          pixfmt::PngReadResult::Ok)
                     << name;
             }
         }

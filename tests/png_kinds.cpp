@@ -128,12 +128,12 @@ int write_row_kinds(const std::string& dir, const pixfmt::Rgb256& palette, FILE*
         header.compression = k.compression;
         std::vector<unsigned char> png;
         pixfmt::PngRowWriter writer;
-        int result = pixfmt::png_rows_begin(&writer, header, pixfmt::append_png_bytes, &png);
-        for (uint32_t y = 0; y < k.height && result == pixfmt::PNG_WRITE_OK; ++y)
+        auto result = pixfmt::png_rows_begin(&writer, header, pixfmt::append_png_bytes, &png);
+        for (uint32_t y = 0; y < k.height && result == pixfmt::PngWriteResult::Ok; ++y)
             result = pixfmt::png_rows_put(&writer, samples.data() + size_t(y) * k.width * channels);
         const std::string name = std::string("rows_") + colour_names[k.colour] + "_" + std::to_string(k.width) + "x" +
                                  std::to_string(k.height) + "_" + filter_names[k.filter] + ".png";
-        if (result != pixfmt::PNG_WRITE_OK) {
+        if (result != pixfmt::PngWriteResult::Ok) {
             printf("%s: %s\n", name.c_str(), pixfmt::png_write_result_text(result));
             return 1;
         }
@@ -181,7 +181,7 @@ int write_kinds(const std::string& dir)
         pixfmt::Picture picture = pixfmt::make_sprite(k.width, k.height, seed++);
         std::string name;
         std::vector<unsigned char> pixels;
-        int result;
+        pixfmt::PngWriteResult result;
         if (k.transparent == -2) {
             // Drawn and transparent pixels alike in every row; top-left transparent shows the row order.
             Bytes alpha(picture.opaque.size());
@@ -202,7 +202,7 @@ int write_kinds(const std::string& dir)
             result = pixfmt::write_indexed_png(png, k.width, k.height, pixels.data(), palette, k.transparent,
                                                k.compression);
         }
-        if (result != pixfmt::PNG_WRITE_OK) {
+        if (result != pixfmt::PngWriteResult::Ok) {
             printf("%s: %s\n", name.c_str(), pixfmt::png_write_result_text(result));
             fclose(out);
             return 1;
@@ -235,19 +235,19 @@ Bytes from_hex(const std::string& hex)
 
 // The words expected.txt uses for the readers' result codes.
 const std::map<std::string, int> kPngResults = {
-    {"ok", pixfmt::PNG_READ_OK},
-    {"true-colour", pixfmt::PNG_READ_TRUE_COLOUR},
-    {"grey", pixfmt::PNG_READ_GREY},
-    {"not-grey", pixfmt::PNG_READ_NOT_GREY},
-    {"partial-alpha", pixfmt::PNG_READ_PARTIAL_ALPHA},
-    {"grey-level", pixfmt::PNG_READ_MASK_GREY_LEVEL},
-    {"index-past-palette", pixfmt::PNG_READ_INDEX_PAST_PALETTE},
+    {"ok", static_cast<int>(pixfmt::PngReadResult::Ok)},
+    {"true-colour", static_cast<int>(pixfmt::PngReadResult::TrueColour)},
+    {"grey", static_cast<int>(pixfmt::PngReadResult::Grey)},
+    {"not-grey", static_cast<int>(pixfmt::PngReadResult::NotGrey)},
+    {"partial-alpha", static_cast<int>(pixfmt::PngReadResult::PartialAlpha)},
+    {"grey-level", static_cast<int>(pixfmt::PngReadResult::MaskGreyLevel)},
+    {"index-past-palette", static_cast<int>(pixfmt::PngReadResult::IndexPastPalette)},
 };
 const std::map<std::string, int> kBmpResults = {
-    {"ok", pixfmt::BMP_READ_OK},
-    {"not-8bit", pixfmt::BMP_READ_NOT_8BIT},
-    {"rle", pixfmt::BMP_READ_RLE},
-    {"index-past-table", pixfmt::BMP_READ_INDEX_PAST_TABLE},
+    {"ok", static_cast<int>(pixfmt::BmpReadResult::Ok)},
+    {"not-8bit", static_cast<int>(pixfmt::BmpReadResult::Not8bit)},
+    {"rle", static_cast<int>(pixfmt::BmpReadResult::Rle)},
+    {"index-past-table", static_cast<int>(pixfmt::BmpReadResult::IndexPastTable)},
 };
 
 // One line of expected.txt:
@@ -274,8 +274,8 @@ bool check_line(const std::string& dir, const std::string& line)
         std::string flags;
         words >> flags;
         pixfmt::MaskImage mask;
-        const int result = pixfmt::read_mask_png(mask, bytes.data(), bytes.size(), limits);
-        if (result != wanted->second) {
+        const auto result = pixfmt::read_mask_png(mask, bytes.data(), bytes.size(), limits);
+        if (static_cast<int>(result) != wanted->second) {
             printf("%s: mask reader gave \"%s\"\n", file.c_str(), pixfmt::png_read_result_text(result));
             return false;
         }
@@ -286,11 +286,13 @@ bool check_line(const std::string& dir, const std::string& line)
         return true;
     }
     pixfmt::IndexedImage image;
-    const int result = reader == "bmp" ? pixfmt::read_bmp8(image, bytes.data(), bytes.size(), limits)
-                                       : pixfmt::read_indexed_png(image, bytes.data(), bytes.size(), limits);
+    const int result = reader == "bmp"
+                           ? static_cast<int>(pixfmt::read_bmp8(image, bytes.data(), bytes.size(), limits))
+                           : static_cast<int>(pixfmt::read_indexed_png(image, bytes.data(), bytes.size(), limits));
     if (result != wanted->second) {
         printf("%s: %s reader gave \"%s\"\n", file.c_str(), reader.c_str(),
-               reader == "bmp" ? pixfmt::bmp_read_result_text(result) : pixfmt::png_read_result_text(result));
+               reader == "bmp" ? pixfmt::bmp_read_result_text(static_cast<pixfmt::BmpReadResult>(result))
+                               : pixfmt::png_read_result_text(static_cast<pixfmt::PngReadResult>(result)));
         return false;
     }
     uint32_t colours = 0;

@@ -96,16 +96,16 @@ Bytes written_png(const pixfmt::Picture& p, int transparent, int compression = p
     std::vector<unsigned char> png;
     EXPECT_EQ(pixfmt::write_indexed_png(png, p.width, p.height, p.index.data(), test_palette(), transparent,
                                         compression),
-              pixfmt::PNG_WRITE_OK);
+              pixfmt::PngWriteResult::Ok);
     return png;
 }
 
-int read_png(const Bytes& png, IndexedImage& image, const ReadLimits& limits = kLimits)
+pixfmt::PngReadResult read_png(const Bytes& png, IndexedImage& image, const ReadLimits& limits = kLimits)
 {
     return pixfmt::read_indexed_png(image, png.data(), png.size(), limits);
 }
 
-int read_mask(const Bytes& png, MaskImage& mask, const ReadLimits& limits = kLimits)
+pixfmt::PngReadResult read_mask(const Bytes& png, MaskImage& mask, const ReadLimits& limits = kLimits)
 {
     return pixfmt::read_mask_png(mask, png.data(), png.size(), limits);
 }
@@ -147,7 +147,7 @@ TEST(PngWrite, IndexedReadsBackWithPaletteAndOneTransparentEntry)
         EXPECT_EQ(png[ihdr.data_at + 12], 0);  // not interlaced
 
         IndexedImage image;
-        ASSERT_EQ(read_png(png, image), pixfmt::PNG_READ_OK);
+        ASSERT_EQ(read_png(png, image), pixfmt::PngReadResult::Ok);
         EXPECT_EQ(image.width, c.width);
         EXPECT_EQ(image.height, c.height);
         EXPECT_EQ(image.index, picture.index);
@@ -232,7 +232,7 @@ TEST(PngWrite, MaskIsOneBitGreyWhiteWhereTransparent)
         alpha[0] = 255;  // the top-left corner transparent whatever the sprite: row order shows
         flags[0] = 1;
         std::vector<unsigned char> png;
-        ASSERT_EQ(pixfmt::write_mask_png(png, size.first, size.second, alpha.data()), pixfmt::PNG_WRITE_OK);
+        ASSERT_EQ(pixfmt::write_mask_png(png, size.first, size.second, alpha.data()), pixfmt::PngWriteResult::Ok);
         const std::string types = chunk_types(png);
         EXPECT_EQ(types.substr(0, 14), "IHDR(13) IDAT(");
         const Chunk ihdr = chunks_of(png)[0];
@@ -240,7 +240,7 @@ TEST(PngWrite, MaskIsOneBitGreyWhiteWhereTransparent)
         EXPECT_EQ(png[ihdr.data_at + 9], 0);  // grey
 
         MaskImage mask;
-        ASSERT_EQ(read_mask(png, mask), pixfmt::PNG_READ_OK);
+        ASSERT_EQ(read_mask(png, mask), pixfmt::PngReadResult::Ok);
         EXPECT_EQ(mask.width, size.first);
         EXPECT_EQ(mask.height, size.second);
         EXPECT_EQ(mask.transparent, flags);
@@ -254,15 +254,16 @@ TEST(PngWrite, RefusesWhatNoFileCanHoldAndLeavesTheBufferEmpty)
     struct Case {
         uint32_t width, height;
         const unsigned char* pixels;
-        int transparent, compression, result;
+        int transparent, compression;
+        pixfmt::PngWriteResult result;
     };
-    for (const Case& c : {Case{0, 4, pixels.data(), 0, 0, pixfmt::PNG_WRITE_BAD_SIZE},
-                          Case{4, 0, pixels.data(), 0, 0, pixfmt::PNG_WRITE_BAD_SIZE},
-                          Case{0x80000000u, 1, pixels.data(), 0, 0, pixfmt::PNG_WRITE_BAD_SIZE},
-                          Case{4, 4, nullptr, 0, 0, pixfmt::PNG_WRITE_BAD_ARGUMENT},
-                          Case{4, 4, pixels.data(), 256, 0, pixfmt::PNG_WRITE_BAD_ARGUMENT},
-                          Case{4, 4, pixels.data(), -2, 0, pixfmt::PNG_WRITE_BAD_ARGUMENT},
-                          Case{4, 4, pixels.data(), 0, 3, pixfmt::PNG_WRITE_BAD_ARGUMENT}}) {
+    for (const Case& c : {Case{0, 4, pixels.data(), 0, 0, pixfmt::PngWriteResult::BadSize},
+                          Case{4, 0, pixels.data(), 0, 0, pixfmt::PngWriteResult::BadSize},
+                          Case{0x80000000u, 1, pixels.data(), 0, 0, pixfmt::PngWriteResult::BadSize},
+                          Case{4, 4, nullptr, 0, 0, pixfmt::PngWriteResult::BadArgument},
+                          Case{4, 4, pixels.data(), 256, 0, pixfmt::PngWriteResult::BadArgument},
+                          Case{4, 4, pixels.data(), -2, 0, pixfmt::PngWriteResult::BadArgument},
+                          Case{4, 4, pixels.data(), 0, 3, pixfmt::PngWriteResult::BadArgument}}) {
         std::vector<unsigned char> png(10, 1);
         EXPECT_EQ(pixfmt::write_indexed_png(png, c.width, c.height, c.pixels, palette, c.transparent, c.compression),
                   c.result);
@@ -309,13 +310,14 @@ RowPicture row_picture(uint32_t width, uint32_t height, int colour, const pixfmt
     return out;
 }
 
-int write_rows(const pixfmt::PngRowHeader& header, const std::vector<unsigned char>& samples, Bytes& png)
+pixfmt::PngWriteResult write_rows(const pixfmt::PngRowHeader& header, const std::vector<unsigned char>& samples,
+                                  Bytes& png)
 {
     png.clear();
     const size_t row = samples.size() / header.height;
     pixfmt::PngRowWriter writer;
-    int result = pixfmt::png_rows_begin(&writer, header, pixfmt::append_png_bytes, &png);
-    for (uint32_t y = 0; y < header.height && result == pixfmt::PNG_WRITE_OK; ++y)
+    auto result = pixfmt::png_rows_begin(&writer, header, pixfmt::append_png_bytes, &png);
+    for (uint32_t y = 0; y < header.height && result == pixfmt::PngWriteResult::Ok; ++y)
         result = pixfmt::png_rows_put(&writer, samples.data() + y * row);
     return result;
 }
@@ -338,16 +340,16 @@ TEST(PngRowWriter, EveryColourTypeFilterAndCompressionReadsBack)
                 header.filter = filter;
                 header.compression = compression;
                 Bytes png;
-                ASSERT_EQ(write_rows(header, picture.samples, png), pixfmt::PNG_WRITE_OK);
+                ASSERT_EQ(write_rows(header, picture.samples, png), pixfmt::PngWriteResult::Ok);
                 pixfmt::RgbaImage image;
-                ASSERT_EQ(pixfmt::read_rgba_png(image, png.data(), png.size(), kLimits), pixfmt::PNG_READ_OK);
+                ASSERT_EQ(pixfmt::read_rgba_png(image, png.data(), png.size(), kLimits), pixfmt::PngReadResult::Ok);
                 EXPECT_EQ(image.width, 13u);
                 EXPECT_EQ(image.height, 7u);
                 EXPECT_EQ(image.rgba, picture.rgba);
                 if (colour != pixfmt::PNG_COLOUR_INDEXED)
                     continue;
                 IndexedImage indexed;
-                ASSERT_EQ(pixfmt::read_indexed_png(indexed, png.data(), png.size(), kLimits), pixfmt::PNG_READ_OK);
+                ASSERT_EQ(pixfmt::read_indexed_png(indexed, png.data(), png.size(), kLimits), pixfmt::PngReadResult::Ok);
                 EXPECT_EQ(indexed.index, picture.samples);
                 EXPECT_EQ(indexed.palette, palette);
             }
@@ -362,16 +364,16 @@ TEST(PngRowWriter, RefusesBadHeadersRowsPastTheEndAndReportsTheSinksFailure)
         uint32_t width, height;
         int colour, filter, compression, transparent;
         bool sink;
-        int result;
+        pixfmt::PngWriteResult result;
     };
-    for (const Case& c : {Case{0, 4, 0, 0, 1, -1, true, pixfmt::PNG_WRITE_BAD_SIZE},
-                          Case{0x80000000u, 1, 1, 0, 1, -1, true, pixfmt::PNG_WRITE_BAD_SIZE},
-                          Case{4, 4, 3, 0, 1, -1, true, pixfmt::PNG_WRITE_BAD_ARGUMENT},
-                          Case{4, 4, 0, 4, 1, -1, true, pixfmt::PNG_WRITE_BAD_ARGUMENT},
-                          Case{4, 4, 0, 0, 3, -1, true, pixfmt::PNG_WRITE_BAD_ARGUMENT},
-                          Case{4, 4, 0, 0, 1, 256, true, pixfmt::PNG_WRITE_BAD_ARGUMENT},
-                          Case{4, 4, 1, 0, 1, 0, true, pixfmt::PNG_WRITE_BAD_ARGUMENT},
-                          Case{4, 4, 0, 0, 1, -1, false, pixfmt::PNG_WRITE_BAD_ARGUMENT}}) {
+    for (const Case& c : {Case{0, 4, 0, 0, 1, -1, true, pixfmt::PngWriteResult::BadSize},
+                          Case{0x80000000u, 1, 1, 0, 1, -1, true, pixfmt::PngWriteResult::BadSize},
+                          Case{4, 4, 3, 0, 1, -1, true, pixfmt::PngWriteResult::BadArgument},
+                          Case{4, 4, 0, 4, 1, -1, true, pixfmt::PngWriteResult::BadArgument},
+                          Case{4, 4, 0, 0, 3, -1, true, pixfmt::PngWriteResult::BadArgument},
+                          Case{4, 4, 0, 0, 1, 256, true, pixfmt::PngWriteResult::BadArgument},
+                          Case{4, 4, 1, 0, 1, 0, true, pixfmt::PngWriteResult::BadArgument},
+                          Case{4, 4, 0, 0, 1, -1, false, pixfmt::PngWriteResult::BadArgument}}) {
         pixfmt::PngRowHeader header;
         header.width = c.width;
         header.height = c.height;
@@ -388,7 +390,7 @@ TEST(PngRowWriter, RefusesBadHeadersRowsPastTheEndAndReportsTheSinksFailure)
     }
     pixfmt::PngRowWriter never_begun;
     const unsigned char row[12] = {};
-    EXPECT_EQ(pixfmt::png_rows_put(&never_begun, row), pixfmt::PNG_WRITE_BAD_ARGUMENT);
+    EXPECT_EQ(pixfmt::png_rows_put(&never_begun, row), pixfmt::PngWriteResult::BadArgument);
 
     pixfmt::PngRowHeader header;
     header.width = 4;
@@ -396,24 +398,24 @@ TEST(PngRowWriter, RefusesBadHeadersRowsPastTheEndAndReportsTheSinksFailure)
     header.colour = pixfmt::PNG_COLOUR_RGB;
     Bytes png;
     pixfmt::PngRowWriter writer;
-    ASSERT_EQ(pixfmt::png_rows_begin(&writer, header, pixfmt::append_png_bytes, &png), pixfmt::PNG_WRITE_OK);
-    EXPECT_EQ(pixfmt::png_rows_put(&writer, nullptr), pixfmt::PNG_WRITE_BAD_ARGUMENT);
-    EXPECT_EQ(pixfmt::png_rows_put(&writer, row), pixfmt::PNG_WRITE_OK);
-    EXPECT_EQ(pixfmt::png_rows_put(&writer, row), pixfmt::PNG_WRITE_OK);
-    EXPECT_EQ(pixfmt::png_rows_put(&writer, row), pixfmt::PNG_WRITE_BAD_ARGUMENT);  // past the last
+    ASSERT_EQ(pixfmt::png_rows_begin(&writer, header, pixfmt::append_png_bytes, &png), pixfmt::PngWriteResult::Ok);
+    EXPECT_EQ(pixfmt::png_rows_put(&writer, nullptr), pixfmt::PngWriteResult::BadArgument);
+    EXPECT_EQ(pixfmt::png_rows_put(&writer, row), pixfmt::PngWriteResult::Ok);
+    EXPECT_EQ(pixfmt::png_rows_put(&writer, row), pixfmt::PngWriteResult::Ok);
+    EXPECT_EQ(pixfmt::png_rows_put(&writer, row), pixfmt::PngWriteResult::BadArgument);  // past the last
     pixfmt::RgbaImage image;
-    EXPECT_EQ(pixfmt::read_rgba_png(image, png.data(), png.size(), kLimits), pixfmt::PNG_READ_OK);
+    EXPECT_EQ(pixfmt::read_rgba_png(image, png.data(), png.size(), kLimits), pixfmt::PngReadResult::Ok);
 
     // The sink refuses the header, or the image data, or the end.
     for (size_t room : {size_t(0), size_t(60), png.size() - 1}) {
         RoomSink sink{room, {}};
         ASSERT_EQ(pixfmt::png_rows_begin(&writer, header, room_sink, &sink),
-                  room == 0 ? pixfmt::PNG_WRITE_OUTPUT_FAILED : pixfmt::PNG_WRITE_OK);
-        int result = writer.result;
-        for (int y = 0; y < 2 && result == pixfmt::PNG_WRITE_OK; ++y)
+                  room == 0 ? pixfmt::PngWriteResult::OutputFailed : pixfmt::PngWriteResult::Ok);
+        pixfmt::PngWriteResult result = writer.result;
+        for (int y = 0; y < 2 && result == pixfmt::PngWriteResult::Ok; ++y)
             result = pixfmt::png_rows_put(&writer, row);
-        EXPECT_EQ(result, pixfmt::PNG_WRITE_OUTPUT_FAILED) << room;
-        EXPECT_EQ(pixfmt::png_rows_put(&writer, row), pixfmt::PNG_WRITE_OUTPUT_FAILED) << room;
+        EXPECT_EQ(result, pixfmt::PngWriteResult::OutputFailed) << room;
+        EXPECT_EQ(pixfmt::png_rows_put(&writer, row), pixfmt::PngWriteResult::OutputFailed) << room;
     }
 }
 
@@ -473,10 +475,10 @@ TEST(PngRead, AnyColourTypeAsAViewerShowsIt)
         const Bytes png = pixfmt::png_variant(v);
         ASSERT_FALSE(png.empty());
         pixfmt::RgbaImage image;
-        ASSERT_EQ(pixfmt::read_rgba_png(image, png.data(), png.size(), kLimits), pixfmt::PNG_READ_OK);
+        ASSERT_EQ(pixfmt::read_rgba_png(image, png.data(), png.size(), kLimits), pixfmt::PngReadResult::Ok);
         EXPECT_EQ(image.rgba, rgba);
         // Cut short: refused, nothing kept.
-        EXPECT_EQ(pixfmt::read_rgba_png(image, png.data(), png.size() - 20, kLimits), pixfmt::PNG_READ_TRUNCATED);
+        EXPECT_EQ(pixfmt::read_rgba_png(image, png.data(), png.size() - 20, kLimits), pixfmt::PngReadResult::Truncated);
         EXPECT_TRUE(image.rgba.empty());
     }
 }
@@ -498,7 +500,7 @@ TEST(PngRead, IndexedAtEveryBitDepthInterlacedOrNot)
         PngVariant v = pixfmt::indexed_variant(picture, c.depth, c.colours);
         v.interlaced = c.interlaced;
         IndexedImage image;
-        ASSERT_EQ(read_png(pixfmt::png_variant(v), image), pixfmt::PNG_READ_OK);
+        ASSERT_EQ(read_png(pixfmt::png_variant(v), image), pixfmt::PngReadResult::Ok);
         EXPECT_EQ(image.width, c.width);
         EXPECT_EQ(image.height, c.height);
         EXPECT_EQ(image.index, picture.index);
@@ -515,11 +517,11 @@ TEST(PngRead, TransparencyPerEntryAndPartlyTransparentEntriesReported)
     const pixfmt::Picture picture = pattern(6, 4, 16);
     struct Case {
         Bytes trns;
-        int result;
+        pixfmt::PngReadResult result;
     };
-    for (const Case& c : {Case{{0}, pixfmt::PNG_READ_OK}, Case{{255, 255, 0, 255, 0}, pixfmt::PNG_READ_OK},
-                          Case{{255, 128}, pixfmt::PNG_READ_PARTIAL_ALPHA},
-                          Case{Bytes(16, 1), pixfmt::PNG_READ_PARTIAL_ALPHA}}) {
+    for (const Case& c : {Case{{0}, pixfmt::PngReadResult::Ok}, Case{{255, 255, 0, 255, 0}, pixfmt::PngReadResult::Ok},
+                          Case{{255, 128}, pixfmt::PngReadResult::PartialAlpha},
+                          Case{Bytes(16, 1), pixfmt::PngReadResult::PartialAlpha}}) {
         PngVariant v = pixfmt::indexed_variant(picture, 4, 16);
         v.trns = c.trns;
         IndexedImage image;
@@ -536,12 +538,12 @@ TEST(PngRead, IndexedReaderRefusesOtherKindsNamingThem)
     struct Case {
         const char* what;
         int colour_type, depth;
-        int result;
+        pixfmt::PngReadResult result;
     };
-    for (const Case& c : {Case{"RGB", 2, 8, pixfmt::PNG_READ_TRUE_COLOUR},
-                          Case{"RGBA 16", 6, 16, pixfmt::PNG_READ_TRUE_COLOUR},
-                          Case{"grey 8", 0, 8, pixfmt::PNG_READ_GREY}, Case{"grey 1", 0, 1, pixfmt::PNG_READ_GREY},
-                          Case{"grey alpha", 4, 8, pixfmt::PNG_READ_GREY}}) {
+    for (const Case& c : {Case{"RGB", 2, 8, pixfmt::PngReadResult::TrueColour},
+                          Case{"RGBA 16", 6, 16, pixfmt::PngReadResult::TrueColour},
+                          Case{"grey 8", 0, 8, pixfmt::PngReadResult::Grey}, Case{"grey 1", 0, 1, pixfmt::PngReadResult::Grey},
+                          Case{"grey alpha", 4, 8, pixfmt::PngReadResult::Grey}}) {
         PngVariant v;
         v.width = 3;
         v.height = 2;
@@ -562,7 +564,7 @@ TEST(PngRead, IndexPastThePaletteIsRefused)
     picture.index[7] = 4;  // the palette has entries 0 to 3
     const Bytes png = pixfmt::png_variant(pixfmt::indexed_variant(picture, 4, 4));
     IndexedImage image;
-    EXPECT_EQ(read_png(png, image), pixfmt::PNG_READ_INDEX_PAST_PALETTE);
+    EXPECT_EQ(read_png(png, image), pixfmt::PngReadResult::IndexPastPalette);
     EXPECT_TRUE(empty_image(image));
 }
 
@@ -570,14 +572,14 @@ TEST(PngRead, SizeOverTheCallersLimitsIsRefused)
 {
     const Bytes png = written_png(pattern(200, 30, 256), 0);
     IndexedImage image;
-    EXPECT_EQ(read_png(png, image, ReadLimits{200, 30}), pixfmt::PNG_READ_OK);
-    EXPECT_EQ(read_png(png, image, ReadLimits{199, 30}), pixfmt::PNG_READ_TOO_LARGE);
+    EXPECT_EQ(read_png(png, image, ReadLimits{200, 30}), pixfmt::PngReadResult::Ok);
+    EXPECT_EQ(read_png(png, image, ReadLimits{199, 30}), pixfmt::PngReadResult::TooLarge);
     EXPECT_TRUE(empty_image(image));
-    EXPECT_EQ(read_png(png, image, ReadLimits{200, 29}), pixfmt::PNG_READ_TOO_LARGE);
+    EXPECT_EQ(read_png(png, image, ReadLimits{200, 29}), pixfmt::PngReadResult::TooLarge);
     MaskImage mask;
     std::vector<unsigned char> mask_png;
-    ASSERT_EQ(pixfmt::write_mask_png(mask_png, 200, 30, Bytes(6000, 1).data()), pixfmt::PNG_WRITE_OK);
-    EXPECT_EQ(read_mask(mask_png, mask, ReadLimits{199, 30}), pixfmt::PNG_READ_TOO_LARGE);
+    ASSERT_EQ(pixfmt::write_mask_png(mask_png, 200, 30, Bytes(6000, 1).data()), pixfmt::PngWriteResult::Ok);
+    EXPECT_EQ(read_mask(mask_png, mask, ReadLimits{199, 30}), pixfmt::PngReadResult::TooLarge);
 }
 
 TEST(PngRead, HeaderClaimingMoreRowsThanTheDataCanHoldIsRefusedBeforeAllocating)
@@ -589,8 +591,8 @@ TEST(PngRead, HeaderClaimingMoreRowsThanTheDataCanHoldIsRefusedBeforeAllocating)
     put_be32(png, ihdr.data_at + 4, 60000);
     fix_crc(png, ihdr);
     IndexedImage image;
-    EXPECT_EQ(read_png(png, image, ReadLimits{65535, 65535}), pixfmt::PNG_READ_TRUNCATED);
-    EXPECT_EQ(read_png(png, image), pixfmt::PNG_READ_TOO_LARGE);
+    EXPECT_EQ(read_png(png, image, ReadLimits{65535, 65535}), pixfmt::PngReadResult::Truncated);
+    EXPECT_EQ(read_png(png, image), pixfmt::PngReadResult::TooLarge);
 }
 
 TEST(PngRead, EveryFileShortenedBeforeTheEndChunkIsTruncated)
@@ -600,7 +602,7 @@ TEST(PngRead, EveryFileShortenedBeforeTheEndChunkIsTruncated)
     // before it is whole and checked.
     for (size_t length = 0; length < png.size() - 4; ++length) {
         IndexedImage image;
-        ASSERT_EQ(pixfmt::read_indexed_png(image, png.data(), length, kLimits), pixfmt::PNG_READ_TRUNCATED)
+        ASSERT_EQ(pixfmt::read_indexed_png(image, png.data(), length, kLimits), pixfmt::PngReadResult::Truncated)
             << length;
         EXPECT_TRUE(empty_image(image));
     }
@@ -615,7 +617,7 @@ TEST(PngRead, DamageInAnyChunkIsCorruptAndNotPngIsNamed)
             Bytes png = good;
             png[at] ^= 0x10;
             IndexedImage image;
-            EXPECT_EQ(read_png(png, image), pixfmt::PNG_READ_CORRUPT) << c.type << " byte " << at;
+            EXPECT_EQ(read_png(png, image), pixfmt::PngReadResult::Corrupt) << c.type << " byte " << at;
         }
     }
     // A zlib stream damaged under a valid CRC.
@@ -625,12 +627,12 @@ TEST(PngRead, DamageInAnyChunkIsCorruptAndNotPngIsNamed)
     png[idat.data_at] ^= 0x0F;
     fix_crc(png, idat);
     IndexedImage image;
-    EXPECT_EQ(read_png(png, image), pixfmt::PNG_READ_CORRUPT);
+    EXPECT_EQ(read_png(png, image), pixfmt::PngReadResult::Corrupt);
 
     Bytes not_png = good;
     not_png[1] = 'Q';
-    EXPECT_EQ(read_png(not_png, image), pixfmt::PNG_READ_NOT_PNG);
-    EXPECT_EQ(pixfmt::read_indexed_png(image, nullptr, 0, kLimits), pixfmt::PNG_READ_TRUNCATED);
+    EXPECT_EQ(read_png(not_png, image), pixfmt::PngReadResult::NotPng);
+    EXPECT_EQ(pixfmt::read_indexed_png(image, nullptr, 0, kLimits), pixfmt::PngReadResult::Truncated);
 }
 
 TEST(PngRead, MaskOfAnyGreyDepthBlackDrawnWhiteTransparent)
@@ -638,16 +640,16 @@ TEST(PngRead, MaskOfAnyGreyDepthBlackDrawnWhiteTransparent)
     struct Case {
         int colour_type, depth;
         uint16_t white, other;
-        int result;
+        pixfmt::PngReadResult result;
     };
-    for (const Case& c : {Case{0, 1, 1, 0, pixfmt::PNG_READ_OK}, Case{0, 2, 3, 0, pixfmt::PNG_READ_OK},
-                          Case{0, 4, 15, 0, pixfmt::PNG_READ_OK}, Case{0, 8, 255, 0, pixfmt::PNG_READ_OK},
-                          Case{0, 16, 65535, 0, pixfmt::PNG_READ_OK},
-                          Case{0, 8, 255, 128, pixfmt::PNG_READ_MASK_GREY_LEVEL},
-                          Case{0, 8, 255, 127, pixfmt::PNG_READ_MASK_GREY_LEVEL},
-                          Case{0, 2, 3, 2, pixfmt::PNG_READ_MASK_GREY_LEVEL},
-                          Case{4, 8, 255, 0, pixfmt::PNG_READ_NOT_GREY}, Case{2, 8, 255, 0, pixfmt::PNG_READ_NOT_GREY},
-                          Case{3, 1, 1, 0, pixfmt::PNG_READ_NOT_GREY}}) {
+    for (const Case& c : {Case{0, 1, 1, 0, pixfmt::PngReadResult::Ok}, Case{0, 2, 3, 0, pixfmt::PngReadResult::Ok},
+                          Case{0, 4, 15, 0, pixfmt::PngReadResult::Ok}, Case{0, 8, 255, 0, pixfmt::PngReadResult::Ok},
+                          Case{0, 16, 65535, 0, pixfmt::PngReadResult::Ok},
+                          Case{0, 8, 255, 128, pixfmt::PngReadResult::MaskGreyLevel},
+                          Case{0, 8, 255, 127, pixfmt::PngReadResult::MaskGreyLevel},
+                          Case{0, 2, 3, 2, pixfmt::PngReadResult::MaskGreyLevel},
+                          Case{4, 8, 255, 0, pixfmt::PngReadResult::NotGrey}, Case{2, 8, 255, 0, pixfmt::PngReadResult::NotGrey},
+                          Case{3, 1, 1, 0, pixfmt::PngReadResult::NotGrey}}) {
         SCOPED_TRACE("type " + std::to_string(c.colour_type) + " depth " + std::to_string(c.depth) + " other " +
                      std::to_string(c.other));
         const uint32_t width = 11, height = 3;
@@ -670,7 +672,7 @@ TEST(PngRead, MaskOfAnyGreyDepthBlackDrawnWhiteTransparent)
             v.palette = {0, 0, 0, 255, 255, 255};
         MaskImage mask;
         ASSERT_EQ(read_mask(pixfmt::png_variant(v), mask), c.result);
-        if (c.result == pixfmt::PNG_READ_NOT_GREY) {
+        if (c.result == pixfmt::PngReadResult::NotGrey) {
             EXPECT_TRUE(mask.transparent.empty());
             continue;
         }
@@ -683,11 +685,14 @@ TEST(PngRead, MaskOfAnyGreyDepthBlackDrawnWhiteTransparent)
 TEST(PngRead, EveryResultHasItsOwnPhrase)
 {
     std::vector<std::string> seen;
-    for (int r = pixfmt::PNG_READ_OK; r <= pixfmt::PNG_READ_NO_MEMORY; ++r) {
-        const std::string text = pixfmt::png_read_result_text(r);
+    for (int r = static_cast<int>(pixfmt::PngReadResult::Ok); r <= static_cast<int>(pixfmt::PngReadResult::NoMemory);
+         ++r) {
+        const std::string text = pixfmt::png_read_result_text(static_cast<pixfmt::PngReadResult>(r));
         EXPECT_NE(text, "unknown result") << r;
         EXPECT_EQ(std::count(seen.begin(), seen.end(), text), 0) << text;
         seen.push_back(text);
     }
-    EXPECT_STREQ(pixfmt::png_read_result_text(pixfmt::PNG_READ_NO_MEMORY + 1), "unknown result");
+    EXPECT_STREQ(pixfmt::png_read_result_text(
+                     static_cast<pixfmt::PngReadResult>(static_cast<int>(pixfmt::PngReadResult::NoMemory) + 1)),
+                 "unknown result");
 }

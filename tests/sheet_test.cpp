@@ -370,7 +370,7 @@ TEST(SheetPixels, PicturesNumbersCheckerboardAndFrames)
     EXPECT_EQ(drawing_of(pngs[0]), kSmallSheet);
     // Room in the palette: an indexed file.
     pixfmt::IndexedImage indexed;
-    EXPECT_EQ(pixfmt::read_indexed_png(indexed, pngs[0].data(), pngs[0].size(), kSheetLimits), pixfmt::PNG_READ_OK);
+    EXPECT_EQ(pixfmt::read_indexed_png(indexed, pngs[0].data(), pngs[0].size(), kSheetLimits), pixfmt::PngReadResult::Ok);
     // The same pictures with their transparent pixels marked by index 0, which they do not draw, and
     // not by a mask: the same file.
     std::vector<SheetPicture> marked = pair.pictures;
@@ -496,7 +496,7 @@ TEST(SheetWriterFailures, PicturesThatDoNotMatchTheirCellsAndOutputThatFails)
                                &failure),
                   SheetWriteResult::PngFailed);
         EXPECT_EQ(failure.sheet, 0u);
-        EXPECT_EQ(failure.png_result, pixfmt::PNG_WRITE_OUTPUT_FAILED);
+        EXPECT_EQ(failure.png_result, pixfmt::PngWriteResult::OutputFailed);
     }
 }
 

@@ -40,7 +40,7 @@ inline std::vector<std::string> sheet_drawing(const std::vector<unsigned char>& 
 {
     pixfmt::RgbaImage image;
     const pixfmt::ReadLimits limits{preview::kMaxSheetSide, preview::kMaxSheetSide};
-    if (pixfmt::read_rgba_png(image, png.data(), png.size(), limits) != pixfmt::PNG_READ_OK)
+    if (pixfmt::read_rgba_png(image, png.data(), png.size(), limits) != pixfmt::PngReadResult::Ok)
         return {};
     std::vector<std::string> rows;
     for (uint32_t y = 0; y < image.height; ++y) {

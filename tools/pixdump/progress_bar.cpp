@@ -4,6 +4,8 @@
 
 #include "common/console.h"
 
+using pixdump::ProgressBar;
+
 ProgressBar progress_start(uint64_t total, bool enabled, FILE* stream)
 {
     ProgressBar bar;

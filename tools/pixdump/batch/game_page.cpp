@@ -8,6 +8,8 @@
 #include "tools/pixdump/extract/output_names.h"
 #include "tools/pixdump/preview/gallery.h"
 
+using pixdump::Manifest;
+
 namespace batch {
 
 namespace {

@@ -11,6 +11,8 @@
 #include "tools/pixdump/extract/output_names.h"
 #include "tools/pixdump/preview/gallery.h"
 
+using pixdump::Manifest;
+
 namespace batch {
 
 namespace fs = std::filesystem;

@@ -135,7 +135,7 @@ void encode_png(ENCODE_JOB* job, const ENCODE_SETTINGS& settings, ENCODE_WORKSPA
     job->result = encode_picture_png(job->width, job->height, job->indices.data(), job->mask.data(),
                                      job->background, job->preferred, *settings.scaled, settings.compression,
                                      &workspace->scratch, &job->png);
-    if (job->result != pixfmt::PNG_WRITE_OK)
+    if (job->result != static_cast<int>(pixfmt::PngWriteResult::Ok))
         job->outcome = JobOutcome::CannotEncode;
     else if (!job->png.mask_png.empty())
         job->mask_name = picture_name(job->entry.number, settings.digits, ".mask.png");

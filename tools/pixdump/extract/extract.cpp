@@ -61,7 +61,7 @@ constexpr size_t kManifestBlock = 64 * 1024;
 // The pair's INF file, when there is one, for --group and the manifest.
 //   0 read or none; 1 --inf names no file, or the file cannot be read; 2
 //   --group without an INF file (each reported)
-int read_pair_inf(const pixdump::ExtractOptions& options, const OpenedPair& pair, std::string* path, LEVSPRITESINF* table,
+int read_pair_inf(const pixdump::ExtractOptions& options, const pixdump::OpenedPair& pair, std::string* path, LEVSPRITESINF* table,
                   std::vector<unsigned char>* tail)
 {
     switch (pixdump::find_inf(options.inf, pair.files.base, path)) {
@@ -82,8 +82,8 @@ int read_pair_inf(const pixdump::ExtractOptions& options, const OpenedPair& pair
 
 // The pictures of group `group` of the INF file: the range actordump
 // reports for it.
-int group_selection(const pixdump::ExtractOptions& options, const OpenedPair& pair, const std::string& inf,
-                    const LEVSPRITESINF& table, Selection* selection)
+int group_selection(const pixdump::ExtractOptions& options, const pixdump::OpenedPair& pair, const std::string& inf,
+                    const LEVSPRITESINF& table, pixdump::Selection* selection)
 {
     if (options.group >= table.count) {
         modern::report_usage(kProgram, "--group " + std::to_string(options.group) + ": " + inf + " has " +
@@ -123,9 +123,9 @@ std::string working_folder(const std::string& dir)
 
 struct EXTRACT_RUN {
     const pixdump::ExtractOptions* options = nullptr;
-    const OpenedPair* pair = nullptr;
-    const PaletteFile* palette = nullptr;
-    Selection selection;
+    const pixdump::OpenedPair* pair = nullptr;
+    const pixdump::PaletteFile* palette = nullptr;
+    pixdump::Selection selection;
     bool png = true;
     int digits = 4;
     OutputBatch made;                 // the files this run created
@@ -137,11 +137,11 @@ struct EXTRACT_RUN {
     SHARED_OFFSETS offsets;
     ENCODE_POOL pool;
     size_t max_jobs = 1;
-    ProgressBar bar;
+    pixdump::ProgressBar bar;
     bool failed = false;
     uint64_t written = 0;
     uint64_t skipped = 0;
-    DamageReport damage;
+    pixdump::DamageReport damage;
     pixdump::ExtractTally* tally = nullptr;  // the caller's, when given
     std::vector<preview::GalleryEntry> gallery;  // the selected entries, with --gallery
 };
@@ -270,7 +270,7 @@ void write_encoded(EXTRACT_RUN* run, ENCODE_JOB* job)
     case JobOutcome::CannotEncode:
         if (run->png)
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its PNG file",
-                pixfmt::png_write_result_text(job->result));
+                pixfmt::png_write_result_text(static_cast<pixfmt::PngWriteResult>(job->result)));
         else
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its BMP file",
                 job->result == BMP_NO_MEMORY ? "out of memory" : "a size BMP cannot hold");
@@ -439,7 +439,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     }
     if (const int failed = parse_pictures_option(options.pictures, &run.selection))
         return failed;
-    OpenedPair pair;
+    pixdump::OpenedPair pair;
     std::string palette_path;
     if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
         return failed;
@@ -455,7 +455,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     } else if (!selection_fits_pair(run.selection, pair.count, pair.files.tab, "--pictures " + options.pictures)) {
         return PIXDUMP_EXIT_FAILED;
     }
-    PaletteFile palette;
+    pixdump::PaletteFile palette;
     if (load_palette(palette_path, options.full_range, &palette) != 0)
         return PIXDUMP_EXIT_FAILED;
     run.palette = &palette;

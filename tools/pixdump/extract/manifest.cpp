@@ -75,7 +75,7 @@ bool stamp_input(const std::string& path, INPUT_STAMP* stamp)
     return true;
 }
 
-bool collect_offsets(OpenedPair* pair, SHARED_OFFSETS* offsets)
+bool collect_offsets(pixdump::OpenedPair* pair, SHARED_OFFSETS* offsets)
 {
     std::vector<uint64_t>& keys = offsets->keys;
     const auto key = [](uint32_t offset, uint32_t number) { return uint64_t(offset) << 32 | number; };

@@ -89,7 +89,7 @@ struct SHARED_OFFSETS {
 
 // The keys of every entry the pair's TAB holds.
 //   true; false when memory cannot be had (reported)
-bool collect_offsets(OpenedPair* pair, SHARED_OFFSETS* offsets);
+bool collect_offsets(pixdump::OpenedPair* pair, SHARED_OFFSETS* offsets);
 
 // The entry's "shares": the first earlier entry with its offset, or -1.
 int64_t shared_with(const SHARED_OFFSETS& offsets, const PAIR_ENTRY& entry);

@@ -75,14 +75,14 @@ int encode_picture_png(uint32_t width, uint32_t height, const unsigned char* ind
     const unsigned char* rows = indices;
     if (out->transparent >= 0 && out->transparent != background) {
         if (!resize_checked(*scratch, pixels))
-            return pixfmt::PNG_WRITE_NO_MEMORY;
+            return static_cast<int>(pixfmt::PngWriteResult::NoMemory);
         const unsigned char t = static_cast<unsigned char>(out->transparent);
         for (size_t i = 0; i < pixels; ++i)
             (*scratch)[i] = mask[i] != 0 ? t : indices[i];
         rows = scratch->data();
     }
-    const int result = pixfmt::write_indexed_png(out->png, width, height, rows, palette, out->transparent, compression);
-    if (result != pixfmt::PNG_WRITE_OK || !has_transparent || out->transparent >= 0)
-        return result;
-    return pixfmt::write_mask_png(out->mask_png, width, height, mask, compression);
+    const auto result = pixfmt::write_indexed_png(out->png, width, height, rows, palette, out->transparent, compression);
+    if (result != pixfmt::PngWriteResult::Ok || !has_transparent || out->transparent >= 0)
+        return static_cast<int>(result);
+    return static_cast<int>(pixfmt::write_mask_png(out->mask_png, width, height, mask, compression));
 }

@@ -94,12 +94,12 @@ int add_picture(PackRun* run, const PlannedEntry& planned, const pixfmt::Picture
     }
     if (run->refused)
         return PIXDUMP_EXIT_OK;
-    const int added = add_pair_picture(&run->builder, picture, tab_width, tab_height, planned.shares);
-    if (added == PACK_BUILD_OK)
+    const auto added = add_pair_picture(&run->builder, picture, tab_width, tab_height, planned.shares);
+    if (added == PackBuildResult::Ok)
         return PIXDUMP_EXIT_OK;
     progress_erase(&run->bar);
     modern::report(kProgram, path, "cannot be packed",
-                   added == PACK_BUILD_TOO_LARGE ? "the pixel file would grow past what a TAB's offsets reach"
+                   added == PackBuildResult::TooLarge ? "the pixel file would grow past what a TAB's offsets reach"
                                                  : "out of memory");
     return PIXDUMP_EXIT_FAILED;
 }
@@ -111,14 +111,15 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
     const PictureFiles* files = picture_files_of(run->files, number);
     std::string name;
     int kind = PICTURE_FILE_PNG;
-    const int choice =
-        files == nullptr ? PICTURE_NONE : choose_picture_file(run->dir, *files, run->preferred, &name, &kind);
-    if (choice == PICTURE_NONE) {
+    const PictureChoice choice = files == nullptr
+                                     ? PictureChoice::None
+                                     : choose_picture_file(run->dir, *files, run->preferred, &name, &kind);
+    if (choice == PictureChoice::None) {
         progress_erase(&run->bar);
         report_missing(*run, number, digits);
         return PIXDUMP_EXIT_FAILED;
     }
-    if (choice == PICTURE_AMBIGUOUS) {
+    if (choice == PictureChoice::Ambiguous) {
         progress_erase(&run->bar);
         modern::report(kProgram, output_path(run->dir, files->png), "cannot be packed",
                        files->bmp + " is there too, written at the same time; remove the one not to pack");
@@ -174,7 +175,7 @@ int keep_entry(PackRun* run, uint32_t number)
     const ReferencePair& original = run->original;
     const PAIR_ENTRY& e = original.entries[number];
     const int64_t shares = run->plan[number].shares;
-    int added = PACK_BUILD_OK;
+    PackBuildResult added = PackBuildResult::Ok;
     const auto encoded = original.encoded.find(number);
     const auto decoded = original.pictures.find(number);
     if (encoded != original.encoded.end()) {
@@ -189,11 +190,11 @@ int keep_entry(PackRun* run, uint32_t number)
         added = add_pair_entry(&run->builder, without_picture(e.status), e.offset, field_or_0(e.width),
                                field_or_0(e.height));
     }
-    if (added == PACK_BUILD_OK)
+    if (added == PackBuildResult::Ok)
         return PIXDUMP_EXIT_OK;
     progress_erase(&run->bar);
     modern::report(kProgram, original.files.pixel, "cannot keep entry " + std::to_string(number),
-                   added == PACK_BUILD_TOO_LARGE ? "the pixel file would grow past what a TAB's offsets reach"
+                   added == PackBuildResult::TooLarge ? "the pixel file would grow past what a TAB's offsets reach"
                                                  : "out of memory");
     return PIXDUMP_EXIT_FAILED;
 }
@@ -219,7 +220,7 @@ int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
     for (const PlannedEntry& planned : run->plan)
         pictures += planned.source == Source::File ? 1 : 0;
     const int digits = name_digits(uint32_t(run->plan.size()));
-    if (start_pair_build(&run->builder, run->kind, uint32_t(run->plan.size())) != PACK_BUILD_OK) {
+    if (start_pair_build(&run->builder, run->kind, uint32_t(run->plan.size())) != PackBuildResult::Ok) {
         modern::report_system(kProgram, run->pixel_path, "cannot be made", ENOMEM);
         return PIXDUMP_EXIT_FAILED;
     }
@@ -238,7 +239,7 @@ int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
         case Source::NoPicture:
             if (!run->refused && add_pair_entry(&run->builder, planned.status, planned.offset,
                                                 field_or_0(planned.width),
-                                                field_or_0(planned.height)) != PACK_BUILD_OK) {
+                                                field_or_0(planned.height)) != PackBuildResult::Ok) {
                 progress_erase(&run->bar);
                 modern::report_system(kProgram, run->tab_path, "cannot be made", ENOMEM);
                 failed = PIXDUMP_EXIT_FAILED;
@@ -254,7 +255,7 @@ int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
         return PIXDUMP_EXIT_FAILED;
     }
     report_remapped(run->tally);
-    if (finish_pair_build(&run->builder, tab) != PACK_BUILD_OK) {
+    if (finish_pair_build(&run->builder, tab) != PackBuildResult::Ok) {
         modern::report_system(kProgram, run->tab_path, "cannot be made", ENOMEM);
         return PIXDUMP_EXIT_FAILED;
     }

@@ -26,16 +26,19 @@ std::string palette_phrase(const ColourRules& rules)
     return rules.palette_name;
 }
 
-void report_unreadable(const PictureFile& file, const ColourRules& rules, int result,
+void report_unreadable(const PictureFile& file, const ColourRules& rules, pixfmt::EditedPictureResult result,
                        const pixfmt::EditedPictureFault& fault)
 {
-    const bool mask_fault = result == pixfmt::EDITED_MASK_UNREADABLE || result == pixfmt::EDITED_MASK_SIZE;
+    const bool mask_fault =
+        result == pixfmt::EditedPictureResult::MaskUnreadable || result == pixfmt::EditedPictureResult::MaskSize;
     const bool png = file.kind == pixfmt::EDITED_PNG;
-    const bool too_large = result == pixfmt::EDITED_UNREADABLE &&
-                           fault.detail == (png ? int(pixfmt::PNG_READ_TOO_LARGE) : int(pixfmt::BMP_READ_TOO_LARGE));
-    const bool colours = result == pixfmt::EDITED_UNREADABLE &&
-                         (png ? fault.detail == pixfmt::PNG_READ_TRUE_COLOUR || fault.detail == pixfmt::PNG_READ_GREY
-                              : fault.detail == pixfmt::BMP_READ_NOT_8BIT);
+    const bool too_large = result == pixfmt::EditedPictureResult::Unreadable &&
+                           fault.detail ==
+                               (png ? int(pixfmt::PngReadResult::TooLarge) : int(pixfmt::BmpReadResult::TooLarge));
+    const bool colours = result == pixfmt::EditedPictureResult::Unreadable &&
+                         (png ? fault.detail == int(pixfmt::PngReadResult::TrueColour) ||
+                                    fault.detail == int(pixfmt::PngReadResult::Grey)
+                              : fault.detail == int(pixfmt::BmpReadResult::Not8bit));
     std::string why = pixfmt::edited_picture_fault_text(result, file.kind, fault, rules.read);
     if (too_large)
         why = "over " + std::to_string(rules.read.limits.max_width) +
@@ -48,7 +51,7 @@ void report_unreadable(const PictureFile& file, const ColourRules& rules, int re
                    : "; pack matches colours to the pair's palette, and " + rules.palette_name +
                          " is found neither where extract read it nor beside the pictures: copy it beside them, or name "
                                                  "the original pair with --base PAIR to read the one beside it";
-    else if (result == pixfmt::EDITED_PARTLY_TRANSPARENT)
+    else if (result == pixfmt::EditedPictureResult::PartlyTransparent)
         why += "; --remap nearest draws those of opacity 128 and above";
     if (rules.bar != nullptr)
         progress_erase(rules.bar);
@@ -62,12 +65,12 @@ CheckResult check_picture(const PictureFile& file, const ColourRules& rules, con
 {
     pixfmt::EditedFile edited;
     pixfmt::EditedPictureFault fault;
-    const int read = pixfmt::read_edited_file(file.bytes, file.size, file.kind, file.mask, file.mask_size, rules.read,
+    const auto read = pixfmt::read_edited_file(file.bytes, file.size, file.kind, file.mask, file.mask_size, rules.read,
                                               rules.pair_colours, rules.remap == pixfmt::Remap::Nearest, &edited,
                                               &fault);
-    if (read != pixfmt::EDITED_OK) {
+    if (read != pixfmt::EditedPictureResult::Ok) {
         report_unreadable(file, rules, read, fault);
-        return read == pixfmt::EDITED_NO_MEMORY ? CheckResult::Failed : CheckResult::Refused;
+        return read == pixfmt::EditedPictureResult::NoMemory ? CheckResult::Failed : CheckResult::Refused;
     }
     if (edited.form == pixfmt::EditedForm::Indices) {
         *picture = std::move(edited.picture);

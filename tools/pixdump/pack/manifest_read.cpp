@@ -10,6 +10,7 @@
 namespace {
 
 using nlohmann::json;
+using pixdump::Manifest;
 using pixdump::ManifestRead;
 
 // Deeper than any manifest: nothing past it is kept.

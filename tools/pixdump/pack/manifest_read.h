@@ -29,12 +29,12 @@
 // more is refused before it is built.
 constexpr uint32_t kMaxManifestEntries = 1u << 20;
 
+namespace pixdump {
+
 struct Manifest {
     MANIFEST_HEAD head;
     std::vector<MANIFEST_ENTRY> entries;  // in order: entries[k].entry.number is k
 };
-
-namespace pixdump {
 
 // Results of parse_manifest.
 enum class ManifestRead {
@@ -51,7 +51,7 @@ enum class ManifestRead {
 // otherwise *problem names the field and what is wrong with it
 // ("entries[3].width: 300 is over 255") or where the JSON breaks. More than
 // `max_entries` entries are refused.
-pixdump::ManifestRead parse_manifest(const unsigned char* data, size_t size, Manifest* manifest,
+pixdump::ManifestRead parse_manifest(const unsigned char* data, size_t size, pixdump::Manifest* manifest,
                                      std::string* problem, size_t max_entries = kMaxManifestEntries);
 
 #endif

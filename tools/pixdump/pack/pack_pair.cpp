@@ -5,6 +5,10 @@
 #include <new>
 #include <stdexcept>
 
+using pixdump::PackBuildResult;
+using pixdump::PackedEntry;
+using pixdump::PairBuilder;
+
 namespace {
 
 // The 8bpp readers take a pixel file of up to 32 bits of length; the 4bpp
@@ -50,7 +54,7 @@ int64_t kept_offset(int kind, const PackedEntry& entry, uint64_t length)
 
 }  // namespace
 
-int start_pair_build(PairBuilder* builder, int kind, uint32_t count)
+PackBuildResult start_pair_build(PairBuilder* builder, int kind, uint32_t count)
 {
     builder->kind = kind;
     builder->count = count;
@@ -64,31 +68,31 @@ int start_pair_build(PairBuilder* builder, int kind, uint32_t count)
         builder->pixels = pixfmt::PixelFile(static_cast<uint16_t>(word));
         builder->entries.reserve(count);
     } catch (const std::bad_alloc&) {
-        return PACK_BUILD_NO_MEMORY;
+        return PackBuildResult::NoMemory;
     } catch (const std::length_error&) {
-        return PACK_BUILD_NO_MEMORY;
+        return PackBuildResult::NoMemory;
     }
-    return PACK_BUILD_OK;
+    return PackBuildResult::Ok;
 }
 
-int add_pair_picture(PairBuilder* builder, const pixfmt::Picture& picture, uint32_t tab_width,
-                     uint32_t tab_height, int64_t shares)
+PackBuildResult add_pair_picture(PairBuilder* builder, const pixfmt::Picture& picture, uint32_t tab_width,
+                                 uint32_t tab_height, int64_t shares)
 {
     builder->scratch.clear();
     const pixfmt::EncodeResult encoded = builder->kind == PAIR_KIND_4BPP ? pixfmt::append_4bpp(picture, false, &builder->scratch)
                                                         : pixfmt::append_8bpp(picture, &builder->scratch);
     if (encoded != pixfmt::EncodeResult::Ok) {
         builder->encode_result = encoded;
-        return encoded == pixfmt::EncodeResult::NoMemory ? PACK_BUILD_NO_MEMORY : PACK_BUILD_BAD_PICTURE;
+        return encoded == pixfmt::EncodeResult::NoMemory ? PackBuildResult::NoMemory : PackBuildResult::BadPicture;
     }
     return add_pair_encoded(builder, builder->scratch.data(), builder->scratch.size(), tab_width, tab_height, shares);
 }
 
-int add_pair_encoded(PairBuilder* builder, const unsigned char* encoded, size_t size, uint32_t tab_width,
-                     uint32_t tab_height, int64_t shares)
+PackBuildResult add_pair_encoded(PairBuilder* builder, const unsigned char* encoded, size_t size, uint32_t tab_width,
+                                 uint32_t tab_height, int64_t shares)
 {
     if (size > builder->limit)
-        return PACK_BUILD_TOO_LARGE;
+        return PackBuildResult::TooLarge;
     PackedEntry entry;
     entry.width = tab_width;
     entry.height = tab_height;
@@ -106,18 +110,19 @@ int add_pair_encoded(PairBuilder* builder, const unsigned char* encoded, size_t 
         uint32_t offset = 0;
         const pixfmt::EncodeResult appended = builder->pixels.append_checked(encoded, size, builder->limit, &offset);
         if (appended != pixfmt::EncodeResult::Ok)
-            return appended == pixfmt::EncodeResult::TooLarge ? PACK_BUILD_TOO_LARGE : PACK_BUILD_NO_MEMORY;
+            return appended == pixfmt::EncodeResult::TooLarge ? PackBuildResult::TooLarge : PackBuildResult::NoMemory;
         entry.offset = offset;
     }
     if (!push_entry(builder, entry))
-        return PACK_BUILD_NO_MEMORY;
+        return PackBuildResult::NoMemory;
     ++builder->pictures;
     if (reused)
         ++builder->shared;
-    return PACK_BUILD_OK;
+    return PackBuildResult::Ok;
 }
 
-int add_pair_entry(PairBuilder* builder, entry::Status status, int64_t offset, uint32_t width, uint32_t height)
+PackBuildResult add_pair_entry(PairBuilder* builder, entry::Status status, int64_t offset, uint32_t width,
+                               uint32_t height)
 {
     PackedEntry entry;
     entry.status = status;
@@ -125,14 +130,14 @@ int add_pair_entry(PairBuilder* builder, entry::Status status, int64_t offset, u
     entry.width = width;
     entry.height = height;
     if (!push_entry(builder, entry))
-        return PACK_BUILD_NO_MEMORY;
-    return PACK_BUILD_OK;
+        return PackBuildResult::NoMemory;
+    return PackBuildResult::Ok;
 }
 
-int finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
+PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
 {
     if (builder->entries.size() != builder->count)
-        return PACK_BUILD_WRONG_COUNT;
+        return PackBuildResult::WrongCount;
     const uint64_t length = builder->pixels.size();
     try {
         std::vector<pixfmt::IndexEntry> index(builder->entries.size());
@@ -145,11 +150,11 @@ int finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
         }
         *tab = builder->kind == PAIR_KIND_JTY ? pixfmt::jty_tab_file(index) : pixfmt::tab_file(index);
     } catch (const std::bad_alloc&) {
-        return PACK_BUILD_NO_MEMORY;
+        return PackBuildResult::NoMemory;
     } catch (const std::length_error&) {
-        return PACK_BUILD_NO_MEMORY;
+        return PackBuildResult::NoMemory;
     }
-    return PACK_BUILD_OK;
+    return PackBuildResult::Ok;
 }
 
 bool tab_size_for(int kind, uint32_t width, uint32_t height, int32_t listed_width, int32_t listed_height,

@@ -40,14 +40,16 @@
 //       past the new file's end as for Skipped
 // A picture's entry is Ok.
 
+namespace pixdump {
+
 // Result codes of the builder.
-enum PackBuildResult : int {
-    PACK_BUILD_OK = 0,
-    PACK_BUILD_TOO_LARGE = 1,    // the pixel file would pass what its offsets reach: 4 GiB (4bpp: 2 GiB)
-    PACK_BUILD_BAD_PICTURE = 2,  // the encoder refused the picture (formats/writers.h EncodeResult in
-                                 // `encode_result`): no entry added
-    PACK_BUILD_NO_MEMORY = 3,
-    PACK_BUILD_WRONG_COUNT = 4,  // finish_pair_build: not as many entries added as started with
+enum class PackBuildResult {
+    Ok = 0,
+    TooLarge = 1,    // the pixel file would pass what its offsets reach: 4 GiB (4bpp: 2 GiB)
+    BadPicture = 2,  // the encoder refused the picture (formats/writers.h EncodeResult in
+                     // `encode_result`): no entry added
+    NoMemory = 3,
+    WrongCount = 4,  // finish_pair_build: not as many entries added as started with
 };
 
 struct PackedEntry {
@@ -70,31 +72,34 @@ struct PairBuilder {
     pixfmt::Bytes scratch;                   // one picture's encoding, reused
 };
 
+}  // namespace pixdump
+
 // Starts a pair of `kind` (PAIR_KIND_8BPP, _JTY or _4BPP) that will hold
-// `count` entries. Returns a PackBuildResult (PACK_BUILD_OK, _NO_MEMORY).
-int start_pair_build(PairBuilder* builder, int kind, uint32_t count);
+// `count` entries. Returns a PackBuildResult (Ok, NoMemory).
+pixdump::PackBuildResult start_pair_build(pixdump::PairBuilder* builder, int kind, uint32_t count);
 
 // The next entry: `picture` (4bpp: its width raised to a multiple of 8
 // with transparent pixels), its TAB entry saying `tab_width` x
 // `tab_height`. `shares`: an earlier entry whose data it held, or -1.
 // Returns a PackBuildResult.
-int add_pair_picture(PairBuilder* builder, const pixfmt::Picture& picture, uint32_t tab_width,
-                     uint32_t tab_height, int64_t shares);
+pixdump::PackBuildResult add_pair_picture(pixdump::PairBuilder* builder, const pixfmt::Picture& picture,
+                                          uint32_t tab_width, uint32_t tab_height, int64_t shares);
 
 // The next entry, a picture encoded already: `size` bytes at `encoded`, as
 // an original pair holds them, kept byte for byte. Returns a
 // PackBuildResult, as add_pair_picture does.
-int add_pair_encoded(PairBuilder* builder, const unsigned char* encoded, size_t size, uint32_t tab_width,
-                     uint32_t tab_height, int64_t shares);
+pixdump::PackBuildResult add_pair_encoded(pixdump::PairBuilder* builder, const unsigned char* encoded, size_t size,
+                                          uint32_t tab_width, uint32_t tab_height, int64_t shares);
 
 // The next entry, one without a picture: `status` Skipped, Empty or End,
 // `offset`, `width` and `height` as the old TAB held them.
-// Returns a PackBuildResult (PACK_BUILD_OK, _NO_MEMORY).
-int add_pair_entry(PairBuilder* builder, entry::Status status, int64_t offset, uint32_t width, uint32_t height);
+// Returns a PackBuildResult (Ok, NoMemory).
+pixdump::PackBuildResult add_pair_entry(pixdump::PairBuilder* builder, entry::Status status, int64_t offset,
+                                        uint32_t width, uint32_t height);
 
 // The TAB file into *tab, once every entry is added; the pixel file is
 // builder->pixels.bytes(). Returns a PackBuildResult.
-int finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab);
+pixdump::PackBuildResult finish_pair_build(pixdump::PairBuilder* builder, pixfmt::Bytes* tab);
 
 // The TAB's width and height for a picture of `width` x `height` pixels
 // packed as `kind`. `listed_width` and `listed_height` are the entry's in

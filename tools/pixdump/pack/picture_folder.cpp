@@ -10,6 +10,11 @@
 #include "common/name_lookup.h"
 #include "tools/pixdump/extract/output_names.h"
 
+using pixdump::FolderPictures;
+using pixdump::PictureChoice;
+using pixdump::PictureFiles;
+using pixdump::PictureFolderResult;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -61,7 +66,8 @@ bool parse_picture_file_name(const std::string& name, uint32_t* number, int* kin
     return true;
 }
 
-int scan_picture_folder(const std::string& dir, FolderPictures* pictures, int* error, std::string* problem)
+PictureFolderResult scan_picture_folder(const std::string& dir, FolderPictures* pictures, int* error,
+                                        std::string* problem)
 {
     pictures->numbers.clear();
     *error = 0;
@@ -79,7 +85,7 @@ int scan_picture_folder(const std::string& dir, FolderPictures* pictures, int* e
         }
         if (failure) {
             *error = failure.value();
-            return PICTURE_FOLDER_UNREADABLE;
+            return PictureFolderResult::Unreadable;
         }
         // One order whatever the folder's: by number, kind, then name.
         std::sort(named.begin(), named.end(), [](const NAMED_FILE& a, const NAMED_FILE& b) {
@@ -97,20 +103,20 @@ int scan_picture_folder(const std::string& dir, FolderPictures* pictures, int* e
                 *problem = *slot + " and " + file.name + " are both picture " + std::to_string(file.number) +
                            "'s; remove one";
                 pictures->numbers.clear();
-                return PICTURE_FOLDER_TWO_NAMES;
+                return PictureFolderResult::TwoNames;
             }
             *slot = file.name;
         }
     } catch (const std::bad_alloc&) {
         *error = ENOMEM;
         pictures->numbers.clear();
-        return PICTURE_FOLDER_UNREADABLE;
+        return PictureFolderResult::Unreadable;
     } catch (const std::length_error&) {
         *error = ENOMEM;
         pictures->numbers.clear();
-        return PICTURE_FOLDER_UNREADABLE;
+        return PictureFolderResult::Unreadable;
     }
-    return PICTURE_FOLDER_OK;
+    return PictureFolderResult::Ok;
 }
 
 const PictureFiles* picture_files_of(const FolderPictures& pictures, uint32_t number)
@@ -122,11 +128,11 @@ const PictureFiles* picture_files_of(const FolderPictures& pictures, uint32_t nu
     return &*it;
 }
 
-int choose_picture_file(const std::string& dir, const PictureFiles& files, int preferred, std::string* name,
-                        int* kind)
+PictureChoice choose_picture_file(const std::string& dir, const PictureFiles& files, int preferred, std::string* name,
+                                  int* kind)
 {
     if (files.png.empty() && files.bmp.empty())
-        return PICTURE_NONE;
+        return PictureChoice::None;
     int chosen = files.bmp.empty() ? PICTURE_FILE_PNG : PICTURE_FILE_BMP;
     if (!files.png.empty() && !files.bmp.empty()) {
         std::error_code failure;
@@ -137,9 +143,9 @@ int choose_picture_file(const std::string& dir, const PictureFiles& files, int p
         else if (preferred == PICTURE_FILE_PNG || preferred == PICTURE_FILE_BMP)
             chosen = preferred;
         else
-            return PICTURE_AMBIGUOUS;
+            return PictureChoice::Ambiguous;
     }
     *kind = chosen;
     *name = chosen == PICTURE_FILE_PNG ? files.png : files.bmp;
-    return PICTURE_CHOSEN;
+    return PictureChoice::Chosen;
 }

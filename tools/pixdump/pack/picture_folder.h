@@ -15,6 +15,8 @@ enum PictureFileKind : int {
     PICTURE_FILE_MASK = 2,
 };
 
+namespace pixdump {
+
 // The files of one picture number: names in the folder, empty where none.
 struct PictureFiles {
     uint32_t number = 0;
@@ -28,36 +30,47 @@ struct FolderPictures {
     std::vector<PictureFiles> numbers;
 };
 
+}  // namespace pixdump
+
 // Whether `name` is a picture file's name: its number and PictureFileKind.
 bool parse_picture_file_name(const std::string& name, uint32_t* number, int* kind);
 
+namespace pixdump {
+
 // Results of scan_picture_folder.
-enum PictureFolderResult : int {
-    PICTURE_FOLDER_OK = 0,
-    PICTURE_FOLDER_UNREADABLE = 1,  // the folder cannot be read (*error: errno)
-    PICTURE_FOLDER_TWO_NAMES = 2,   // two files are the same picture's (pic1.png and pic0001.png):
-                                    // *problem names both
+enum class PictureFolderResult {
+    Ok = 0,
+    Unreadable = 1,  // the folder cannot be read (*error: errno)
+    TwoNames = 2,    // two files are the same picture's (pic1.png and pic0001.png):
+                     // *problem names both
 };
+
+}  // namespace pixdump
 
 // The picture files of regular files (or links to them) in `dir`.
 // Returns a PictureFolderResult.
-int scan_picture_folder(const std::string& dir, FolderPictures* pictures, int* error, std::string* problem);
+pixdump::PictureFolderResult scan_picture_folder(const std::string& dir, pixdump::FolderPictures* pictures, int* error,
+                                                 std::string* problem);
 
 // The files of `number`, or null when it has none.
-const PictureFiles* picture_files_of(const FolderPictures& pictures, uint32_t number);
+const pixdump::PictureFiles* picture_files_of(const pixdump::FolderPictures& pictures, uint32_t number);
+
+namespace pixdump {
 
 // Results of choose_picture_file.
-enum PictureChoice : int {
-    PICTURE_CHOSEN = 0,
-    PICTURE_NONE = 1,       // neither a PNG nor a BMP file
-    PICTURE_AMBIGUOUS = 2,  // both, equally new, and no kind preferred
+enum class PictureChoice {
+    Chosen = 0,
+    None = 1,       // neither a PNG nor a BMP file
+    Ambiguous = 2,  // both, equally new, and no kind preferred
 };
+
+}  // namespace pixdump
 
 // Which file to read of a number that has both a PNG and a BMP file: the
 // one written last, as an editor saves either; of two equally new ones the
 // `preferred` PictureFileKind (-1: none). *name receives the name and *kind
 // its PictureFileKind. Returns a PictureChoice.
-int choose_picture_file(const std::string& dir, const PictureFiles& files, int preferred, std::string* name,
-                        int* kind);
+pixdump::PictureChoice choose_picture_file(const std::string& dir, const pixdump::PictureFiles& files, int preferred,
+                                           std::string* name, int* kind);
 
 #endif

@@ -338,12 +338,12 @@ int scan_folder(PackRun* run)
 {
     int error = 0;
     std::string problem;
-    const int scanned = scan_picture_folder(run->dir, &run->files, &error, &problem);
-    if (scanned == PICTURE_FOLDER_UNREADABLE) {
+    const auto scanned = scan_picture_folder(run->dir, &run->files, &error, &problem);
+    if (scanned == PictureFolderResult::Unreadable) {
         modern::report_system(kProgram, where(run->dir), "cannot read", error);
         return PIXDUMP_EXIT_FAILED;
     }
-    if (scanned != PICTURE_FOLDER_OK) {
+    if (scanned != PictureFolderResult::Ok) {
         modern::report(kProgram, where(run->dir), "cannot be packed", problem);
         return PIXDUMP_EXIT_FAILED;
     }

@@ -3,6 +3,9 @@
 #include "tools/modern/messages.h"
 #include "tools/pixdump/program.h"
 
+using pixdump::DamageReport;
+using pixdump::ProgressBar;
+
 void report_damage(DamageReport* report, const std::string& file, const PAIR_ENTRY& entry, const std::string& done,
                    ProgressBar* bar)
 {

@@ -11,6 +11,8 @@
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/program.h"
 
+using pixdump::OpenedPair;
+
 namespace {
 
 std::string size_text(const PAIR_ENTRY& entry)

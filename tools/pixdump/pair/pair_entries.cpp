@@ -4,6 +4,8 @@
 #include "picpair8/pair_format.h"
 #include "tools/pixdump4/walk4.h"
 
+using pixdump::OpenedPair;
+
 namespace {
 
 pixdump::EntriesResult run_8bpp(OpenedPair* pair, ENTRY_SINK& sink)

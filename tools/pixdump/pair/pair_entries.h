@@ -50,6 +50,6 @@ enum class EntriesResult {
 }  // namespace pixdump
 
 // Runs every entry of `pair` through `sink`.
-pixdump::EntriesResult run_pair_entries(OpenedPair* pair, ENTRY_SINK& sink);
+pixdump::EntriesResult run_pair_entries(pixdump::OpenedPair* pair, ENTRY_SINK& sink);
 
 #endif

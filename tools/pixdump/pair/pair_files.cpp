@@ -8,6 +8,8 @@
 #include "tools/modern/messages.h"
 #include "tools/pixdump/program.h"
 
+using pixdump::PairFiles;
+
 const char* pair_kind_name(int kind)
 {
     switch (kind) {

@@ -20,12 +20,16 @@ const char* pair_kind_name(int kind);
 // The kind named by `name` (as pair_kind_name gives it), or PAIR_KIND_UNKNOWN.
 int pair_kind_from_name(const std::string& name);
 
+namespace pixdump {
+
 struct PairFiles {
     std::string base;   // the pair's base name as typed, without an extension
     std::string tab;    // the TAB file's path, as found
     std::string pixel;  // the DAT or JTY file's path, as found
     int kind = PAIR_KIND_UNKNOWN;  // PAIR_KIND_JTY once found, else left to the DAT's first word
 };
+
+}  // namespace pixdump
 
 // The name of a file beside the pair: base + extension, as found ignoring
 // case; base + extension itself when nothing matches.
@@ -45,6 +49,6 @@ enum class FindResult {
 
 // Finds the pair's TAB and pixel file. `kind` is the one the user chose, or
 // PAIR_KIND_UNKNOWN.
-pixdump::FindResult find_pair(const std::string& argument, int kind, PairFiles* files);
+pixdump::FindResult find_pair(const std::string& argument, int kind, pixdump::PairFiles* files);
 
 #endif

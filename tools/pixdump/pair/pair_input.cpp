@@ -13,6 +13,9 @@
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/program.h"
 
+using pixdump::OpenedPair;
+using pixdump::PairFiles;
+
 namespace {
 
 void report_not(const std::string& path, const char* what)

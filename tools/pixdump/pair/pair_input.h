@@ -13,8 +13,10 @@
 #include "picpair8/picpair8.h"
 #include "tools/pixdump/pair/pair_files.h"
 
+namespace pixdump {
+
 struct OpenedPair {
-    PairFiles files;
+    pixdump::PairFiles files;
     int kind = PAIR_KIND_UNKNOWN;  // never unknown once opened
     uint32_t count = 0;  // the TAB's whole entries (4bpp: after the leading one; the walk may end before)
     // 8bpp and JTY
@@ -25,6 +27,8 @@ struct OpenedPair {
     ByteBuffer dat_bytes;
 };
 
+}  // namespace pixdump
+
 // The whole file `path` into *bytes (an RNC-packed one unpacked), when it
 // is no longer than `limit` bytes: measured before a byte is read.
 //   0 read; 1 it cannot be read (reported with the system's reason);
@@ -34,17 +38,17 @@ int read_input(const std::string& path, ByteBuffer* bytes, size_t limit = SIZE_M
 // Opens the pair, its kind found from the DAT's first word where `files`
 // leaves it open.
 //   0 opened; 1 a file cannot be read or is no TAB or pixel file (reported)
-int open_pair(const PairFiles& files, OpenedPair* pair);
+int open_pair(const pixdump::PairFiles& files, pixdump::OpenedPair* pair);
 
 // find_pair and open_pair for the PAIR argument and the --kind option
 // (empty when not given; already checked to be a kind's name).
 //   0 opened; 1 missing, unreadable, no pair (reported); 2 a usage error (reported)
-int find_and_open_pair(const std::string& argument, const std::string& kind, OpenedPair* pair);
+int find_and_open_pair(const std::string& argument, const std::string& kind, pixdump::OpenedPair* pair);
 
 // find_and_open_pair, then the palette's path for the -p option (empty when
 // not given; find_palette in palette_file.h).
 //   0 both found; 1 missing, unreadable, no pair (reported); 2 a usage error (reported)
 int open_pair_and_find_palette(const std::string& argument, const std::string& kind,
-                               const std::string& palette_option, OpenedPair* pair, std::string* palette_path);
+                               const std::string& palette_option, pixdump::OpenedPair* pair, std::string* palette_path);
 
 #endif

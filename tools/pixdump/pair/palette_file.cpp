@@ -12,6 +12,8 @@
 #include "tools/pixdump/pair/pair_input.h"
 #include "tools/pixdump/program.h"
 
+using pixdump::PaletteFile;
+
 namespace {
 
 bool found(const std::string& wanted, std::string* path)

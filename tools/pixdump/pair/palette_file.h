@@ -10,11 +10,15 @@
 
 #include "formats/picture_image.h"
 
+namespace pixdump {
+
 struct PaletteFile {
     std::string path;                    // the file it came from
     std::array<unsigned char, 768> raw{};  // as the file holds it
     pixfmt::Rgb256 scaled{};             // 8-bit components
 };
+
+}  // namespace pixdump
 
 // Where the palette is: `option` (the -p argument) as a path, found ignoring
 // case, else with ".pal" added; without -p the pair's base name with ".pal".
@@ -30,6 +34,6 @@ void scale_palette(const unsigned char* raw, bool full_range, pixfmt::Rgb256* sc
 
 // Reads the first 768 bytes of `path`.
 //   0 loaded; 1 cannot be read or shorter than 768 bytes (reported)
-int load_palette(const std::string& path, bool full_range, PaletteFile* palette);
+int load_palette(const std::string& path, bool full_range, pixdump::PaletteFile* palette);
 
 #endif

@@ -5,6 +5,8 @@
 #include "tools/modern/messages.h"
 #include "tools/pixdump/program.h"
 
+using pixdump::Selection;
+
 namespace {
 
 bool parse_number(const std::string& text, uint32_t* value)

@@ -35,6 +35,11 @@
 #include "tools/pixdump/program.h"
 #include "tools/pixdump/pair/selection.h"
 
+using pixdump::DamageReport;
+using pixdump::OpenedPair;
+using pixdump::PaletteFile;
+using pixdump::Selection;
+
 namespace {
 
 // At most this many pixels are held for the animations (two bytes each: the

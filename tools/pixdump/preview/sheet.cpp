@@ -32,6 +32,11 @@
 #include "tools/pixdump/pair/selection.h"
 #include "tools/pixdump/preview/sheets.h"
 
+using pixdump::DamageReport;
+using pixdump::OpenedPair;
+using pixdump::PaletteFile;
+using pixdump::Selection;
+
 namespace {
 
 // At most this many pixels are held for the sheets (a byte each, two for
@@ -244,7 +249,7 @@ bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const
                               to_output, users, &failure);
     if (result != preview::SheetWriteResult::Ok) {
         const std::string& path = paths[failure.sheet];
-        if (failure.png_result == pixfmt::PNG_WRITE_OUTPUT_FAILED)
+        if (failure.png_result == pixfmt::PngWriteResult::OutputFailed)
             modern::report_output(kProgram, path, OUTPUT_CANNOT_WRITE, outputs[failure.sheet]->error);
         else
             modern::report(kProgram, path, "cannot make the sheet",

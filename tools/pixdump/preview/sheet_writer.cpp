@@ -117,7 +117,7 @@ void draw_cell(SheetWriter* writer, const SheetRow& row, uint32_t column, const 
 
 SheetWriteResult put_row(SheetWriter* writer, const unsigned char* row)
 {
-    if (pixfmt::png_rows_put(&writer->png, row) != pixfmt::PNG_WRITE_OK)
+    if (pixfmt::png_rows_put(&writer->png, row) != pixfmt::PngWriteResult::Ok)
         writer->result = SheetWriteResult::PngFailed;
     return writer->result;
 }
@@ -172,7 +172,7 @@ SheetWriteResult begin(SheetWriter* writer, pixfmt::PngByteSink sink, void* user
     header.transparent_index = writer->colours.transparent_index;
     header.compression = encoding.compression;
     header.filter = encoding.filter;
-    if (pixfmt::png_rows_begin(&writer->png, header, sink, user) != pixfmt::PNG_WRITE_OK)
+    if (pixfmt::png_rows_begin(&writer->png, header, sink, user) != pixfmt::PngWriteResult::Ok)
         return SheetWriteResult::PngFailed;
     // The top margin.
     clear_band(writer, band_rows);

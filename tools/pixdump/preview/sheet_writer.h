@@ -43,7 +43,7 @@ enum class SheetWriteResult {
     BadCell,    // a picture whose size differs from its cell's, a picture missing for a cell that shows
                 // one, a transparent index outside -1 to 255, or a cell put after the sheet's last
     NoMemory,
-    PngFailed,  // the PNG writer failed: SheetWriter::png.result says why (PNG_WRITE_OUTPUT_FAILED when the
+    PngFailed,  // the PNG writer failed: SheetWriter::png.result says why (PngWriteResult::OutputFailed when the
                 // sink refused the bytes)
 };
 

@@ -38,7 +38,7 @@ uint32_t end_cell(const SheetLayout& layout, uint32_t sheet)
     return last.first_cell + last.cells;
 }
 
-SheetWriteResult write_one(Job* job, uint32_t sheet, int* png_result)
+SheetWriteResult write_one(Job* job, uint32_t sheet, pixfmt::PngWriteResult* png_result)
 {
     const uint32_t first = first_cell(*job->layout, sheet);
     const uint32_t end = end_cell(*job->layout, sheet);
@@ -63,7 +63,7 @@ void run_jobs(Job* job)
 {
     const uint32_t sheets = uint32_t(job->layout->sheets.size());
     for (uint32_t s = job->next_sheet++; s < sheets; s = job->next_sheet++) {
-        int png_result = pixfmt::PNG_WRITE_OK;
+        pixfmt::PngWriteResult png_result = pixfmt::PngWriteResult::Ok;
         const SheetWriteResult result = write_one(job, s, &png_result);
         if (result == SheetWriteResult::Ok)
             continue;
@@ -84,7 +84,7 @@ SheetWriteResult write_sheets(const SheetLayout& layout, const std::vector<Sheet
 {
     if (pictures.size() != cells.size() || users.size() < layout.sheets.size()) {
         if (failure != nullptr)
-            *failure = {0, SheetWriteResult::BadCell, pixfmt::PNG_WRITE_OK};
+            *failure = {0, SheetWriteResult::BadCell, pixfmt::PngWriteResult::Ok};
         return SheetWriteResult::BadCell;
     }
     Job job;
@@ -129,7 +129,7 @@ SheetWriteResult write_sheets_to_memory(const SheetLayout& layout, const std::ve
             users.push_back(&png);
     } catch (const std::bad_alloc&) {
         if (failure != nullptr)
-            *failure = {0, SheetWriteResult::NoMemory, pixfmt::PNG_WRITE_OK};
+            *failure = {0, SheetWriteResult::NoMemory, pixfmt::PngWriteResult::Ok};
         return SheetWriteResult::NoMemory;
     }
     return write_sheets(layout, cells, pictures, palette, keep_alpha, threads, pixfmt::append_png_bytes, users,

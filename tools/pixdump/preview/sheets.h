@@ -17,7 +17,8 @@ namespace preview {
 struct SheetFailure {
     uint32_t sheet = 0;
     SheetWriteResult result = SheetWriteResult::Ok;
-    int png_result = pixfmt::PNG_WRITE_OK;  // with SheetWriteResult::PngFailed, the PNG writer's result
+    // With SheetWriteResult::PngFailed, the PNG writer's result.
+    pixfmt::PngWriteResult png_result = pixfmt::PngWriteResult::Ok;
 };
 
 // Writes every sheet of `layout` (planned from `cells`; `pictures` holds one
