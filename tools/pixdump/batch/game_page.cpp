@@ -7,6 +7,7 @@
 #include "tools/pixdump/pack/manifest_read.h"
 #include "tools/pixdump/extract/output_names.h"
 #include "tools/pixdump/preview/gallery.h"
+#include "tools/pixdump/preview/html_text.h"
 
 using pixdump::Manifest;
 

@@ -53,13 +53,6 @@ GalleryResult write_gallery_page(const std::string& path, const std::vector<Gall
                                  const std::string& title, const std::string& manifest, int* error,
                                  const std::vector<GalleryWalk>* walks = nullptr, size_t more_walks = 0);
 
-// `text` put into *out as HTML text or attribute value: & < > " ' escaped.
-void append_escaped(std::string* out, const std::string& text);
-
-// A relative file name as a link into *out: every byte outside the
-// unreserved ones and '/' percent-encoded.
-void append_url(std::string* out, const std::string& name);
-
 }  // namespace preview
 
 #endif
