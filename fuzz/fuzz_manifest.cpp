@@ -13,7 +13,7 @@ using pixdump::Manifest;
 
 namespace {
 
-bool same_entry(const MANIFEST_ENTRY& a, const MANIFEST_ENTRY& b)
+bool same_entry(const ManifestEntry& a, const ManifestEntry& b)
 {
     return a.entry.number == b.entry.number && a.entry.offset == b.entry.offset && a.entry.width == b.entry.width &&
            a.entry.height == b.entry.height && a.entry.bytes == b.entry.bytes && a.entry.status == b.entry.status &&
@@ -25,7 +25,7 @@ void check_promises(const Manifest& manifest)
     const int kind = manifest.head.kind;
     FUZZ_CHECK(kind == PAIR_KIND_8BPP || kind == PAIR_KIND_JTY || kind == PAIR_KIND_4BPP);
     for (size_t k = 0; k < manifest.entries.size(); ++k) {
-        const MANIFEST_ENTRY& m = manifest.entries[k];
+        const ManifestEntry& m = manifest.entries[k];
         const PAIR_ENTRY& e = m.entry;
         FUZZ_CHECK(e.number == k);
         FUZZ_CHECK(e.width <= 255 && e.height <= 255);
@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     Manifest again;
     FUZZ_CHECK(parse_manifest(reinterpret_cast<const unsigned char*>(text.data()), text.size(), &again, &problem) ==
                pixdump::ManifestRead::Ok);
-    const MANIFEST_HEAD& a = manifest.head;
-    const MANIFEST_HEAD& b = again.head;
+    const ManifestHead& a = manifest.head;
+    const ManifestHead& b = again.head;
     FUZZ_CHECK(a.kind == b.kind && a.tab == b.tab && a.pixels == b.pixels && a.palette == b.palette &&
                a.full_range == b.full_range && a.pictures == b.pictures);
     FUZZ_CHECK(again.entries.size() == manifest.entries.size());

@@ -94,7 +94,7 @@ bool sheet_pictures(const std::string& dir, std::vector<std::string>* files, uin
     if (parse_manifest(bytes.data(), bytes.size(), &manifest, &problem) != pixdump::ManifestRead::Ok)
         return false;
     *pictures = 0;
-    for (const MANIFEST_ENTRY& entry : manifest.entries) {
+    for (const ManifestEntry& entry : manifest.entries) {
         if (entry.file.empty())
             continue;
         ++*pictures;

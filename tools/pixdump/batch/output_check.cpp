@@ -19,9 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool same_stamp(const std::string& path, const INPUT_STAMP& recorded)
+bool same_stamp(const std::string& path, const InputStamp& recorded)
 {
-    INPUT_STAMP now;
+    InputStamp now;
     return recorded.bytes >= 0 && stamp_input(path, &now) && now.bytes == recorded.bytes &&
            now.modified == recorded.modified;
 }
@@ -60,7 +60,7 @@ bool read_complete(const std::string& dir, bool gallery, Manifest* manifest)
     std::string problem;
     if (parse_manifest(bytes.data(), bytes.size(), manifest, &problem) != pixdump::ManifestRead::Ok)
         return false;
-    for (const MANIFEST_ENTRY& entry : manifest->entries) {
+    for (const ManifestEntry& entry : manifest->entries) {
         if ((!entry.file.empty() && !regular_file(output_path(dir, entry.file))) ||
             (!entry.mask.empty() && !regular_file(output_path(dir, entry.mask))))
             return false;
@@ -88,7 +88,7 @@ OutputFolder check_output_folder(const std::string& dir, const ExpectedExtractio
     Manifest manifest;
     if (!read_complete(dir, expected.gallery, &manifest))
         return OutputFolder::Other;
-    const MANIFEST_HEAD& head = manifest.head;
+    const ManifestHead& head = manifest.head;
     if (!same_path(head.tab, expected.tab) || !same_path(head.pixels, expected.pixels) ||
         !same_path(head.palette, expected.palette) ||
         head.pictures != expected.pictures || head.full_range != expected.full_range ||

@@ -40,25 +40,25 @@ struct HeldStopSignals {
 #endif
 };
 
-void encode_png(ENCODE_JOB* job, const ENCODE_SETTINGS& settings, ENCODE_WORKSPACE* workspace);
-void write_files(ENCODE_JOB* job, const ENCODE_SETTINGS& settings, ENCODE_WORKSPACE* workspace);
+void encode_png(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace* workspace);
+void write_files(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace* workspace);
 
 // Encodes the next job no encoder has taken, if the job needs it.
-void encode_taken(ENCODE_JOB* job, const ENCODE_SETTINGS& settings, ENCODE_WORKSPACE* workspace)
+void encode_taken(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace* workspace)
 {
     if (settings.png && job->has_picture)
         encode_png(job, settings, workspace);
 }
 
-void encoder(ENCODE_POOL* pool)
+void encoder(EncodePool* pool)
 {
-    ENCODE_WORKSPACE workspace;
+    EncodeWorkspace workspace;
     std::unique_lock<std::mutex> guard(pool->lock);
     for (;;) {
         pool->encode_ready.wait(guard, [pool] { return pool->stopping || !pool->waiting.empty(); });
         if (pool->stopping)
             return;
-        ENCODE_JOB* job = pool->waiting.front();
+        EncodeJob* job = pool->waiting.front();
         pool->waiting.pop_front();
         job->taken = true;
         guard.unlock();
@@ -72,9 +72,9 @@ void encoder(ENCODE_POOL* pool)
 
 // Writes the jobs' files in order; a job no encoder has taken yet it encodes
 // itself rather than wait.
-void writer(ENCODE_POOL* pool)
+void writer(EncodePool* pool)
 {
-    ENCODE_WORKSPACE workspace;
+    EncodeWorkspace workspace;
     std::unique_lock<std::mutex> guard(pool->lock);
     const auto wait_for = [pool, &guard](auto ready) {
         pool->writer_waits = true;
@@ -85,7 +85,7 @@ void writer(ENCODE_POOL* pool)
     for (;;) {
         if (!wait_for([pool] { return !pool->unwritten.empty(); }))
             return;
-        ENCODE_JOB* job = pool->unwritten.front();
+        EncodeJob* job = pool->unwritten.front();
         if (!job->taken) {
             job->taken = true;
             pool->waiting.erase(std::find(pool->waiting.begin(), pool->waiting.end(), job));
@@ -115,7 +115,7 @@ void writer(ENCODE_POOL* pool)
 
 // One whole file of the job; false with the job's outcome set when it
 // cannot be had.
-bool save_job_file(ENCODE_JOB* job, const ENCODE_SETTINGS& settings, const std::string& name,
+bool save_job_file(EncodeJob* job, const EncodeSettings& settings, const std::string& name,
                    const unsigned char* data, size_t size)
 {
     const std::string path = output_path(settings.dir, name);
@@ -130,7 +130,7 @@ bool save_job_file(ENCODE_JOB* job, const ENCODE_SETTINGS& settings, const std::
     return false;
 }
 
-void encode_png(ENCODE_JOB* job, const ENCODE_SETTINGS& settings, ENCODE_WORKSPACE* workspace)
+void encode_png(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace* workspace)
 {
     job->result = encode_picture_png(job->width, job->height, job->indices.data(), job->mask.data(),
                                      job->background, job->preferred, *settings.scaled, settings.compression,
@@ -143,7 +143,7 @@ void encode_png(ENCODE_JOB* job, const ENCODE_SETTINGS& settings, ENCODE_WORKSPA
 
 // The files of an encoded job; BMP files are built here, into the writer's
 // own buffer.
-void write_files(ENCODE_JOB* job, const ENCODE_SETTINGS& settings, ENCODE_WORKSPACE* workspace)
+void write_files(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace* workspace)
 {
     if (!job->has_picture || job->outcome != JobOutcome::Written)
         return;
@@ -210,14 +210,14 @@ unsigned encode_workers_for_machine()
     return processors == 2 ? 1 : std::min(processors - 2, 4u);
 }
 
-std::unique_ptr<ENCODE_JOB> new_encode_job(ENCODE_POOL* pool)
+std::unique_ptr<EncodeJob> new_encode_job(EncodePool* pool)
 {
-    std::unique_ptr<ENCODE_JOB> job;
+    std::unique_ptr<EncodeJob> job;
     if (!pool->spare.empty()) {
         job = std::move(pool->spare.back());
         pool->spare.pop_back();
     } else {
-        job.reset(new (std::nothrow) ENCODE_JOB);
+        job.reset(new (std::nothrow) EncodeJob);
         if (!job)
             return job;
     }
@@ -241,7 +241,7 @@ std::unique_ptr<ENCODE_JOB> new_encode_job(ENCODE_POOL* pool)
     return job;
 }
 
-void recycle_encode_job(ENCODE_POOL* pool, std::unique_ptr<ENCODE_JOB> job)
+void recycle_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job)
 {
     try {
         pool->spare.push_back(std::move(job));
@@ -250,7 +250,7 @@ void recycle_encode_job(ENCODE_POOL* pool, std::unique_ptr<ENCODE_JOB> job)
     }
 }
 
-void start_encode_pool(ENCODE_POOL* pool, const ENCODE_SETTINGS& settings, unsigned workers)
+void start_encode_pool(EncodePool* pool, const EncodeSettings& settings, unsigned workers)
 {
     pool->settings = settings;
     if (workers == 0)
@@ -271,9 +271,9 @@ void start_encode_pool(ENCODE_POOL* pool, const ENCODE_SETTINGS& settings, unsig
     }
 }
 
-void add_encode_job(ENCODE_POOL* pool, std::unique_ptr<ENCODE_JOB> job)
+void add_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job)
 {
-    ENCODE_JOB* added = job.get();
+    EncodeJob* added = job.get();
     if (!pool->has_writer) {
         encode_taken(added, pool->settings, &pool->own);
         if (!pool->write_failed)
@@ -299,7 +299,7 @@ void add_encode_job(ENCODE_POOL* pool, std::unique_ptr<ENCODE_JOB> job)
     }
 }
 
-std::unique_ptr<ENCODE_JOB> take_encoded_job(ENCODE_POOL* pool, bool wait, size_t batch)
+std::unique_ptr<EncodeJob> take_encoded_job(EncodePool* pool, bool wait, size_t batch)
 {
     std::unique_lock<std::mutex> guard(pool->lock);
     if (pool->jobs.empty())
@@ -313,24 +313,24 @@ std::unique_ptr<ENCODE_JOB> take_encoded_job(ENCODE_POOL* pool, bool wait, size_
         pool->written.wait(guard, [pool] { return pool->stopping || pool->written_count >= pool->wake_caller_at; });
         pool->wake_caller_at = UINT64_MAX;
     }
-    std::unique_ptr<ENCODE_JOB> job = std::move(pool->jobs.front());
+    std::unique_ptr<EncodeJob> job = std::move(pool->jobs.front());
     pool->jobs.pop_front();
     ++pool->taken_count;
     return job;
 }
 
-size_t encode_jobs_in_flight(ENCODE_POOL* pool)
+size_t encode_jobs_in_flight(EncodePool* pool)
 {
     std::lock_guard<std::mutex> guard(pool->lock);
     return pool->jobs.size();
 }
 
-size_t encode_pool_threads(const ENCODE_POOL* pool)
+size_t encode_pool_threads(const EncodePool* pool)
 {
     return pool->encoders.size() + (pool->has_writer ? 1 : 0);
 }
 
-void stop_encode_pool(ENCODE_POOL* pool)
+void stop_encode_pool(EncodePool* pool)
 {
     {
         std::lock_guard<std::mutex> guard(pool->lock);

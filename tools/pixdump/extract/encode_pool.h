@@ -33,7 +33,7 @@ enum class JobOutcome {
     CannotSave,     // a file could not be made whole: `failed_path`, `save_result` (an OutputResult), `error`
 };
 
-struct ENCODE_JOB {
+struct EncodeJob {
     PAIR_ENTRY entry;
     bool has_picture = false;  // false: nothing to write, the job only keeps the entry's place
     uint32_t width = 0;
@@ -44,7 +44,7 @@ struct ENCODE_JOB {
     int preferred = 0;  // the preferred transparent index
     std::string name;       // the picture's file, in the pool's folder
     std::string mask_name;  // its mask file, when the picture needs one (set by the worker)
-    PNG_PICTURE png;
+    PngPicture png;
     JobOutcome outcome = JobOutcome::Written;
     int result = 0;  // with CannotEncode: a PngWriteResult, or a BmpResult for BMP files
     std::string failed_path;
@@ -56,7 +56,7 @@ struct ENCODE_JOB {
 };
 
 // How the jobs of a run are made into files.
-struct ENCODE_SETTINGS {
+struct EncodeSettings {
     bool png = true;                         // else the classic BMP files
     const pixfmt::Rgb256* scaled = nullptr;  // PNG: the palette
     const unsigned char* raw = nullptr;      // BMP: the palette file's 768 bytes
@@ -74,13 +74,13 @@ int publish_run_file(const std::string& path, const void* data, size_t size, boo
                      int* error);
 
 // What a thread keeps from one job to the next.
-struct ENCODE_WORKSPACE {
+struct EncodeWorkspace {
     std::vector<unsigned char> scratch;
     BMP_BUFFER bmp;
 };
 
-struct ENCODE_POOL {
-    ENCODE_SETTINGS settings;
+struct EncodePool {
+    EncodeSettings settings;
     std::mutex lock;
     // Each thread waits on its own: the encoders for a job, the writer for
     // the next job to be encoded, the caller for written jobs, and each is
@@ -88,9 +88,9 @@ struct ENCODE_POOL {
     std::condition_variable encode_ready;
     std::condition_variable write_ready;
     std::condition_variable written;
-    std::deque<std::unique_ptr<ENCODE_JOB>> jobs;  // in order, done or not
-    std::deque<ENCODE_JOB*> waiting;               // not yet taken by an encoder
-    std::deque<ENCODE_JOB*> unwritten;             // in order: the writer's queue
+    std::deque<std::unique_ptr<EncodeJob>> jobs;  // in order, done or not
+    std::deque<EncodeJob*> waiting;               // not yet taken by an encoder
+    std::deque<EncodeJob*> unwritten;             // in order: the writer's queue
     bool writer_waits = false;
     bool write_failed = false;  // a job failed: no later job's files are written
     uint64_t written_count = 0;  // by the writer
@@ -100,18 +100,18 @@ struct ENCODE_POOL {
     std::vector<std::thread> encoders;  // PNG only; none: the writer encodes too
     std::thread writer;                 // none: each job is done as it is added
     bool has_writer = false;
-    ENCODE_WORKSPACE own;  // for jobs done on the calling thread
+    EncodeWorkspace own;  // for jobs done on the calling thread
     // Jobs written out, kept with their buffers' room for the next pictures:
     // no picture's memory is had afresh from the system.
-    std::vector<std::unique_ptr<ENCODE_JOB>> spare;
+    std::vector<std::unique_ptr<EncodeJob>> spare;
 };
 
 // A job for the next picture, a spare one when there is one (its buffers
 // keep their room), else a new one; null when memory cannot be had.
-std::unique_ptr<ENCODE_JOB> new_encode_job(ENCODE_POOL* pool);
+std::unique_ptr<EncodeJob> new_encode_job(EncodePool* pool);
 
 // Gives back a job taken out with take_encoded_job.
-void recycle_encode_job(ENCODE_POOL* pool, std::unique_ptr<ENCODE_JOB> job);
+void recycle_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job);
 
 // The processors this process may run on (its affinity mask, as `taskset`
 // sets it), at least 1.
@@ -127,23 +127,23 @@ unsigned encode_workers_for_machine();
 // added; else one thread that writes the files, in order, and for PNG files
 // `workers` threads that encode them (the writer encodes those that find
 // them all busy).
-void start_encode_pool(ENCODE_POOL* pool, const ENCODE_SETTINGS& settings, unsigned workers);
+void start_encode_pool(EncodePool* pool, const EncodeSettings& settings, unsigned workers);
 
 // Adds a job behind the others.
-void add_encode_job(ENCODE_POOL* pool, std::unique_ptr<ENCODE_JOB> job);
+void add_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job);
 
 // The oldest job once its files are written, taken out of the pool; with
 // `wait` false null when it is not finished yet; null when the pool holds no
 // job. A wait lasts until the oldest job and the `batch` - 1 after it are
 // written (or all there are), so that the caller is woken once for them.
-std::unique_ptr<ENCODE_JOB> take_encoded_job(ENCODE_POOL* pool, bool wait, size_t batch = 1);
+std::unique_ptr<EncodeJob> take_encoded_job(EncodePool* pool, bool wait, size_t batch = 1);
 
-size_t encode_jobs_in_flight(ENCODE_POOL* pool);
+size_t encode_jobs_in_flight(EncodePool* pool);
 
 // The threads the pool runs (writer and encoders).
-size_t encode_pool_threads(const ENCODE_POOL* pool);
+size_t encode_pool_threads(const EncodePool* pool);
 
 // Ends the threads; jobs not yet finished are dropped.
-void stop_encode_pool(ENCODE_POOL* pool);
+void stop_encode_pool(EncodePool* pool);
 
 #endif

@@ -121,7 +121,7 @@ std::string working_folder(const std::string& dir)
     return relative.empty() ? std::string() : relative.generic_string();
 }
 
-struct EXTRACT_RUN {
+struct ExtractRun {
     const pixdump::ExtractOptions* options = nullptr;
     const pixdump::OpenedPair* pair = nullptr;
     const pixdump::PaletteFile* palette = nullptr;
@@ -134,8 +134,8 @@ struct EXTRACT_RUN {
     OutputFile manifest;
     std::string manifest_text;  // not yet written
     bool any_entries = false;
-    SHARED_OFFSETS offsets;
-    ENCODE_POOL pool;
+    SharedOffsets offsets;
+    EncodePool pool;
     size_t max_jobs = 1;
     pixdump::ProgressBar bar;
     bool failed = false;
@@ -146,13 +146,13 @@ struct EXTRACT_RUN {
     std::vector<preview::GalleryEntry> gallery;  // the selected entries, with --gallery
 };
 
-void say(EXTRACT_RUN* run, const std::string& file, const std::string& what, const std::string& reason = "")
+void say(ExtractRun* run, const std::string& file, const std::string& what, const std::string& reason = "")
 {
     progress_erase(&run->bar);
     modern::report(kProgram, file, what, reason);
 }
 
-bool flush_manifest(EXTRACT_RUN* run, bool all)
+bool flush_manifest(ExtractRun* run, bool all)
 {
     if (run->manifest_text.empty() || (!all && run->manifest_text.size() < kManifestBlock))
         return true;
@@ -169,7 +169,7 @@ bool flush_manifest(EXTRACT_RUN* run, bool all)
 
 // The selected entry's card on the gallery page: its file's size, or for
 // none the TAB's.
-bool add_to_gallery(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& file, uint32_t width,
+bool add_to_gallery(ExtractRun* run, const PAIR_ENTRY& entry, const std::string& file, uint32_t width,
                     uint32_t height)
 {
     preview::GalleryEntry card;
@@ -192,7 +192,7 @@ bool add_to_gallery(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string
 // An entry whose files are made (or that has none): its files written, its
 // line in the manifest, its card on the gallery page. `width` and `height`
 // are its picture file's.
-void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& file, const std::string& mask,
+void finish_entry(ExtractRun* run, const PAIR_ENTRY& entry, const std::string& file, const std::string& mask,
                   int transparent, uint32_t width = 0, uint32_t height = 0)
 {
     if (run->failed)
@@ -211,7 +211,7 @@ void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& 
         if (run->options->gallery && !add_to_gallery(run, entry, file, width, height))
             return;
     }
-    MANIFEST_ENTRY line;
+    ManifestEntry line;
     line.entry = entry;
     line.file = file;
     line.mask = mask;
@@ -226,7 +226,7 @@ void finish_entry(EXTRACT_RUN* run, const PAIR_ENTRY& entry, const std::string& 
 // (pack would take it for the picture's): without --force it is a conflict,
 // with --force it goes. The folder's listing, where it could be made, says
 // which masks there were; where it could not, each name is looked at.
-bool no_earlier_mask(EXTRACT_RUN* run, uint32_t number)
+bool no_earlier_mask(ExtractRun* run, uint32_t number)
 {
     if (run->masks_listed && run->old_masks.empty())
         return true;
@@ -253,7 +253,7 @@ bool no_earlier_mask(EXTRACT_RUN* run, uint32_t number)
 
 // A job's files are in place (or it failed): the entry's line and card, or
 // the message, in TAB order.
-void write_encoded(EXTRACT_RUN* run, ENCODE_JOB* job)
+void write_encoded(ExtractRun* run, EncodeJob* job)
 {
     if (run->failed)
         return;
@@ -283,12 +283,12 @@ void write_encoded(EXTRACT_RUN* run, ENCODE_JOB* job)
     run->failed = true;
 }
 
-void drain(EXTRACT_RUN* run, bool wait_for_all)
+void drain(ExtractRun* run, bool wait_for_all)
 {
     for (;;) {
         const bool must_wait = wait_for_all || encode_jobs_in_flight(&run->pool) >= run->max_jobs;
         // Woken for half the jobs in flight at once, not for each.
-        std::unique_ptr<ENCODE_JOB> job = take_encoded_job(&run->pool, must_wait, run->max_jobs / 2);
+        std::unique_ptr<EncodeJob> job = take_encoded_job(&run->pool, must_wait, run->max_jobs / 2);
         if (!job)
             return;
         write_encoded(run, job.get());
@@ -297,7 +297,7 @@ void drain(EXTRACT_RUN* run, bool wait_for_all)
 }
 
 // The picture's pixels into the job, which keeps them for its worker.
-bool copy_picture(ENCODE_JOB* job, const ENTRY_PICTURE* picture)
+bool copy_picture(EncodeJob* job, const ENTRY_PICTURE* picture)
 {
     if (picture == nullptr)
         return true;
@@ -315,8 +315,8 @@ bool copy_picture(ENCODE_JOB* job, const ENTRY_PICTURE* picture)
     return true;
 }
 
-struct EXTRACT_SINK : ENTRY_SINK {
-    EXTRACT_RUN* run = nullptr;
+struct ExtractSink : ENTRY_SINK {
+    ExtractRun* run = nullptr;
 
     bool wants_pixels(uint32_t number) override
     {
@@ -334,7 +334,7 @@ struct EXTRACT_SINK : ENTRY_SINK {
             run->failed = true;
             return;
         }
-        std::unique_ptr<ENCODE_JOB> job = new_encode_job(&run->pool);
+        std::unique_ptr<EncodeJob> job = new_encode_job(&run->pool);
         if (!job || !copy_picture(job.get(), selected ? picture : nullptr)) {
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot encode",
                 "out of memory");
@@ -369,7 +369,7 @@ struct EXTRACT_SINK : ENTRY_SINK {
 // end: the manifest's and the gallery page's. With --force an earlier
 // manifest goes now: until the new one is written the folder is not a
 // complete extraction, whatever pictures are replaced before a failure.
-bool ready_for_manifest(EXTRACT_RUN* run, const std::string& manifest_path, const std::string& page_path)
+bool ready_for_manifest(ExtractRun* run, const std::string& manifest_path, const std::string& page_path)
 {
     if (!run->options->force)
         return name_is_free(manifest_path) && (!run->options->gallery || name_is_free(page_path));
@@ -390,7 +390,7 @@ bool ready_for_manifest(EXTRACT_RUN* run, const std::string& manifest_path, cons
 
 // The gallery page, among the run's files, before the manifest; with the
 // walks of the groups of `groups` where the pair has an INF file.
-bool write_page(EXTRACT_RUN* run, const std::string& page_path, const LEVSPRITESINF* groups)
+bool write_page(ExtractRun* run, const std::string& page_path, const LEVSPRITESINF* groups)
 {
     std::string page;
     std::vector<preview::GalleryWalk> walks;
@@ -429,7 +429,7 @@ std::string where(const std::string& dir)
 int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
 {
     keep_freed_memory();
-    EXTRACT_RUN run;
+    ExtractRun run;
     run.options = &options;
     run.tally = tally;
     run.png = options.format == "png";
@@ -473,7 +473,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
                                    OUTPUT_WITH_OTHERS);
     if (opened != OUTPUT_OK)
         return modern::report_output(kProgram, manifest_path, opened, run.manifest.error);
-    MANIFEST_HEAD head;
+    ManifestHead head;
     head.kind = pair.kind;
     head.tab = pair.files.tab;
     head.pixels = pair.files.pixel;
@@ -493,7 +493,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
 
     const unsigned workers =
         options.encode_workers >= 0 ? unsigned(options.encode_workers) : encode_workers_for_machine();
-    ENCODE_SETTINGS settings;
+    EncodeSettings settings;
     settings.png = run.png;
     settings.scaled = &palette.scaled;
     settings.raw = palette.raw.data();
@@ -507,7 +507,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     run.max_jobs = threads == 0 ? 1 : std::max(kLeastJobs, threads * kJobsPerWorker);
     run.bar = progress_start(selection_count(run.selection, pair.count), !options.quiet);
 
-    EXTRACT_SINK sink;
+    ExtractSink sink;
     sink.run = &run;
     const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
     drain(&run, true);

@@ -57,7 +57,7 @@ std::string utc_text(int64_t seconds, long nanoseconds)
 
 }  // namespace
 
-bool stamp_input(const std::string& path, INPUT_STAMP* stamp)
+bool stamp_input(const std::string& path, InputStamp* stamp)
 {
 #ifdef _WIN32
     struct _stat64 st;
@@ -75,7 +75,7 @@ bool stamp_input(const std::string& path, INPUT_STAMP* stamp)
     return true;
 }
 
-bool collect_offsets(pixdump::OpenedPair* pair, SHARED_OFFSETS* offsets)
+bool collect_offsets(pixdump::OpenedPair* pair, SharedOffsets* offsets)
 {
     std::vector<uint64_t>& keys = offsets->keys;
     const auto key = [](uint32_t offset, uint32_t number) { return uint64_t(offset) << 32 | number; };
@@ -96,7 +96,7 @@ bool collect_offsets(pixdump::OpenedPair* pair, SHARED_OFFSETS* offsets)
     return true;
 }
 
-int64_t shared_with(const SHARED_OFFSETS& offsets, const PAIR_ENTRY& entry)
+int64_t shared_with(const SharedOffsets& offsets, const PAIR_ENTRY& entry)
 {
     // The walk's last entry may hold no picture at all.
     if (entry.status == entry::Status::End)
@@ -110,7 +110,7 @@ int64_t shared_with(const SHARED_OFFSETS& offsets, const PAIR_ENTRY& entry)
 }
 
 void record_groups(const std::string& path, const LEVSPRITESINF& table, const std::vector<unsigned char>& tail,
-                   MANIFEST_HEAD* head)
+                   ManifestHead* head)
 {
     std::vector<uint32_t> values = pixdump::inf_values(table);
     if (values.size() > kManifestMaxGroups) {
@@ -125,7 +125,7 @@ void record_groups(const std::string& path, const LEVSPRITESINF& table, const st
     head->inf_tail = tail;
 }
 
-std::string manifest_head(const MANIFEST_HEAD& head)
+std::string manifest_head(const ManifestHead& head)
 {
     std::string text = "{\n";
     const auto field = [&text](const char* name, const json& value) {
@@ -160,7 +160,7 @@ std::string manifest_head(const MANIFEST_HEAD& head)
     }
     if (!head.palette_choice.empty())
         field("palette_choice", head.palette_choice);
-    const auto stamp = [&field](const char* bytes, const char* modified, const INPUT_STAMP& input) {
+    const auto stamp = [&field](const char* bytes, const char* modified, const InputStamp& input) {
         if (input.bytes < 0)
             return;
         field(bytes, input.bytes);
@@ -173,7 +173,7 @@ std::string manifest_head(const MANIFEST_HEAD& head)
     return text;
 }
 
-std::string manifest_entry(const MANIFEST_ENTRY& m, bool first)
+std::string manifest_entry(const ManifestEntry& m, bool first)
 {
     const PAIR_ENTRY& e = m.entry;
     // Keys in this order, for a reader who reads the file by eye. An entry

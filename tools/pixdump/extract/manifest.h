@@ -42,16 +42,16 @@ constexpr int kManifestFormat = 1;
 
 // An input file as extract read it: its size and its modification time
 // (UTC, to the nanosecond where the system keeps it).
-struct INPUT_STAMP {
+struct InputStamp {
     int64_t bytes = -1;    // -1: not recorded
     std::string modified;  // "2026-12-25T18:06:53.123456789Z"
 };
 
 // The stamp of the file `path`.
 //   true; false when it cannot be measured
-bool stamp_input(const std::string& path, INPUT_STAMP* stamp);
+bool stamp_input(const std::string& path, InputStamp* stamp);
 
-struct MANIFEST_HEAD {
+struct ManifestHead {
     int kind = PAIR_KIND_8BPP;
     std::string tab;
     std::string pixels;
@@ -65,15 +65,15 @@ struct MANIFEST_HEAD {
     bool has_groups = false;       // groups recorded (an INF file beside the pair)
     std::vector<unsigned char> inf_tail;  // the 1 to 3 bytes past its last whole value, which readers ignore
     std::string palette_choice;  // empty: left out
-    INPUT_STAMP tab_stamp;       // each left out when not recorded
-    INPUT_STAMP pixels_stamp;
-    INPUT_STAMP palette_stamp;
+    InputStamp tab_stamp;       // each left out when not recorded
+    InputStamp pixels_stamp;
+    InputStamp palette_stamp;
 };
 
 // More groups than this are not recorded: no game's INF file holds them.
 constexpr size_t kManifestMaxGroups = 65536;
 
-struct MANIFEST_ENTRY {
+struct ManifestEntry {
     PAIR_ENTRY entry;
     std::string file;       // empty: null (nothing written)
     std::string mask;       // empty: null
@@ -83,26 +83,26 @@ struct MANIFEST_ENTRY {
 
 // Every entry's offset and number, sorted, for "shares": 8 bytes an entry,
 // found by halving.
-struct SHARED_OFFSETS {
+struct SharedOffsets {
     std::vector<uint64_t> keys;  // offset (its 32 bits) << 32 | number
 };
 
 // The keys of every entry the pair's TAB holds.
 //   true; false when memory cannot be had (reported)
-bool collect_offsets(pixdump::OpenedPair* pair, SHARED_OFFSETS* offsets);
+bool collect_offsets(pixdump::OpenedPair* pair, SharedOffsets* offsets);
 
 // The entry's "shares": the first earlier entry with its offset, or -1.
-int64_t shared_with(const SHARED_OFFSETS& offsets, const PAIR_ENTRY& entry);
+int64_t shared_with(const SharedOffsets& offsets, const PAIR_ENTRY& entry);
 
 // The INF file `path` and its table's values into the head; a table of
 // more than kManifestMaxGroups values is said and left out.
 void record_groups(const std::string& path, const LEVSPRITESINF& table, const std::vector<unsigned char>& tail,
-                   MANIFEST_HEAD* head);
+                   ManifestHead* head);
 
 // The text from the opening brace up to the entries' opening bracket.
-std::string manifest_head(const MANIFEST_HEAD& head);
+std::string manifest_head(const ManifestHead& head);
 // One entry's line; `first` for the first entry (the others begin with a comma).
-std::string manifest_entry(const MANIFEST_ENTRY& entry, bool first);
+std::string manifest_entry(const ManifestEntry& entry, bool first);
 // The closing brackets and the final newline.
 std::string manifest_tail(bool any_entries);
 

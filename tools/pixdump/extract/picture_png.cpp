@@ -66,7 +66,7 @@ int choose_transparent_index(const unsigned char* indices, const unsigned char* 
 
 int encode_picture_png(uint32_t width, uint32_t height, const unsigned char* indices, const unsigned char* mask,
                        int background, int preferred, const pixfmt::Rgb256& palette, int compression,
-                       std::vector<unsigned char>* scratch, PNG_PICTURE* out)
+                       std::vector<unsigned char>* scratch, PngPicture* out)
 {
     out->mask_png.clear();
     const size_t pixels = size_t(width) * height;

@@ -17,7 +17,7 @@
 #include "formats/picture_image.h"
 #include "formats/png_write.h"
 
-struct PNG_PICTURE {
+struct PngPicture {
     std::vector<unsigned char> png;
     std::vector<unsigned char> mask_png;  // empty when the picture needs no mask file
     int transparent = -1;                 // the index tRNS makes transparent, -1 for none
@@ -33,6 +33,6 @@ int choose_transparent_index(const unsigned char* indices, const unsigned char* 
 // pictures. Returns a PngWriteResult (formats/png_write.h).
 int encode_picture_png(uint32_t width, uint32_t height, const unsigned char* indices, const unsigned char* mask,
                        int background, int preferred, const pixfmt::Rgb256& palette, int compression,
-                       std::vector<unsigned char>* scratch, PNG_PICTURE* out);
+                       std::vector<unsigned char>* scratch, PngPicture* out);
 
 #endif

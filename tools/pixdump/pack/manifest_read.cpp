@@ -179,7 +179,7 @@ void take_entry(const json& object, Manifest* manifest, PROBLEMS* problems)
 {
     const size_t k = manifest->entries.size();
     const FIELDS f{object, "entries[" + std::to_string(k) + "].", problems};
-    MANIFEST_ENTRY m;
+    ManifestEntry m;
     PAIR_ENTRY& e = m.entry;
     const int64_t number = f.number("number", 0, UINT32_MAX, true, false, 0);
     if (problems->ok() && uint64_t(number) != k)
@@ -289,7 +289,7 @@ void take_head(const json& top, Manifest* manifest, PROBLEMS* problems)
         manifest->head.pictures != "bmp")
         f.bad("pictures", quoted(top.at("pictures")) + " is neither png nor bmp");
     manifest->head.palette_choice = f.text("palette_choice", false);
-    const auto stamp = [&f](const char* bytes, const char* modified, INPUT_STAMP* input) {
+    const auto stamp = [&f](const char* bytes, const char* modified, InputStamp* input) {
         input->bytes = f.number(bytes, 0, INT64_MAX, false, true, -1);
         input->modified = f.text(modified, false);
     };
@@ -317,7 +317,7 @@ void check_entries(const Manifest& manifest, PROBLEMS* problems)
 {
     const int kind = manifest.head.kind;
     for (size_t k = 0; k < manifest.entries.size() && problems->ok(); ++k) {
-        const MANIFEST_ENTRY& m = manifest.entries[k];
+        const ManifestEntry& m = manifest.entries[k];
         const PAIR_ENTRY& e = m.entry;
         const std::string field = "entries[" + std::to_string(k) + "].";
         const auto bad = [&](const char* name, const std::string& why) {

@@ -32,8 +32,8 @@ constexpr uint32_t kMaxManifestEntries = 1u << 20;
 namespace pixdump {
 
 struct Manifest {
-    MANIFEST_HEAD head;
-    std::vector<MANIFEST_ENTRY> entries;  // in order: entries[k].entry.number is k
+    ManifestHead head;
+    std::vector<ManifestEntry> entries;  // in order: entries[k].entry.number is k
 };
 
 // Results of parse_manifest.

@@ -72,7 +72,7 @@ int read_original(PackRun* run)
     if (kept.empty() && !ties)
         return PIXDUMP_EXIT_OK;
     const std::string& base = run->options->base;
-    const MANIFEST_HEAD& head = run->manifest.head;
+    const ManifestHead& head = run->manifest.head;
     PairFiles pair_files;
     if (!base.empty()) {
         const pixdump::FindResult found = find_pair(base, PAIR_KIND_UNKNOWN, &pair_files);

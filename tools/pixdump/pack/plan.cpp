@@ -45,7 +45,7 @@ bool regular_file(const std::string& path)
 // reads it.
 void pair_colours(PackRun* run)
 {
-    const MANIFEST_HEAD& head = run->manifest.head;
+    const ManifestHead& head = run->manifest.head;
     if (head.palette.empty())
         return;
     run->colours.palette_name = filename_from_path(head.palette.c_str());
@@ -92,7 +92,7 @@ void pair_colours(PackRun* run)
 // the original pair with --base, or, without it, when extract left it out
 // (a partial extraction); one whose file extract wrote and that is gone is
 // missed as before.
-Source source_without_file(const PackRun& run, const MANIFEST_ENTRY& m)
+Source source_without_file(const PackRun& run, const ManifestEntry& m)
 {
     if (!run.options->base.empty() || m.file.empty())
         return Source::Kept;
@@ -103,7 +103,7 @@ Source source_without_file(const PackRun& run, const MANIFEST_ENTRY& m)
 // classic tools passed them by.
 void plan_listed(PackRun* run)
 {
-    for (const MANIFEST_ENTRY& m : run->manifest.entries) {
+    for (const ManifestEntry& m : run->manifest.entries) {
         const PAIR_ENTRY& e = m.entry;
         PlannedEntry planned;
         planned.listed = true;
@@ -142,7 +142,7 @@ void note_unpacked_files(PackRun* run)
     for (const PictureFiles& files : run->files.numbers) {
         if (files.number >= run->plan.size() || run->plan[files.number].source != Source::NoPicture)
             continue;
-        const MANIFEST_ENTRY& m = run->manifest.entries[files.number];
+        const ManifestEntry& m = run->manifest.entries[files.number];
         for (const std::string* name : {&files.png, &files.bmp}) {
             // Extract writes an empty 4bpp entry's classic BMP file, of no pixels.
             if (name->empty() || names_equal_ignoring_case(*name, m.file))

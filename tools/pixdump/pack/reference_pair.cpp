@@ -113,7 +113,7 @@ ReferenceResult read_reference_pair(const PairFiles& files, int kind, const std:
     return ReferenceResult::NoMemory;
 }
 
-std::vector<std::string> places_of(const std::string& name, const MANIFEST_HEAD& head, const std::string& manifest_dir)
+std::vector<std::string> places_of(const std::string& name, const ManifestHead& head, const std::string& manifest_dir)
 {
     std::vector<std::string> places;
     if (name.empty())
@@ -174,7 +174,7 @@ const unsigned char* original_indices(ReferencePair* pair, uint32_t number, uint
     return nullptr;
 }
 
-bool find_manifest_pair(const MANIFEST_HEAD& head, const std::string& manifest_dir, PairFiles* files)
+bool find_manifest_pair(const ManifestHead& head, const std::string& manifest_dir, PairFiles* files)
 {
     const std::vector<std::string> tabs = places_of(head.tab, head, manifest_dir);
     const std::vector<std::string> pixels = places_of(head.pixels, head, manifest_dir);

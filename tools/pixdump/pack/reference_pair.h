@@ -68,7 +68,7 @@ const unsigned char* original_indices(ReferencePair* pair, uint32_t number, uint
 // the folder extract ran in (when the manifest records it), and from the
 // current folder; then its file name in the manifest's folder and in the
 // folder above.
-std::vector<std::string> places_of(const std::string& name, const MANIFEST_HEAD& head, const std::string& manifest_dir);
+std::vector<std::string> places_of(const std::string& name, const ManifestHead& head, const std::string& manifest_dir);
 
 // Where the pair a manifest names is, when pack may run in another folder
 // than extract did: the names as the manifest holds them (absolute, or
@@ -76,7 +76,7 @@ std::vector<std::string> places_of(const std::string& name, const MANIFEST_HEAD&
 // the current folder), else the files of those names in the manifest's
 // folder or its parent. `manifest_dir` is the manifest's folder.
 //   true, *files set (kind left to the caller); false when none is there
-bool find_manifest_pair(const MANIFEST_HEAD& head, const std::string& manifest_dir, PairFiles* files);
+bool find_manifest_pair(const ManifestHead& head, const std::string& manifest_dir, PairFiles* files);
 
 // The first entry in which `pair` differs from the manifest (number, status,
 // offset, width, height), or -1 when it is the pair the manifest describes.

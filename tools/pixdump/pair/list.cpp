@@ -34,14 +34,14 @@ std::string offset_text(int64_t offset)
 struct LIST_SINK : ENTRY_SINK {
     bool json = false;
     bool any = false;
-    SHARED_OFFSETS offsets;
+    SharedOffsets offsets;
 
     bool wants_pixels(uint32_t) override { return false; }
     void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE*) override
     {
         const int64_t shares = shared_with(offsets, entry);
         if (json) {
-            MANIFEST_ENTRY line;
+            ManifestEntry line;
             line.entry = entry;
             line.shares = shares;
             fputs(manifest_entry(line, !any).c_str(), stdout);
@@ -69,7 +69,7 @@ int pixdump::run_list(const ListOptions& options)
     if (!collect_offsets(&pair, &sink.offsets))
         return PIXDUMP_EXIT_FAILED;
     if (options.json) {
-        MANIFEST_HEAD head;
+        ManifestHead head;
         head.kind = pair.kind;
         head.tab = pair.files.tab;
         head.pixels = pair.files.pixel;
