@@ -36,6 +36,7 @@ seconds() {
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }'
 }
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+minimum() { sort -g | head -n 1; }
 size() { stat -c %s "$1"; }
 
 printf '\nUnpacking 16 MiB (%s runs each, interleaved):\n' "$runs"
@@ -84,8 +85,9 @@ while len(out) < 35_000_000:
                      for x in range(w))
 open(sys.argv[1], "wb").write(out[:35_000_000])
 PY
-printf '\nPacking against gzip -1 (%s runs each, interleaved):\n' "$runs"
-printf '%-10s %12s %12s %12s %12s %9s\n' file "packed" "gzip -1" "desquish s" "gzip -1 s" "ratio"
+printf '\nPacking against gzip -1 (%s runs each, interleaved; seconds, median and fastest):\n' "$runs"
+printf '%-10s %12s %12s %12s %12s %9s %12s %12s\n' file "packed" "gzip -1" "desquish s" "gzip -1 s" "ratio" \
+  "desquish min" "gzip -1 min"
 for f in "$dat" "$noisy"; do
   : > "$work/pack.times"; : > "$work/gzip.times"
   for ((i = 0; i < runs; i++)); do
@@ -93,6 +95,7 @@ for f in "$dat" "$noisy"; do
     seconds sh -c 'gzip -1 -c "$1" > "$2"' sh "$f" "$work/file.gz" >> "$work/gzip.times"
   done
   awk -v f="$(basename "$f")" -v p="$(size "$work/file.rnc")" -v g="$(size "$work/file.gz")" \
-      -v o="$(median < "$work/pack.times")" -v t="$(median < "$work/gzip.times")" 'BEGIN {
-    printf "%-10s %12d %12d %12.3f %12.3f %9.2f\n", f, p, g, o, t, o / t }'
+      -v o="$(median < "$work/pack.times")" -v t="$(median < "$work/gzip.times")" \
+      -v a="$(minimum < "$work/pack.times")" -v b="$(minimum < "$work/gzip.times")" 'BEGIN {
+    printf "%-10s %12d %12d %12.3f %12.3f %9.2f %12.3f %12.3f\n", f, p, g, o, t, o / t, a, b }'
 done
