@@ -24,9 +24,9 @@ rm -rf "$work/data" && mkdir -p "$work/data"
 "$build/bench/make_bench_data" "$work/data" 22400 > /dev/null
 dat=$work/data/bench8.dat
 head -c 16777216 "$dat" > "$work/sixteen.dat"
-"$desquish" --pack "$work/sixteen.dat" "$work/sixteen.rnc1"
-"$desquish" --pack --method 2 "$work/sixteen.dat" "$work/sixteen.rnc2"
-"$desquish" --pack "$dat" "$work/dat.rnc1"
+"$desquish" --force --pack "$work/sixteen.dat" "$work/sixteen.rnc1"
+"$desquish" --force --pack --method 2 "$work/sixteen.dat" "$work/sixteen.rnc2"
+"$desquish" --force --pack "$dat" "$work/dat.rnc1"
 
 # Seconds one command takes, from the shell's clock.
 seconds() {
@@ -44,7 +44,7 @@ printf '%-8s %12s %12s %12s %12s %9s\n' method "packed" "desquish s" "ancient s"
 for m in 1 2; do
   : > "$work/ours.times"; : > "$work/theirs.times"
   for ((i = 0; i < runs; i++)); do
-    seconds "$desquish" "$work/sixteen.rnc$m" "$work/out.ours" >> "$work/ours.times"
+    seconds "$desquish" --force "$work/sixteen.rnc$m" "$work/out.ours" >> "$work/ours.times"
     if [ -n "$ancient" ]; then
       seconds "$ancient" decompress "$work/sixteen.rnc$m" "$work/out.theirs" >> "$work/theirs.times"
     fi
@@ -60,8 +60,8 @@ done
 printf '\nPacking against unpacking a %d-byte DAT file with method 1 (%s runs each):\n' "$(size "$dat")" "$runs"
 : > "$work/pack.times"; : > "$work/unpack.times"
 for ((i = 0; i < runs; i++)); do
-  seconds "$desquish" --pack "$dat" "$work/dat.again" >> "$work/pack.times"
-  seconds "$desquish" "$work/dat.rnc1" "$work/dat.out" >> "$work/unpack.times"
+  seconds "$desquish" --force --pack "$dat" "$work/dat.again" >> "$work/pack.times"
+  seconds "$desquish" --force "$work/dat.rnc1" "$work/dat.out" >> "$work/unpack.times"
 done
 cmp -s "$work/dat.out" "$dat" || { echo "desquish unpacked other bytes"; exit 1; }
 pack=$(median < "$work/pack.times"); unpack=$(median < "$work/unpack.times")
@@ -91,7 +91,7 @@ printf '%-10s %12s %12s %12s %12s %9s %12s %12s\n' file "packed" "gzip -1" "desq
 for f in "$dat" "$noisy"; do
   : > "$work/pack.times"; : > "$work/gzip.times"
   for ((i = 0; i < runs; i++)); do
-    seconds "$desquish" --pack "$f" "$work/file.rnc" >> "$work/pack.times"
+    seconds "$desquish" --force --pack "$f" "$work/file.rnc" >> "$work/pack.times"
     seconds sh -c 'gzip -1 -c "$1" > "$2"' sh "$f" "$work/file.gz" >> "$work/gzip.times"
   done
   awk -v f="$(basename "$f")" -v p="$(size "$work/file.rnc")" -v g="$(size "$work/file.gz")" \
