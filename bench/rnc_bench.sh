@@ -24,9 +24,9 @@ rm -rf "$work/data" && mkdir -p "$work/data"
 "$build/bench/make_bench_data" "$work/data" 22400 > /dev/null
 dat=$work/data/bench8.dat
 head -c 16777216 "$dat" > "$work/sixteen.dat"
-"$desquish" --pack "$work/sixteen.dat" "$work/sixteen.rnc1"
-"$desquish" --pack --method 2 "$work/sixteen.dat" "$work/sixteen.rnc2"
-"$desquish" --pack "$dat" "$work/dat.rnc1"
+"$desquish" --force --pack "$work/sixteen.dat" "$work/sixteen.rnc1"
+"$desquish" --force --pack --method 2 "$work/sixteen.dat" "$work/sixteen.rnc2"
+"$desquish" --force --pack "$dat" "$work/dat.rnc1"
 
 # Seconds one command takes, from the shell's clock.
 seconds() {
@@ -36,6 +36,7 @@ seconds() {
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }'
 }
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+minimum() { sort -g | head -n 1; }
 size() { stat -c %s "$1"; }
 
 printf '\nUnpacking 16 MiB (%s runs each, interleaved):\n' "$runs"
@@ -43,7 +44,7 @@ printf '%-8s %12s %12s %12s %12s %9s\n' method "packed" "desquish s" "ancient s"
 for m in 1 2; do
   : > "$work/ours.times"; : > "$work/theirs.times"
   for ((i = 0; i < runs; i++)); do
-    seconds "$desquish" "$work/sixteen.rnc$m" "$work/out.ours" >> "$work/ours.times"
+    seconds "$desquish" --force "$work/sixteen.rnc$m" "$work/out.ours" >> "$work/ours.times"
     if [ -n "$ancient" ]; then
       seconds "$ancient" decompress "$work/sixteen.rnc$m" "$work/out.theirs" >> "$work/theirs.times"
     fi
@@ -59,8 +60,8 @@ done
 printf '\nPacking against unpacking a %d-byte DAT file with method 1 (%s runs each):\n' "$(size "$dat")" "$runs"
 : > "$work/pack.times"; : > "$work/unpack.times"
 for ((i = 0; i < runs; i++)); do
-  seconds "$desquish" --pack "$dat" "$work/dat.again" >> "$work/pack.times"
-  seconds "$desquish" "$work/dat.rnc1" "$work/dat.out" >> "$work/unpack.times"
+  seconds "$desquish" --force --pack "$dat" "$work/dat.again" >> "$work/pack.times"
+  seconds "$desquish" --force "$work/dat.rnc1" "$work/dat.out" >> "$work/unpack.times"
 done
 cmp -s "$work/dat.out" "$dat" || { echo "desquish unpacked other bytes"; exit 1; }
 pack=$(median < "$work/pack.times"); unpack=$(median < "$work/unpack.times")
@@ -84,15 +85,17 @@ while len(out) < 35_000_000:
                      for x in range(w))
 open(sys.argv[1], "wb").write(out[:35_000_000])
 PY
-printf '\nPacking against gzip -1 (%s runs each, interleaved):\n' "$runs"
-printf '%-10s %12s %12s %12s %12s %9s\n' file "packed" "gzip -1" "desquish s" "gzip -1 s" "ratio"
+printf '\nPacking against gzip -1 (%s runs each, interleaved; seconds, median and fastest):\n' "$runs"
+printf '%-10s %12s %12s %12s %12s %9s %12s %12s\n' file "packed" "gzip -1" "desquish s" "gzip -1 s" "ratio" \
+  "desquish min" "gzip -1 min"
 for f in "$dat" "$noisy"; do
   : > "$work/pack.times"; : > "$work/gzip.times"
   for ((i = 0; i < runs; i++)); do
-    seconds "$desquish" --pack "$f" "$work/file.rnc" >> "$work/pack.times"
+    seconds "$desquish" --force --pack "$f" "$work/file.rnc" >> "$work/pack.times"
     seconds sh -c 'gzip -1 -c "$1" > "$2"' sh "$f" "$work/file.gz" >> "$work/gzip.times"
   done
   awk -v f="$(basename "$f")" -v p="$(size "$work/file.rnc")" -v g="$(size "$work/file.gz")" \
-      -v o="$(median < "$work/pack.times")" -v t="$(median < "$work/gzip.times")" 'BEGIN {
-    printf "%-10s %12d %12d %12.3f %12.3f %9.2f\n", f, p, g, o, t, o / t }'
+      -v o="$(median < "$work/pack.times")" -v t="$(median < "$work/gzip.times")" \
+      -v a="$(minimum < "$work/pack.times")" -v b="$(minimum < "$work/gzip.times")" 'BEGIN {
+    printf "%-10s %12d %12d %12.3f %12.3f %9.2f %12.3f %12.3f\n", f, p, g, o, t, o / t, a, b }'
 done

@@ -101,6 +101,13 @@ int rnc_unpack_head(const unsigned char* data, size_t size, size_t count, std::v
 //   RNC_MAX_UNPACKED); RNC_NO_MEMORY. *out is left empty on every failure.
 int rnc_pack(const unsigned char* data, size_t size, int method, std::vector<unsigned char>* out);
 
+// rnc_pack with the match search spread over up to `threads` threads, in
+// segments of at least `segment` bytes (rnc_pack: the processors the process
+// may use, 1 MiB). The packed bytes are the same for every thread count and
+// segment size: 1 thread is the sequential packer.
+int rnc_pack_threads(const unsigned char* data, size_t size, int method, std::vector<unsigned char>* out,
+                     unsigned threads, size_t segment);
+
 // A short English description of a result code ("the packed data's CRC does
 // not match"), for messages; "unknown result" for a value not listed above.
 const char* rnc_result_text(int result);

@@ -18,6 +18,15 @@ public:
     // `depth`: candidates tried per search. Allocates: may throw bad_alloc.
     RncMatchFinder(const unsigned char* data, size_t size, size_t window, size_t max_length, unsigned depth);
 
+    // Leaves the positions before `pos` out (only before any is entered): a
+    // finder for the searches from pos + window on needs none of them, as
+    // they lie beyond the window of all of those.
+    void skip_to(size_t pos)
+    {
+        if (inserted_ < pos)
+            inserted_ = pos;
+    }
+
     // Enters the positions up to (not including) `pos` that are not yet in.
     // Inline: the packers call it for every position, mostly for one.
     void insert_up_to(size_t pos)

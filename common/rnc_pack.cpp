@@ -2,7 +2,16 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <memory>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#if defined(_WIN32)
+#include <windows.h>
+#elif defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "common/byteorder.h"
 #include "common/rnc_codec.h"
@@ -51,6 +60,297 @@ struct PackState {
     Leeway leeway;
     unsigned chunks = 0;
 };
+
+// ---- The parse ------------------------------------------------------------
+
+// A match the parse takes at `pos`; for method 1 length 0 marks the end of a
+// run of kMaxRun literals at `pos`, which the run's pair must end. Offsets
+// and lengths of both methods fit 16 bits less one and two.
+struct Token {
+    uint32_t pos;
+    uint16_t offset_less1;
+    uint16_t length_less2;  // 0xFFFF: length 0
+    size_t offset() const { return size_t{offset_less1} + 1; }
+    size_t length() const { return length_less2 == 0xFFFF ? 0 : size_t{length_less2} + 2; }
+};
+
+// Parser p's tokens [from, to): a stretch of the whole input's parse.
+struct Span {
+    size_t parser, from, to;
+};
+
+constexpr uint32_t kMaxRun = 32767;
+constexpr size_t kMaxOffset1 = 32768;
+constexpr size_t kMaxLength1 = 32769;
+constexpr size_t kMaxOffset2 = 4096;
+constexpr size_t kMaxLength2 = 263;
+constexpr size_t kShortOffset2 = 256;  // the farthest a 2-byte match reaches
+
+// Is a method 1 match worth its codes? Literals cost about 8 bits each; a
+// short match's offset costs about its bit length.
+bool worth1(const RncMatch& m)
+{
+    if (m.length >= 4)
+        return true;
+    if (m.length == 3)
+        return m.offset <= 8192;
+    return m.length == 2 && m.offset <= 64;
+}
+
+bool usable2(const RncMatch& m)
+{
+    return m.length >= 3 || (m.length == 2 && m.offset <= kShortOffset2);
+}
+
+// The greedy parse with one step of lazy matching, from `start` as if a match
+// ended there. Its choice at a position depends on that position and, for
+// method 1, on the length of the literal run so far; a search's result
+// depends on the position alone (the finder holds every position before it
+// within the window). So two parses that are both just past a match (or a
+// run's end) at the same position go on alike: the joins below rest on it.
+struct Parser {
+    Parser(const unsigned char* d, size_t n, int m, size_t start)
+        : data(d), size(n), method(m),
+          finder(d, n, m == 1 ? kMaxOffset1 : kMaxOffset2, m == 1 ? kMaxLength1 : kMaxLength2, kChainDepth),
+          pos(start), run_start(start)
+    {
+        const size_t window = m == 1 ? kMaxOffset1 : kMaxOffset2;
+        finder.skip_to(start > window ? start - window : 0);
+    }
+
+    const unsigned char* data;
+    size_t size;
+    int method;
+    RncMatchFinder finder;
+    size_t pos, run_start;
+    // The match found one byte on by the lazy step that chose to wait:
+    // the search at that position, as it would be made again.
+    RncMatch ahead;
+    size_t ahead_at = SIZE_MAX;
+    std::vector<Token> tokens;
+
+    void take(const RncMatch& m)
+    {
+        tokens.push_back({uint32_t(pos), uint16_t(m.offset - 1), uint16_t(m.length - 2)});
+        pos += m.length;
+        run_start = pos;
+    }
+
+    // Parses on until `until` (or the input's end) is reached.
+    void run_to(size_t until)
+    {
+        if (until > size)
+            until = size;
+        if (method == 1)
+            run1(until);
+        else
+            run2(until);
+    }
+
+    void run1(size_t until)
+    {
+        while (pos < until) {
+            finder.insert_up_to(pos);
+            RncMatch m = pos == ahead_at ? ahead : finder.find(pos);
+            const size_t run = pos - run_start;
+            bool wanted = worth1(m);
+            if (!wanted && run >= kMaxRun - 256) {
+                // A run may not grow past kMaxRun: any match will end it.
+                if (m.length < 2)
+                    m = finder.find_pair(pos);
+                wanted = m.length >= 2;
+            }
+            if (wanted && m.length < 32 && pos + 1 < size && run + 1 < kMaxRun) {
+                // One step of lazy matching: a longer match one byte on wins.
+                finder.insert_up_to(pos + 1);
+                const RncMatch next = finder.find(pos + 1);
+                if (worth1(next) && next.length > m.length + 1) {
+                    ++pos;
+                    ahead = next;
+                    ahead_at = pos;
+                    continue;
+                }
+            }
+            if (!wanted) {
+                ++pos;
+                if (pos - run_start == kMaxRun && pos < size) {
+                    tokens.push_back({uint32_t(pos), 0, 0xFFFF});
+                    run_start = pos;
+                }
+                continue;
+            }
+            take(m);
+        }
+    }
+
+    void run2(size_t until)
+    {
+        while (pos < until) {
+            finder.insert_up_to(pos);
+            RncMatch m = pos == ahead_at ? ahead : finder.find(pos);
+            if (m.length == 2 && m.offset > kShortOffset2)
+                m = RncMatch();
+            if (usable2(m) && m.length < 32 && pos + 1 < size) {
+                finder.insert_up_to(pos + 1);
+                const RncMatch next = finder.find(pos + 1);
+                if (usable2(next) && next.length > m.length + 1) {
+                    ++pos;
+                    ahead = next;
+                    ahead_at = pos;
+                    continue;
+                }
+            }
+            if (!usable2(m)) {
+                ++pos;
+                continue;
+            }
+            take(m);
+        }
+    }
+};
+
+size_t token_end(const Token& t)
+{
+    return size_t{t.pos} + t.length();
+}
+
+unsigned usable_processors()
+{
+#if defined(_WIN32)
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        unsigned n = 0;
+        for (; process != 0; process &= process - 1)
+            ++n;
+        return n;
+    }
+#elif defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0)
+            return unsigned(n);
+    }
+#endif
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
+}
+
+// The parse of the whole input. With threads, segment k is parsed from its
+// start (and on a little past its end) by parser k; then, from the left,
+// each parse is followed until it is just past a match at a position where
+// parser k+1 also is, and parser k+1's parse is followed from there. The
+// joined parse is the sequential one. May throw bad_alloc.
+struct Parse {
+    std::vector<std::unique_ptr<Parser>> parsers;
+    std::vector<Span> spans;
+
+    template <class F>
+    void for_each(F&& f) const
+    {
+        for (const Span& s : spans) {
+            const std::vector<Token>& t = parsers[s.parser]->tokens;
+            for (size_t i = s.from; i < s.to; ++i)
+                f(t[i]);
+        }
+    }
+};
+
+Parse parse(const unsigned char* data, size_t size, int method, unsigned threads, size_t segment)
+{
+    Parse result;
+    if (segment < 1)
+        segment = 1;
+    const size_t count = threads <= 1 || size / segment < 2 ? 1 : std::min<size_t>(threads, size / segment);
+    if (count == 1) {
+        result.parsers.push_back(std::make_unique<Parser>(data, size, method, 0));
+        Parser& p = *result.parsers[0];
+        // Room for a match every 4 bytes or so: touched only as it is used.
+        p.tokens.reserve(size / 4 + 16);
+        p.run_to(size);
+        result.spans.push_back({0, 0, p.tokens.size()});
+        return result;
+    }
+    std::vector<size_t> start(count + 1);
+    for (size_t k = 0; k <= count; ++k)
+        start[k] = size / count * k;
+    start[count] = size;
+    // How far a parse goes past its segment at first; the join parses on
+    // further where that is not enough.
+    const size_t slack = std::min<size_t>(segment, 1 << 16);
+    std::vector<std::unique_ptr<Parser>>& parsers = result.parsers;
+    parsers.resize(count);
+    std::vector<char> failed(count, 0);
+    const auto work = [&](size_t k) {
+        try {
+            parsers[k] = std::make_unique<Parser>(data, size, method, start[k]);
+            parsers[k]->tokens.reserve((start[k + 1] - start[k] + slack) / 4 + 16);
+            parsers[k]->run_to(start[k + 1] + slack);
+        } catch (const std::exception&) {
+            failed[k] = 1;
+        }
+    };
+    {
+        std::vector<std::thread> pool;
+        for (size_t k = 1; k < count; ++k) {
+            try {
+                pool.emplace_back(work, k);
+            } catch (const std::system_error&) {
+                work(k);  // no thread to be had: this one does it
+            }
+        }
+        work(0);
+        for (std::thread& t : pool)
+            t.join();
+    }
+    for (char f : failed)
+        if (f)
+            throw std::bad_alloc();
+
+    size_t cur = 0;
+    size_t from = 0;            // parser cur's tokens from here on are the sequential parse's
+    size_t at = start[0];       // where they start: just past a match
+    for (size_t j = 1; j < count; ++j) {
+        Parser& c = *parsers[cur];
+        const Parser& p = *parsers[j];
+        if (at >= p.pos)
+            continue;  // parser j has been left behind
+        // c's positions just past a match, from `at` on, against p's.
+        size_t i = from;      // c's next token
+        size_t k = 0;         // p's next token
+        size_t bc = at;       // c's position
+        size_t bp = start[j]; // p's position
+        bool synced = false;
+        while (true) {
+            while (bp < bc && k < p.tokens.size())
+                bp = token_end(p.tokens[k++]);
+            if (bp == bc && bc >= start[j]) {
+                synced = true;
+                break;
+            }
+            if (bc >= p.pos)
+                break;  // past what parser j has parsed
+            if (i == c.tokens.size()) {
+                if (c.pos >= size)
+                    break;
+                c.run_to(c.pos + slack);
+                continue;
+            }
+            bc = token_end(c.tokens[i++]);
+        }
+        if (!synced)
+            continue;
+        result.spans.push_back({cur, from, i});
+        cur = j;
+        from = k;
+        at = bc;
+    }
+    Parser& c = *parsers[cur];
+    c.run_to(size);
+    result.spans.push_back({cur, from, c.tokens.size()});
+    return result;
+}
 
 // ---- Method 1 -------------------------------------------------------------
 
@@ -203,9 +503,6 @@ struct Pair {
     uint32_t length;
 };
 
-constexpr uint32_t kMaxRun = 32767;
-constexpr size_t kMaxOffset1 = 32768;
-constexpr size_t kMaxLength1 = 32769;
 constexpr size_t kMaxPairs = 65535;
 
 struct Packer1 : PackState {
@@ -240,64 +537,27 @@ struct Packer1 : PackState {
         ++chunks;
     }
 
-    // Is a match worth its codes? Literals cost about 8 bits each; a short
-    // match's offset costs about its bit length.
-    static bool worth(const RncMatch& m)
+    // Writes the parse's pairs, in chunks.
+    void pack(const Parse& parsed)
     {
-        if (m.length >= 4)
-            return true;
-        if (m.length == 3)
-            return m.offset <= 8192;
-        return m.length == 2 && m.offset <= 64;
-    }
-
-    void pack()
-    {
-        RncMatchFinder finder(data, size, kMaxOffset1, kMaxLength1, kChainDepth);
         const size_t per_chunk = chunk_bytes(size);
         std::vector<Pair> pairs;
         size_t chunk_end = per_chunk;
-        size_t pos = 0, run_start = 0;
+        size_t run_start = 0;
         bits.put(0, 2);  // flag bits
-        // The match found one byte on by the lazy step that chose to wait:
-        // the search at that position, as it would be made again.
-        RncMatch ahead;
-        size_t ahead_at = SIZE_MAX;
-        while (pos < size) {
-            finder.insert_up_to(pos);
-            RncMatch m = pos == ahead_at ? ahead : finder.find(pos);
-            const size_t run = pos - run_start;
-            bool take = worth(m);
-            if (!take && run >= kMaxRun - 256) {
-                // A run may not grow past kMaxRun: any match will end it.
-                if (m.length < 2)
-                    m = finder.find_pair(pos);
-                take = m.length >= 2;
+        parsed.for_each([&](const Token& t) {
+            if (t.length() == 0) {
+                // A run of kMaxRun literals ends the chunk.
+                pairs.push_back({uint32_t(run_start), kMaxRun, 0, 0});
+                put_chunk(pairs);
+                pairs.clear();
+                run_start = t.pos;
+                chunk_end = t.pos + per_chunk;
+                return;
             }
-            if (take && m.length < 32 && pos + 1 < size && run + 1 < kMaxRun) {
-                // One step of lazy matching: a longer match one byte on wins.
-                finder.insert_up_to(pos + 1);
-                const RncMatch next = finder.find(pos + 1);
-                if (worth(next) && next.length > m.length + 1) {
-                    ++pos;
-                    ahead = next;
-                    ahead_at = pos;
-                    continue;
-                }
-            }
-            if (!take) {
-                ++pos;
-                if (pos - run_start == kMaxRun && pos < size) {
-                    pairs.push_back({uint32_t(run_start), kMaxRun, 0, 0});
-                    put_chunk(pairs);
-                    pairs.clear();
-                    run_start = pos;
-                    chunk_end = pos + per_chunk;
-                }
-                continue;
-            }
-            pairs.push_back({uint32_t(run_start), uint32_t(run), uint32_t(m.offset), uint32_t(m.length)});
-            pos += m.length;
+            pairs.push_back(
+                {uint32_t(run_start), uint32_t(t.pos - run_start), uint32_t(t.offset()), uint32_t(t.length())});
+            const size_t pos = token_end(t);
             run_start = pos;
             if (pos >= chunk_end || pairs.size() + 1 == kMaxPairs) {
                 if (pos < size) {
@@ -307,7 +567,7 @@ struct Packer1 : PackState {
                 }
                 chunk_end = pos + per_chunk;
             }
-        }
+        });
         if (!pairs.empty() || run_start < size || chunks == 0) {
             pairs.push_back({uint32_t(run_start), uint32_t(size - run_start), 0, 0});
             put_chunk(pairs);
@@ -342,10 +602,6 @@ struct ByteWriter {
     }
     void byte(unsigned v) { out.push_back(static_cast<unsigned char>(v)); }
 };
-
-constexpr size_t kMaxOffset2 = 4096;
-constexpr size_t kMaxLength2 = 263;
-constexpr size_t kShortOffset2 = 256;  // the farthest a 2-byte match reaches
 
 struct Packer2 : PackState {
     using PackState::PackState;
@@ -431,50 +687,24 @@ struct Packer2 : PackState {
         ++chunks;
     }
 
-    static bool usable(const RncMatch& m)
+    void pack(const Parse& parsed)
     {
-        return m.length >= 3 || (m.length == 2 && m.offset <= kShortOffset2);
-    }
-
-    void pack()
-    {
-        RncMatchFinder finder(data, size, kMaxOffset2, kMaxLength2, kChainDepth);
         const size_t per_chunk = chunk_bytes(size);
         size_t chunk_end = per_chunk;
-        size_t pos = 0, run_start = 0;
+        size_t run_start = 0;
         w.bits(0, 2);  // flag bits
-        RncMatch ahead;  // as for method 1
-        size_t ahead_at = SIZE_MAX;
-        while (pos < size) {
-            finder.insert_up_to(pos);
-            RncMatch m = pos == ahead_at ? ahead : finder.find(pos);
-            if (m.length == 2 && m.offset > kShortOffset2)
-                m = RncMatch();
-            if (usable(m) && m.length < 32 && pos + 1 < size) {
-                finder.insert_up_to(pos + 1);
-                const RncMatch next = finder.find(pos + 1);
-                if (usable(next) && next.length > m.length + 1) {
-                    ++pos;
-                    ahead = next;
-                    ahead_at = pos;
-                    continue;
-                }
-            }
-            if (!usable(m)) {
-                ++pos;
-                continue;
-            }
+        parsed.for_each([&](const Token& t) {
             const size_t before = out.size();
-            put_literals(run_start, pos - run_start);
-            put_match(m.offset, m.length);
-            pos += m.length;
+            put_literals(run_start, t.pos - run_start);
+            put_match(t.offset(), t.length());
+            const size_t pos = token_end(t);
             run_start = pos;
             leeway.note(pos, before - RNC_HEADER_SIZE);
             if (pos >= chunk_end && pos < size) {
                 end_chunk(true);
                 chunk_end = pos + per_chunk;
             }
-        }
+        });
         const size_t before = out.size();
         put_literals(run_start, size - run_start);
         leeway.note(size, before - RNC_HEADER_SIZE);
@@ -502,6 +732,12 @@ void put_header(Bytes& out, int method, size_t size, uint16_t unpacked_crc, unsi
 
 int rnc_pack(const unsigned char* data, size_t size, int method, std::vector<unsigned char>* out)
 {
+    return rnc_pack_threads(data, size, method, out, usable_processors(), size_t{1} << 20);
+}
+
+int rnc_pack_threads(const unsigned char* data, size_t size, int method, std::vector<unsigned char>* out,
+                     unsigned threads, size_t segment)
+{
     out->clear();
     if (method != 1 && method != 2)
         return RNC_UNKNOWN_METHOD;
@@ -512,8 +748,9 @@ int rnc_pack(const unsigned char* data, size_t size, int method, std::vector<uns
     try {
         out->reserve(RNC_HEADER_SIZE + size + size / 8 + 64);
         out->assign(RNC_HEADER_SIZE, 0);
+        const Parse parsed = parse(data, size, method, threads, segment);
         const auto pack_with = [&](auto&& packer) {
-            packer.pack();
+            packer.pack(parsed);
             put_header(*out, method, size, rnc_crc16(data, size),
                        packer.leeway.value(size, out->size() - RNC_HEADER_SIZE), packer.chunks);
         };

@@ -81,6 +81,26 @@ struct Shape {
     Bytes data;
 };
 
+// Our unpacker and, where it can, ancient unpack `packed` to `data`.
+void expect_decodes(const std::string& what, const Bytes& packed, const Bytes& data)
+{
+    Bytes unpacked;
+    ASSERT_EQ(rnc_unpack(packed.data(), packed.size(), &unpacked), RNC_OK) << what;
+    EXPECT_TRUE(unpacked == data) << what;
+    if (kAncient.empty())
+        return;
+    TempDir dir;
+    dir.write("packed", packed);
+    const testing_support::ToolRun run =
+        testing_support::run_tool(kAncient, {"decompress", "packed", "unpacked"}, dir.path());
+    if (data.size() <= kAncientLimit) {
+        EXPECT_EQ(run.exit_code, 0) << what << ": " << run.out << run.err;
+        EXPECT_TRUE(dir.read("unpacked") == data) << what << ": ancient unpacks other bytes";
+    } else {
+        EXPECT_NE(run.exit_code, 0) << what << ": ancient was seen to refuse more than 16 MiB";
+    }
+}
+
 // Packs with both methods, checks the header, unpacks, and has ancient
 // unpack it too where it can.
 void expect_round_trips(const Shape& s)
@@ -97,21 +117,7 @@ void expect_round_trips(const Shape& s)
         EXPECT_GE(h.chunks, 1u) << what;
         // The flag bits, the first two of the stream, are 0.
         EXPECT_EQ(packed[RNC_HEADER_SIZE] & (method == 1 ? 0x03 : 0xC0), 0) << what;
-        Bytes unpacked;
-        ASSERT_EQ(rnc_unpack(packed.data(), packed.size(), &unpacked), RNC_OK) << what;
-        EXPECT_TRUE(unpacked == s.data) << what;
-        if (kAncient.empty())
-            continue;
-        TempDir dir;
-        dir.write("packed", packed);
-        const testing_support::ToolRun run =
-            testing_support::run_tool(kAncient, {"decompress", "packed", "unpacked"}, dir.path());
-        if (s.data.size() <= kAncientLimit) {
-            EXPECT_EQ(run.exit_code, 0) << what << ": " << run.out << run.err;
-            EXPECT_TRUE(dir.read("unpacked") == s.data) << what << ": ancient unpacks other bytes";
-        } else {
-            EXPECT_NE(run.exit_code, 0) << what << ": ancient was seen to refuse more than 16 MiB";
-        }
+        expect_decodes(what, packed, s.data);
     }
 }
 
@@ -164,4 +170,55 @@ TEST(RncRoundTrip, LongRunsOfOneByteAndNoMatchesAtAll)
         distinct.push_back(static_cast<unsigned char>(i * 7 + (i >> 8) * 13));
     expect_round_trips({"few repeats", distinct});
     expect_round_trips({"3 MiB of zeros", Bytes(3u << 20, 0)});
+}
+
+// The parse split over threads must give the sequential packer's bytes:
+// segments are parsed from their starts and joined where two parses meet
+// just past a match. Small segments put many joins in each input.
+TEST(RncRoundTrip, ThreadsPackTheSequentialBytes)
+{
+    const Bytes noise = random_bytes(20000, 21);
+    Bytes repeated = noise;  // one 20,000-byte match across every join
+    repeated.insert(repeated.end(), noise.begin(), noise.end());
+    Bytes runs;  // runs longer than the longest match, across segments
+    for (unsigned i = 0; i < 6; ++i) {
+        runs.insert(runs.end(), 40000 + i * 777, static_cast<unsigned char>(i * 40));
+        runs.insert(runs.end(), noise.begin(), noise.begin() + 3000 + i);
+    }
+    const Shape shapes[] = {
+        {"two segments", mixture(2 * 4096)},
+        {"two segments and a byte", mixture(2 * 4096 + 1)},
+        {"a match across the joins", repeated},
+        {"long runs", runs},
+        {"one byte over many segments", Bytes(150000, 7)},
+        // Literal runs reach their longest: the parses meet late or not at
+        // all within a segment.
+        {"noise", random_bytes(300000, 22)},
+        {"text", text(100000)},
+        {"sprites", sprite_dat(300000, 23)},
+        {"a mixture", mixture(1 << 20)},
+    };
+    const struct {
+        unsigned threads;
+        size_t segment;
+    } splits[] = {{2, 4096}, {5, 4096}, {16, 1000}, {3, 50000}};
+    for (const Shape& s : shapes) {
+        for (int method : {1, 2}) {
+            Bytes sequential;
+            ASSERT_EQ(rnc_pack_threads(s.data.data(), s.data.size(), method, &sequential, 1, 4096), RNC_OK);
+            expect_decodes(s.what + ", method " + std::to_string(method), sequential, s.data);
+            for (const auto& split : splits) {
+                const std::string what = s.what + ", method " + std::to_string(method) + ", " +
+                                         std::to_string(split.threads) + " threads, segments of " +
+                                         std::to_string(split.segment);
+                Bytes packed;
+                ASSERT_EQ(rnc_pack_threads(s.data.data(), s.data.size(), method, &packed, split.threads,
+                                           split.segment),
+                          RNC_OK)
+                    << what;
+                EXPECT_TRUE(packed == sequential) << what << ": other bytes than the sequential packer's";
+                expect_decodes(what, packed, s.data);
+            }
+        }
+    }
 }
