@@ -22,6 +22,7 @@
 
 #include "common/bmp.h"
 #include "common/output_file.h"
+#include "common/processors.h"
 #include "formats/picture_image.h"
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/extract/picture_png.h"
@@ -113,9 +114,6 @@ std::unique_ptr<EncodeJob> new_encode_job(EncodePool* pool);
 // Gives back a job taken out with take_encoded_job.
 void recycle_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job);
 
-// The processors this process may run on (its affinity mask, as `taskset`
-// sets it), at least 1.
-unsigned usable_processors();
 
 // How many encoders an extraction uses beside its writer: none on one
 // processor (no threads at all), one on two, else two less than the
