@@ -1,6 +1,7 @@
 #include "tools/pixdump/extract/encode_pool.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <system_error>
 
@@ -43,11 +44,40 @@ struct HeldStopSignals {
 void encode_png(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace* workspace);
 void write_files(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace* workspace);
 
+// The most jobs the writer takes at once: a few, so that it reports them
+// written while the caller still has jobs in flight to refill (it waits for
+// half of them) and the writer's queue never runs dry.
+constexpr size_t kMaxWriterRun = 4;
+
+// The caller, waiting for written jobs, has them: the oldest and as many
+// as it waits for.
+bool caller_may_go(const EncodePool* pool)
+{
+    return pool->written_count >= pool->wake_caller_at && !pool->jobs.empty() && pool->jobs.front()->done;
+}
+
 // Encodes the next job no encoder has taken, if the job needs it.
 void encode_taken(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace* workspace)
 {
     if (settings.png && job->has_picture)
         encode_png(job, settings, workspace);
+}
+
+// The writers have a job to start on: the oldest unwritten one is encoded,
+// or no encoder has taken it (a writer encodes it then rather than wait).
+bool write_ready_now(const EncodePool* pool)
+{
+    if (pool->unwritten.empty())
+        return false;
+    const EncodeJob* front = pool->unwritten.front();
+    return front->encoded || !front->taken;
+}
+
+// Wakes a writer when one waits and there is work for it.
+void wake_writer(EncodePool* pool)
+{
+    if (pool->writers_waiting > 0 && write_ready_now(pool))
+        pool->write_ready.notify_one();
 }
 
 void encoder(EncodePool* pool)
@@ -65,50 +95,68 @@ void encoder(EncodePool* pool)
         encode_taken(job, pool->settings, &workspace);
         guard.lock();
         job->encoded = true;
-        if (pool->writer_waits && !pool->unwritten.empty() && pool->unwritten.front() == job)
-            pool->write_ready.notify_one();
+        wake_writer(pool);
     }
 }
 
-// Writes the jobs' files in order; a job no encoder has taken yet it encodes
-// itself rather than wait.
+// Writes the jobs' files in the order they come; a job no encoder has taken
+// yet it encodes itself rather than wait. Each writer takes the jobs ready at
+// the front of the queue, a few at a time under one lock, and reports them
+// written under one more: a lock a job made the calling thread and the
+// writer contend for the pool's lock, each waking the other through the
+// kernel. Two writers create files faster than one: while one creates a
+// file, holding the folder's lock, the other fills the file it made.
 void writer(EncodePool* pool)
 {
     EncodeWorkspace workspace;
+    std::array<EncodeJob*, kMaxWriterRun> run{};
+    std::array<bool, kMaxWriterRun> encode_here{};
     std::unique_lock<std::mutex> guard(pool->lock);
-    const auto wait_for = [pool, &guard](auto ready) {
-        pool->writer_waits = true;
-        pool->write_ready.wait(guard, [pool, ready] { return pool->stopping || ready(); });
-        pool->writer_waits = false;
-        return !pool->stopping;
-    };
     for (;;) {
-        if (!wait_for([pool] { return !pool->unwritten.empty(); }))
+        ++pool->writers_waiting;
+        pool->write_ready.wait(guard, [pool] { return pool->stopping || write_ready_now(pool); });
+        --pool->writers_waiting;
+        if (pool->stopping)
             return;
-        EncodeJob* job = pool->unwritten.front();
-        if (!job->taken) {
-            job->taken = true;
-            pool->waiting.erase(std::find(pool->waiting.begin(), pool->waiting.end(), job));
-            guard.unlock();
-            encode_taken(job, pool->settings, &workspace);
-            guard.lock();
-            job->encoded = true;
+        // The run: the first job (encoded here when no encoder took it), then
+        // those behind it already encoded.
+        size_t jobs = 0;
+        while (!pool->unwritten.empty() && jobs < kMaxWriterRun) {
+            EncodeJob* job = pool->unwritten.front();
+            const bool untaken = !job->taken;
+            if (!job->encoded && !(untaken && jobs == 0))
+                break;
+            if (untaken) {
+                job->taken = true;
+                pool->waiting.erase(std::find(pool->waiting.begin(), pool->waiting.end(), job));
+            }
+            run[jobs] = job;
+            encode_here[jobs] = untaken;
+            ++jobs;
+            pool->unwritten.pop_front();
         }
-        if (!wait_for([job] { return job->encoded; }))
-            return;
-        pool->unwritten.pop_front();
-        // After a job that failed the run ends there: no file of a later one
-        // is made (another run into the same folder keeps its names).
-        const bool write = !pool->write_failed;
+        wake_writer(pool);
+        // After a job that failed the run ends there: no writer starts on the
+        // files of a later one (another run into the same folder keeps its
+        // names); what the other writer had in hand goes with the batch.
+        bool failed = pool->write_failed;
         guard.unlock();
-        if (write)
-            write_files(job, pool->settings, &workspace);
+        for (size_t i = 0; i < jobs; ++i) {
+            EncodeJob* job = run[i];
+            if (encode_here[i])
+                encode_taken(job, pool->settings, &workspace);
+            if (!failed)
+                write_files(job, pool->settings, &workspace);
+            if (job->outcome != JobOutcome::Written)
+                failed = true;
+        }
         guard.lock();
-        if (job->outcome != JobOutcome::Written)
+        for (size_t i = 0; i < jobs; ++i)
+            run[i]->encoded = run[i]->done = true;
+        if (failed)
             pool->write_failed = true;
-        job->done = true;
-        ++pool->written_count;
-        if (pool->written_count >= pool->wake_caller_at)
+        pool->written_count += jobs;
+        if (caller_may_go(pool))
             pool->written.notify_one();
     }
 }
@@ -177,6 +225,11 @@ int publish_run_file(const std::string& path, const void* data, size_t size, boo
     return r;
 }
 
+unsigned writers_for_machine()
+{
+    return usable_processors() >= 3 ? 2 : 1;
+}
+
 unsigned encode_workers_for_machine()
 {
     const unsigned processors = usable_processors();
@@ -227,18 +280,21 @@ void recycle_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job)
     }
 }
 
-void start_encode_pool(EncodePool* pool, const EncodeSettings& settings, unsigned workers)
+void start_encode_pool(EncodePool* pool, const EncodeSettings& settings, unsigned workers, unsigned writers)
 {
     pool->settings = settings;
-    if (workers == 0)
+    if (workers == 0 || writers == 0)
         return;
     const HeldStopSignals held;
-    try {
-        pool->writer = std::thread(writer, pool);
-        pool->has_writer = true;
-    } catch (const std::system_error&) {
-        return;  // every job done on the calling thread
+    for (unsigned i = 0; i < writers; ++i) {
+        try {
+            pool->writers.emplace_back(writer, pool);
+        } catch (const std::system_error&) {
+            break;
+        }
     }
+    if (pool->writers.empty())
+        return;  // every job done on the calling thread
     for (unsigned i = 0; settings.png && i < workers; ++i) {
         try {
             pool->encoders.emplace_back(encoder, pool);
@@ -251,7 +307,7 @@ void start_encode_pool(EncodePool* pool, const EncodeSettings& settings, unsigne
 void add_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job)
 {
     EncodeJob* added = job.get();
-    if (!pool->has_writer) {
+    if (pool->writers.empty()) {
         encode_taken(added, pool->settings, &pool->own);
         if (!pool->write_failed)
             write_files(added, pool->settings, &pool->own);
@@ -271,8 +327,7 @@ void add_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job)
         } else {
             added->taken = added->encoded = true;
         }
-        if (pool->writer_waits && pool->unwritten.front() == added)
-            pool->write_ready.notify_one();
+        wake_writer(pool);
     }
 }
 
@@ -284,10 +339,10 @@ std::unique_ptr<EncodeJob> take_encoded_job(EncodePool* pool, bool wait, size_t 
     if (!pool->jobs.front()->done) {
         if (!wait)
             return nullptr;
-        // The jobs are written in order: the oldest is written once the
-        // writer's count passes the jobs taken out before it.
+        // Woken once the oldest is written and about `batch` jobs with it
+        // (the writers' count passes the jobs taken out before by that many).
         pool->wake_caller_at = pool->taken_count + std::max<size_t>(1, std::min(batch, pool->jobs.size()));
-        pool->written.wait(guard, [pool] { return pool->stopping || pool->written_count >= pool->wake_caller_at; });
+        pool->written.wait(guard, [pool] { return pool->stopping || caller_may_go(pool); });
         pool->wake_caller_at = UINT64_MAX;
     }
     std::unique_ptr<EncodeJob> job = std::move(pool->jobs.front());
@@ -304,7 +359,7 @@ size_t encode_jobs_in_flight(EncodePool* pool)
 
 size_t encode_pool_threads(const EncodePool* pool)
 {
-    return pool->encoders.size() + (pool->has_writer ? 1 : 0);
+    return pool->encoders.size() + pool->writers.size();
 }
 
 void stop_encode_pool(EncodePool* pool)
@@ -321,8 +376,8 @@ void stop_encode_pool(EncodePool* pool)
     for (std::thread& worker : pool->encoders)
         worker.join();
     pool->encoders.clear();
-    if (pool->has_writer)
-        pool->writer.join();
-    pool->has_writer = false;
+    for (std::thread& writer : pool->writers)
+        writer.join();
+    pool->writers.clear();
     pool->jobs.clear();
 }

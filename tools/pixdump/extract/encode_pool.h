@@ -1,10 +1,10 @@
 // The picture files of an extraction made on worker threads: each picture
 // is handed over as a job that owns a copy of its pixels; encoders make its
-// PNG files in memory, and one writer thread creates the files of the jobs
-// in order (one thread creating files in a folder: several contend for the
-// folder's lock and spend more time than they save). Jobs come back in the
-// order they went in, for the manifest and the messages, so the calling
-// thread only decodes. The caller bounds the jobs in flight, and with them
+// PNG files in memory, and writer threads (two where the processors allow:
+// while one creates a file, holding the folder's lock, the other fills the
+// one it made; more only contend for that lock) create the files of the
+// jobs as they come. Jobs come back in the order they went in, for the
+// manifest and the messages, so the calling thread only decodes. The caller bounds the jobs in flight, and with them
 // the memory (a job holds at most two 255 x 255 pictures and their files).
 // With no workers the calling thread does each job as it is added.
 #ifndef PIXDUMP_ENCODE_POOL_H
@@ -92,15 +92,14 @@ struct EncodePool {
     std::deque<std::unique_ptr<EncodeJob>> jobs;  // in order, done or not
     std::deque<EncodeJob*> waiting;               // not yet taken by an encoder
     std::deque<EncodeJob*> unwritten;             // in order: the writer's queue
-    bool writer_waits = false;
+    int writers_waiting = 0;
     bool write_failed = false;  // a job failed: no later job's files are written
-    uint64_t written_count = 0;  // by the writer
+    uint64_t written_count = 0;  // by the writers, in any order
     uint64_t taken_count = 0;    // by the caller
     uint64_t wake_caller_at = UINT64_MAX;  // the caller waits until this many are written
     bool stopping = false;
-    std::vector<std::thread> encoders;  // PNG only; none: the writer encodes too
-    std::thread writer;                 // none: each job is done as it is added
-    bool has_writer = false;
+    std::vector<std::thread> encoders;  // PNG only; none: the writers encode too
+    std::vector<std::thread> writers;   // none: each job is done as it is added
     EncodeWorkspace own;  // for jobs done on the calling thread
     // Jobs written out, kept with their buffers' room for the next pictures:
     // no picture's memory is had afresh from the system.
@@ -115,17 +114,21 @@ std::unique_ptr<EncodeJob> new_encode_job(EncodePool* pool);
 void recycle_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job);
 
 
-// How many encoders an extraction uses beside its writer: none on one
+// How many writers an extraction with threads uses: two on three processors
+// or more, else one.
+unsigned writers_for_machine();
+
+// How many encoders an extraction uses beside its writers: none on one
 // processor (no threads at all), one on two, else two less than the
 // processors it may run on, at most 4.
 unsigned encode_workers_for_machine();
 
 // Starts the threads of a run with `workers` (fewer when the system gives
 // fewer): none for 0, every job then done on the calling thread as it is
-// added; else one thread that writes the files, in order, and for PNG files
-// `workers` threads that encode them (the writer encodes those that find
-// them all busy).
-void start_encode_pool(EncodePool* pool, const EncodeSettings& settings, unsigned workers);
+// added; else `writers` threads that write the files (at least one), and
+// for PNG files `workers` threads that encode them (a writer encodes those
+// that find them all busy).
+void start_encode_pool(EncodePool* pool, const EncodeSettings& settings, unsigned workers, unsigned writers);
 
 // Adds a job behind the others.
 void add_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job);
@@ -138,7 +141,7 @@ std::unique_ptr<EncodeJob> take_encoded_job(EncodePool* pool, bool wait, size_t 
 
 size_t encode_jobs_in_flight(EncodePool* pool);
 
-// The threads the pool runs (writer and encoders).
+// The threads the pool runs (writers and encoders).
 size_t encode_pool_threads(const EncodePool* pool);
 
 // Ends the threads; jobs not yet finished are dropped.
