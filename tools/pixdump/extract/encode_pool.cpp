@@ -225,16 +225,19 @@ int publish_run_file(const std::string& path, const void* data, size_t size, boo
     return r;
 }
 
-unsigned writers_for_machine()
+unsigned writers_for_machine(bool png)
 {
-    return usable_processors() >= 3 ? 2 : 1;
+    // PNG files need the processors for their encoders first: on two, a
+    // second writer made the run 1.2 x as long, while BMP files took 0.67 x.
+    return usable_processors() >= (png ? 3u : 2u) ? 2 : 1;
 }
 
 unsigned encode_workers_for_machine()
 {
     const unsigned processors = usable_processors();
-    // The writer is the run's bottleneck and keeps a processor to itself;
-    // four encoders make PNG files faster than one thread can create them.
+    // The writers are the run's bottleneck and keep processors to
+    // themselves; four encoders make PNG files faster than two threads can
+    // create them (six made the run 1.07 x as long).
     if (processors <= 1)
         return 0;
     return processors == 2 ? 1 : std::min(processors - 2, 4u);

@@ -114,9 +114,9 @@ std::unique_ptr<EncodeJob> new_encode_job(EncodePool* pool);
 void recycle_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job);
 
 
-// How many writers an extraction with threads uses: two on three processors
-// or more, else one.
-unsigned writers_for_machine();
+// How many writers an extraction with threads uses: two where the process
+// may use two processors (BMP files) or three (PNG files), else one.
+unsigned writers_for_machine(bool png);
 
 // How many encoders an extraction uses beside its writers: none on one
 // processor (no threads at all), one on two, else two less than the

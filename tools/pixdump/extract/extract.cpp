@@ -504,7 +504,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     settings.made = &run.made;
     // A game folder's pairs, each given its encoders, are written side by
     // side already: one writer each.
-    const unsigned writers = options.encode_workers >= 0 ? 1 : writers_for_machine();
+    const unsigned writers = options.encode_workers >= 0 ? 1 : writers_for_machine(run.png);
     start_encode_pool(&run.pool, settings, workers, writers);
     const size_t threads = encode_pool_threads(&run.pool);
     run.max_jobs = threads == 0 ? 1 : std::max(kLeastJobs, threads * kJobsPerWorker);
