@@ -42,11 +42,12 @@ struct HeldStopSignals {
 };
 
 void encode_png(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace* workspace);
-void write_files(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace* workspace);
+void open_files(EncodeJob* job, const EncodeSettings& settings);
+void fill_files(EncodeJob* job);
 
-// The most jobs the writer takes at once: a few, so that it reports them
+// The most jobs a writer takes at once: a few, so that they are reported
 // written while the caller still has jobs in flight to refill (it waits for
-// half of them) and the writer's queue never runs dry.
+// half of them) and the writers' queues never run dry.
 constexpr size_t kMaxWriterRun = 4;
 
 // The caller, waiting for written jobs, has them: the oldest and as many
@@ -63,9 +64,10 @@ void encode_taken(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspac
         encode_png(job, settings, workspace);
 }
 
-// The writers have a job to start on: the oldest unwritten one is encoded,
-// or no encoder has taken it (a writer encodes it then rather than wait).
-bool write_ready_now(const EncodePool* pool)
+// The creating writer has a job to start on: the oldest unwritten one is
+// encoded, or no encoder has taken it (the writer encodes it then rather
+// than wait).
+bool create_ready_now(const EncodePool* pool)
 {
     if (pool->unwritten.empty())
         return false;
@@ -73,11 +75,10 @@ bool write_ready_now(const EncodePool* pool)
     return front->encoded || !front->taken;
 }
 
-// Wakes a writer when one waits and there is work for it.
-void wake_writer(EncodePool* pool)
+void wake_creator(EncodePool* pool)
 {
-    if (pool->writers_waiting > 0 && write_ready_now(pool))
-        pool->write_ready.notify_one();
+    if (pool->creator_waits && create_ready_now(pool))
+        pool->create_ready.notify_one();
 }
 
 void encoder(EncodePool* pool)
@@ -95,27 +96,41 @@ void encoder(EncodePool* pool)
         encode_taken(job, pool->settings, &workspace);
         guard.lock();
         job->encoded = true;
-        wake_writer(pool);
+        wake_creator(pool);
     }
 }
 
-// Writes the jobs' files in the order they come; a job no encoder has taken
-// yet it encodes itself rather than wait. Each writer takes the jobs ready at
-// the front of the queue, a few at a time under one lock, and reports them
-// written under one more: a lock a job made the calling thread and the
+// Jobs the writers have finished with, under the pool's lock.
+void finish_jobs(EncodePool* pool, EncodeJob* const* jobs, size_t count, bool failed)
+{
+    for (size_t i = 0; i < count; ++i)
+        jobs[i]->encoded = jobs[i]->done = true;
+    if (failed)
+        pool->write_failed = true;
+    pool->written_count += count;
+    if (caller_may_go(pool))
+        pool->written.notify_one();
+}
+
+// Creates the jobs' files in order, and with `fill` writes them too; else
+// hands each job over to the filling writer with its files open. A job no
+// encoder has taken yet it encodes itself rather than wait. It takes the jobs
+// ready at the front of the queue a few at a time under one lock, and hands
+// them on under one more: a lock a job made the calling thread and the
 // writer contend for the pool's lock, each waking the other through the
-// kernel. Two writers create files faster than one: while one creates a
-// file, holding the folder's lock, the other fills the file it made.
-void writer(EncodePool* pool)
+// kernel. The names are created one after another, each once the one before
+// it was had: of two runs into one folder the one that comes second stops at
+// its first name and has made no other.
+void creator(EncodePool* pool, bool fill)
 {
     EncodeWorkspace workspace;
     std::array<EncodeJob*, kMaxWriterRun> run{};
     std::array<bool, kMaxWriterRun> encode_here{};
     std::unique_lock<std::mutex> guard(pool->lock);
     for (;;) {
-        ++pool->writers_waiting;
-        pool->write_ready.wait(guard, [pool] { return pool->stopping || write_ready_now(pool); });
-        --pool->writers_waiting;
+        pool->creator_waits = true;
+        pool->create_ready.wait(guard, [pool] { return pool->stopping || create_ready_now(pool); });
+        pool->creator_waits = false;
         if (pool->stopping)
             return;
         // The run: the first job (encoded here when no encoder took it), then
@@ -135,46 +150,102 @@ void writer(EncodePool* pool)
             ++jobs;
             pool->unwritten.pop_front();
         }
-        wake_writer(pool);
-        // After a job that failed the run ends there: no writer starts on the
-        // files of a later one (another run into the same folder keeps its
-        // names); what the other writer had in hand goes with the batch.
+        // After a job that failed the run ends there: no file of a later one
+        // is made (another run into the same folder keeps its names).
         bool failed = pool->write_failed;
         guard.unlock();
         for (size_t i = 0; i < jobs; ++i) {
             EncodeJob* job = run[i];
             if (encode_here[i])
                 encode_taken(job, pool->settings, &workspace);
-            if (!failed)
-                write_files(job, pool->settings, &workspace);
+            if (!failed) {
+                open_files(job, pool->settings);
+                if (fill)
+                    fill_files(job);
+            }
             if (job->outcome != JobOutcome::Written)
                 failed = true;
         }
         guard.lock();
-        for (size_t i = 0; i < jobs; ++i)
-            run[i]->encoded = run[i]->done = true;
+        if (fill) {
+            finish_jobs(pool, run.data(), jobs, failed);
+            continue;
+        }
         if (failed)
             pool->write_failed = true;
-        pool->written_count += jobs;
-        if (caller_may_go(pool))
-            pool->written.notify_one();
+        for (size_t i = 0; i < jobs; ++i)
+            pool->unfilled.push_back(run[i]);
+        if (pool->filler_waits)
+            pool->fill_ready.notify_one();
     }
 }
 
-// One whole file of the job; false with the job's outcome set when it
-// cannot be had.
-bool save_job_file(EncodeJob* job, const EncodeSettings& settings, const std::string& name,
-                   const unsigned char* data, size_t size)
+// Writes the bytes of the files the creating writer opened, job by job in
+// order, while it creates the next names: creating a file holds the
+// folder's lock, filling it does not. After a failure the files of later
+// jobs go unwritten (they are removed).
+void filler(EncodePool* pool)
 {
-    const std::string path = output_path(settings.dir, name);
-    int error = 0;
-    const int r = publish_run_file(path, data, size, settings.force, settings.made, &error);
-    if (r == OUTPUT_OK)
-        return true;
+    std::array<EncodeJob*, kMaxWriterRun * 2> run{};
+    std::unique_lock<std::mutex> guard(pool->lock);
+    for (;;) {
+        pool->filler_waits = true;
+        pool->fill_ready.wait(guard, [pool] { return pool->stopping || !pool->unfilled.empty(); });
+        pool->filler_waits = false;
+        if (pool->stopping)
+            return;
+        size_t jobs = 0;
+        while (!pool->unfilled.empty() && jobs < run.size()) {
+            run[jobs++] = pool->unfilled.front();
+            pool->unfilled.pop_front();
+        }
+        bool failed = pool->write_failed;
+        guard.unlock();
+        for (size_t i = 0; i < jobs; ++i) {
+            EncodeJob* job = run[i];
+            if (failed) {
+                for (JobFile& file : job->files)
+                    output_abandon(&file.out);
+                continue;
+            }
+            fill_files(job);
+            if (job->outcome != JobOutcome::Written)
+                failed = true;
+        }
+        guard.lock();
+        finish_jobs(pool, run.data(), jobs, failed);
+    }
+}
+
+void job_cannot_save(EncodeJob* job, const std::string& path, int result, int error)
+{
     job->outcome = JobOutcome::CannotSave;
-    job->save_result = r;
+    job->save_result = result;
     job->failed_path = path;
     job->error = error;
+    for (JobFile& file : job->files)
+        output_abandon(&file.out);
+}
+
+// One file of the job created, as a new name in place into the run's
+// batch; with `force` an existing regular file is replaced through a
+// temporary at once. False with the job's outcome set when it cannot be had.
+bool open_file(EncodeJob* job, const EncodeSettings& settings, size_t index, const std::string& name,
+               const unsigned char* data, size_t size)
+{
+    JobFile& file = job->files[index];
+    file.path = output_path(settings.dir, name);
+    file.data = data;
+    file.size = size;
+    int r = output_open(&file.out, file.path, OUTPUT_NEW_IN_PLACE, OUTPUT_WITH_OTHERS, settings.made);
+    if (r == OUTPUT_OK)
+        return true;
+    int error = file.out.error;
+    if (r == OUTPUT_EXISTS && settings.force)
+        r = save_output_file(file.path, data, size, OUTPUT_REPLACE, &error, OUTPUT_WITH_OTHERS);
+    if (r == OUTPUT_OK)
+        return true;
+    job_cannot_save(job, file.path, r, error);
     return false;
 }
 
@@ -189,29 +260,47 @@ void encode_png(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace*
         job->mask_name = picture_name(job->entry.number, settings.digits, ".mask.png");
 }
 
-// The files of an encoded job; BMP files are built here, into the writer's
-// own buffer.
-void write_files(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace* workspace)
+// Creates the files of an encoded job; BMP files are built here, into the
+// job's own buffer.
+void open_files(EncodeJob* job, const EncodeSettings& settings)
 {
     if (!job->has_picture || job->outcome != JobOutcome::Written)
         return;
     if (settings.png) {
         // The mask first: a picture file never stands without the mask it needs.
         if (!job->mask_name.empty() &&
-            !save_job_file(job, settings, job->mask_name, job->png.mask_png.data(), job->png.mask_png.size()))
+            !open_file(job, settings, 0, job->mask_name, job->png.mask_png.data(), job->png.mask_png.size()))
             return;
-        save_job_file(job, settings, job->name, job->png.png.data(), job->png.png.size());
+        open_file(job, settings, 1, job->name, job->png.png.data(), job->png.png.size());
         return;
     }
     static const unsigned char kNoPixels[1] = {0};
     const unsigned char* pixels = job->indices.empty() ? kNoPixels : job->indices.data();
-    job->result = build_bmp_idx(workspace->bmp, int32_t(job->width), int32_t(job->height), settings.raw, pixels, 0,
-                                1, 2, 4);
+    job->result = build_bmp_idx(job->bmp, int32_t(job->width), int32_t(job->height), settings.raw, pixels, 0, 1, 2,
+                                4);
     if (job->result != BMP_OK) {
         job->outcome = JobOutcome::CannotEncode;
         return;
     }
-    save_job_file(job, settings, job->name, workspace->bmp.image.data(), workspace->bmp.image.size());
+    open_file(job, settings, 1, job->name, job->bmp.image.data(), job->bmp.image.size());
+}
+
+// Writes and commits the files open_files opened, in the order made.
+void fill_files(EncodeJob* job)
+{
+    for (JobFile& file : job->files) {
+        if (!file.out.open)
+            continue;
+        int r = output_write(&file.out, file.data, file.size);
+        if (r == OUTPUT_OK)
+            r = output_commit(&file.out);
+        else
+            output_abandon(&file.out);
+        if (r != OUTPUT_OK) {
+            job_cannot_save(job, file.path, r, file.out.error);
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -228,7 +317,7 @@ int publish_run_file(const std::string& path, const void* data, size_t size, boo
 unsigned writers_for_machine(bool png)
 {
     // PNG files need the processors for their encoders first: on two, a
-    // second writer made the run 1.2 x as long, while BMP files took 0.67 x.
+    // filling writer made the run 1.2 x as long, while BMP files took 0.67 x.
     return usable_processors() >= (png ? 3u : 2u) ? 2 : 1;
 }
 
@@ -271,6 +360,11 @@ std::unique_ptr<EncodeJob> new_encode_job(EncodePool* pool)
     job->encoded = false;
     job->taken = false;
     job->done = false;
+    for (JobFile& file : job->files) {
+        file.path.clear();
+        file.data = nullptr;
+        file.size = 0;
+    }
     return job;
 }
 
@@ -289,15 +383,23 @@ void start_encode_pool(EncodePool* pool, const EncodeSettings& settings, unsigne
     if (workers == 0 || writers == 0)
         return;
     const HeldStopSignals held;
-    for (unsigned i = 0; i < writers; ++i) {
+    bool filling = false;
+    if (writers > 1) {
         try {
-            pool->writers.emplace_back(writer, pool);
+            pool->writers.emplace_back(filler, pool);
+            filling = true;
         } catch (const std::system_error&) {
-            break;
+            // The creating writer fills the files too.
         }
     }
-    if (pool->writers.empty())
-        return;  // every job done on the calling thread
+    try {
+        pool->writers.emplace_back(creator, pool, !filling);
+    } catch (const std::system_error&) {
+        // Every job done on the calling thread: a filler started alone goes.
+        stop_encode_pool(pool);
+        pool->stopping = false;
+        return;
+    }
     for (unsigned i = 0; settings.png && i < workers; ++i) {
         try {
             pool->encoders.emplace_back(encoder, pool);
@@ -312,8 +414,10 @@ void add_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job)
     EncodeJob* added = job.get();
     if (pool->writers.empty()) {
         encode_taken(added, pool->settings, &pool->own);
-        if (!pool->write_failed)
-            write_files(added, pool->settings, &pool->own);
+        if (!pool->write_failed) {
+            open_files(added, pool->settings);
+            fill_files(added);
+        }
         if (added->outcome != JobOutcome::Written)
             pool->write_failed = true;
         added->encoded = added->done = true;
@@ -330,7 +434,7 @@ void add_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job)
         } else {
             added->taken = added->encoded = true;
         }
-        wake_writer(pool);
+        wake_creator(pool);
     }
 }
 
@@ -372,9 +476,11 @@ void stop_encode_pool(EncodePool* pool)
         pool->stopping = true;
         pool->waiting.clear();
         pool->unwritten.clear();
+        pool->unfilled.clear();
     }
     pool->encode_ready.notify_all();
-    pool->write_ready.notify_all();
+    pool->create_ready.notify_all();
+    pool->fill_ready.notify_all();
     pool->written.notify_all();
     for (std::thread& worker : pool->encoders)
         worker.join();

@@ -1,11 +1,13 @@
 // The picture files of an extraction made on worker threads: each picture
 // is handed over as a job that owns a copy of its pixels; encoders make its
-// PNG files in memory, and writer threads (two where the processors allow:
-// while one creates a file, holding the folder's lock, the other fills the
-// one it made; more only contend for that lock) create the files of the
-// jobs as they come. Jobs come back in the order they went in, for the
-// manifest and the messages, so the calling thread only decodes. The caller bounds the jobs in flight, and with them
-// the memory (a job holds at most two 255 x 255 pictures and their files).
+// PNG files in memory, and a writer thread creates the files of the jobs in
+// order; where the processors allow, a second one writes their bytes while
+// it creates the next (creating a file holds the folder's lock, filling it
+// does not; more writers would only contend for that lock). Jobs come back
+// in the order they went in, for the manifest and the messages, so the
+// calling thread only decodes. The caller bounds the jobs in flight, and
+// with them the memory (a job holds at most two 255 x 255 pictures and
+// their files).
 // With no workers the calling thread does each job as it is added.
 #ifndef PIXDUMP_ENCODE_POOL_H
 #define PIXDUMP_ENCODE_POOL_H
@@ -34,6 +36,14 @@ enum class JobOutcome {
     CannotSave,     // a file could not be made whole: `failed_path`, `save_result` (an OutputResult), `error`
 };
 
+// A file of a job: created by one writer, filled by another.
+struct JobFile {
+    OutputFile out;  // open from its creation until it is committed or abandoned
+    std::string path;
+    const unsigned char* data = nullptr;  // its bytes, in the job
+    size_t size = 0;
+};
+
 struct EncodeJob {
     PAIR_ENTRY entry;
     bool has_picture = false;  // false: nothing to write, the job only keeps the entry's place
@@ -46,6 +56,8 @@ struct EncodeJob {
     std::string name;       // the picture's file, in the pool's folder
     std::string mask_name;  // its mask file, when the picture needs one (set by the worker)
     PngPicture png;
+    BMP_BUFFER bmp;        // BMP: the file image
+    JobFile files[2];      // the mask (PNG), then the picture
     JobOutcome outcome = JobOutcome::Written;
     int result = 0;  // with CannotEncode: a PngWriteResult, or a BmpResult for BMP files
     std::string failed_path;
@@ -77,7 +89,6 @@ int publish_run_file(const std::string& path, const void* data, size_t size, boo
 // What a thread keeps from one job to the next.
 struct EncodeWorkspace {
     std::vector<unsigned char> scratch;
-    BMP_BUFFER bmp;
 };
 
 struct EncodePool {
@@ -87,19 +98,22 @@ struct EncodePool {
     // the next job to be encoded, the caller for written jobs, and each is
     // woken only when it waits for what came.
     std::condition_variable encode_ready;
-    std::condition_variable write_ready;
+    std::condition_variable create_ready;
+    std::condition_variable fill_ready;
     std::condition_variable written;
     std::deque<std::unique_ptr<EncodeJob>> jobs;  // in order, done or not
     std::deque<EncodeJob*> waiting;               // not yet taken by an encoder
-    std::deque<EncodeJob*> unwritten;             // in order: the writer's queue
-    int writers_waiting = 0;
+    std::deque<EncodeJob*> unwritten;             // in order: the creating writer's queue
+    std::deque<EncodeJob*> unfilled;              // in order, files open: the filling writer's queue
+    bool creator_waits = false;
+    bool filler_waits = false;
     bool write_failed = false;  // a job failed: no later job's files are written
-    uint64_t written_count = 0;  // by the writers, in any order
+    uint64_t written_count = 0;  // by the writers
     uint64_t taken_count = 0;    // by the caller
     uint64_t wake_caller_at = UINT64_MAX;  // the caller waits until this many are written
     bool stopping = false;
     std::vector<std::thread> encoders;  // PNG only; none: the writers encode too
-    std::vector<std::thread> writers;   // none: each job is done as it is added
+    std::vector<std::thread> writers;   // the creating writer, and the filling one; none: each job is done as it is added
     EncodeWorkspace own;  // for jobs done on the calling thread
     // Jobs written out, kept with their buffers' room for the next pictures:
     // no picture's memory is had afresh from the system.
@@ -125,9 +139,10 @@ unsigned encode_workers_for_machine();
 
 // Starts the threads of a run with `workers` (fewer when the system gives
 // fewer): none for 0, every job then done on the calling thread as it is
-// added; else `writers` threads that write the files (at least one), and
-// for PNG files `workers` threads that encode them (a writer encodes those
-// that find them all busy).
+// added; else a writer that creates the files, in order, one more that
+// fills them when `writers` is 2 or more, and for PNG files `workers`
+// threads that encode them (the creating writer encodes those that find
+// them all busy).
 void start_encode_pool(EncodePool* pool, const EncodeSettings& settings, unsigned workers, unsigned writers);
 
 // Adds a job behind the others.
