@@ -52,9 +52,10 @@ namespace fs = std::filesystem;
 
 // Jobs in flight per thread, and at least: enough to keep the threads busy
 // and to wake the caller for several at once, few enough for the memory
-// bound (a job holds at most about 200 KB).
+// bound (a job holds at most about 200 KB). With 16 the PNG writers often
+// waited for the encoders: 32 made the run 0.80 x as long, 64 no shorter.
 constexpr size_t kJobsPerWorker = 2;
-constexpr size_t kLeastJobs = 16;
+constexpr size_t kLeastJobs = 32;
 // The manifest's text is written in pieces of about this size.
 constexpr size_t kManifestBlock = 64 * 1024;
 
