@@ -303,6 +303,16 @@ void fill_files(EncodeJob* job)
     }
 }
 
+// The room a recycled job keeps in each of its buffers.
+constexpr size_t kKeptRoom = 16 * 1024;
+
+template <class Buffer>
+void release_large_room(Buffer* buffer)
+{
+    if (buffer->capacity() > kKeptRoom)
+        Buffer().swap(*buffer);
+}
+
 }  // namespace
 
 int publish_run_file(const std::string& path, const void* data, size_t size, bool force, OutputBatch* made,
@@ -370,6 +380,14 @@ std::unique_ptr<EncodeJob> new_encode_job(EncodePool* pool)
 
 void recycle_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job)
 {
+    // A job keeps the room of an ordinary sprite for the next one; what a
+    // large picture took goes back to the heap, so that the jobs in flight
+    // do not each hold the largest picture they met (about 200 KB).
+    release_large_room(&job->indices);
+    release_large_room(&job->mask);
+    release_large_room(&job->png.png);
+    release_large_room(&job->png.mask_png);
+    release_large_room(&job->bmp.image);
     try {
         pool->spare.push_back(std::move(job));
     } catch (const std::bad_alloc&) {
