@@ -1,17 +1,24 @@
 // How a new file reaches its name, timed: 10,000 files of 5.4 KB (the size
 // of an extracted picture) into a fresh folder, by each way the output
 // writer could take, the bare system calls beside the writer's own modes.
+// Then the same files made by two threads: side by side, and one creating
+// the names in order while the other fills them (extract's writers).
 // Rounds run interleaved, so that the disk's moods fall on every way alike.
 //   publish_bench <work folder> [rounds] [files]
 // Prints, per way, the fastest and the median round in seconds and the
 // median against an exclusive create.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -99,6 +106,88 @@ bool plain_rename(const std::string& folder, size_t files, const std::vector<uns
     });
 }
 
+// Two threads side by side, each creating every other file.
+bool two_creating(const std::string& folder, size_t files, const std::vector<unsigned char>& bytes)
+{
+    bool ok[2] = {true, true};
+    const auto half = [&](size_t first) {
+        for (size_t i = first; i < files && ok[first]; i += 2) {
+            const int fd = open(name_in(folder, i).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            ok[first] = fd >= 0 && write_all(fd, bytes) && close(fd) == 0;
+        }
+    };
+    std::thread other(half, 1);
+    half(0);
+    other.join();
+    return ok[0] && ok[1];
+}
+
+// One thread creates the files in order and hands them over open, a few at
+// a time; another writes and closes them (as extract's writers do). With
+// `writer` through the output writer, into a batch.
+Way create_then_fill(bool writer)
+{
+    return [=](const std::string& folder, size_t files, const std::vector<unsigned char>& bytes) {
+        struct Made {
+            int fd = -1;
+            std::unique_ptr<OutputFile> out;
+        };
+        OutputBatch files_made;
+        std::mutex lock;
+        std::condition_variable ready;
+        std::deque<Made> queue;
+        bool ended = false, ok = true;
+        std::thread filler([&] {
+            std::unique_lock<std::mutex> guard(lock);
+            for (;;) {
+                ready.wait(guard, [&] { return ended || !queue.empty(); });
+                if (queue.empty())
+                    return;
+                std::deque<Made> run;
+                run.swap(queue);
+                guard.unlock();
+                for (Made& made : run) {
+                    const bool done = writer ? output_write(made.out.get(), bytes.data(), bytes.size()) == OUTPUT_OK &&
+                                                   output_commit(made.out.get()) == OUTPUT_OK
+                                             : write_all(made.fd, bytes) && close(made.fd) == 0;
+                    if (!done)
+                        ok = false;
+                }
+                guard.lock();
+            }
+        });
+        std::deque<Made> run;
+        for (size_t i = 0; i < files && ok; ++i) {
+            Made made;
+            if (writer) {
+                made.out.reset(new OutputFile);
+                if (output_open(made.out.get(), name_in(folder, i), OUTPUT_NEW_IN_PLACE, OUTPUT_WITH_OTHERS,
+                                &files_made) != OUTPUT_OK)
+                    ok = false;
+            } else {
+                made.fd = open(name_in(folder, i).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                ok = made.fd >= 0;
+            }
+            run.push_back(std::move(made));
+            if (run.size() == 4 || i + 1 == files) {
+                std::lock_guard<std::mutex> guard(lock);
+                for (Made& m : run)
+                    queue.push_back(std::move(m));
+                run.clear();
+                ready.notify_one();
+            }
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            ended = true;
+            ready.notify_one();
+        }
+        filler.join();
+        output_batch_keep(&files_made);
+        return ok;
+    };
+}
+
 Way writer(OutputMode mode, OutputUse use, bool batch, bool mask_lstat)
 {
     return [=](const std::string& folder, size_t files, const std::vector<unsigned char>& bytes) {
@@ -153,6 +242,9 @@ int main(int argc, char** argv)
         {"writer NEW (unnamed, linked)", writer(OUTPUT_NEW, OUTPUT_ALONE, false, false), {}},
         {"writer REPLACE (temporary, rename)", writer(OUTPUT_REPLACE, OUTPUT_WITH_OTHERS, false, false), {}},
         {"writer IN_PLACE (the classic tools)", writer(OUTPUT_IN_PLACE, OUTPUT_ALONE, false, false), {}},
+        {"two threads, each creating half", two_creating, {}},
+        {"one creating in order, one filling", create_then_fill(false), {}},
+        {"writer, batch, creating + filling", create_then_fill(true), {}},
     };
     std::error_code error;
     std::filesystem::create_directories(work, error);
