@@ -609,11 +609,13 @@ TEST(Pixdump, WarnsOfTenDamagedPicturesAndCountsTheRest)
 
 // A disk that fills half-way: the file being written is not left behind, the
 // manifest is not written, and the message names the file and the reason.
+// The first pictures are small and their files made before the failure;
+// they go too, with those of later pictures already created to be filled.
 TEST(Pixdump, AFailedWriteLeavesNothingPartial)
 {
     std::vector<Picture> pictures;
     for (uint32_t i = 0; i < 40; ++i)
-        pictures.push_back(pixfmt::make_sprite(60, 60, i));
+        pictures.push_back(i < 20 ? pixfmt::make_sprite(20, 20, i) : pixfmt::make_sprite(60, 60, i));
     const PairBytes p = pair8(pictures);
     for (const char* format : {"png", "bmp"}) {
         TempDir dir;
@@ -636,8 +638,7 @@ TEST(Pixdump, AFailedWriteLeavesNothingPartial)
         EXPECT_EQ(cut.exit_code, 1);
         EXPECT_NE(cut.err.find(": cannot write: File too large\n"), std::string::npos) << cut.err;
         EXPECT_EQ(cut.err.find('\n'), cut.err.size() - 1) << cut.err;
-        for (const std::string& name : dir.files())
-            EXPECT_TRUE(name.find(".tmp") == std::string::npos && name != "out/pixdump.json") << name;
+        EXPECT_EQ(dir.files(), (std::set<std::string>{"a.tab", "a.dat", "a.pal"}));
     }
 }
 
