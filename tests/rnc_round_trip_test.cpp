@@ -222,3 +222,71 @@ TEST(RncRoundTrip, ThreadsPackTheSequentialBytes)
         }
     }
 }
+
+namespace {
+
+// 64-bit FNV-1a of a whole packed file.
+uint64_t fnv1a(const Bytes& b)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : b)
+        h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+// Shaded pictures with two random bits on every drawn pixel and transparent
+// margins: matches are short and literal runs many, as in noisy artwork.
+Bytes noisy_pictures(size_t n, uint32_t seed)
+{
+    pixfmt::SpriteRandom random(seed);
+    Bytes b;
+    while (b.size() < n) {
+        const unsigned w = 16 + random.below(80), h = 16 + random.below(80), base = random.below(200);
+        for (unsigned y = 0; y < h; ++y)
+            for (unsigned x = 0; x < w; ++x)
+                b.push_back(x < 3 || x + 4 > w ? 0
+                                               : static_cast<unsigned char>(base + (x + y) / 6 + (random.next() & 3)));
+    }
+    b.resize(n);
+    return b;
+}
+
+}  // namespace
+
+// The packer's output is pinned: a faster packer must write these very
+// bytes (lengths and hashes of the whole files as the packer wrote them
+// when its parse went onto threads). Inputs of 2 MiB and more are parsed
+// on threads by rnc_pack.
+TEST(RncPack, WritesTheSameBytesAsBefore)
+{
+    Bytes distinct;
+    for (uint32_t i = 0; distinct.size() < 100000; ++i)
+        distinct.push_back(static_cast<unsigned char>(i * 7 + (i >> 8) * 13));
+    const struct {
+        const char* what;
+        Bytes data;
+        size_t length[2];
+        uint64_t hash[2];
+    } cases[] = {
+        {"1 byte", {0x42}, {27, 21}, {0xbe8cfcc4dcc19079ull, 0x773bbe95de3f3934ull}},
+        {"4 KiB of sprites", sprite_dat(4096, 31), {1110, 1226}, {0x8076fef28fcedcf7ull, 0xedf7d6f835658aefull}},
+        {"noisy pictures, 3 MiB", noisy_pictures(3 << 20, 32), {1585912, 1603622},
+         {0x2f5e640c29589d4aull, 0x17a2025c218d7308ull}},
+        {"sprites, 3 MiB", sprite_dat(3 << 20, 33), {853675, 977529},
+         {0xa630241f333637cdull, 0x6bd820ad8802af91ull}},
+        {"1 MiB mixture", mixture(1 << 20), {313703, 611366}, {0x92b7c9a9457e088bull, 0x484c7e1d84c628b6ull}},
+        {"random", random_bytes(200000, 34), {200389, 203165}, {0xae29645794da7e6eull, 0xff710579a3fb7f58ull}},
+        {"text", text(300000), {59169, 73435}, {0x5b00ed276222de11ull, 0xfbfdde00aa6382c4ull}},
+        {"few repeats", distinct, {2146, 2629}, {0x1a98a6b3d0d647eull, 0xb51a0dc46a8559c4ull}},
+        {"3 MiB of zeros", Bytes(3u << 20, 0), {1473, 31832}, {0x6d9ebdbb6661fb93ull, 0x8ead93d26ef70c27ull}},
+    };
+    for (const auto& c : cases) {
+        for (int method : {1, 2}) {
+            Bytes packed;
+            ASSERT_EQ(rnc_pack(c.data.data(), c.data.size(), method, &packed), RNC_OK) << c.what;
+            EXPECT_EQ(packed.size(), c.length[method - 1]) << c.what << ", method " << method;
+            EXPECT_EQ(fnv1a(packed), c.hash[method - 1])
+                << c.what << ", method " << method << ": 0x" << std::hex << fnv1a(packed);
+        }
+    }
+}
