@@ -326,41 +326,92 @@ Parse parse(const unsigned char* data, size_t size, int method, unsigned threads
 
 // ---- Method 1 -------------------------------------------------------------
 
-// Writes bits into 16-bit little-endian words, first bit lowest. A word is
-// placed in the stream when its first bit is written, so bytes written in
-// between land after it: the order in which the unpacker reads them.
+// Room for `n` more bytes past the first `end` of `out`: the vector grows
+// by half at least, within the capacity reserved ahead where that is
+// enough. Its bytes past `end` are work space, cut off once the stream is
+// done. Gives the bytes' start, which moves as the vector grows.
+unsigned char* make_room(Bytes& out, size_t end, size_t n)
+{
+    if (out.size() - end < n) {
+        size_t next = out.size() + out.size() / 2;
+        if (next < end + n)
+            next = end + n;
+        if (next > out.capacity() && end + n <= out.capacity())
+            next = out.capacity();
+        out.resize(next);
+    }
+    return out.data();
+}
+
+// Copies `n` bytes to `to`, which has room for 16 more than that, from
+// `from`, of which `readable` bytes may be read: short literal runs, the
+// most common, take one fixed-size copy.
+inline void copy_run(unsigned char* to, const unsigned char* from, size_t n, size_t readable)
+{
+    if (n <= 16 && readable >= 16)
+        memcpy(to, from, 16);
+    else
+        memcpy(to, from, n);
+}
+
+// Writes bits into 16-bit little-endian words, first bit lowest, at `o`,
+// `end` bytes of which are the stream so far. A word is placed in the stream
+// when its first bit is written, so bytes written in between land after it:
+// the order in which the unpacker reads them. The word being filled is kept
+// in `value` and stored when it is full and at the end (flush()). Takes at
+// most 16 bits at a time; the caller has made room. The packer copies it
+// into a local for a chunk's codes, where the compiler keeps it in
+// registers (stores through `o` could otherwise alias its members).
 struct WordWriter {
-    Bytes& out;
+    unsigned char* o = nullptr;
+    size_t end = 0;
     size_t word = 0;  // where the current word is
     unsigned used = 16;
     uint32_t value = 0;
 
+    void store() const
+    {
+        o[word] = static_cast<unsigned char>(value);
+        o[word + 1] = static_cast<unsigned char>(value >> 8);
+    }
+    void start_word()
+    {
+        word = end;
+        end += 2;
+        used = 0;
+        value = 0;
+    }
     void put(uint32_t bits, unsigned n)
     {
-        // Most codes fit in the word being filled.
-        if (used < 16 && n <= 16 - used) {
-            value |= (bits & ((1u << n) - 1)) << used;
+        if (n == 0)
+            return;
+        bits &= (1u << n) - 1;
+        if (used == 16)
+            start_word();
+        const unsigned free = 16 - used;
+        if (n < free) {
+            value |= bits << used;
             used += n;
-            out[word] = static_cast<unsigned char>(value);
-            out[word + 1] = static_cast<unsigned char>(value >> 8);
             return;
         }
-        while (n > 0) {
-            if (used == 16) {
-                word = out.size();
-                out.push_back(0);
-                out.push_back(0);
-                used = 0;
-                value = 0;
-            }
-            const unsigned k = n < 16 - used ? n : 16 - used;
-            value |= (bits & ((1u << k) - 1)) << used;
-            used += k;
-            bits >>= k;
-            n -= k;
-            out[word] = static_cast<unsigned char>(value);
-            out[word + 1] = static_cast<unsigned char>(value >> 8);
+        value |= (bits << used) & 0xFFFF;
+        store();
+        used = 16;
+        if (n > free) {
+            start_word();
+            value = bits >> free;
+            used = n - free;
         }
+    }
+    void bytes(const unsigned char* from, size_t n, size_t readable)
+    {
+        copy_run(o + end, from, n, readable);
+        end += n;
+    }
+    void flush() const
+    {
+        if (used < 16)
+            store();
     }
 };
 
@@ -452,14 +503,14 @@ Code make_code(const uint32_t (&freq)[kSymbols])
     return code;
 }
 
-void put_table(WordWriter& w, const Code& code)
+inline void put_table(WordWriter& w, const Code& code)
 {
     w.put(code.entries, 5);
     for (unsigned s = 0; s < code.entries; ++s)
         w.put(code.length[s], 4);
 }
 
-void put_value(WordWriter& w, const Code& code, uint32_t v)
+inline void put_value(WordWriter& w, const Code& code, uint32_t v)
 {
     const unsigned s = symbol_of(v);
     w.put(code.reversed[s], code.length[s]);
@@ -478,34 +529,45 @@ struct Pair {
 constexpr size_t kMaxPairs = 65535;
 
 struct Packer1 : PackState {
-    using PackState::PackState;
-    WordWriter bits{out};
+    explicit Packer1(const unsigned char* d, size_t n, Bytes& o) : PackState(d, n, o) { bits.end = o.size(); }
+    WordWriter bits;
 
     void put_chunk(const std::vector<Pair>& pairs)
     {
         uint32_t runs[kSymbols] = {}, offsets[kSymbols] = {}, lengths[kSymbols] = {};
+        size_t literals = 0;
         for (const Pair& p : pairs) {
             ++runs[symbol_of(p.run)];
+            literals += p.run;
             if (p.length != 0) {
                 ++offsets[symbol_of(p.offset - 1)];
                 ++lengths[symbol_of(p.length - 2)];
             }
         }
         const Code run_code = make_code(runs), offset_code = make_code(offsets), length_code = make_code(lengths);
-        put_table(bits, run_code);
-        put_table(bits, offset_code);
-        put_table(bits, length_code);
-        bits.put(static_cast<uint32_t>(pairs.size()), 16);
+        // The tables and the pair count take 223 bits at most; a pair its
+        // run and three codes of at most 15 bits and 14 more each, and the
+        // run's copy 16 bytes of work space.
+        WordWriter w = bits;
+        Leeway ahead = leeway;
+        const unsigned char* const in = data;
+        w.o = make_room(out, w.end, literals + 16 * pairs.size() + 64);
+        put_table(w, run_code);
+        put_table(w, offset_code);
+        put_table(w, length_code);
+        w.put(static_cast<uint32_t>(pairs.size()), 16);
         for (const Pair& p : pairs) {
-            const size_t before = out.size();
-            put_value(bits, run_code, p.run);
-            out.insert(out.end(), data + p.start, data + p.start + p.run);
+            const size_t before = w.end;
+            put_value(w, run_code, p.run);
+            w.bytes(in + p.start, p.run, size - p.start);
             if (p.length != 0) {
-                put_value(bits, offset_code, p.offset - 1);
-                put_value(bits, length_code, p.length - 2);
+                put_value(w, offset_code, p.offset - 1);
+                put_value(w, length_code, p.length - 2);
             }
-            leeway.note(p.start + p.run + p.length, before - RNC_HEADER_SIZE);
+            ahead.note(p.start + p.run + p.length, before - RNC_HEADER_SIZE);
         }
+        bits = w;
+        leeway = ahead;
         ++chunks;
     }
 
@@ -516,6 +578,7 @@ struct Packer1 : PackState {
         std::vector<Pair> pairs;
         size_t chunk_end = per_chunk;
         size_t run_start = 0;
+        bits.o = make_room(out, bits.end, 8);
         bits.put(0, 2);  // flag bits
         parsed.for_each([&](const Token& t) {
             if (t.length() == 0) {
@@ -544,143 +607,182 @@ struct Packer1 : PackState {
             pairs.push_back({uint32_t(run_start), uint32_t(size - run_start), 0, 0});
             put_chunk(pairs);
         }
+        bits.flush();
+        out.resize(bits.end);
     }
 };
 
 // ---- Method 2 -------------------------------------------------------------
 
-// Writes bits into bytes, first bit highest; as for method 1, a bit byte takes
-// its place in the stream when its first bit is written.
+// Writes bits into bytes, first bit highest, at `o`, `end` bytes of which
+// are the stream so far; as for method 1, a bit byte takes its place in the
+// stream when its first bit is written. The byte being filled is kept in
+// `value` and stored when it is full and at the end. The caller has made
+// room, and keeps the writer in a local while it writes.
 struct ByteWriter {
-    Bytes& out;
+    unsigned char* o = nullptr;
+    size_t end = 0;
     size_t at = 0;
     unsigned used = 8;
+    unsigned value = 0;
 
-    void bit(unsigned b)
-    {
-        if (used == 8) {
-            at = out.size();
-            out.push_back(0);
-            used = 0;
-        }
-        if (b)
-            out[at] = static_cast<unsigned char>(out[at] | (0x80u >> used));
-        ++used;
-    }
+    void bit(unsigned b) { bits(b != 0 ? 1 : 0, 1); }
+    // The low `n` bits of `v` (n <= 8), highest first.
     void bits(unsigned v, unsigned n)
     {
-        while (n-- > 0)
-            bit((v >> n) & 1);
+        v &= (1u << n) - 1;
+        while (n > 0) {
+            if (used == 8) {
+                at = end++;
+                used = 0;
+                value = 0;
+            }
+            const unsigned free = 8 - used;
+            const unsigned k = n < free ? n : free;
+            value |= (v >> (n - k)) << (free - k);
+            v &= (1u << (n - k)) - 1;
+            used += k;
+            n -= k;
+            if (used == 8)
+                o[at] = static_cast<unsigned char>(value);
+        }
     }
-    void byte(unsigned v) { out.push_back(static_cast<unsigned char>(v)); }
+    void byte(unsigned v) { o[end++] = static_cast<unsigned char>(v); }
+    void copy(const unsigned char* from, size_t n)
+    {
+        memcpy(o + end, from, n);
+        end += n;
+    }
+    void flush() const
+    {
+        if (used < 8)
+            o[at] = static_cast<unsigned char>(value);
+    }
 };
+
+void put_offset2(ByteWriter& w, size_t offset)
+{
+    const unsigned v = static_cast<unsigned>(offset - 1);
+    const unsigned high = v >> 8;
+    if (high == 0) {
+        w.bit(0);
+    } else if (high == 1) {
+        w.bits(0b110, 3);
+    } else if (high <= 3) {
+        w.bits(0b100, 3);
+        w.bit(high - 2);
+    } else if (high <= 7) {
+        const unsigned k = high - 4;  // 2x + z
+        w.bit(1);
+        w.bit(k >> 1);
+        w.bit(1);
+        w.bit(k & 1);
+        w.bit(1);
+    } else {
+        const unsigned k = (high >> 1) - 4;
+        w.bit(1);
+        w.bit(k >> 1);
+        w.bit(1);
+        w.bit(k & 1);
+        w.bit(0);
+        w.bit(high & 1);
+    }
+    w.byte(v & 0xFF);
+}
+
+// `count` literals from `from`: groups of 12 to 72 (a multiple of 4) as a
+// copied run, the last few one by one.
+void put_literals2(ByteWriter& w, const unsigned char* from, size_t count)
+{
+    while (count >= 12) {
+        const size_t n = std::min<size_t>(72, count / 4 * 4);
+        w.bits(0b10111, 5);
+        w.bits(static_cast<unsigned>(n / 4 - 3), 4);
+        w.copy(from, n);
+        from += n;
+        count -= n;
+    }
+    for (; count > 0; --count) {
+        w.bit(0);
+        w.byte(*from++);
+    }
+}
+
+void put_match2(ByteWriter& w, size_t offset, size_t length)
+{
+    if (length == 2) {
+        w.bits(0b110, 3);
+        w.byte(static_cast<unsigned>(offset - 1));
+        return;
+    }
+    if (length == 3) {
+        w.bits(0b1110, 4);
+    } else if (length <= 5) {
+        w.bits(0b10, 2);
+        w.bit(static_cast<unsigned>(length - 4));
+        w.bit(0);
+    } else if (length <= 8) {
+        const unsigned k = static_cast<unsigned>(length - 6);  // 2x + y
+        w.bits(0b10, 2);
+        w.bit(k >> 1);
+        w.bit(1);
+        w.bit(k & 1);
+    } else {
+        w.bits(0b1111, 4);
+        w.byte(static_cast<unsigned>(length - 8));
+    }
+    put_offset2(w, offset);
+}
+
+void end_chunk2(ByteWriter& w, bool more)
+{
+    w.bits(0b1111, 4);
+    w.byte(0);
+    w.bit(more ? 1 : 0);
+}
 
 struct Packer2 : PackState {
     using PackState::PackState;
-    ByteWriter w{out};
-
-    void put_offset(size_t offset)
-    {
-        const unsigned v = static_cast<unsigned>(offset - 1);
-        const unsigned high = v >> 8;
-        if (high == 0) {
-            w.bit(0);
-        } else if (high == 1) {
-            w.bits(0b110, 3);
-        } else if (high <= 3) {
-            w.bits(0b100, 3);
-            w.bit(high - 2);
-        } else if (high <= 7) {
-            const unsigned k = high - 4;  // 2x + z
-            w.bit(1);
-            w.bit(k >> 1);
-            w.bit(1);
-            w.bit(k & 1);
-            w.bit(1);
-        } else {
-            const unsigned k = (high >> 1) - 4;
-            w.bit(1);
-            w.bit(k >> 1);
-            w.bit(1);
-            w.bit(k & 1);
-            w.bit(0);
-            w.bit(high & 1);
-        }
-        w.byte(v & 0xFF);
-    }
-
-    void put_literals(size_t from, size_t count)
-    {
-        while (count >= 12) {
-            const size_t n = std::min<size_t>(72, count / 4 * 4);
-            w.bits(0b10111, 5);
-            w.bits(static_cast<unsigned>(n / 4 - 3), 4);
-            out.insert(out.end(), data + from, data + from + n);
-            from += n;
-            count -= n;
-        }
-        for (; count > 0; --count) {
-            w.bit(0);
-            w.byte(data[from++]);
-        }
-    }
-
-    void put_match(size_t offset, size_t length)
-    {
-        if (length == 2) {
-            w.bits(0b110, 3);
-            w.byte(static_cast<unsigned>(offset - 1));
-            return;
-        }
-        if (length == 3) {
-            w.bits(0b1110, 4);
-        } else if (length <= 5) {
-            w.bits(0b10, 2);
-            w.bit(static_cast<unsigned>(length - 4));
-            w.bit(0);
-        } else if (length <= 8) {
-            const unsigned k = static_cast<unsigned>(length - 6);  // 2x + y
-            w.bits(0b10, 2);
-            w.bit(k >> 1);
-            w.bit(1);
-            w.bit(k & 1);
-        } else {
-            w.bits(0b1111, 4);
-            w.byte(static_cast<unsigned>(length - 8));
-        }
-        put_offset(offset);
-    }
-
-    void end_chunk(bool more)
-    {
-        w.bits(0b1111, 4);
-        w.byte(0);
-        w.bit(more ? 1 : 0);
-        ++chunks;
-    }
 
     void pack(const Parse& parsed)
     {
         const size_t per_chunk = chunk_bytes(size);
         size_t chunk_end = per_chunk;
         size_t run_start = 0;
+        const unsigned char* const in = data;
+        Leeway ahead;
+        ByteWriter w;
+        w.end = out.size();
+        // Room for a run of `literals`, a match and a chunk's end: the run's
+        // bytes, 9 bits for each 12 or more of them and 11 for the last few;
+        // at most 14 bits and 2 bytes for the match, 5 bits and a byte for
+        // the end.
+        const auto room = [&](size_t literals) { w.o = make_room(out, w.end, literals + literals / 32 + 40); };
+        room(0);
         w.bits(0, 2);  // flag bits
         parsed.for_each([&](const Token& t) {
-            const size_t before = out.size();
-            put_literals(run_start, t.pos - run_start);
-            put_match(t.offset(), t.length());
+            room(t.pos - run_start);
+            const size_t before = w.end;
+            put_literals2(w, in + run_start, t.pos - run_start);
+            put_match2(w, t.offset(), t.length());
             const size_t pos = token_end(t);
             run_start = pos;
-            leeway.note(pos, before - RNC_HEADER_SIZE);
+            ahead.note(pos, before - RNC_HEADER_SIZE);
             if (pos >= chunk_end && pos < size) {
-                end_chunk(true);
+                end_chunk2(w, true);
+                ++chunks;
                 chunk_end = pos + per_chunk;
             }
         });
-        const size_t before = out.size();
-        put_literals(run_start, size - run_start);
-        leeway.note(size, before - RNC_HEADER_SIZE);
-        end_chunk(false);
+        room(size - run_start);
+        const size_t before = w.end;
+        put_literals2(w, in + run_start, size - run_start);
+        ahead.note(size, before - RNC_HEADER_SIZE);
+        end_chunk2(w, false);
+        ++chunks;
+        w.flush();
+        out.resize(w.end);
+        leeway = ahead;
     }
 };
 
