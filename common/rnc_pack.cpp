@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -518,97 +519,252 @@ inline void put_value(WordWriter& w, const Code& code, uint32_t v)
         w.put(v - (1u << (s - 1)), s - 1);
 }
 
-// A literal run and the match after it (length 0 for the chunk's last run).
-struct Pair {
-    uint32_t start;  // of the run in the input
-    uint32_t run;
-    uint32_t offset;
-    uint32_t length;
-};
-
 constexpr size_t kMaxPairs = 65535;
 
-struct Packer1 : PackState {
-    explicit Packer1(const unsigned char* d, size_t n, Bytes& o) : PackState(d, n, o) { bits.end = o.size(); }
-    WordWriter bits;
-
-    void put_chunk(const std::vector<Pair>& pairs)
+// Runs `work(i)` for every i below `count`, split into contiguous shares
+// over up to `threads` threads (this one among them). False when a share
+// failed (work threw).
+template <class F>
+bool on_threads(size_t count, unsigned threads, F&& work)
+{
+    const size_t n = std::max<size_t>(1, std::min<size_t>(threads, count));
+    std::vector<char> failed(n, 0);
+    const auto share = [&](size_t j) {
+        try {
+            for (size_t i = count * j / n; i < count * (j + 1) / n; ++i)
+                work(i);
+        } catch (const std::exception&) {
+            failed[j] = 1;
+        }
+    };
     {
-        uint32_t runs[kSymbols] = {}, offsets[kSymbols] = {}, lengths[kSymbols] = {};
-        size_t literals = 0;
-        for (const Pair& p : pairs) {
-            ++runs[symbol_of(p.run)];
-            literals += p.run;
-            if (p.length != 0) {
-                ++offsets[symbol_of(p.offset - 1)];
-                ++lengths[symbol_of(p.length - 2)];
+        std::vector<std::thread> pool;
+        for (size_t j = 1; j < n; ++j) {
+            try {
+                pool.emplace_back(share, j);
+            } catch (const std::system_error&) {
+                share(j);  // no thread to be had: this one does it
             }
         }
-        const Code run_code = make_code(runs), offset_code = make_code(offsets), length_code = make_code(lengths);
-        // The tables and the pair count take 223 bits at most; a pair its
-        // run and three codes of at most 15 bits and 14 more each, and the
-        // run's copy 16 bytes of work space.
-        WordWriter w = bits;
-        Leeway ahead = leeway;
-        const unsigned char* const in = data;
-        w.o = make_room(out, w.end, literals + 16 * pairs.size() + 64);
-        put_table(w, run_code);
-        put_table(w, offset_code);
-        put_table(w, length_code);
-        w.put(static_cast<uint32_t>(pairs.size()), 16);
-        for (const Pair& p : pairs) {
-            const size_t before = w.end;
-            put_value(w, run_code, p.run);
-            w.bytes(in + p.start, p.run, size - p.start);
-            if (p.length != 0) {
-                put_value(w, offset_code, p.offset - 1);
-                put_value(w, length_code, p.length - 2);
-            }
-            ahead.note(p.start + p.run + p.length, before - RNC_HEADER_SIZE);
-        }
-        bits = w;
-        leeway = ahead;
-        ++chunks;
+        share(0);
+        for (std::thread& t : pool)
+            t.join();
     }
+    return std::find(failed.begin(), failed.end(), 1) == failed.end();
+}
 
-    // Writes the parse's pairs, in chunks.
-    void pack(const Parse& parsed)
+// The joined parse's tokens as runs of consecutive ones, and a place in them.
+struct TokenRun {
+    const Token* begin;
+    const Token* end;
+};
+
+struct TokenAt {
+    size_t run = 0;
+    const Token* at = nullptr;
+};
+
+// f(t) for the `count` tokens from `from` on.
+template <class F>
+void for_each_token(const std::vector<TokenRun>& runs, TokenAt from, size_t count, F&& f)
+{
+    while (count > 0) {
+        if (from.at == runs[from.run].end) {
+            ++from.run;
+            from.at = runs[from.run].begin;
+            continue;
+        }
+        const size_t k = std::min<size_t>(count, size_t(runs[from.run].end - from.at));
+        for (size_t i = 0; i < k; ++i)
+            f(from.at[i]);
+        from.at += k;
+        count -= k;
+    }
+}
+
+// A method 1 chunk: its pairs are, for each of its `matches` tokens from
+// `first` on, the literal run before the match and the match; then the
+// literal run to `stop`. It unpacks to the input's [start, stop).
+struct Chunk1 {
+    TokenAt first;
+    size_t matches = 0;
+    size_t start = 0, stop = 0;
+    Code runs, offsets, lengths;
+    uint64_t bits = 0;        // its codes and tables
+    size_t literals = 0;      // its literal bytes
+    uint64_t bits_before = 0; // in the stream before it, the flag bits too
+    size_t end_before = 0;    // bytes of the file before its own: the header, and every word begun
+    size_t last_word = 0;     // where its last word is
+    long long ahead = 0;      // as Leeway::most over its pairs
+};
+
+// f(start, run, offset, length) for each of a chunk's pairs.
+template <class F>
+void for_each_pair(const std::vector<TokenRun>& runs, const Chunk1& c, F&& f)
+{
+    size_t run_start = c.start;
+    for_each_token(runs, c.first, c.matches, [&](const Token& t) {
+        f(run_start, t.pos - run_start, t.offset(), t.length());
+        run_start = token_end(t);
+    });
+    f(run_start, c.stop - run_start, size_t{0}, size_t{0});
+}
+
+uint64_t code_bits(const Code& code, const uint32_t (&freq)[kSymbols])
+{
+    uint64_t bits = 5 + 4 * code.entries;
+    for (unsigned s = 0; s < kSymbols; ++s)
+        bits += uint64_t{freq[s]} * (code.length[s] + (s >= 2 ? s - 1 : 0));
+    return bits;
+}
+
+// The method 1 stream is written chunk by chunk on threads: a first pass
+// sets the chunks' bounds from the parse, each chunk's codes are made and
+// its length in bits and literal bytes counted, which places every chunk
+// in the file; then each is written into its place. A chunk's first bits
+// may complete the word the one before left open: they are kept aside and
+// put in once all are written. The same bytes as writing them in turn.
+struct Packer1 : PackState {
+    Packer1(const unsigned char* d, size_t n, Bytes& o, unsigned t) : PackState(d, n, o), threads(t) {}
+    unsigned threads;
+    std::vector<TokenRun> runs;
+    std::vector<Chunk1> plan;
+
+    void chart(const Parse& parsed)
     {
+        for (const Span& s : parsed.spans) {
+            const std::vector<Token>& t = parsed.parsers[s.parser]->tokens;
+            runs.push_back({t.data() + s.from, t.data() + s.to});
+        }
         const size_t per_chunk = chunk_bytes(size);
-        std::vector<Pair> pairs;
         size_t chunk_end = per_chunk;
         size_t run_start = 0;
-        bits.o = make_room(out, bits.end, 8);
-        bits.put(0, 2);  // flag bits
-        parsed.for_each([&](const Token& t) {
-            if (t.length() == 0) {
-                // A run of kMaxRun literals ends the chunk.
-                pairs.push_back({uint32_t(run_start), kMaxRun, 0, 0});
-                put_chunk(pairs);
-                pairs.clear();
-                run_start = t.pos;
-                chunk_end = t.pos + per_chunk;
-                return;
-            }
-            pairs.push_back(
-                {uint32_t(run_start), uint32_t(t.pos - run_start), uint32_t(t.offset()), uint32_t(t.length())});
-            const size_t pos = token_end(t);
-            run_start = pos;
-            if (pos >= chunk_end || pairs.size() + 1 == kMaxPairs) {
-                if (pos < size) {
-                    pairs.push_back({uint32_t(run_start), 0, 0, 0});
-                    put_chunk(pairs);
-                    pairs.clear();
+        Chunk1 c;
+        c.first = {0, runs[0].begin};
+        const auto close = [&](size_t stop, TokenAt next) {
+            c.stop = stop;
+            plan.push_back(c);
+            c = Chunk1();
+            c.first = next;
+            c.start = stop;
+        };
+        for (size_t r = 0; r < runs.size(); ++r) {
+            for (const Token* t = runs[r].begin; t != runs[r].end; ++t) {
+                if (t->length() == 0) {
+                    // A run of kMaxRun literals ends the chunk.
+                    close(t->pos, {r, t + 1});
+                    run_start = t->pos;
+                    chunk_end = t->pos + per_chunk;
+                    continue;
                 }
-                chunk_end = pos + per_chunk;
+                ++c.matches;
+                const size_t pos = token_end(*t);
+                run_start = pos;
+                if (pos >= chunk_end || c.matches + 1 == kMaxPairs) {
+                    if (pos < size)
+                        close(pos, {r, t + 1});
+                    chunk_end = pos + per_chunk;
+                }
+            }
+        }
+        if (c.matches > 0 || run_start < size || plan.empty())
+            close(size, c.first);
+    }
+
+    void measure(Chunk1& c) const
+    {
+        uint32_t runs_of[kSymbols] = {}, offsets[kSymbols] = {}, lengths[kSymbols] = {};
+        size_t literals = 0;
+        for_each_pair(runs, c, [&](size_t, size_t run, size_t offset, size_t length) {
+            ++runs_of[symbol_of(uint32_t(run))];
+            literals += run;
+            if (length != 0) {
+                ++offsets[symbol_of(uint32_t(offset - 1))];
+                ++lengths[symbol_of(uint32_t(length - 2))];
             }
         });
-        if (!pairs.empty() || run_start < size || chunks == 0) {
-            pairs.push_back({uint32_t(run_start), uint32_t(size - run_start), 0, 0});
-            put_chunk(pairs);
+        c.runs = make_code(runs_of);
+        c.offsets = make_code(offsets);
+        c.lengths = make_code(lengths);
+        c.bits = code_bits(c.runs, runs_of) + code_bits(c.offsets, offsets) + code_bits(c.lengths, lengths) + 16;
+        c.literals = literals;
+    }
+
+    // The file's length once every chunk is placed.
+    size_t place()
+    {
+        uint64_t bits = 2;  // the flag bits
+        size_t literals = 0;
+        for (Chunk1& c : plan) {
+            c.bits_before = bits;
+            c.end_before = RNC_HEADER_SIZE + literals + 2 * size_t((bits + 15) / 16);
+            bits += c.bits;
+            literals += c.literals;
         }
-        bits.flush();
-        out.resize(bits.end);
+        return RNC_HEADER_SIZE + literals + 2 * size_t((bits + 15) / 16);
+    }
+
+    // Writes chunk k into its place; its bits in the word the chunk before
+    // left open go to `lead` (2 bytes of work space past the file).
+    void write(size_t k, unsigned char* o, size_t file_end, unsigned char* lead)
+    {
+        Chunk1& c = plan[k];
+        const size_t next_end = k + 1 < plan.size() ? plan[k + 1].end_before : file_end;
+        WordWriter w;
+        w.o = o;
+        w.end = c.end_before;
+        w.used = unsigned(c.bits_before % 16);
+        if (w.used == 0)
+            w.used = 16;
+        w.word = size_t(lead - o);
+        Leeway ahead;
+        const unsigned char* const in = data;
+        const size_t input = size;
+        put_table(w, c.runs);
+        put_table(w, c.offsets);
+        put_table(w, c.lengths);
+        w.put(static_cast<uint32_t>(c.matches + 1), 16);
+        for_each_pair(runs, c, [&](size_t start, size_t run, size_t offset, size_t length) {
+            const size_t before = w.end;
+            put_value(w, c.runs, uint32_t(run));
+            // A short run is copied 16 bytes at a time where that stays
+            // within this chunk's bytes and the input.
+            w.bytes(in + start, run, std::min(input - start, next_end - w.end));
+            if (length != 0) {
+                put_value(w, c.offsets, uint32_t(offset - 1));
+                put_value(w, c.lengths, uint32_t(length - 2));
+            }
+            ahead.note(start + run + length, before - RNC_HEADER_SIZE);
+        });
+        w.flush();
+        c.last_word = w.word;
+        c.ahead = ahead.most;
+    }
+
+    void pack(const Parse& parsed)
+    {
+        chart(parsed);
+        if (!on_threads(plan.size(), threads, [&](size_t k) { measure(plan[k]); }))
+            throw std::bad_alloc();
+        const size_t file_end = place();
+        // Work space: the leads, 2 bytes a chunk, past the file.
+        out.resize(file_end + 2 * plan.size());
+        unsigned char* const o = out.data();
+        unsigned char* const leads = o + file_end;
+        if (!on_threads(plan.size(), threads, [&](size_t k) { write(k, o, file_end, leads + 2 * k); }))
+            throw std::bad_alloc();
+        // The word the flag bits opened, and each chunk's open last word.
+        for (size_t k = 0; k < plan.size(); ++k) {
+            if (plan[k].bits_before % 16 == 0)
+                continue;
+            const size_t open = k == 0 ? RNC_HEADER_SIZE : plan[k - 1].last_word;
+            o[open] = static_cast<unsigned char>(o[open] | leads[2 * k]);
+            o[open + 1] = static_cast<unsigned char>(o[open + 1] | leads[2 * k + 1]);
+        }
+        for (const Chunk1& c : plan)
+            leeway.most = std::max(leeway.most, c.ahead);
+        out.resize(file_end);
+        chunks = unsigned(std::min<size_t>(plan.size(), UINT32_MAX));
     }
 };
 
@@ -829,7 +985,7 @@ int rnc_pack_threads(const unsigned char* data, size_t size, int method, std::ve
                        packer.leeway.value(size, out->size() - RNC_HEADER_SIZE), packer.chunks);
         };
         if (method == 1)
-            pack_with(Packer1(data, size, *out));
+            pack_with(Packer1(data, size, *out, threads));
         else
             pack_with(Packer2(data, size, *out));
     } catch (const std::bad_alloc&) {
