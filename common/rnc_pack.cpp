@@ -10,6 +10,7 @@
 
 #include "common/byteorder.h"
 #include "common/processors.h"
+#include "common/rnc_chunk.h"
 #include "common/rnc_codec.h"
 #include "common/rnc_match.h"
 
@@ -521,9 +522,9 @@ inline void put_value(WordWriter& w, const Code& code, uint32_t v)
 
 constexpr size_t kMaxPairs = 65535;
 
-// Runs `work(i)` for every i below `count`, split into contiguous shares
-// over up to `threads` threads (this one among them). False when a share
-// failed (work threw).
+// Runs `work(i, scratch)` for every i below `count`, split into contiguous
+// shares over up to `threads` threads (this one among them); `scratch` is
+// work space kept through a share. False when a share failed (work threw).
 template <class F>
 bool on_threads(size_t count, unsigned threads, F&& work)
 {
@@ -531,8 +532,9 @@ bool on_threads(size_t count, unsigned threads, F&& work)
     std::vector<char> failed(n, 0);
     const auto share = [&](size_t j) {
         try {
+            Bytes scratch;
             for (size_t i = count * j / n; i < count * (j + 1) / n; ++i)
-                work(i);
+                work(i, scratch);
         } catch (const std::exception&) {
             failed[j] = 1;
         }
@@ -744,14 +746,14 @@ struct Packer1 : PackState {
     void pack(const Parse& parsed)
     {
         chart(parsed);
-        if (!on_threads(plan.size(), threads, [&](size_t k) { measure(plan[k]); }))
+        if (!on_threads(plan.size(), threads, [&](size_t k, Bytes&) { measure(plan[k]); }))
             throw std::bad_alloc();
         const size_t file_end = place();
         // Work space: the leads, 2 bytes a chunk, past the file.
         out.resize(file_end + 2 * plan.size());
         unsigned char* const o = out.data();
         unsigned char* const leads = o + file_end;
-        if (!on_threads(plan.size(), threads, [&](size_t k) { write(k, o, file_end, leads + 2 * k); }))
+        if (!on_threads(plan.size(), threads, [&](size_t k, Bytes&) { write(k, o, file_end, leads + 2 * k); }))
             throw std::bad_alloc();
         // The word the flag bits opened, and each chunk's open last word.
         for (size_t k = 0; k < plan.size(); ++k) {
@@ -765,6 +767,39 @@ struct Packer1 : PackState {
             leeway.most = std::max(leeway.most, c.ahead);
         out.resize(file_end);
         chunks = unsigned(std::min<size_t>(plan.size(), UINT32_MAX));
+    }
+
+    // Where chunk k's codes start, as the unpacker stands there; k may be
+    // the chunk count, for the stream's end.
+    RncChunkPlace place_of(size_t k) const
+    {
+        const bool last = k == plan.size();
+        const Chunk1& c = plan[last ? k - 1 : k];
+        const uint64_t bits = last ? c.bits_before + c.bits : c.bits_before;
+        const size_t open = last ? c.last_word : k == 0 ? RNC_HEADER_SIZE : plan[k - 1].last_word;
+        RncChunkPlace at;
+        at.byte = (last ? out.size() : c.end_before) - RNC_HEADER_SIZE;
+        at.out = last ? size : c.start;
+        at.bits_left = unsigned((16 - bits % 16) % 16);
+        at.word_rest = uint32_t(out[open] | (unsigned{out[open + 1]} << 8)) >> (bits % 16);
+        return at;
+    }
+
+    // Whether the packed file unpacks to the input, each chunk on its own
+    // (on threads) from the place the packer gave it.
+    bool check() const
+    {
+        std::vector<char> passed(plan.size(), 0);
+        const unsigned char* stream = out.data() + RNC_HEADER_SIZE;
+        const size_t stream_size = out.size() - RNC_HEADER_SIZE;
+        if (!on_threads(plan.size(), threads, [&](size_t k, Bytes& work) {
+                const RncChunkPlace from = place_of(k), to = place_of(k + 1);
+                const size_t window = std::min(from.out, kMaxOffset1);
+                work.resize(window + (to.out - from.out));
+                passed[k] = rnc_chunk1_unpacks_to(stream, stream_size, from, to, data, window, &work);
+            }))
+            throw std::bad_alloc();
+        return std::find(passed.begin(), passed.end(), 0) == passed.end();
     }
 };
 
@@ -942,7 +977,25 @@ struct Packer2 : PackState {
     }
 };
 
-void put_header(Bytes& out, int method, size_t size, uint16_t unpacked_crc, unsigned leeway, unsigned chunks)
+// The CRC of `size` bytes, in pieces of 1 MiB or more on up to `threads`
+// threads, the pieces' CRCs combined.
+uint16_t crc_on_threads(const unsigned char* data, size_t size, unsigned threads)
+{
+    const size_t pieces = std::max<size_t>(1, std::min<size_t>(threads, size >> 20));
+    std::vector<uint16_t> crc(pieces, 0);
+    const auto from = [&](size_t j) { return size / pieces * j; };
+    const auto to = [&](size_t j) { return j + 1 == pieces ? size : from(j + 1); };
+    if (!on_threads(pieces, threads,
+                    [&](size_t j, Bytes&) { crc[j] = rnc_crc16(data + from(j), to(j) - from(j)); }))
+        throw std::bad_alloc();
+    uint16_t whole = crc[0];
+    for (size_t j = 1; j < pieces; ++j)
+        whole = rnc_crc16_combine(whole, crc[j], to(j) - from(j));
+    return whole;
+}
+
+void put_header(Bytes& out, int method, size_t size, uint16_t unpacked_crc, unsigned leeway, unsigned chunks,
+                unsigned threads)
 {
     const size_t packed = out.size() - RNC_HEADER_SIZE;
     unsigned char* h = out.data();
@@ -953,7 +1006,7 @@ void put_header(Bytes& out, int method, size_t size, uint16_t unpacked_crc, unsi
     write_long_be_buf(h + 4, static_cast<uint32_t>(size));
     write_long_be_buf(h + 8, static_cast<uint32_t>(packed));
     write_short_be_buf(h + 12, unpacked_crc);
-    write_short_be_buf(h + 14, rnc_crc16(h + RNC_HEADER_SIZE, packed));
+    write_short_be_buf(h + 14, crc_on_threads(h + RNC_HEADER_SIZE, packed, threads));
     h[16] = static_cast<unsigned char>(leeway);
     h[17] = static_cast<unsigned char>(chunks > kMaxChunks ? kMaxChunks : chunks);
 }
@@ -965,8 +1018,13 @@ int rnc_pack(const unsigned char* data, size_t size, int method, std::vector<uns
     return rnc_pack_threads(data, size, method, out, usable_processors(), size_t{1} << 20);
 }
 
-int rnc_pack_threads(const unsigned char* data, size_t size, int method, std::vector<unsigned char>* out,
-                     unsigned threads, size_t segment)
+namespace {
+
+// Packs as rnc_pack_threads does; with `check`, the file is then unpacked
+// and compared with the input (RNC_PACK_FAULT where it differs). *places,
+// when given, gets method 1's chunk places.
+int pack_file(const unsigned char* data, size_t size, int method, std::vector<unsigned char>* out,
+              unsigned threads, size_t segment, bool check, std::vector<RncChunkPlace>* places = nullptr)
 {
     out->clear();
     if (method != 1 && method != 2)
@@ -975,19 +1033,31 @@ int rnc_pack_threads(const unsigned char* data, size_t size, int method, std::ve
         return RNC_EMPTY;
     if (size > RNC_MAX_UNPACKED)
         return RNC_TOO_LARGE;
+    bool holds = true;
     try {
         out->reserve(RNC_HEADER_SIZE + size + size / 8 + 64);
         out->assign(RNC_HEADER_SIZE, 0);
         const Parse parsed = parse(data, size, method, threads, segment);
         const auto pack_with = [&](auto&& packer) {
             packer.pack(parsed);
-            put_header(*out, method, size, rnc_crc16(data, size),
-                       packer.leeway.value(size, out->size() - RNC_HEADER_SIZE), packer.chunks);
+            put_header(*out, method, size, crc_on_threads(data, size, threads),
+                       packer.leeway.value(size, out->size() - RNC_HEADER_SIZE), packer.chunks, threads);
         };
-        if (method == 1)
-            pack_with(Packer1(data, size, *out, threads));
-        else
+        if (method == 1) {
+            Packer1 packer(data, size, *out, threads);
+            pack_with(packer);
+            holds = !check || packer.check();
+            if (places != nullptr)
+                for (size_t k = 0; k <= packer.plan.size(); ++k)
+                    places->push_back(packer.place_of(k));
+        } else {
             pack_with(Packer2(data, size, *out));
+            if (check) {
+                std::unique_ptr<unsigned char[]> unpacked(new unsigned char[size]);
+                holds = rnc_unpack_to(out->data(), out->size(), unpacked.get(), size) == RNC_OK &&
+                        memcmp(unpacked.get(), data, size) == 0;
+            }
+        }
     } catch (const std::bad_alloc&) {
         out->clear();
         return RNC_NO_MEMORY;
@@ -995,5 +1065,41 @@ int rnc_pack_threads(const unsigned char* data, size_t size, int method, std::ve
         out->clear();
         return RNC_NO_MEMORY;
     }
+    // The header as an unpacker reads it, and the packed bytes' CRC as it
+    // checks it (unpacked, the chunks gave the input, whose CRC it holds).
+    RncHeader h;
+    if (!holds || (check && (rnc_read_header(out->data(), out->size(), &h) != RNC_OK || h.unpacked_length != size ||
+                             h.packed_length + RNC_HEADER_SIZE != out->size() ||
+                             crc_on_threads(out->data() + RNC_HEADER_SIZE, h.packed_length, threads) !=
+                                 h.packed_crc))) {
+        out->clear();
+        return RNC_PACK_FAULT;
+    }
     return RNC_OK;
+}
+
+}  // namespace
+
+int rnc_pack_threads(const unsigned char* data, size_t size, int method, std::vector<unsigned char>* out,
+                     unsigned threads, size_t segment)
+{
+    return pack_file(data, size, method, out, threads, segment, false);
+}
+
+int rnc_pack_checked(const unsigned char* data, size_t size, int method, std::vector<unsigned char>* out)
+{
+    return rnc_pack_checked_threads(data, size, method, out, usable_processors(), size_t{1} << 20);
+}
+
+int rnc_pack_checked_threads(const unsigned char* data, size_t size, int method, std::vector<unsigned char>* out,
+                             unsigned threads, size_t segment)
+{
+    return pack_file(data, size, method, out, threads, segment, true);
+}
+
+int rnc_pack1_places(const unsigned char* data, size_t size, std::vector<unsigned char>* out,
+                     std::vector<RncChunkPlace>* places, unsigned threads, size_t segment)
+{
+    places->clear();
+    return pack_file(data, size, 1, out, threads, segment, false, places);
 }

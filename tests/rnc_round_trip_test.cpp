@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/rnc_chunk.h"
 #include "common/rnc_codec.h"
 #include "testdata/sprites.h"
 #include "testdata/builders.h"
@@ -218,6 +219,12 @@ TEST(RncRoundTrip, ThreadsPackTheSequentialBytes)
                     << what;
                 EXPECT_TRUE(packed == sequential) << what << ": other bytes than the sequential packer's";
                 expect_decodes(what, packed, s.data);
+                Bytes checked;
+                ASSERT_EQ(rnc_pack_checked_threads(s.data.data(), s.data.size(), method, &checked, split.threads,
+                                                   split.segment),
+                          RNC_OK)
+                    << what << ", checked";
+                EXPECT_TRUE(checked == sequential) << what << ": checked, other bytes than the sequential packer's";
             }
         }
     }
@@ -287,6 +294,79 @@ TEST(RncPack, WritesTheSameBytesAsBefore)
             EXPECT_EQ(packed.size(), c.length[method - 1]) << c.what << ", method " << method;
             EXPECT_EQ(fnv1a(packed), c.hash[method - 1])
                 << c.what << ", method " << method << ": 0x" << std::hex << fnv1a(packed);
+        }
+    }
+}
+
+namespace {
+
+// The first of a packed file's chunks that does not unpack to its part of
+// `data` from its place, or -1 when all do.
+long first_failing_chunk(const Bytes& packed, const std::vector<RncChunkPlace>& places, const Bytes& data)
+{
+    Bytes work;
+    for (size_t k = 0; k + 1 < places.size(); ++k) {
+        const size_t window = std::min<size_t>(places[k].out, 32768);
+        if (!rnc_chunk1_unpacks_to(packed.data() + RNC_HEADER_SIZE, packed.size() - RNC_HEADER_SIZE, places[k],
+                                   places[k + 1], data.data(), window, &work))
+            return long(k);
+    }
+    return -1;
+}
+
+}  // namespace
+
+// The packer's check unpacks each chunk on its own from the place the
+// packer gives it: every chunk of a good file passes, the places tile the
+// stream, and any damage to a chunk's bytes or to a place is caught.
+TEST(RncPack, ChunksCheckedOnTheirOwn)
+{
+    const struct {
+        const char* what;
+        Bytes data;
+    } cases[] = {
+        {"one chunk", sprite_dat(4096, 41)},
+        {"noisy pictures", noisy_pictures(600000, 42)},
+        {"a mixture", mixture(1 << 20)},
+        {"few repeats, runs of 32767 literals", random_bytes(150000, 43)},
+    };
+    for (const auto& c : cases) {
+        Bytes packed;
+        std::vector<RncChunkPlace> places;
+        ASSERT_EQ(rnc_pack1_places(c.data.data(), c.data.size(), &packed, &places, 4, 65536), RNC_OK) << c.what;
+        Bytes plain;
+        ASSERT_EQ(rnc_pack_threads(c.data.data(), c.data.size(), 1, &plain, 1, 65536), RNC_OK);
+        EXPECT_TRUE(packed == plain) << c.what;
+        RncHeader h;
+        ASSERT_EQ(rnc_read_header(packed.data(), packed.size(), &h), RNC_OK) << c.what;
+        ASSERT_EQ(places.size(), std::min(h.chunks, 255u) + 1) << c.what;
+        // After the two flag bits of the first word; the last place at the
+        // stream's end with every byte out.
+        EXPECT_EQ(places.front().byte, 2u) << c.what;
+        EXPECT_EQ(places.front().bits_left, 14u) << c.what;
+        EXPECT_EQ(places.back().byte, h.packed_length) << c.what;
+        EXPECT_EQ(places.back().out, c.data.size()) << c.what;
+        EXPECT_EQ(first_failing_chunk(packed, places, c.data), -1) << c.what;
+
+        for (size_t k = 0; k + 1 < places.size(); k += std::max<size_t>(1, places.size() / 5)) {
+            // A bit flipped in the first, middle and last byte of chunk k.
+            const size_t first = RNC_HEADER_SIZE + places[k].byte, last = RNC_HEADER_SIZE + places[k + 1].byte - 1;
+            for (size_t at : {first, (first + last) / 2, last}) {
+                Bytes damaged = packed;
+                damaged[at] ^= 0x08;
+                EXPECT_NE(first_failing_chunk(damaged, places, c.data), -1)
+                    << c.what << ": byte " << at << " of chunk " << k << " damaged";
+            }
+            // A place off by a word, or by a bit.
+            std::vector<RncChunkPlace> moved = places;
+            moved[k + 1].byte += 2;
+            EXPECT_NE(first_failing_chunk(packed, moved, c.data), -1) << c.what << ", chunk " << k;
+            moved = places;
+            moved[k + 1].bits_left = (moved[k + 1].bits_left + 1) % 16;
+            EXPECT_NE(first_failing_chunk(packed, moved, c.data), -1) << c.what << ", chunk " << k;
+            moved = places;
+            moved[k].out += 1;
+            EXPECT_NE(first_failing_chunk(packed, moved, c.data), -1) << c.what << ", chunk " << k;
         }
     }
 }
