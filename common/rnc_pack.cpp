@@ -767,6 +767,7 @@ struct Packer1 : PackState {
             leeway.most = std::max(leeway.most, c.ahead);
         out.resize(file_end);
         chunks = unsigned(std::min<size_t>(plan.size(), UINT32_MAX));
+        runs.clear();  // they point into the parse, which may go now
     }
 
     // Where chunk k's codes start, as the unpacker stands there; k may be
@@ -1037,9 +1038,11 @@ int pack_file(const unsigned char* data, size_t size, int method, std::vector<un
     try {
         out->reserve(RNC_HEADER_SIZE + size + size / 8 + 64);
         out->assign(RNC_HEADER_SIZE, 0);
-        const Parse parsed = parse(data, size, method, threads, segment);
+        Parse parsed = parse(data, size, method, threads, segment);
         const auto pack_with = [&](auto&& packer) {
             packer.pack(parsed);
+            // The matches are written: their memory goes before the check.
+            parsed = Parse();
             put_header(*out, method, size, crc_on_threads(data, size, threads),
                        packer.leeway.value(size, out->size() - RNC_HEADER_SIZE), packer.chunks, threads);
         };
