@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +24,11 @@ using Bytes = std::vector<unsigned char>;
 constexpr size_t kChunkBytes = 0x3000;
 constexpr unsigned kMaxChunks = 255;
 constexpr unsigned kChainDepth = 24;
+// The parse's segments: up to this many a thread, and how far each parse
+// goes past its segment's end at first (the parses meet within a few
+// bytes of the joins on most inputs; the join parses on where they do not).
+constexpr size_t kSegmentsPerThread = 3;
+constexpr size_t kSlack = size_t{1} << 15;
 
 size_t chunk_bytes(size_t size)
 {
@@ -106,25 +112,39 @@ bool usable2(const RncMatch& m)
 // within the window). So two parses that are both just past a match (or a
 // run's end) at the same position go on alike: the joins below rest on it.
 struct Parser {
-    Parser(const unsigned char* d, size_t n, int m, size_t start)
-        : data(d), size(n), method(m),
-          finder(d, n, m == 1 ? kMaxOffset1 : kMaxOffset2, m == 1 ? kMaxLength1 : kMaxLength2, kChainDepth),
-          pos(start), run_start(start)
+    // `reuse`: a finder another parse of the same input is done with.
+    Parser(const unsigned char* d, size_t n, int m, size_t start, std::unique_ptr<RncMatchFinder> reuse = nullptr)
+        : data(d), size(n), method(m), search(std::move(reuse)), pos(start), run_start(start)
     {
-        const size_t window = m == 1 ? kMaxOffset1 : kMaxOffset2;
-        finder.skip_to(start > window ? start - window : 0);
+        prime();
     }
 
     const unsigned char* data;
     size_t size;
     int method;
-    RncMatchFinder finder;
+    // Handed on once the parse has gone far enough (its tables are most of
+    // a parser's memory), and made again where the join needs more of it.
+    std::unique_ptr<RncMatchFinder> search;
     size_t pos, run_start;
     // The match found one byte on by the lazy step that chose to wait:
     // the search at that position, as it would be made again.
     RncMatch ahead;
     size_t ahead_at = SIZE_MAX;
     std::vector<Token> tokens;
+
+    // A finder with the window before `pos`: the searches from there on
+    // find what they would with every position before entered.
+    void prime()
+    {
+        const size_t window = method == 1 ? kMaxOffset1 : kMaxOffset2;
+        if (search)
+            search->clear();
+        else
+            search = std::make_unique<RncMatchFinder>(data, size, window, method == 1 ? kMaxLength1 : kMaxLength2,
+                                                      kChainDepth);
+        search->skip_to(pos > window ? pos - window : 0);
+    }
+    std::unique_ptr<RncMatchFinder> hand_on_finder() { return std::move(search); }
 
     void take(const RncMatch& m)
     {
@@ -138,6 +158,10 @@ struct Parser {
     {
         if (until > size)
             until = size;
+        if (pos >= until)
+            return;
+        if (!search)
+            prime();
         if (method == 1)
             run1(until);
         else
@@ -146,6 +170,7 @@ struct Parser {
 
     void run1(size_t until)
     {
+        RncMatchFinder& finder = *search;
         while (pos < until) {
             finder.insert_up_to(pos);
             RncMatch m = pos == ahead_at ? ahead : finder.find(pos);
@@ -182,6 +207,7 @@ struct Parser {
 
     void run2(size_t until)
     {
+        RncMatchFinder& finder = *search;
         while (pos < until) {
             finder.insert_up_to(pos);
             RncMatch m = pos == ahead_at ? ahead : finder.find(pos);
@@ -236,7 +262,10 @@ Parse parse(const unsigned char* data, size_t size, int method, unsigned threads
     Parse result;
     if (segment < 1)
         segment = 1;
-    const size_t count = threads <= 1 || size / segment < 2 ? 1 : std::min<size_t>(threads, size / segment);
+    // A few segments a thread, taken in turn as the threads come free: a
+    // thread slowed by other work on the machine holds up no one.
+    const size_t count =
+        threads <= 1 || size / segment < 2 ? 1 : std::min<size_t>(size_t{threads} * kSegmentsPerThread, size / segment);
     if (count == 1) {
         result.parsers.push_back(std::make_unique<Parser>(data, size, method, 0));
         Parser& p = *result.parsers[0];
@@ -252,29 +281,39 @@ Parse parse(const unsigned char* data, size_t size, int method, unsigned threads
     start[count] = size;
     // How far a parse goes past its segment at first; the join parses on
     // further where that is not enough.
-    const size_t slack = std::min<size_t>(segment, 1 << 16);
+    const size_t slack = std::min<size_t>(segment, kSlack);
     std::vector<std::unique_ptr<Parser>>& parsers = result.parsers;
     parsers.resize(count);
     std::vector<char> failed(count, 0);
-    const auto work = [&](size_t k) {
-        try {
-            parsers[k] = std::make_unique<Parser>(data, size, method, start[k]);
-            parsers[k]->tokens.reserve((start[k + 1] - start[k] + slack) / 4 + 16);
-            parsers[k]->run_to(start[k + 1] + slack);
-        } catch (const std::exception&) {
-            failed[k] = 1;
+    std::atomic<size_t> next{0};
+    // A thread's finder goes from one of its segments to the next: the
+    // tables are not freed and made again for each.
+    const auto work = [&] {
+        std::unique_ptr<RncMatchFinder> finder;
+        for (size_t k; (k = next.fetch_add(1)) < count;) {
+            try {
+                parsers[k] = std::make_unique<Parser>(data, size, method, start[k], std::move(finder));
+                // A match every 3 bytes or so (touched only as it is used):
+                // a vector that grows frees blocks that the allocator then
+                // keeps, which shows in the peak memory.
+                parsers[k]->tokens.reserve((start[k + 1] - start[k] + slack) / 3 + 16);
+                parsers[k]->run_to(start[k + 1] + slack);
+                finder = parsers[k]->hand_on_finder();
+            } catch (const std::exception&) {
+                failed[k] = 1;
+            }
         }
     };
     {
         std::vector<std::thread> pool;
-        for (size_t k = 1; k < count; ++k) {
+        for (size_t j = 1; j < std::min<size_t>(threads, count); ++j) {
             try {
-                pool.emplace_back(work, k);
+                pool.emplace_back(work);
             } catch (const std::system_error&) {
-                work(k);  // no thread to be had: this one does it
+                break;  // no more threads to be had: those there are do it
             }
         }
-        work(0);
+        work();
         for (std::thread& t : pool)
             t.join();
     }
