@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -384,9 +383,10 @@ unsigned char* make_room(Bytes& out, size_t end, size_t n)
     return out.data();
 }
 
-// Copies `n` bytes to `to`, which has room for 16 more than that, from
-// `from`, of which `readable` bytes may be read: short literal runs, the
-// most common, take one fixed-size copy.
+// Copies `n` bytes from `from` to `to`, where `readable` bytes may be read
+// and written: short literal runs, the most common, take one copy of 16
+// bytes where there is room for it (the bytes past `n` are written over
+// later or cut off).
 inline void copy_run(unsigned char* to, const unsigned char* from, size_t n, size_t readable)
 {
     if (n <= 16 && readable >= 16)
@@ -400,8 +400,8 @@ inline void copy_run(unsigned char* to, const unsigned char* from, size_t n, siz
 // when its first bit is written, so bytes written in between land after it:
 // the order in which the unpacker reads them. The word being filled is kept
 // in `value` and stored when it is full and at the end (flush()). Takes at
-// most 16 bits at a time; the caller has made room. The packer copies it
-// into a local for a chunk's codes, where the compiler keeps it in
+// most 16 bits at a time; the caller has made room. The packer keeps it in
+// a local while it writes a chunk, where the compiler holds it in
 // registers (stores through `o` could otherwise alias its members).
 struct WordWriter {
     unsigned char* o = nullptr;
@@ -561,37 +561,39 @@ inline void put_value(WordWriter& w, const Code& code, uint32_t v)
 
 constexpr size_t kMaxPairs = 65535;
 
-// Runs `work(i, scratch)` for every i below `count`, split into contiguous
-// shares over up to `threads` threads (this one among them); `scratch` is
-// work space kept through a share. False when a share failed (work threw).
+// Runs `work(i, scratch)` for every i below `count` on up to `threads`
+// threads (this one among them), each taking the next i as it comes free;
+// `scratch` is a thread's work space. False when a work threw.
 template <class F>
 bool on_threads(size_t count, unsigned threads, F&& work)
 {
     const size_t n = std::max<size_t>(1, std::min<size_t>(threads, count));
-    std::vector<char> failed(n, 0);
-    const auto share = [&](size_t j) {
-        try {
-            Bytes scratch;
-            for (size_t i = count * j / n; i < count * (j + 1) / n; ++i)
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto share = [&] {
+        Bytes scratch;
+        for (size_t i; (i = next.fetch_add(1)) < count;) {
+            try {
                 work(i, scratch);
-        } catch (const std::exception&) {
-            failed[j] = 1;
+            } catch (const std::exception&) {
+                failed = true;
+            }
         }
     };
     {
         std::vector<std::thread> pool;
         for (size_t j = 1; j < n; ++j) {
             try {
-                pool.emplace_back(share, j);
+                pool.emplace_back(share);
             } catch (const std::system_error&) {
-                share(j);  // no thread to be had: this one does it
+                break;  // no more threads to be had: those there are do it
             }
         }
-        share(0);
+        share();
         for (std::thread& t : pool)
             t.join();
     }
-    return std::find(failed.begin(), failed.end(), 1) == failed.end();
+    return !failed;
 }
 
 // The joined parse's tokens as runs of consecutive ones, and a place in them.
