@@ -859,26 +859,22 @@ struct ByteWriter {
     unsigned used = 8;
     unsigned value = 0;
 
-    void bit(unsigned b) { bits(b != 0 ? 1 : 0, 1); }
-    // The low `n` bits of `v` (n <= 8), highest first.
+    void bit(unsigned b)
+    {
+        if (used == 8) {
+            at = end++;
+            used = 0;
+            value = 0;
+        }
+        value |= (b != 0 ? 0x80u : 0u) >> used;
+        if (++used == 8)
+            o[at] = static_cast<unsigned char>(value);
+    }
+    // The low `n` bits of `v`, highest first.
     void bits(unsigned v, unsigned n)
     {
-        v &= (1u << n) - 1;
-        while (n > 0) {
-            if (used == 8) {
-                at = end++;
-                used = 0;
-                value = 0;
-            }
-            const unsigned free = 8 - used;
-            const unsigned k = n < free ? n : free;
-            value |= (v >> (n - k)) << (free - k);
-            v &= (1u << (n - k)) - 1;
-            used += k;
-            n -= k;
-            if (used == 8)
-                o[at] = static_cast<unsigned char>(value);
-        }
+        while (n-- > 0)
+            bit((v >> n) & 1);
     }
     void byte(unsigned v) { o[end++] = static_cast<unsigned char>(v); }
     void copy(const unsigned char* from, size_t n)
@@ -893,7 +889,7 @@ struct ByteWriter {
     }
 };
 
-void put_offset2(ByteWriter& w, size_t offset)
+inline void put_offset2(ByteWriter& w, size_t offset)
 {
     const unsigned v = static_cast<unsigned>(offset - 1);
     const unsigned high = v >> 8;
@@ -925,7 +921,7 @@ void put_offset2(ByteWriter& w, size_t offset)
 
 // `count` literals from `from`: groups of 12 to 72 (a multiple of 4) as a
 // copied run, the last few one by one.
-void put_literals2(ByteWriter& w, const unsigned char* from, size_t count)
+inline void put_literals2(ByteWriter& w, const unsigned char* from, size_t count)
 {
     while (count >= 12) {
         const size_t n = std::min<size_t>(72, count / 4 * 4);
@@ -941,7 +937,7 @@ void put_literals2(ByteWriter& w, const unsigned char* from, size_t count)
     }
 }
 
-void put_match2(ByteWriter& w, size_t offset, size_t length)
+inline void put_match2(ByteWriter& w, size_t offset, size_t length)
 {
     if (length == 2) {
         w.bits(0b110, 3);
@@ -990,7 +986,11 @@ struct Packer2 : PackState {
         // bytes, 9 bits for each 12 or more of them and 11 for the last few;
         // at most 14 bits and 2 bytes for the match, 5 bits and a byte for
         // the end.
-        const auto room = [&](size_t literals) { w.o = make_room(out, w.end, literals + literals / 32 + 40); };
+        const auto room = [&](size_t literals) {
+            const size_t need = literals + literals / 32 + 40;
+            if (out.size() - w.end < need)
+                w.o = make_room(out, w.end, need);
+        };
         room(0);
         w.bits(0, 2);  // flag bits
         parsed.for_each([&](const Token& t) {
@@ -1087,19 +1087,32 @@ int pack_file(const unsigned char* data, size_t size, int method, std::vector<un
             put_header(*out, method, size, crc_on_threads(data, size, threads),
                        packer.leeway.value(size, out->size() - RNC_HEADER_SIZE), packer.chunks, threads);
         };
+        // The header as an unpacker reads it first.
+        RncHeader h;
+        const auto header_holds = [&] {
+            return rnc_read_header(out->data(), out->size(), &h) == RNC_OK && h.unpacked_length == size &&
+                   h.packed_length + RNC_HEADER_SIZE == out->size();
+        };
         if (method == 1) {
             Packer1 packer(data, size, *out, threads);
             pack_with(packer);
-            holds = !check || packer.check();
+            // The packed bytes' CRC as an unpacker checks it; unpacked, the
+            // chunks give the input, whose CRC the header holds.
+            holds = !check || (header_holds() &&
+                               crc_on_threads(out->data() + RNC_HEADER_SIZE, h.packed_length, threads) ==
+                                   h.packed_crc &&
+                               packer.check());
             if (places != nullptr)
                 for (size_t k = 0; k <= packer.plan.size(); ++k)
                     places->push_back(packer.place_of(k));
         } else {
             pack_with(Packer2(data, size, *out));
-            if (check) {
+            if (check && header_holds()) {
                 std::unique_ptr<unsigned char[]> unpacked(new unsigned char[size]);
                 holds = rnc_unpack_to(out->data(), out->size(), unpacked.get(), size) == RNC_OK &&
                         memcmp(unpacked.get(), data, size) == 0;
+            } else if (check) {
+                holds = false;
             }
         }
     } catch (const std::bad_alloc&) {
@@ -1109,13 +1122,7 @@ int pack_file(const unsigned char* data, size_t size, int method, std::vector<un
         out->clear();
         return RNC_NO_MEMORY;
     }
-    // The header as an unpacker reads it, and the packed bytes' CRC as it
-    // checks it (unpacked, the chunks gave the input, whose CRC it holds).
-    RncHeader h;
-    if (!holds || (check && (rnc_read_header(out->data(), out->size(), &h) != RNC_OK || h.unpacked_length != size ||
-                             h.packed_length + RNC_HEADER_SIZE != out->size() ||
-                             crc_on_threads(out->data() + RNC_HEADER_SIZE, h.packed_length, threads) !=
-                                 h.packed_crc))) {
+    if (!holds) {
         out->clear();
         return RNC_PACK_FAULT;
     }
