@@ -297,11 +297,14 @@ struct Tables {
     Table runs, offsets, lengths;
 };
 
-RNC_HOT int unpack_chunk1(const unsigned char* packed, WordBits& bits, Tables& tables, Output& out)
+RNC_HOT int decode_chunk1(const unsigned char* packed, WordBits& bits, Tables& tables, Output& out)
 {
+    Table& runs = tables.runs;
+    Table& offsets = tables.offsets;
+    Table& lengths = tables.lengths;
     // Running out explains whatever else the zeros past the end seem to say.
     const auto fail = [&bits](int r) { return bits.overran() ? RNC_STREAM_ENDED : r; };
-    for (Table* t : {&tables.runs, &tables.offsets, &tables.lengths})
+    for (Table* t : {&runs, &offsets, &lengths})
         if (const int r = read_table(bits, *t))
             return fail(r);
     bits.refill();
@@ -310,7 +313,7 @@ RNC_HOT int unpack_chunk1(const unsigned char* packed, WordBits& bits, Tables& t
         return RNC_STREAM_ENDED;
     for (uint32_t i = 0; i < pairs; ++i) {
         uint32_t run = 0;
-        if (const int r = decode_value(bits, tables.runs, &run))
+        if (const int r = decode_value(bits, runs, &run))
             return fail(r);
         if (bits.overran())
             return RNC_STREAM_ENDED;
@@ -324,9 +327,9 @@ RNC_HOT int unpack_chunk1(const unsigned char* packed, WordBits& bits, Tables& t
         if (i + 1 == pairs)
             break;
         uint32_t offset = 0, length = 0;
-        if (const int r = decode_value(bits, tables.offsets, &offset))
+        if (const int r = decode_value(bits, offsets, &offset))
             return fail(r);
-        if (const int r = decode_value(bits, tables.lengths, &length))
+        if (const int r = decode_value(bits, lengths, &length))
             return fail(r);
         if (bits.overran())
             return RNC_STREAM_ENDED;
@@ -341,6 +344,17 @@ RNC_HOT int unpack_chunk1(const unsigned char* packed, WordBits& bits, Tables& t
             return RNC_OK;
     }
     return RNC_OK;
+}
+
+// The reader is copied into a local for the chunk: the output's stores,
+// through unsigned char, could otherwise alias it, and its fields would be
+// read again from memory after every copy.
+int unpack_chunk1(const unsigned char* packed, WordBits& bits, Tables& tables, Output& out)
+{
+    WordBits local = bits;
+    const int r = decode_chunk1(packed, local, tables, out);
+    bits = local;
+    return r;
 }
 
 int unpack_method1(const unsigned char* packed, size_t packed_size, Output& out)
