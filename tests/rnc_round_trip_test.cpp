@@ -321,6 +321,9 @@ long first_failing_chunk(const Bytes& packed, const std::vector<RncChunkPlace>& 
 // stream, and any damage to a chunk's bytes or to a place is caught.
 TEST(RncPack, ChunksCheckedOnTheirOwn)
 {
+    Bytes distinct;
+    for (uint32_t i = 0; distinct.size() < 100000; ++i)
+        distinct.push_back(static_cast<unsigned char>(i * 7 + (i >> 8) * 13));
     const struct {
         const char* what;
         Bytes data;
@@ -328,7 +331,8 @@ TEST(RncPack, ChunksCheckedOnTheirOwn)
         {"one chunk", sprite_dat(4096, 41)},
         {"noisy pictures", noisy_pictures(600000, 42)},
         {"a mixture", mixture(1 << 20)},
-        {"few repeats, runs of 32767 literals", random_bytes(150000, 43)},
+        {"random bytes", random_bytes(150000, 43)},
+        {"no repeated pair: chunks ended by runs of 32767 literals", distinct},
     };
     for (const auto& c : cases) {
         Bytes packed;
