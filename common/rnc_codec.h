@@ -47,7 +47,7 @@ enum RncResult : int {
     RNC_UNPACKED_CRC = 14,       // the unpacked data's CRC is not the header's
     RNC_NO_MEMORY = 15,          // the output (or the packer's work space) could not be allocated
     RNC_BUFFER_TOO_SMALL = 16,   // rnc_unpack_to: the output buffer is shorter than the unpacked length
-    RNC_PACK_FAULT = 17,         // rnc_pack_checked: the packed file does not unpack to the input
+    RNC_PACK_FAULT = 17,         // packing: the packed file does not unpack to the input (a fault of the packer)
 };
 
 struct RncHeader {
@@ -102,7 +102,9 @@ int rnc_unpack_head(const unsigned char* data, size_t size, size_t count, std::v
 // a count its decoders do not use), and method 2 ends with the bit after the
 // last chunk's end.
 //   RNC_OK; RNC_UNKNOWN_METHOD; RNC_EMPTY (size 0); RNC_TOO_LARGE (size above
-//   RNC_MAX_UNPACKED); RNC_NO_MEMORY. *out is left empty on every failure.
+//   RNC_MAX_UNPACKED); RNC_NO_MEMORY; RNC_PACK_FAULT where method 1's chunks
+//   did not fill the places counted for them (a fault of the packer, never
+//   seen). *out is left empty on every failure.
 int rnc_pack(const unsigned char* data, size_t size, int method, std::vector<unsigned char>* out);
 
 // rnc_pack with the match search spread over up to `threads` threads, in

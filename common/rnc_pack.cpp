@@ -639,6 +639,7 @@ struct Chunk1 {
     size_t end_before = 0;    // bytes of the file before its own: the header, and every word begun
     size_t last_word = 0;     // where its last word is
     long long ahead = 0;      // as Leeway::most over its pairs
+    bool fits = false;        // written, it ended where the next one starts
 };
 
 // f(start, run, offset, length) for each of a chunk's pairs.
@@ -782,6 +783,14 @@ struct Packer1 : PackState {
         w.flush();
         c.last_word = w.word;
         c.ahead = ahead.most;
+        c.fits = w.end == next_end;
+    }
+
+    // Whether every chunk filled its place exactly: else the count of its
+    // bits is wrong, and so is the file (a fault of the packer).
+    bool placed() const
+    {
+        return std::all_of(plan.begin(), plan.end(), [](const Chunk1& c) { return c.fits; });
     }
 
     void pack(const Parse& parsed)
@@ -1096,12 +1105,14 @@ int pack_file(const unsigned char* data, size_t size, int method, std::vector<un
         if (method == 1) {
             Packer1 packer(data, size, *out, threads);
             pack_with(packer);
-            // The packed bytes' CRC as an unpacker checks it; unpacked, the
-            // chunks give the input, whose CRC the header holds.
-            holds = !check || (header_holds() &&
-                               crc_on_threads(out->data() + RNC_HEADER_SIZE, h.packed_length, threads) ==
-                                   h.packed_crc &&
-                               packer.check());
+            // Every chunk filled its place. Checked: the packed bytes' CRC
+            // as an unpacker checks it, and every chunk unpacked (together
+            // they give the input, whose CRC the header holds).
+            holds = packer.placed();
+            if (holds && check)
+                holds = header_holds() &&
+                        crc_on_threads(out->data() + RNC_HEADER_SIZE, h.packed_length, threads) == h.packed_crc &&
+                        packer.check();
             if (places != nullptr)
                 for (size_t k = 0; k <= packer.plan.size(); ++k)
                     places->push_back(packer.place_of(k));
