@@ -346,6 +346,69 @@ void RncPackSmallFiles(benchmark::State& state)
 }
 BENCHMARK(RncPackSmallFiles)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// 4 MiB of shaded pictures with two random bits on every drawn pixel, as
+// bench/rnc_bench.sh makes: short matches and many literal runs.
+pixfmt::Bytes noisy_pictures()
+{
+    pixfmt::SpriteRandom random(2027);
+    pixfmt::Bytes b;
+    while (b.size() < (4u << 20)) {
+        const unsigned w = 16 + random.below(80), h = 16 + random.below(80), base = random.below(200);
+        for (unsigned y = 0; y < h; ++y)
+            for (unsigned x = 0; x < w; ++x)
+                b.push_back(x < 3 || x + 4 > w ? 0
+                                               : static_cast<unsigned char>(base + (x + y) / 6 + (random.next() & 3)));
+    }
+    b.resize(4u << 20);
+    return b;
+}
+
+// What `desquish --pack` runs: the packer and its own check (method 1
+// chunk by chunk on threads). Arguments: the method; 0 sprites, 1 noisy
+// pictures.
+void RncPackChecked(benchmark::State& state)
+{
+    const pixfmt::Bytes data = state.range(1) == 0 ? sprite_dat() : noisy_pictures();
+    std::vector<unsigned char> packed;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rnc_pack_checked(data.data(), data.size(), int(state.range(0)), &packed));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
+}
+BENCHMARK(RncPackChecked)->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
+
+// The same as 1,024 files of 4 KiB: one chunk each, on one thread.
+void RncPackCheckedSmallFiles(benchmark::State& state)
+{
+    const pixfmt::Bytes dat = sprite_dat();
+    constexpr size_t kFile = 4096;
+    std::vector<unsigned char> packed;
+    for (auto _ : state) {
+        for (size_t at = 0; at + kFile <= dat.size(); at += kFile)
+            benchmark::DoNotOptimize(rnc_pack_checked(dat.data() + at, kFile, int(state.range(0)), &packed));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dat.size() / kFile * kFile));
+}
+BENCHMARK(RncPackCheckedSmallFiles)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The CRC of 4 MiB summed in one pass, against pieces of 64 KiB combined.
+void RncCrc(benchmark::State& state)
+{
+    const pixfmt::Bytes dat = sprite_dat();
+    const size_t piece = state.range(0) == 0 ? dat.size() : size_t{1} << 16;
+    for (auto _ : state) {
+        uint16_t crc = 0;
+        for (size_t at = 0; at < dat.size(); at += piece)
+            crc = rnc_crc16_combine(crc, rnc_crc16(dat.data() + at, std::min(piece, dat.size() - at)),
+                                    std::min(piece, dat.size() - at));
+        benchmark::DoNotOptimize(crc);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dat.size()));
+}
+BENCHMARK(RncCrc)->Arg(0)->Arg(1);
+
 // The sprites as a sheet's cells: indices and the decoders' alpha (255
 // transparent); `fold` maps the indices into 1 to 250.
 struct SheetInput {

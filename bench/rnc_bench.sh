@@ -7,7 +7,11 @@
 #   2. packing a 50 MB sprite DAT file with method 1 (desquish --pack, which
 #      also unpacks its result to check it) against unpacking it;
 #   3. desquish --pack against gzip -1 on the same files: that DAT file, and
-#      35 MB of noisy pictures (shaded sprites with two random bits a pixel).
+#      35 MB of noisy pictures (shaded sprites with two random bits a pixel),
+#      each packed file compared with the one a 1-thread pack makes, which
+#      must be the same bytes;
+#   4. 1,000 files of 4 KB (cut from the DAT file), one program run each,
+#      desquish --pack against gzip -1.
 #   bench/rnc_bench.sh <build folder> <work folder> [runs]
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -94,8 +98,28 @@ for f in "$dat" "$noisy"; do
     seconds "$desquish" --force --pack "$f" "$work/file.rnc" >> "$work/pack.times"
     seconds sh -c 'gzip -1 -c "$1" > "$2"' sh "$f" "$work/file.gz" >> "$work/gzip.times"
   done
+  taskset -c 0 "$desquish" --force --pack "$f" "$work/file.one"
+  cmp -s "$work/file.rnc" "$work/file.one" || { echo "desquish --pack on threads wrote other bytes than on one"; exit 1; }
   awk -v f="$(basename "$f")" -v p="$(size "$work/file.rnc")" -v g="$(size "$work/file.gz")" \
       -v o="$(median < "$work/pack.times")" -v t="$(median < "$work/gzip.times")" \
       -v a="$(minimum < "$work/pack.times")" -v b="$(minimum < "$work/gzip.times")" 'BEGIN {
     printf "%-10s %12d %12d %12.3f %12.3f %9.2f %12.3f %12.3f\n", f, p, g, o, t, o / t, a, b }'
 done
+
+# 1,000 files of 4 KB, one run of each program a file.
+small=$work/small
+rm -rf "$small" && mkdir -p "$small"
+for ((k = 0; k < 1000; k++)); do
+  dd if="$dat" of="$small/$k.dat" bs=4096 skip=$k count=1 status=none
+done
+pack_small() { for ((k = 0; k < 1000; k++)); do "$desquish" --force --pack "$small/$k.dat" "$small/$k.rnc"; done; }
+gzip_small() { for ((k = 0; k < 1000; k++)); do gzip -1 -c "$small/$k.dat" > "$small/$k.gz"; done; }
+: > "$work/pack.times"; : > "$work/gzip.times"
+for ((i = 0; i < runs; i++)); do
+  seconds pack_small >> "$work/pack.times"
+  seconds gzip_small >> "$work/gzip.times"
+done
+awk -v p="$(cat "$small"/*.rnc | wc -c)" -v g="$(cat "$small"/*.gz | wc -c)" \
+    -v o="$(median < "$work/pack.times")" -v t="$(median < "$work/gzip.times")" \
+    -v a="$(minimum < "$work/pack.times")" -v b="$(minimum < "$work/gzip.times")" 'BEGIN {
+  printf "%-10s %12d %12d %12.3f %12.3f %9.2f %12.3f %12.3f\n", "1000x4KB", p, g, o, t, o / t, a, b }'

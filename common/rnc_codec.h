@@ -47,6 +47,7 @@ enum RncResult : int {
     RNC_UNPACKED_CRC = 14,       // the unpacked data's CRC is not the header's
     RNC_NO_MEMORY = 15,          // the output (or the packer's work space) could not be allocated
     RNC_BUFFER_TOO_SMALL = 16,   // rnc_unpack_to: the output buffer is shorter than the unpacked length
+    RNC_PACK_FAULT = 17,         // packing: the packed file does not unpack to the input (a fault of the packer)
 };
 
 struct RncHeader {
@@ -62,6 +63,9 @@ struct RncHeader {
 // CRC-16 as the format uses it: reflected, polynomial 0xA001, initial value 0,
 // no final XOR ("123456789" gives 0xBB3D). `crc` continues an earlier value.
 uint16_t rnc_crc16(const unsigned char* data, size_t size, uint16_t crc = 0);
+// The CRC of A then B from A's CRC and B's (B's from 0) and B's length:
+// pieces of a buffer can be summed apart, on threads.
+uint16_t rnc_crc16_combine(uint16_t crc_a, uint16_t crc_b, size_t length_b);
 
 // Reads and bounds the header of `size` bytes at `data`.
 //   RNC_OK, RNC_NOT_RNC, RNC_UNKNOWN_METHOD, RNC_EMPTY, RNC_TOO_LARGE,
@@ -98,7 +102,9 @@ int rnc_unpack_head(const unsigned char* data, size_t size, size_t count, std::v
 // a count its decoders do not use), and method 2 ends with the bit after the
 // last chunk's end.
 //   RNC_OK; RNC_UNKNOWN_METHOD; RNC_EMPTY (size 0); RNC_TOO_LARGE (size above
-//   RNC_MAX_UNPACKED); RNC_NO_MEMORY. *out is left empty on every failure.
+//   RNC_MAX_UNPACKED); RNC_NO_MEMORY; RNC_PACK_FAULT where method 1's chunks
+//   did not fill the places counted for them (a fault of the packer, never
+//   seen). *out is left empty on every failure.
 int rnc_pack(const unsigned char* data, size_t size, int method, std::vector<unsigned char>* out);
 
 // rnc_pack with the match search spread over up to `threads` threads, in
@@ -107,6 +113,17 @@ int rnc_pack(const unsigned char* data, size_t size, int method, std::vector<uns
 // segment size: 1 thread is the sequential packer.
 int rnc_pack_threads(const unsigned char* data, size_t size, int method, std::vector<unsigned char>* out,
                      unsigned threads, size_t segment);
+
+// rnc_pack_threads, and the packed file then unpacked and compared with the
+// input before it is given out: with method 1 chunk by chunk on the same
+// threads, each chunk from the place the packer gave it and found to end
+// where the next one starts, with method 2 as a whole. Memory: a chunk and
+// its window a thread, or with method 2 the input's size.
+//   the codes of rnc_pack; RNC_PACK_FAULT when the file does not unpack to
+//   the input (a fault of the packer). *out is left empty on every failure.
+int rnc_pack_checked(const unsigned char* data, size_t size, int method, std::vector<unsigned char>* out);
+int rnc_pack_checked_threads(const unsigned char* data, size_t size, int method, std::vector<unsigned char>* out,
+                             unsigned threads, size_t segment);
 
 // A short English description of a result code ("the packed data's CRC does
 // not match"), for messages; "unknown result" for a value not listed above.

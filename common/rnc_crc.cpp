@@ -41,3 +41,47 @@ uint16_t rnc_crc16(const unsigned char* data, size_t size, uint16_t crc)
         c = (c >> 8) ^ kTables[0][(c ^ *data++) & 0xFF];
     return static_cast<uint16_t>(c);
 }
+
+namespace {
+
+// The CRC's state after a zero byte, as a map on the 16 bits of the state
+// before: linear, so held as the images of the single bits.
+using CrcMap = std::array<uint16_t, 16>;
+
+uint16_t carry(const CrcMap& m, unsigned c)
+{
+    unsigned r = 0;
+    for (unsigned i = 0; c != 0; ++i, c >>= 1)
+        if (c & 1)
+            r ^= m[i];
+    return static_cast<uint16_t>(r);
+}
+
+CrcMap twice(const CrcMap& m)
+{
+    CrcMap r{};
+    for (unsigned i = 0; i < 16; ++i)
+        r[i] = carry(m, m[i]);
+    return r;
+}
+
+}  // namespace
+
+uint16_t rnc_crc16_combine(uint16_t crc_a, uint16_t crc_b, size_t length_b)
+{
+    // With an initial value of 0 and no final XOR, the CRC of A then B is
+    // A's CRC carried through |B| zero bytes, XOR B's own: the carrying by
+    // squaring the one-byte map.
+    CrcMap step{};
+    for (unsigned i = 0; i < 16; ++i) {
+        const unsigned c = 1u << i;
+        step[i] = static_cast<uint16_t>((c >> 8) ^ kTables[0][c & 0xFF]);
+    }
+    unsigned c = crc_a;
+    for (size_t n = length_b; n != 0 && c != 0; n >>= 1) {
+        if (n & 1)
+            c = carry(step, c);
+        step = twice(step);
+    }
+    return static_cast<uint16_t>(c ^ crc_b);
+}

@@ -65,6 +65,8 @@ const char* rnc_result_text(int result)
         return "not enough memory";
     case RNC_BUFFER_TOO_SMALL:
         return "the output buffer is too small";
+    case RNC_PACK_FAULT:
+        return "the packed data does not unpack to the input";
     default:
         return "unknown result";
     }

@@ -1,5 +1,6 @@
 #include "common/rnc_match.h"
 
+#include <algorithm>
 #include <cstring>
 
 RncMatchFinder::RncMatchFinder(const unsigned char* data, size_t size, size_t window, size_t max_length,
@@ -15,6 +16,14 @@ RncMatchFinder::RncMatchFinder(const unsigned char* data, size_t size, size_t wi
     head3_.assign(size_t{1} << kHashBits, -1);
     head2_.assign(size_t{1} << 16, -1);
     prev_.assign(ring, -1);
+}
+
+void RncMatchFinder::clear()
+{
+    std::fill(head3_.begin(), head3_.end(), -1);
+    std::fill(head2_.begin(), head2_.end(), -1);
+    std::fill(prev_.begin(), prev_.end(), -1);
+    inserted_ = 0;
 }
 
 size_t RncMatchFinder::extend(size_t pos, size_t candidate, size_t limit) const

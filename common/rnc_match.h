@@ -18,6 +18,9 @@ public:
     // `depth`: candidates tried per search. Allocates: may throw bad_alloc.
     RncMatchFinder(const unsigned char* data, size_t size, size_t window, size_t max_length, unsigned depth);
 
+    // Forgets every position entered: as a new finder, its tables kept.
+    void clear();
+
     // Leaves the positions before `pos` out (only before any is entered): a
     // finder for the searches from pos + window on needs none of them, as
     // they lie beyond the window of all of those.

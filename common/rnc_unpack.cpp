@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
+#include "common/rnc_chunk.h"
 #include "common/rnc_codec.h"
 
 // The decoding loop's helpers are inlined where the compiler allows it.
@@ -290,54 +292,82 @@ RNC_HOT int decode_value(WordBits& bits, const Table& t, uint32_t* value)
     return RNC_OK;
 }
 
-int unpack_method1(const unsigned char* packed, size_t packed_size, Output& out)
+// One chunk: its three tables, its pair count, and the pairs.
+struct Tables {
+    Table runs, offsets, lengths;
+};
+
+RNC_HOT int decode_chunk1(const unsigned char* packed, WordBits& bits, Tables& tables, Output& out)
 {
-    WordBits bits{packed, packed_size};
+    Table& runs = tables.runs;
+    Table& offsets = tables.offsets;
+    Table& lengths = tables.lengths;
     // Running out explains whatever else the zeros past the end seem to say.
     const auto fail = [&bits](int r) { return bits.overran() ? RNC_STREAM_ENDED : r; };
+    for (Table* t : {&runs, &offsets, &lengths})
+        if (const int r = read_table(bits, *t))
+            return fail(r);
     bits.refill();
-    bits.skip(2);  // flag bits, not used by the decoding
-    Table runs, offsets, lengths;
-    while (out.room() > 0) {
-        for (Table* t : {&runs, &offsets, &lengths})
-            if (const int r = read_table(bits, *t))
-                return fail(r);
-        bits.refill();
-        const uint32_t pairs = bits.take(16);
+    const uint32_t pairs = bits.take(16);
+    if (bits.overran())
+        return RNC_STREAM_ENDED;
+    for (uint32_t i = 0; i < pairs; ++i) {
+        uint32_t run = 0;
+        if (const int r = decode_value(bits, runs, &run))
+            return fail(r);
         if (bits.overran())
             return RNC_STREAM_ENDED;
-        for (uint32_t i = 0; i < pairs; ++i) {
-            uint32_t run = 0;
-            if (const int r = decode_value(bits, runs, &run))
-                return fail(r);
-            if (bits.overran())
-                return RNC_STREAM_ENDED;
-            if (run > 0) {
-                bits.to_byte_pos();
-                if (const int r = out.copy_literals(packed, bits.end, &bits.pos, run))
-                    return r;
-                if (out.enough())
-                    return RNC_OK;
-            }
-            if (i + 1 == pairs)
-                break;
-            uint32_t offset = 0, length = 0;
-            if (const int r = decode_value(bits, offsets, &offset))
-                return fail(r);
-            if (const int r = decode_value(bits, lengths, &length))
-                return fail(r);
-            if (bits.overran())
-                return RNC_STREAM_ENDED;
-            if (size_t{offset} + 1 > out.pos)
-                return RNC_MATCH_BEFORE_START;
-            if (size_t{length} + 2 > out.room())
-                return RNC_OUTPUT_OVERRUN;
-            if (!out.make_room(size_t{length} + 2))
-                return RNC_NO_MEMORY;
-            out.copy_match(size_t{offset} + 1, size_t{length} + 2);
+        if (run > 0) {
+            bits.to_byte_pos();
+            if (const int r = out.copy_literals(packed, bits.end, &bits.pos, run))
+                return r;
             if (out.enough())
                 return RNC_OK;
         }
+        if (i + 1 == pairs)
+            break;
+        uint32_t offset = 0, length = 0;
+        if (const int r = decode_value(bits, offsets, &offset))
+            return fail(r);
+        if (const int r = decode_value(bits, lengths, &length))
+            return fail(r);
+        if (bits.overran())
+            return RNC_STREAM_ENDED;
+        if (size_t{offset} + 1 > out.pos)
+            return RNC_MATCH_BEFORE_START;
+        if (size_t{length} + 2 > out.room())
+            return RNC_OUTPUT_OVERRUN;
+        if (!out.make_room(size_t{length} + 2))
+            return RNC_NO_MEMORY;
+        out.copy_match(size_t{offset} + 1, size_t{length} + 2);
+        if (out.enough())
+            return RNC_OK;
+    }
+    return RNC_OK;
+}
+
+// The reader is copied into a local for the chunk: the output's stores,
+// through unsigned char, could otherwise alias it, and its fields would be
+// read again from memory after every copy.
+int unpack_chunk1(const unsigned char* packed, WordBits& bits, Tables& tables, Output& out)
+{
+    WordBits local = bits;
+    const int r = decode_chunk1(packed, local, tables, out);
+    bits = local;
+    return r;
+}
+
+int unpack_method1(const unsigned char* packed, size_t packed_size, Output& out)
+{
+    WordBits bits{packed, packed_size};
+    bits.refill();
+    bits.skip(2);  // flag bits, not used by the decoding
+    Tables tables;
+    while (out.room() > 0) {
+        if (const int r = unpack_chunk1(packed, bits, tables, out))
+            return r;
+        if (out.enough())
+            return RNC_OK;
     }
     return RNC_OK;
 }
@@ -565,4 +595,33 @@ int rnc_unpack(const unsigned char* data, size_t size, ByteBuffer* out)
 int rnc_unpack_head(const unsigned char* data, size_t size, size_t count, std::vector<unsigned char>* out)
 {
     return unpack_growing(data, size, out, count);
+}
+
+bool rnc_chunk1_unpacks_to(const unsigned char* stream, size_t stream_size, const RncChunkPlace& from,
+                           const RncChunkPlace& to, const unsigned char* data, size_t window,
+                           std::vector<unsigned char>* work)
+{
+    if (from.out > to.out || window > from.out || from.byte > stream_size || from.bits_left > 15)
+        return false;
+    const size_t length = to.out - from.out;
+    try {
+        work->resize(window + length);
+    } catch (const std::exception&) {
+        return false;
+    }
+    memcpy(work->data(), data + from.out - window, window);
+    Output o{work->data(), work->size(), work->size()};
+    o.pos = window;
+    WordBits bits{stream, stream_size};
+    bits.pos = from.byte;
+    bits.buf = from.word_rest & ((1u << from.bits_left) - 1);
+    bits.count = from.bits_left;
+    auto tables = std::make_unique<Tables>();
+    if (unpack_chunk1(stream, bits, *tables, o) != RNC_OK || o.pos != o.limit || bits.overran())
+        return false;
+    // Where the next chunk's codes start: as the packer placed them.
+    if (bits.byte_pos() != to.byte || bits.count % 16 != to.bits_left ||
+        (bits.buf & ((uint64_t{1} << to.bits_left) - 1)) != (to.word_rest & ((1u << to.bits_left) - 1)))
+        return false;
+    return memcmp(work->data() + window, data + from.out, length) == 0;
 }

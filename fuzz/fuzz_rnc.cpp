@@ -65,6 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
         FUZZ_CHECK(h.method == method && h.chunks >= 1);
         FUZZ_CHECK(rnc_unpack(packed.data(), packed.size(), &unpacked) == RNC_OK);
         FUZZ_CHECK(unpacked == input);
+        // The packer's own check, chunk by chunk, passes on the same bytes.
+        std::vector<unsigned char> checked;
+        FUZZ_CHECK(rnc_pack_checked(input.data(), input.size(), method, &checked) == RNC_OK);
+        FUZZ_CHECK(checked == packed);
     }
     return 0;
 }

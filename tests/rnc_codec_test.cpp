@@ -381,6 +381,23 @@ TEST(RncCrc, CheckValue)
     EXPECT_EQ(rnc_crc16(check.data() + 5, 4, first), 0xBB3D);
 }
 
+// Pieces summed apart and combined give the whole buffer's CRC, whatever
+// the split (empty pieces too, and pieces longer than the powers of two).
+TEST(RncCrc, PiecesCombined)
+{
+    Bytes data(100003);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>(i * 131 + (i >> 7));
+    const uint16_t whole = rnc_crc16(data.data(), data.size());
+    for (size_t split : {size_t{0}, size_t{1}, size_t{5}, size_t{4096}, size_t{65537}, data.size() - 1, data.size()}) {
+        const uint16_t a = rnc_crc16(data.data(), split);
+        const uint16_t b = rnc_crc16(data.data() + split, data.size() - split);
+        EXPECT_EQ(rnc_crc16_combine(a, b, data.size() - split), whole) << "split at " << split;
+    }
+    EXPECT_EQ(rnc_crc16_combine(rnc_crc16(data.data(), 5), rnc_crc16(data.data() + 5, 4), 4),
+              rnc_crc16(data.data(), 9));
+}
+
 TEST(RncUnpack, EveryResultCodeFromAHandMadeStream)
 {
     for (const StreamCase& c : stream_cases()) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/rnc_chunk.h"
 #include "common/rnc_codec.h"
 #include "testdata/sprites.h"
 #include "testdata/builders.h"
@@ -218,7 +219,158 @@ TEST(RncRoundTrip, ThreadsPackTheSequentialBytes)
                     << what;
                 EXPECT_TRUE(packed == sequential) << what << ": other bytes than the sequential packer's";
                 expect_decodes(what, packed, s.data);
+                Bytes checked;
+                ASSERT_EQ(rnc_pack_checked_threads(s.data.data(), s.data.size(), method, &checked, split.threads,
+                                                   split.segment),
+                          RNC_OK)
+                    << what << ", checked";
+                EXPECT_TRUE(checked == sequential) << what << ": checked, other bytes than the sequential packer's";
             }
+        }
+    }
+}
+
+namespace {
+
+// 64-bit FNV-1a of a whole packed file.
+uint64_t fnv1a(const Bytes& b)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : b)
+        h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+// Shaded pictures with two random bits on every drawn pixel and transparent
+// margins: matches are short and literal runs many, as in noisy artwork.
+Bytes noisy_pictures(size_t n, uint32_t seed)
+{
+    pixfmt::SpriteRandom random(seed);
+    Bytes b;
+    while (b.size() < n) {
+        const unsigned w = 16 + random.below(80), h = 16 + random.below(80), base = random.below(200);
+        for (unsigned y = 0; y < h; ++y)
+            for (unsigned x = 0; x < w; ++x)
+                b.push_back(x < 3 || x + 4 > w ? 0
+                                               : static_cast<unsigned char>(base + (x + y) / 6 + (random.next() & 3)));
+    }
+    b.resize(n);
+    return b;
+}
+
+}  // namespace
+
+// The packer's output is pinned: a faster packer must write these very
+// bytes (lengths and hashes of the whole files as the packer wrote them
+// when its parse went onto threads). Inputs of 2 MiB and more are parsed
+// on threads by rnc_pack.
+TEST(RncPack, WritesTheSameBytesAsBefore)
+{
+    Bytes distinct;
+    for (uint32_t i = 0; distinct.size() < 100000; ++i)
+        distinct.push_back(static_cast<unsigned char>(i * 7 + (i >> 8) * 13));
+    const struct {
+        const char* what;
+        Bytes data;
+        size_t length[2];
+        uint64_t hash[2];
+    } cases[] = {
+        {"1 byte", {0x42}, {27, 21}, {0xbe8cfcc4dcc19079ull, 0x773bbe95de3f3934ull}},
+        {"4 KiB of sprites", sprite_dat(4096, 31), {1110, 1226}, {0x8076fef28fcedcf7ull, 0xedf7d6f835658aefull}},
+        {"noisy pictures, 3 MiB", noisy_pictures(3 << 20, 32), {1585912, 1603622},
+         {0x2f5e640c29589d4aull, 0x17a2025c218d7308ull}},
+        {"sprites, 3 MiB", sprite_dat(3 << 20, 33), {853675, 977529},
+         {0xa630241f333637cdull, 0x6bd820ad8802af91ull}},
+        {"1 MiB mixture", mixture(1 << 20), {313703, 611366}, {0x92b7c9a9457e088bull, 0x484c7e1d84c628b6ull}},
+        {"random", random_bytes(200000, 34), {200389, 203165}, {0xae29645794da7e6eull, 0xff710579a3fb7f58ull}},
+        {"text", text(300000), {59169, 73435}, {0x5b00ed276222de11ull, 0xfbfdde00aa6382c4ull}},
+        {"few repeats", distinct, {2146, 2629}, {0x1a98a6b3d0d647eull, 0xb51a0dc46a8559c4ull}},
+        {"3 MiB of zeros", Bytes(3u << 20, 0), {1473, 31832}, {0x6d9ebdbb6661fb93ull, 0x8ead93d26ef70c27ull}},
+    };
+    for (const auto& c : cases) {
+        for (int method : {1, 2}) {
+            Bytes packed;
+            ASSERT_EQ(rnc_pack(c.data.data(), c.data.size(), method, &packed), RNC_OK) << c.what;
+            EXPECT_EQ(packed.size(), c.length[method - 1]) << c.what << ", method " << method;
+            EXPECT_EQ(fnv1a(packed), c.hash[method - 1])
+                << c.what << ", method " << method << ": 0x" << std::hex << fnv1a(packed);
+        }
+    }
+}
+
+namespace {
+
+// The first of a packed file's chunks that does not unpack to its part of
+// `data` from its place, or -1 when all do.
+long first_failing_chunk(const Bytes& packed, const std::vector<RncChunkPlace>& places, const Bytes& data)
+{
+    Bytes work;
+    for (size_t k = 0; k + 1 < places.size(); ++k) {
+        const size_t window = std::min<size_t>(places[k].out, 32768);
+        if (!rnc_chunk1_unpacks_to(packed.data() + RNC_HEADER_SIZE, packed.size() - RNC_HEADER_SIZE, places[k],
+                                   places[k + 1], data.data(), window, &work))
+            return long(k);
+    }
+    return -1;
+}
+
+}  // namespace
+
+// The packer's check unpacks each chunk on its own from the place the
+// packer gives it: every chunk of a good file passes, the places tile the
+// stream, and any damage to a chunk's bytes or to a place is caught.
+TEST(RncPack, ChunksCheckedOnTheirOwn)
+{
+    Bytes distinct;
+    for (uint32_t i = 0; distinct.size() < 100000; ++i)
+        distinct.push_back(static_cast<unsigned char>(i * 7 + (i >> 8) * 13));
+    const struct {
+        const char* what;
+        Bytes data;
+    } cases[] = {
+        {"one chunk", sprite_dat(4096, 41)},
+        {"noisy pictures", noisy_pictures(600000, 42)},
+        {"a mixture", mixture(1 << 20)},
+        {"random bytes", random_bytes(150000, 43)},
+        {"no repeated pair: chunks ended by runs of 32767 literals", distinct},
+    };
+    for (const auto& c : cases) {
+        Bytes packed;
+        std::vector<RncChunkPlace> places;
+        ASSERT_EQ(rnc_pack1_places(c.data.data(), c.data.size(), &packed, &places, 4, 65536), RNC_OK) << c.what;
+        Bytes plain;
+        ASSERT_EQ(rnc_pack_threads(c.data.data(), c.data.size(), 1, &plain, 1, 65536), RNC_OK);
+        EXPECT_TRUE(packed == plain) << c.what;
+        RncHeader h;
+        ASSERT_EQ(rnc_read_header(packed.data(), packed.size(), &h), RNC_OK) << c.what;
+        ASSERT_EQ(places.size(), std::min(h.chunks, 255u) + 1) << c.what;
+        // After the two flag bits of the first word; the last place at the
+        // stream's end with every byte out.
+        EXPECT_EQ(places.front().byte, 2u) << c.what;
+        EXPECT_EQ(places.front().bits_left, 14u) << c.what;
+        EXPECT_EQ(places.back().byte, h.packed_length) << c.what;
+        EXPECT_EQ(places.back().out, c.data.size()) << c.what;
+        EXPECT_EQ(first_failing_chunk(packed, places, c.data), -1) << c.what;
+
+        for (size_t k = 0; k + 1 < places.size(); k += std::max<size_t>(1, places.size() / 5)) {
+            // A bit flipped in the first, middle and last byte of chunk k.
+            const size_t first = RNC_HEADER_SIZE + places[k].byte, last = RNC_HEADER_SIZE + places[k + 1].byte - 1;
+            for (size_t at : {first, (first + last) / 2, last}) {
+                Bytes damaged = packed;
+                damaged[at] ^= 0x08;
+                EXPECT_NE(first_failing_chunk(damaged, places, c.data), -1)
+                    << c.what << ": byte " << at << " of chunk " << k << " damaged";
+            }
+            // A place off by a word, or by a bit.
+            std::vector<RncChunkPlace> moved = places;
+            moved[k + 1].byte += 2;
+            EXPECT_NE(first_failing_chunk(packed, moved, c.data), -1) << c.what << ", chunk " << k;
+            moved = places;
+            moved[k + 1].bits_left = (moved[k + 1].bits_left + 1) % 16;
+            EXPECT_NE(first_failing_chunk(packed, moved, c.data), -1) << c.what << ", chunk " << k;
+            moved = places;
+            moved[k].out += 1;
+            EXPECT_NE(first_failing_chunk(packed, moved, c.data), -1) << c.what << ", chunk " << k;
         }
     }
 }

@@ -164,24 +164,14 @@ int pack_file(const std::string& in_name, const std::string& out, int method, bo
         report(in_name, "empty file, nothing to pack");
         return 1;
     }
+    // What is written must unpack to the input: the packer checks it.
     Bytes packed;
-    const int r = rnc_pack(data.data(), data.size(), method, &packed);
+    const int r = rnc_pack_checked(data.data(), data.size(), method, &packed);
     if (r != RNC_OK) {
         report(in_name, "cannot pack",
                r == RNC_TOO_LARGE   ? "larger than 1 GiB"
                : r == RNC_NO_MEMORY ? "out of memory (" + std::to_string(data.size()) + " bytes to pack)"
                                     : std::string(rnc_result_text(r)));
-        return 1;
-    }
-    // What is written must unpack to the input.
-    Bytes check;
-    const int checked = rnc_unpack(packed.data(), packed.size(), &check);
-    if (checked == RNC_NO_MEMORY) {
-        report(in_name, "cannot pack", "out of memory (" + std::to_string(data.size()) + " bytes to check)");
-        return 1;
-    }
-    if (checked != RNC_OK || check != data) {
-        report(in_name, "cannot pack", "the packed data does not unpack to the input");
         return 1;
     }
     return write_output(in_name, out, force, packed) ? 0 : 1;
