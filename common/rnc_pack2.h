@@ -1,0 +1,19 @@
+// The method 2 packer: the parse's matches as bit and byte codes, in
+// chunks written in turn.
+#ifndef COMMON_RNC_PACK2_H
+#define COMMON_RNC_PACK2_H
+
+#include "common/rnc_pack_internal.h"
+#include "common/rnc_pack_parse.h"
+
+namespace rnc_pack_internal {
+
+struct Packer2 : PackState {
+    using PackState::PackState;
+
+    void pack(const Parse& parsed);
+};
+
+}  // namespace rnc_pack_internal
+
+#endif
