@@ -57,6 +57,24 @@ struct PackState {
 // Runs `work(i, scratch)` for every i below `count` on up to `threads`
 // threads (this one among them), each taking the next i as it comes free;
 // `scratch` is a thread's work space. False when a work threw.
+// Runs `share` on this thread and on up to `threads` - 1 more (fewer when
+// the system gives no more), and waits for them all.
+template <class F>
+void run_shared(size_t threads, F&& share)
+{
+    std::vector<std::thread> pool;
+    for (size_t j = 1; j < threads; ++j) {
+        try {
+            pool.emplace_back(share);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: those there are do it
+        }
+    }
+    share();
+    for (std::thread& t : pool)
+        t.join();
+}
+
 template <class F>
 bool on_threads(size_t count, unsigned threads, F&& work)
 {
@@ -73,19 +91,7 @@ bool on_threads(size_t count, unsigned threads, F&& work)
             }
         }
     };
-    {
-        std::vector<std::thread> pool;
-        for (size_t j = 1; j < n; ++j) {
-            try {
-                pool.emplace_back(share);
-            } catch (const std::system_error&) {
-                break;  // no more threads to be had: those there are do it
-            }
-        }
-        share();
-        for (std::thread& t : pool)
-            t.join();
-    }
+    run_shared(n, share);
     return !failed;
 }
 

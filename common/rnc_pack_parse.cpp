@@ -1,11 +1,10 @@
 #include "common/rnc_pack_parse.h"
+#include "common/rnc_pack_internal.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace rnc_pack_internal {
 
@@ -66,19 +65,7 @@ Parse parse(const unsigned char* data, size_t size, int method, unsigned threads
             }
         }
     };
-    {
-        std::vector<std::thread> pool;
-        for (size_t j = 1; j < std::min<size_t>(threads, count); ++j) {
-            try {
-                pool.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;  // no more threads to be had: those there are do it
-            }
-        }
-        work();
-        for (std::thread& t : pool)
-            t.join();
-    }
+    run_shared(std::min<size_t>(threads, count), work);
     for (char f : failed)
         if (f)
             throw std::bad_alloc();
