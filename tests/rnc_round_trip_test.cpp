@@ -122,6 +122,35 @@ void expect_round_trips(const Shape& s)
     }
 }
 
+// 100,000 bytes of a ramp in steps of 7, shifted by 13 every 256 bytes: it
+// repeats at distances short and long.
+Bytes stepped_ramp()
+{
+    Bytes b;
+    for (uint32_t i = 0; b.size() < 100000; ++i)
+        b.push_back(static_cast<unsigned char>(i * 7 + (i >> 8) * 13));
+    return b;
+}
+
+// Every pair of bytes once (65,537 bytes, a de Bruijn sequence): no match
+// of any length, so method 1's chunks end with runs of 32,767 literals.
+Bytes no_repeated_pair()
+{
+    Bytes b;
+    b.reserve(65537);
+    for (unsigned first = 0; first < 256; ++first) {
+        // The Lyndon words of length 1 and 2 in order, each once: "first",
+        // then "first second" for every larger second.
+        b.push_back(static_cast<unsigned char>(first));
+        for (unsigned second = first + 1; second < 256; ++second) {
+            b.push_back(static_cast<unsigned char>(first));
+            b.push_back(static_cast<unsigned char>(second));
+        }
+    }
+    b.push_back(0);  // the pair that closes the cycle
+    return b;
+}
+
 }  // namespace
 
 TEST(RncRoundTrip, EveryShapeBothMethods)
@@ -164,12 +193,10 @@ TEST(RncRoundTrip, SixteenMiBAndMore)
 
 TEST(RncRoundTrip, LongRunsOfOneByteAndNoMatchesAtAll)
 {
-    // 100,000 bytes with no repeated pair cannot use a match; a method-1 run
-    // is at most 32767 literals, so the packer must end runs otherwise.
-    Bytes distinct;
-    for (uint32_t i = 0; distinct.size() < 100000; ++i)
-        distinct.push_back(static_cast<unsigned char>(i * 7 + (i >> 8) * 13));
-    expect_round_trips({"few repeats", distinct});
+    // No match can be used, and a method-1 run is at most 32767 literals,
+    // so the packer must end runs otherwise.
+    expect_round_trips({"no repeated pair", no_repeated_pair()});
+    expect_round_trips({"a stepped ramp", stepped_ramp()});
     expect_round_trips({"3 MiB of zeros", Bytes(3u << 20, 0)});
 }
 
@@ -266,9 +293,7 @@ Bytes noisy_pictures(size_t n, uint32_t seed)
 // on threads by rnc_pack.
 TEST(RncPack, WritesTheSameBytesAsBefore)
 {
-    Bytes distinct;
-    for (uint32_t i = 0; distinct.size() < 100000; ++i)
-        distinct.push_back(static_cast<unsigned char>(i * 7 + (i >> 8) * 13));
+    const Bytes ramp = stepped_ramp();
     const struct {
         const char* what;
         Bytes data;
@@ -284,7 +309,7 @@ TEST(RncPack, WritesTheSameBytesAsBefore)
         {"1 MiB mixture", mixture(1 << 20), {313703, 611366}, {0x92b7c9a9457e088bull, 0x484c7e1d84c628b6ull}},
         {"random", random_bytes(200000, 34), {200389, 203165}, {0xae29645794da7e6eull, 0xff710579a3fb7f58ull}},
         {"text", text(300000), {59169, 73435}, {0x5b00ed276222de11ull, 0xfbfdde00aa6382c4ull}},
-        {"few repeats", distinct, {2146, 2629}, {0x1a98a6b3d0d647eull, 0xb51a0dc46a8559c4ull}},
+        {"a stepped ramp", ramp, {2146, 2629}, {0x1a98a6b3d0d647eull, 0xb51a0dc46a8559c4ull}},
         {"3 MiB of zeros", Bytes(3u << 20, 0), {1473, 31832}, {0x6d9ebdbb6661fb93ull, 0x8ead93d26ef70c27ull}},
     };
     for (const auto& c : cases) {
@@ -314,25 +339,35 @@ long first_failing_chunk(const Bytes& packed, const std::vector<RncChunkPlace>& 
     return -1;
 }
 
+// Whether `packed`, its packed CRC summed again, unpacks to `data`.
+bool unpacks_whole_to(Bytes packed, const Bytes& data)
+{
+    const uint16_t crc = rnc_crc16(packed.data() + RNC_HEADER_SIZE, packed.size() - RNC_HEADER_SIZE);
+    packed[14] = static_cast<unsigned char>(crc >> 8);
+    packed[15] = static_cast<unsigned char>(crc & 0xff);
+    Bytes out;
+    return rnc_unpack(packed.data(), packed.size(), &out) == RNC_OK && out == data;
+}
+
 }  // namespace
 
 // The packer's check unpacks each chunk on its own from the place the
 // packer gives it: every chunk of a good file passes, the places tile the
-// stream, and any damage to a chunk's bytes or to a place is caught.
+// stream, and damage to a chunk's bytes or to a place is caught (but for
+// bits no code reads).
 TEST(RncPack, ChunksCheckedOnTheirOwn)
 {
-    Bytes distinct;
-    for (uint32_t i = 0; distinct.size() < 100000; ++i)
-        distinct.push_back(static_cast<unsigned char>(i * 7 + (i >> 8) * 13));
+    const Bytes distinct = no_repeated_pair();
     const struct {
         const char* what;
         Bytes data;
+        bool every_flip_caught;
     } cases[] = {
-        {"one chunk", sprite_dat(4096, 41)},
-        {"noisy pictures", noisy_pictures(600000, 42)},
-        {"a mixture", mixture(1 << 20)},
-        {"random bytes", random_bytes(150000, 43)},
-        {"no repeated pair: chunks ended by runs of 32767 literals", distinct},
+        {"one chunk", sprite_dat(4096, 41), true},
+        {"noisy pictures", noisy_pictures(600000, 42), true},
+        {"a mixture", mixture(1 << 20), true},
+        {"random bytes", random_bytes(150000, 43), true},
+        {"no repeated pair: chunks ended by runs of 32767 literals", distinct, false},
     };
     for (const auto& c : cases) {
         Bytes packed;
@@ -355,10 +390,14 @@ TEST(RncPack, ChunksCheckedOnTheirOwn)
         for (size_t k = 0; k + 1 < places.size(); k += std::max<size_t>(1, places.size() / 5)) {
             // A bit flipped in the first, middle and last byte of chunk k.
             const size_t first = RNC_HEADER_SIZE + places[k].byte, last = RNC_HEADER_SIZE + places[k + 1].byte - 1;
+            // Caught; in a file with no match a flipped bit may lie where no
+            // code is read (the tables of matches), and then the whole
+            // unpacker, too, must find the file to give the data.
             for (size_t at : {first, (first + last) / 2, last}) {
                 Bytes damaged = packed;
                 damaged[at] ^= 0x08;
-                EXPECT_NE(first_failing_chunk(damaged, places, c.data), -1)
+                EXPECT_TRUE(first_failing_chunk(damaged, places, c.data) != -1 ||
+                            (!c.every_flip_caught && unpacks_whole_to(damaged, c.data)))
                     << c.what << ": byte " << at << " of chunk " << k << " damaged";
             }
             // A place off by a word, or by a bit.
