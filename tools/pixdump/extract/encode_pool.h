@@ -94,9 +94,10 @@ struct EncodeWorkspace {
 struct EncodePool {
     EncodeSettings settings;
     std::mutex lock;
-    // Each thread waits on its own: the encoders for a job, the writer for
-    // the next job to be encoded, the caller for written jobs, and each is
-    // woken only when it waits for what came.
+    // Each thread waits on its own: the encoders for a job, the creating
+    // writer for the next job to be encoded, the filling writer for files
+    // created, the caller for written jobs, and each is woken only when it
+    // waits for what came.
     std::condition_variable encode_ready;
     std::condition_variable create_ready;
     std::condition_variable fill_ready;
@@ -107,7 +108,7 @@ struct EncodePool {
     std::deque<EncodeJob*> unfilled;              // in order, files open: the filling writer's queue
     bool creator_waits = false;
     bool filler_waits = false;
-    bool write_failed = false;  // a job failed: no later job's files are written
+    bool write_failed = false;  // a job failed: no later job's files are created, those created are removed
     uint64_t written_count = 0;  // by the writers
     uint64_t taken_count = 0;    // by the caller
     uint64_t wake_caller_at = UINT64_MAX;  // the caller waits until this many are written
@@ -115,8 +116,9 @@ struct EncodePool {
     std::vector<std::thread> encoders;  // PNG only; none: the writers encode too
     std::vector<std::thread> writers;   // the creating writer, and the filling one; none: each job is done as it is added
     EncodeWorkspace own;  // for jobs done on the calling thread
-    // Jobs written out, kept with their buffers' room for the next pictures:
-    // no picture's memory is had afresh from the system.
+    // Jobs written out, kept with the room of an ordinary sprite for the
+    // next pictures: only a large picture's memory is had afresh (from the
+    // heap, which keeps what is freed).
     std::vector<std::unique_ptr<EncodeJob>> spare;
 };
 
