@@ -31,7 +31,7 @@ bool size_index(PAIR_INDEX* index, int64_t length, const PAIR_FORMAT& format)
 
 int read_pair_index(PAIR_INDEX* index, const char* fname, const PAIR_FORMAT& format)
 {
-    StdioFile file = open_input_file(fname);
+    StdioFile file = open_regular_input(fname);
     if (!file)
         return LOAD_CANNOT_OPEN;
     if (!size_index(index, file_length_opened64(file.get()), format))
