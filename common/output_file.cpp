@@ -269,14 +269,27 @@ bool same_file(const FileStat& a, const FileStat& b, bool closed)
 // of process-wide state, because a signal handler can reach nothing else.
 // A name is removed only while it leads to the file this run made.
 
+// A slot is all zero until it is used, so the table is constant-initialized
+// and costs no memory until a file is made: its `file` is kNoFile, the open
+// file's descriptor + 1 (descriptor_of gives it back), kClosed once closed,
+// `made` then describing it, or kCreating while the name is created
+// exclusively.
 struct PendingSlot {
     std::atomic<const char*> name{nullptr};
-    std::atomic<int> fd{-1};  // the open file; kClosed once closed, `made` then describing it;
-                              // kCreating while the name is created exclusively
-    FileStat made;
+    std::atomic<int> file{0};
+    FileStat made{};
 };
+constexpr int kNoFile = 0;
 constexpr int kClosed = -2;
 constexpr int kCreating = -3;
+constexpr int slot_file(int fd)
+{
+    return fd + 1;
+}
+constexpr int descriptor_of(int file)
+{
+    return file - 1;
+}
 // Descriptors a stop signal looks through for a file whose create it cut off.
 constexpr int kDescriptorsSearched = 4096;
 // Several threads may write files at once (pixdump's game-folder mode runs
@@ -358,15 +371,15 @@ extern "C" void remove_pending_and_reraise(int sig)
     }
     for (PendingSlot& slot : g_pending) {
         const char* name = slot.name.load();
-        const int fd = slot.fd.load();
+        const int file = slot.file.load();
         if (name == nullptr)
             continue;
         FileStat made;
-        if (fd == kClosed)
+        if (file == kClosed)
             remove_if_ours(name, slot.made, true);
-        else if (fd == kCreating)
+        else if (file == kCreating)
             remove_if_open_here(name);
-        else if (fd >= 0 && sys_fstat(fd, &made) == 0)
+        else if (file > kNoFile && sys_fstat(descriptor_of(file), &made) == 0)
             remove_if_ours(name, made, false);
     }
     for (std::atomic<OutputBatch*>& slot : g_batches) {
@@ -455,7 +468,7 @@ int register_pending(const char* name)
 void unregister_pending(OutputFile* out)
 {
     if (out->slot >= 0) {
-        g_pending[out->slot].fd.store(-1);
+        g_pending[out->slot].file.store(kNoFile);
         g_pending[out->slot].name.store(nullptr);
     }
     out->slot = -1;
@@ -499,7 +512,7 @@ bool open_at(OutputFile* out, int flags)
         ++g_creating;
         out->slot = register_pending(out->temp_path.c_str());
         if (out->slot >= 0)
-            g_pending[out->slot].fd.store(kCreating);
+            g_pending[out->slot].file.store(kCreating);
         if (g_stopping.load()) {
             unregister_pending(out);
             --g_creating;
@@ -514,7 +527,7 @@ bool open_at(OutputFile* out, int flags)
     out->fd = sys_open(out->temp_path.c_str(), flags);
     const int open_error = errno;
     if (out->fd >= 0 && out->slot >= 0)
-        g_pending[out->slot].fd.store(out->fd);
+        g_pending[out->slot].file.store(slot_file(out->fd));
     if (made)
         --g_creating;
     if (out->fd < 0) {
@@ -865,9 +878,9 @@ int close_output(OutputFile* out)
         // A temporary stays in the table until it is renamed: known by what it is, not its descriptor.
         PendingSlot& slot = g_pending[out->slot];
         if (sys_fstat(fd, &slot.made) == 0)
-            slot.fd.store(kClosed);
+            slot.file.store(kClosed);
         else
-            slot.fd.store(-1);
+            slot.file.store(kNoFile);
     }
     out->fd = -1;
     if (sys_close(fd) != 0) {
