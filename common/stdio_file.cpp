@@ -45,7 +45,8 @@ bool kind_taken(mode_t mode, InputKind kind, int* error)
 StdioFile open_input_path(const std::string& path, InputKind kind)
 {
 #ifdef _WIN32
-    // No open of a file waits here; what it is shows once it is open.
+    // A named pipe there is no file of a folder, and no open of one waits;
+    // what the file is shows once it is open.
     StdioFile file = open_stdio_file(path.c_str(), "rb");
     if (file && kind == InputKind::Regular) {
         struct _stat64 st;
