@@ -372,6 +372,7 @@ TEST(UserFiles, AnInputThatIsNoRegularFileIsRefusedUnread)
             const auto prepare = [&make = make, name = k.input](const TempDir& d) { make(d, name); };
             ToolCase c = posix_only({holder + " as " + k.input, args(*k.tool, "a", "c"), files, k.out, k.exit_code,
                                      {k.input}, prepare});
+            // A tool that waits on the pipe is ended then: its case fails, the suite goes on.
             c.wait_bound_seconds = 20;
             SCOPED_TRACE(k.tool->exe);
             expect_tool_case(k.tool->exe, c);
