@@ -32,15 +32,19 @@ bool add_to_batch(OutputBatch* batch, const std::string& name, int fd)
 
 namespace {
 
-void forget_batch(OutputBatch* batch)
+void delete_nodes(OutputBatch::Node* node)
 {
-    // Out of the handler's reach before the nodes go.
-    OutputBatch::Node* node = batch->head.exchange(nullptr);
     while (node != nullptr) {
         OutputBatch::Node* next = node->next;
         delete node;
         node = next;
     }
+}
+
+void forget_batch(OutputBatch* batch)
+{
+    // Out of the handler's reach before the nodes go.
+    delete_nodes(batch->head.exchange(nullptr));
 }
 
 }  // namespace
@@ -77,6 +81,33 @@ void output_batch_drop(OutputBatch* batch)
     for (const OutputBatch::Node* node = batch->head.load(); node != nullptr; node = node->next)
         remove_if_ours(node->name.c_str(), node->made, true);
     forget_batch(batch);
+}
+
+int output_commit_and_keep(OutputFile* out, OutputBatch* batch)
+{
+    const int closed = close_output(out);
+    if (closed != OUTPUT_OK)
+        return unless_stopping(closed);
+    // A stop signal between the mark's placing and the keeping would take
+    // away the batch's files under a mark that says they are there. On this
+    // thread the signal waits until both are done; on another, the handler
+    // waits for the step as for a create (g_creating), and a step that finds
+    // the run stopping places nothing.
+    const SignalHold hold = hold_cleanup_signals();
+    ++g_creating;
+    int result = OUTPUT_STOPPED;
+    OutputBatch::Node* kept = nullptr;
+    if (!g_stopping.load()) {
+        result = place_output(out, OutputSystem{});
+        if (result == OUTPUT_OK)
+            kept = batch->head.exchange(nullptr);
+    }
+    --g_creating;
+    release_cleanup_signals(hold);
+    if (result == OUTPUT_STOPPED)
+        output_abandon(out);
+    delete_nodes(kept);
+    return unless_stopping(result);
 }
 
 int output_commit_together(OutputFile* const outputs[], size_t count, size_t* failed)

@@ -13,6 +13,7 @@
 
 #include "common/output_file.h"
 #include "common/output_internal.h"
+#include "common/output_pending.h"
 #include "tests/support/tool_run.h"
 
 using pixfmt::Bytes;
@@ -478,6 +479,50 @@ TEST(OutputFile, ABatchStandsOrFallsTogether)
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
     EXPECT_EQ(dir.files(), std::set<std::string>{"theirs.bin"});
+}
+
+// A batch and the file that marks it complete (its manifest) are committed
+// as one step: the mark placed, the batch is kept; the mark's name taken by
+// another run meanwhile, the batch is not, and goes when it is dropped; while
+// a stop signal is ending the run (on another thread), the mark is not
+// placed at all, and the batch is left for the handler to remove.
+TEST(OutputFile, ABatchIsKeptWithTheFileThatMarksItComplete)
+{
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "the mark's name taken" : "the mark placed");
+        TempDir dir;
+        {
+            OutputBatch batch;
+            ASSERT_EQ(save_output_file(dir.file("a.bin"), kNew.data(), kNew.size(), OUTPUT_NEW_IN_PLACE, nullptr,
+                                       OUTPUT_WITH_OTHERS, &batch),
+                      OUTPUT_OK);
+            OutputFile mark;
+            ASSERT_EQ(output_open(&mark, dir.file("mark"), OUTPUT_NEW), OUTPUT_OK);
+            ASSERT_EQ(output_write(&mark, kNew.data(), kNew.size()), OUTPUT_OK);
+            if (taken)
+                dir.write("mark", kOld);
+            EXPECT_EQ(output_commit_and_keep(&mark, &batch), taken ? OUTPUT_EXISTS : OUTPUT_OK);
+        }
+        EXPECT_EQ(dir.files(), taken ? std::set<std::string>{"mark"} : (std::set<std::string>{"a.bin", "mark"}));
+        EXPECT_TRUE(dir.read("mark") == (taken ? kOld : kNew));
+    }
+    TempDir dir;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        OutputBatch batch;
+        save_output_file(dir.file("a.bin"), kNew.data(), kNew.size(), OUTPUT_NEW_IN_PLACE, nullptr, OUTPUT_WITH_OTHERS,
+                         &batch);
+        OutputFile mark;
+        if (output_open(&mark, dir.file("mark"), OUTPUT_NEW) != OUTPUT_OK ||
+            output_write(&mark, kNew.data(), kNew.size()) != OUTPUT_OK)
+            _exit(1);
+        output_internal::g_stopping.store(true);
+        _exit(output_commit_and_keep(&mark, &batch) == OUTPUT_STOPPED ? 0 : 2);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(dir.files(), std::set<std::string>{"a.bin"});
 }
 
 // Stopped while writing through a pipe, or failing through a link to a full
