@@ -32,8 +32,15 @@ bool add_to_batch(OutputBatch* batch, const std::string& name, int fd)
 
 namespace {
 
+// Nodes already out of the batch (head exchanged first). A stop signal's
+// handler that began before the exchange may be walking them on another
+// thread: once one has begun, they are left for the run's end, which is
+// near; before, the handler cannot reach them (it sets g_stopping, then
+// looks at the heads).
 void delete_nodes(OutputBatch::Node* node)
 {
+    if (g_stopping.load())
+        return;
     while (node != nullptr) {
         OutputBatch::Node* next = node->next;
         delete node;
