@@ -32,9 +32,10 @@ constexpr int kBatchSlots = 256;
 extern std::atomic<OutputBatch*> g_batches[kBatchSlots];
 // Threads that make files while a signal ends the run: the handler sets
 // g_stopping first, then waits (a bounded while) until no thread is between
-// entering a name and its create returning (g_creating), so that no file is
-// made after the handler has removed the names; a thread that finds
-// g_stopping set makes no file, or removes the one it just made.
+// entering a name and its create returning, or placing the file that marks
+// a batch complete (g_creating), so that no file is made after the handler
+// has removed the names; a thread that finds g_stopping set makes no file,
+// or removes the one it just made.
 extern std::atomic<bool> g_stopping;
 extern std::atomic<int> g_creating;
 
