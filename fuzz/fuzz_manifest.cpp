@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "tools/pixdump/extract/manifest.h"
-#include "tools/pixdump/pack/manifest_read.h"
+#include "tools/pixdump/shared/manifest/manifest_write.h"
+#include "tools/pixdump/shared/manifest/manifest_read.h"
 
 using pixdump::Manifest;
 

@@ -12,7 +12,7 @@
 #include "common/files.h"
 #include "formats/inf_write.h"
 #include "tools/modern/messages.h"
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pack/pack_run.h"
 #include "tools/pixdump/program.h"
 

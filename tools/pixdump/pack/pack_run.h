@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "formats/picture_image.h"
-#include "tools/pixdump/pack/manifest_read.h"
+#include "tools/pixdump/shared/manifest/manifest_read.h"
 #include "tools/pixdump/pack/pack.h"
 #include "tools/pixdump/pack/colour_check.h"
 #include "tools/pixdump/pack/reference_pair.h"
 #include "tools/pixdump/pack/pack_pair.h"
 #include "tools/pixdump/pack/picture_folder.h"
-#include "tools/pixdump/progress_bar.h"
+#include "tools/pixdump/shared/progress_bar.h"
 
 namespace pixdump::pack {
 

@@ -15,7 +15,7 @@
 #include "common/rnc.h"
 #include "common/stdio_file.h"
 #include "tools/modern/messages.h"
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pack/pack_run.h"
 #include "tools/pixdump/pair/pair_input.h"
 #include "tools/pixdump/pair/palette_file.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "formats/writers.h"
-#include "tools/pixdump/pack/manifest_read.h"
+#include "tools/pixdump/shared/manifest/manifest_read.h"
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/pair/pair_input.h"
 

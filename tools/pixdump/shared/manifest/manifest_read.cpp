@@ -1,4 +1,4 @@
-#include "tools/pixdump/pack/manifest_read.h"
+#include "tools/pixdump/shared/manifest/manifest_read.h"
 
 #include <cmath>
 #include <cstdint>

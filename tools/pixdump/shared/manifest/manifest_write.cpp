@@ -1,4 +1,4 @@
-#include "tools/pixdump/extract/manifest.h"
+#include "tools/pixdump/shared/manifest/manifest_write.h"
 
 #include <algorithm>
 #include <cerrno>

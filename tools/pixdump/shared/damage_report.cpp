@@ -1,4 +1,4 @@
-#include "tools/pixdump/pair/damage_report.h"
+#include "tools/pixdump/shared/damage_report.h"
 
 #include "tools/modern/messages.h"
 #include "tools/pixdump/program.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "tools/modern/messages.h"
-#include "tools/pixdump/pair/list.h"
-#include "tools/pixdump/extract/manifest.h"
+#include "tools/pixdump/list/list.h"
+#include "tools/pixdump/shared/manifest/manifest_write.h"
 #include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/program.h"

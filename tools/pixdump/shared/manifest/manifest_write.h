@@ -27,8 +27,8 @@
 //   }
 //
 // The README documents every field.
-#ifndef PIXDUMP_MANIFEST_H
-#define PIXDUMP_MANIFEST_H
+#ifndef PIXDUMP_MANIFEST_WRITE_H
+#define PIXDUMP_MANIFEST_WRITE_H
 
 #include <cstdint>
 #include <string>

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tools/pixdump/pair/pair_entries.h"
-#include "tools/pixdump/progress_bar.h"
+#include "tools/pixdump/shared/progress_bar.h"
 
 // Damaged pictures told one by one; the rest are counted.
 constexpr uint32_t kDamageLines = 10;
