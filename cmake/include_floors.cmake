@@ -6,7 +6,7 @@
 set(floor_common common)
 set(floor_picpair8 common picpair8)
 set(floor_formats common formats)
-set(floor_testdata common formats testdata)
+set(floor_testdata common formats picpair8 tools/pixdump4 tools/pixdumpj tools/actordump testdata)
 set(floor_tools_pixdump4 common tools/pixdump4)
 set(floor_tools_pixdumpj common picpair8 tools/pixdumpj)
 set(floor_tools_actordump common picpair8 tools/actordump)

@@ -10,7 +10,11 @@
 #include <initializer_list>
 #include <string>
 
-#include "formats/writers.h"
+#include "picpair8/encode8.h"
+#include "picpair8/pair_write.h"
+#include "tools/actordump/inf_write.h"
+#include "tools/pixdump4/encode4.h"
+#include "tools/pixdumpj/jty_write.h"
 
 namespace pixfmt {
 

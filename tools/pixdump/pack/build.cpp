@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "common/files.h"
-#include "formats/inf_write.h"
+#include "tools/actordump/inf_write.h"
 #include "tools/modern/messages.h"
 #include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pack/pack_run.h"

@@ -5,6 +5,10 @@
 #include <new>
 #include <stdexcept>
 
+#include "picpair8/encode8.h"
+#include "tools/pixdump4/encode4.h"
+#include "tools/pixdumpj/jty_write.h"
+
 using pixdump::PackBuildResult;
 using pixdump::PackedEntry;
 using pixdump::PairBuilder;

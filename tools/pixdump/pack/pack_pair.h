@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "common/entry_status.h"
-#include "formats/writers.h"
+#include "picpair8/pair_write.h"
 #include "tools/pixdump/pair/pair_files.h"
 
 // What an entry without a picture keeps follows from its status

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/writers.h"
+#include "common/encoded_picture.h"
 #include "tools/pixdump/shared/manifest/manifest_read.h"
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/pair/pair_input.h"
