@@ -2,6 +2,7 @@
 #include <string>
 
 #include "tools/pixdump/pack/pack.h"
+#include "tools/pixdump/pair/pair_kinds.h"
 
 namespace pixdump {
 
@@ -15,7 +16,7 @@ Subcommand add_pack_command(CLI::App& app)
     command->add_option("--kind", options->kind,
                         "The pair's kind; needed for a folder without pixdump.json; jty packs 8bpp pictures "
                         "as a JTY pair and 8bpp a JTY pair's as a DAT pair")
-        ->check(CLI::IsMember({"8bpp", "jty", "4bpp"}));
+        ->check(CLI::IsMember(pair_kind_name_list()));
     command->add_option("--base", options->base,
                         "The original pair: entries whose picture is not in the folder keep its bytes; "
                         "default: the pair pixdump.json names, where it is there");

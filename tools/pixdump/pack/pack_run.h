@@ -43,7 +43,7 @@ struct PackRun {
     std::string dir;            // where the pictures are
     std::string manifest_path;  // empty: none
     Manifest manifest;
-    int kind = PAIR_KIND_8BPP;
+    PairKind kind = PairKind::Dat8;
     int preferred = -1;  // the PictureFileKind the manifest names, for two equally new files
     FolderPictures files;
     std::vector<PlannedEntry> plan;

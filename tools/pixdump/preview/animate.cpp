@@ -431,7 +431,7 @@ int pixdump::run_animate(const AnimateOptions& options)
     if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
         return failed;
     run.pair = &pair;
-    run.background = pair.kind == PAIR_KIND_4BPP ? 255 : 0;
+    run.background = pixdump::pair_kind(pair.kind).transparent;
     switch (find_inf(options.inf, pair.files.base, &run.inf)) {
     case InfFind::Failed:
         return PIXDUMP_EXIT_FAILED;

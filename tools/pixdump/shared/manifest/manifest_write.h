@@ -52,7 +52,7 @@ struct InputStamp {
 bool stamp_input(const std::string& path, InputStamp* stamp);
 
 struct ManifestHead {
-    int kind = PAIR_KIND_8BPP;
+    pixdump::PairKind kind = pixdump::PairKind::Dat8;
     std::string tab;
     std::string pixels;
     std::string palette;   // empty: null
