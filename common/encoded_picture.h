@@ -53,14 +53,14 @@ inline bool whole_picture(const Picture& picture)
     return picture.index.size() == pixels && picture.opaque.size() == pixels;
 }
 
-// Runs `encode` into *out, which it may grow; on failure *out is cut back.
-template <class Encode>
-EncodeResult append_encoded(Bytes* out, Encode encode)
+// Runs `encoding` into *out, which it may grow; on failure *out is cut back.
+template <class Encoding>
+EncodeResult append_encoded(Bytes* out, Encoding encoding)
 {
     const size_t before = out->size();
     EncodeResult result = EncodeResult::Ok;
     try {
-        result = encode();
+        result = encoding();
     } catch (const std::bad_alloc&) {
         result = EncodeResult::NoMemory;
     } catch (const std::length_error&) {

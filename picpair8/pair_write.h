@@ -32,7 +32,7 @@ public:
     EncodeResult append_checked(const unsigned char* data, size_t size, uint64_t limit, uint32_t* offset);
     void append_raw(const Bytes& bytes);
     const Bytes& bytes() const { return bytes_; }
-    uint32_t size() const { return uint32_t(bytes_.size()); }
+    uint32_t length() const { return uint32_t(bytes_.size()); }  // bytes so far
 
 private:
     Bytes bytes_;

@@ -166,7 +166,7 @@ testing_support::pairs::PairBytes sprites4()
                 p.opaque[size_t(y) * p.width + x] = p.index[size_t(y) * p.width + x] = 0;
         for (uint32_t x = 0; x < w; ++x)
             p.set(x, 0, x % 2 ? 3 : 9);
-        index.push_back({dat.size(), w, h});
+        index.push_back({dat.length(), w, h});
         dat.append(pixfmt::encode_4bpp(p));
     }
     return {pixfmt::tab_file(index), dat.bytes()};

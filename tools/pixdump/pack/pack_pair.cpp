@@ -135,7 +135,7 @@ PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
 {
     if (builder->entries.size() != builder->count)
         return PackBuildResult::WrongCount;
-    const uint64_t length = builder->pixels.size();
+    const uint64_t length = builder->pixels.length();
     try {
         std::vector<pixfmt::IndexEntry> index(builder->entries.size());
         for (size_t k = 0; k < index.size(); ++k) {
