@@ -46,7 +46,7 @@ namespace pixdump {
 enum class PackBuildResult {
     Ok = 0,
     TooLarge = 1,    // the pixel file would pass what its offsets reach: 4 GiB (4bpp: 2 GiB)
-    BadPicture = 2,  // the encoder refused the picture (formats/writers.h EncodeResult in
+    BadPicture = 2,  // the encoder refused the picture (common/encoded_picture.h EncodeResult in
                      // `encode_result`): no entry added
     NoMemory = 3,
     WrongCount = 4,  // finish_pair_build: not as many entries added as started with

@@ -29,19 +29,35 @@ pixfmt::Bytes dat_tab_file(const std::vector<pixfmt::IndexEntry>& entries)
 constexpr uint64_t kMaxPixelFile = UINT32_MAX;
 constexpr uint64_t kMaxPixelFile4 = INT32_MAX;
 
+// One row a kind, its fields in the order of PairKindRecord.
 const std::vector<PairKindRecord> kKinds = {
-    {PairKind::Dat8, "8bpp", ".dat", "DAT", first_word_not_zero, 6, 1, &kDatPair, PictureEncoding::Runs8, 256, 0, false,
-     entry::Status::Skipped, kMaxPixelFile, true, false, kinds::open_8bpp, kinds::walk_8bpp,
-     kinds::entry_offset_8bpp, kinds::pixel_bytes_8bpp, kinds::decode_indices_8bpp, pixfmt::append_8bpp,
-     dat_tab_file},
-    {PairKind::Jty, "jty", ".jty", "JTY", nullptr, 16, 0, &kJtyPair, PictureEncoding::Runs8, 256, 0, false,
-     entry::Status::Skipped, kMaxPixelFile, true, false, kinds::open_8bpp, kinds::walk_8bpp,
-     kinds::entry_offset_8bpp, kinds::pixel_bytes_8bpp, kinds::decode_indices_8bpp, pixfmt::append_8bpp,
-     pixfmt::jty_tab_file},
-    {PairKind::Dat4, "4bpp", ".dat", "DAT", first_word_zero, 6, 1, nullptr, PictureEncoding::Planar4, 16, 255, true,
-     entry::Status::Empty, kMaxPixelFile4, false, true, kinds::open_4bpp, kinds::walk_4bpp,
-     kinds::entry_offset_4bpp, kinds::pixel_bytes_4bpp, kinds::decode_indices_4bpp, kinds::encode_4bpp,
-     dat_tab_file},
+    {
+        PairKind::Dat8, "8bpp", ".dat", "DAT", first_word_not_zero,  // the kind, its files, its recogniser
+        6, 1, &kDatPair,                                            // the TAB
+        PictureEncoding::Runs8, 256, 0,                             // the pictures
+        false, entry::Status::Skipped,                              // the entries
+        kMaxPixelFile, true, false,                                 // the pixel file, the widths
+        kinds::open_8bpp, kinds::walk_8bpp, kinds::entry_offset_8bpp, kinds::pixel_bytes_8bpp,
+        kinds::decode_indices_8bpp, pixfmt::append_8bpp, dat_tab_file,
+    },
+    {
+        PairKind::Jty, "jty", ".jty", "JTY", nullptr,
+        16, 0, &kJtyPair,
+        PictureEncoding::Runs8, 256, 0,
+        false, entry::Status::Skipped,
+        kMaxPixelFile, true, false,
+        kinds::open_8bpp, kinds::walk_8bpp, kinds::entry_offset_8bpp, kinds::pixel_bytes_8bpp,
+        kinds::decode_indices_8bpp, pixfmt::append_8bpp, pixfmt::jty_tab_file,
+    },
+    {
+        PairKind::Dat4, "4bpp", ".dat", "DAT", first_word_zero,
+        6, 1, nullptr,
+        PictureEncoding::Planar4, 16, 255,
+        true, entry::Status::Empty,
+        kMaxPixelFile4, false, true,
+        kinds::open_4bpp, kinds::walk_4bpp, kinds::entry_offset_4bpp, kinds::pixel_bytes_4bpp,
+        kinds::decode_indices_4bpp, kinds::encode_4bpp, dat_tab_file,
+    },
 };
 
 }  // namespace
