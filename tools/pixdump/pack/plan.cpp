@@ -328,8 +328,8 @@ int output_names(PackRun* run)
         return PIXDUMP_EXIT_USAGE;
     }
     std::vector<std::string> extensions{".tab", ".inf"};
-    for (const pixdump::PairKindRecord& record : pixdump::pair_kinds())
-        extensions.emplace_back(record.pixel_extension);
+    for (const char* extension : pixdump::pixel_extensions())
+        extensions.emplace_back(extension);
     for (const std::string& extension : extensions) {
         if (base.size() > extension.size() && ends_with_ignoring_case(base, extension)) {
             base.resize(base.size() - extension.size());

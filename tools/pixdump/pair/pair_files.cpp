@@ -1,6 +1,5 @@
 #include "tools/pixdump/pair/pair_files.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -46,13 +45,7 @@ int find_pair_file(const std::string& base, const char* extension, std::string* 
 
 pixdump::FindResult find_pair(const std::string& argument, pixdump::PairKind kind, PairFiles* files)
 {
-    // The pixel files the kinds name, each extension once, in the table's order.
-    std::vector<const char*> pixel_extensions;
-    for (const pixdump::PairKindRecord& record : pixdump::pair_kinds())
-        if (std::find_if(pixel_extensions.begin(), pixel_extensions.end(), [&](const char* e) {
-                return std::strcmp(e, record.pixel_extension) == 0;
-            }) == pixel_extensions.end())
-            pixel_extensions.push_back(record.pixel_extension);
+    const std::vector<const char*> pixel_extensions = pixdump::pixel_extensions();
     std::vector<const char*> extensions{".tab"};
     extensions.insert(extensions.end(), pixel_extensions.begin(), pixel_extensions.end());
     files->base = input_base_name(argument.c_str(), extensions);

@@ -1,5 +1,8 @@
 #include "tools/pixdump/pair/pair_kinds.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "picpair8/encode8.h"
 #include "tools/pixdump/pair/kind_modules.h"
 #include "tools/pixdumpj/jty_write.h"
@@ -102,6 +105,16 @@ std::vector<std::string> pair_kind_name_list()
     for (const PairKindRecord& record : kKinds)
         names.emplace_back(record.name);
     return names;
+}
+
+std::vector<const char*> pixel_extensions()
+{
+    std::vector<const char*> extensions;
+    for (const PairKindRecord& record : kKinds)
+        if (std::none_of(extensions.begin(), extensions.end(),
+                         [&](const char* e) { return std::strcmp(e, record.pixel_extension) == 0; }))
+            extensions.push_back(record.pixel_extension);
+    return extensions;
 }
 
 PairKind kind_of_extension(const std::string& extension)

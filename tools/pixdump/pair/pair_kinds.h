@@ -96,6 +96,8 @@ PairKind pair_kind_from_name(const std::string& name);
 std::string pair_kind_names();
 // The kinds' names, in the table's order: what --kind takes.
 std::vector<std::string> pair_kind_name_list();
+// The extensions of the kinds' pixel files, each once, in the table's order.
+std::vector<const char*> pixel_extensions();
 // The kind whose pixel file alone has `extension` (".jty"), else
 // PairKind::Unknown (".dat": its bytes tell which).
 PairKind kind_of_extension(const std::string& extension);
