@@ -517,10 +517,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     drain(&run, true);
     stop_encode_pool(&run.pool);
     progress_erase(&run.bar);
-    if (walked == pixdump::EntriesResult::NoMemory && !run.failed) {
-        modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
-        run.failed = true;
-    }
+    run.failed = report_walk_end(walked, pair, run.failed);
     end_damage_report(run.damage, pair.files.pixel, "written as decoded");
     if (tally != nullptr) {
         tally->written = run.written;

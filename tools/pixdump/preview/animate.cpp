@@ -467,10 +467,7 @@ int pixdump::run_animate(const AnimateOptions& options)
     ANIMATE_SINK sink;
     sink.run = &run;
     const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
-    if (walked == pixdump::EntriesResult::NoMemory && !run.failed) {
-        modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
-        run.failed = true;
-    }
+    run.failed = report_walk_end(walked, pair, run.failed);
     if (run.failed)
         return PIXDUMP_EXIT_FAILED;
     for (const HELD_PICTURE& held : run.held)
