@@ -4,6 +4,8 @@
 # ctest as include_floors:
 #   cmake -DSOURCE_DIR=<source folder> -P cmake/include_floors.cmake
 set(floor_common common)
+# The RNC codec: beside common, and over it.
+set(floor_rnc common rnc)
 set(floor_picpair8 common picpair8)
 set(floor_formats common formats)
 set(floor_testdata common formats picpair8 tools/pixdump4 tools/pixdumpj tools/actordump testdata)
@@ -12,12 +14,12 @@ set(floor_tools_pixdumpj common picpair8 tools/pixdumpj)
 set(floor_tools_actordump common picpair8 tools/actordump)
 set(floor_tools_pixdump8 common picpair8 tools/pixdump8)
 set(floor_tools_modern common tools/modern)
-set(floor_tools_desquish common tools/modern tools/desquish)
+set(floor_tools_desquish common rnc tools/modern tools/desquish)
 # pixdump: the formats, the format modules of the classic tools' folders,
 # and its own rooms, each a floor above those it names; never a classic
 # tool's entry point or the test data. program.h and subcommand.h, beside
 # main.cpp, are every room's ground; main.cpp stands on all of them.
-set(pixdump_ground common picpair8 formats tools/modern tools/pixdump4 tools/pixdumpj tools/actordump
+set(pixdump_ground common rnc picpair8 formats tools/modern tools/pixdump4 tools/pixdumpj tools/actordump
     tools/pixdump/program.h tools/pixdump/subcommand.h)
 set(floor_tools_pixdump_pair ${pixdump_ground} tools/pixdump/pair)
 set(floor_tools_pixdump_shared ${floor_tools_pixdump_pair} tools/pixdump/shared)
@@ -33,7 +35,7 @@ set(floor_tools_pixdump ${floor_tools_pixdump_dispatch})
 set(flat_folders tools/pixdump)
 
 set(faults)
-foreach(folder common picpair8 formats testdata tools/pixdump4 tools/pixdumpj tools/actordump tools/pixdump8
+foreach(folder common rnc picpair8 formats testdata tools/pixdump4 tools/pixdumpj tools/actordump tools/pixdump8
                tools/modern tools/desquish tools/pixdump tools/pixdump/pair tools/pixdump/shared
                tools/pixdump/preview tools/pixdump/list tools/pixdump/extract tools/pixdump/pack tools/pixdump/batch
                tools/pixdump/dispatch)
