@@ -1,0 +1,30 @@
+// pixdump palette: a PAL file as the palette files editors load (GIMP
+// palette, JASC-PAL, Adobe Colour Table, a swatch picture), on standard
+// output or into a file.
+#ifndef PIXDUMP_PALETTE_H
+#define PIXDUMP_PALETTE_H
+
+#include <string>
+
+#include "tools/pixdump/subcommand.h"
+
+namespace pixdump {
+
+struct PaletteOptions {
+    std::string palette;  // the PAL file (.pal may be left out)
+    std::string output;   // -o; empty: standard output
+    std::string format;   // --format: gpl, jasc, act, png; empty: from -o's name (gpl on standard output)
+    std::string kind;     // --kind: the pair kind whose transparent entry is named; empty: none named
+    bool full_range = false;
+    bool force = false;
+};
+
+// Returns the exit code (program.h).
+int run_palette(const PaletteOptions& options);
+
+// Declares `palette` and its options on `app`.
+Subcommand add_palette_command(CLI::App& app);
+
+}  // namespace pixdump
+
+#endif
