@@ -136,7 +136,7 @@ Scope scope_of(CLI::App& app)
             model.names.push_back("-" + name);
         for (const std::string& name : option->get_lnames())
             model.names.push_back("--" + name);
-        model.takes_value = option->get_type_size_max() > 0;
+        model.takes_value = option->get_expected_max() > 0;  // a flag expects none
         model.help = short_help(option->get_description());
         model.value = completes_of(option);
         scope.options.push_back(model);
@@ -279,7 +279,7 @@ std::string bash_script(const Model& model)
     std::vector<std::string> command_names;
     for (const Scope& command : model.commands)
         command_names.push_back(command.name);
-    s += fn + "_add_commands()\n{\n    local IFS=$'\\n'\n    COMPREPLY+=($(compgen -W \"" + joined(command_names, " ") +
+    s += fn + "_add_commands()\n{\n    COMPREPLY+=($(compgen -W \"" + joined(command_names, " ") +
          "\" -- \"$cur\"))\n}\n\n";
     s += fn + "()\n{\n"
                "    local cur=${COMP_WORDS[COMP_CWORD]} command= option= word i positional=0 rest=\n"
@@ -490,8 +490,9 @@ std::string fish_script(const Model& model)
         names.push_back(command.name);
     const std::string outside = names.empty() ? "true" : "not __fish_seen_subcommand_from " + joined(names, " ");
     s += fish_lines(model.program, fn, model.top, outside);
+    // A subcommand only where it can be: as the first argument.
     for (const Scope& command : model.commands)
-        s += "complete -c " + model.program + " -n " + fish_quoted(outside) + " -a " + command.name + " -d " +
+        s += "complete -c " + model.program + " -n __fish_use_subcommand -a " + command.name + " -d " +
              fish_quoted(command.help) + "\n";
     for (const Scope& command : model.commands)
         s += fish_lines(model.program, fn, command, "__fish_seen_subcommand_from " + command.name);
