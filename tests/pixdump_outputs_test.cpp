@@ -45,10 +45,11 @@ std::vector<Picture> sprites(uint32_t count, uint32_t seed)
     return pictures;
 }
 
-// "out/pic0000.png" ... for pictures 0 to count - 1, and the manifest.
+// "out/pic0000.png" ... for pictures 0 to count - 1, the editors' palette
+// and the manifest.
 std::set<std::string> extraction(uint32_t count, const std::string& folder = "out/")
 {
-    std::set<std::string> names = {folder + "pixdump.json"};
+    std::set<std::string> names = {folder + "palette.gpl", folder + "pixdump.json"};
     for (uint32_t i = 0; i < count; ++i) {
         std::string n = std::to_string(i);
         names.insert(folder + "pic" + std::string(4 - n.size(), '0') + n + ".png");
@@ -354,9 +355,14 @@ TEST(PixdumpOutputs, WithoutEnoughMemoryItSaysSo)
     };
     int failed = 0;
     for (const unsigned long limit_mib : {8, 10, 12, 14, 16, 20, 24, 32}) {
+        testing_support::RunOptions options;
+        options.memory_limit = limit_mib << 20;
+        // A limit under which the loader cannot even map the program and its
+        // libraries (about 8 MiB) tells nothing of the program.
+        if (testing_support::run_tool(kExe, {"--version"}, extracted.path(), options)
+                .err.find("error while loading shared libraries") != std::string::npos)
+            continue;
         for (const std::vector<std::string>& args : runs) {
-            testing_support::RunOptions options;
-            options.memory_limit = limit_mib << 20;
             const ToolRun run = testing_support::run_tool(kExe, args, extracted.path(), options);
             const std::string what = args[0] + " " + args[2] + " under " + std::to_string(limit_mib) + " MiB";
             EXPECT_EQ(run.signal, 0) << what;
