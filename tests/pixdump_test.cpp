@@ -582,7 +582,7 @@ TEST(Pixdump, NeverReplacesAFileWithoutForce)
 {
     const std::map<std::string, Bytes> files = files8(pair8({kSprite, kDrawsZero, kSolid}));
     const Bytes old = {'o', 'l', 'd'};
-    for (const char* existing : {"pic0002.png", "pic0001.mask.png", "pixdump.json"}) {
+    for (const char* existing : {"pic0002.png", "pic0001.mask.png", "palette.gpl", "pixdump.json"}) {
         ToolCase c{existing, {"extract", "-o", "out", "a"}, files, "", 1, {std::string("out/") + existing},
                    [&](const TempDir& dir) {
                        mkdir(dir.file("out").c_str(), 0755);
