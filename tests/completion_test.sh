@@ -97,13 +97,17 @@ offered_zsh() {
   zsh -f -c '
     zmodload zsh/zpty || exit 1
     zpty z zsh -f -i
+    warm=
     zpty -w z "PS1=; RPS1=; path=(\$PWD/bin \$path); fpath=(\$PWD/bin/functions \$fpath); autoload -Uz compinit; compinit -u -D"
     # Every match the completion functions add, told on a line of its own.
     zpty -w z '"'"'compadd() { local -a hits; if (( ${@[(I)-[OAD]]} )); then builtin compadd "$@"; return; fi; builtin compadd -O hits "$@"; (( $#hits )) && print -r -- "<<<${(j:|:)hits}>>>"; builtin compadd "$@" }'"'"'
     zpty -w z "zstyle \":completion:*\" list-prompt \"\"; LISTMAX=10000; print -r -- READY\"\"MARK"
     out=
     while [[ $out != *READYMARK* ]] && zpty -r z chunk; do out+=$chunk; done
-    for line in "$@"; do
+    # The first TAB loads the completion system; on a busy machine what it
+    # offers may come after the line that reads it: a first round is
+    # passed over.
+    for line in "pixdump " "$@"; do
       zpty -w -n z "$line"$'"'"'\t'"'"'
       zpty -w -n z $'"'"'\C-u'"'"'
       zpty -w z "print -r -- END\"\"MARK"
@@ -111,7 +115,8 @@ offered_zsh() {
       while [[ $out != *ENDMARK* ]] && zpty -r z chunk; do out+=$chunk; done
       all=()
       for hit in ${(f)"$(print -r -- $out | grep -ao "<<<[^>]*>>>")"}; do all+=(${(s:|:)${${hit#<<<}%>>>}}); done
-      print -r -- "[$line] -> ${(j: :)all}"
+      [[ -n $warm ]] && print -r -- "[$line] -> ${(j: :)all}"
+      warm=1
     done
     zpty -d z' completion "$@"
 }
