@@ -292,6 +292,15 @@ TEST(PixdumpOutputs, InputsAreMeasuredBeforeTheyAreRead)
          "pixdump: b.dat: not a 4bpp pair's file: 2 GiB or more\n"},
         {"a 4bpp pair's TAB file", {"list", "b"}, "b.tab", "pixdump: b.tab: not a 4bpp pair's file: 2 GiB or more\n"},
     };
+    // Under the address sanitizer the program alone, before it reads a byte,
+    // is most of 64 MiB: the bound is what it takes to start and 64 MiB more.
+    long bound_kib = 64 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+    {
+        TempDir here;
+        bound_kib += testing_support::run_tool(kExe, {"--version"}, here.path()).peak_memory_kib;
+    }
+#endif
     for (const Run& r : runs) {
         TempDir dir;
         write_all(dir, files8(pair8(sprites(2, 1))));
@@ -310,7 +319,7 @@ TEST(PixdumpOutputs, InputsAreMeasuredBeforeTheyAreRead)
         const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);
         EXPECT_EQ(run.exit_code, 1) << r.what;
         EXPECT_EQ(run.err, r.err) << r.what;
-        EXPECT_LT(run.peak_memory_kib, 64 * 1024) << r.what;
+        EXPECT_LT(run.peak_memory_kib, bound_kib) << r.what;
         EXPECT_EQ(dir.files(), before) << r.what;
     }
 }

@@ -6,9 +6,15 @@
 
 #include <string>
 
-#include "tools/pixdump/subcommand.h"
+// The command line's tables are left to palette_command.cpp: each file that
+// holds them costs the program's start (a megabyte under the sanitizers).
+namespace CLI {
+class App;
+}
 
 namespace pixdump {
+
+struct Subcommand;
 
 struct PaletteOptions {
     std::string palette;  // the PAL file (.pal may be left out)

@@ -3,6 +3,7 @@
 #include "tools/modern/completion.h"
 #include "tools/pixdump/pair/pair_options.h"
 #include "tools/pixdump/palette/palette.h"
+#include "tools/pixdump/subcommand.h"
 
 namespace pixdump {
 
