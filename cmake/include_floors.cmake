@@ -27,9 +27,10 @@ set(floor_tools_pixdump_preview ${floor_tools_pixdump_shared} tools/pixdump/prev
 set(floor_tools_pixdump_list ${floor_tools_pixdump_shared} tools/pixdump/list)
 set(floor_tools_pixdump_extract ${floor_tools_pixdump_preview} tools/pixdump/extract)
 set(floor_tools_pixdump_pack ${floor_tools_pixdump_shared} tools/pixdump/pack)
+set(floor_tools_pixdump_palette ${floor_tools_pixdump_pair} tools/pixdump/palette)
 set(floor_tools_pixdump_batch ${floor_tools_pixdump_extract} tools/pixdump/list tools/pixdump/pack tools/pixdump/batch)
 set(floor_tools_pixdump_dispatch ${floor_tools_pixdump_batch} tools/pixdump/dispatch)
-set(floor_tools_pixdump ${floor_tools_pixdump_dispatch})
+set(floor_tools_pixdump ${floor_tools_pixdump_dispatch} tools/pixdump/palette)
 # The folders whose own files alone are theirs: their subfolders are rooms
 # of their own.
 set(flat_folders tools/pixdump)
@@ -37,7 +38,7 @@ set(flat_folders tools/pixdump)
 set(faults)
 foreach(folder common rnc picpair8 formats testdata tools/pixdump4 tools/pixdumpj tools/actordump tools/pixdump8
                tools/modern tools/desquish tools/pixdump tools/pixdump/pair tools/pixdump/shared
-               tools/pixdump/preview tools/pixdump/list tools/pixdump/extract tools/pixdump/pack tools/pixdump/batch
+               tools/pixdump/preview tools/pixdump/list tools/pixdump/extract tools/pixdump/pack tools/pixdump/palette tools/pixdump/batch
                tools/pixdump/dispatch)
   string(REPLACE "/" "_" key "${folder}")
   list(FIND flat_folders "${folder}" flat)
