@@ -316,7 +316,7 @@ bool copy_picture(EncodeJob* job, const ENTRY_PICTURE* picture)
     return true;
 }
 
-struct ExtractSink : ENTRY_SINK {
+struct ExtractSink : EntrySink {
     ExtractRun* run = nullptr;
 
     bool wants_pixels(uint32_t number) override

@@ -32,7 +32,7 @@ std::string offset_text(int64_t offset)
     return text;
 }
 
-struct LIST_SINK : ENTRY_SINK {
+struct ListSink : EntrySink {
     bool json = false;
     bool any = false;
     SharedOffsets offsets;
@@ -65,7 +65,7 @@ int pixdump::run_list(const ListOptions& options)
     OpenedPair pair;
     if (const int failed = find_and_open_pair(options.pair, options.kind, &pair))
         return failed;
-    LIST_SINK sink;
+    ListSink sink;
     sink.json = options.json;
     if (!collect_offsets(&pair, &sink.offsets))
         return PIXDUMP_EXIT_FAILED;

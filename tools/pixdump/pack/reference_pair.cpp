@@ -29,7 +29,7 @@ bool present(const std::string& path, std::string* found)
            fs::is_regular_file(fs::path(*found), failure);
 }
 
-struct KEEPING_SINK : ENTRY_SINK {
+struct KeepingSink : EntrySink {
     OpenedPair* opened = nullptr;
     const std::vector<Want>* wants = nullptr;
     ReferencePair* pair = nullptr;
@@ -99,7 +99,7 @@ ReferenceResult read_reference_pair(const PairFiles& files, pixdump::PairKind ki
         if (!open_reference(files, kind, pair))
             return ReferenceResult::Unreadable;
         OpenedPair& opened = *pair->opened;
-        KEEPING_SINK sink;
+        KeepingSink sink;
         sink.opened = &opened;
         sink.wants = &wants;
         sink.pair = pair;

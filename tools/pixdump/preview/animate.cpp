@@ -48,7 +48,7 @@ namespace {
 constexpr uint64_t kMaxHeldPixels = uint64_t{1} << 28;
 
 // A picture one of the frames uses, as decoded.
-struct HELD_PICTURE {
+struct HeldPicture {
     bool seen = false;  // the pair's walk reached its entry
     PAIR_ENTRY entry;
     uint32_t width = 0;  // 0 x 0 where nothing was decoded (skipped, empty)
@@ -59,20 +59,20 @@ struct HELD_PICTURE {
 
 // A group to animate; its frames are picked again when it is written, so
 // that a table of many groups holds 12 bytes for each.
-struct GROUP_PLAN {
+struct GroupPlan {
     uint32_t group = 0;
     uint32_t first = 0;
     uint32_t end = 0;
 };
 
-struct ANIMATE_RUN {
+struct AnimateRun {
     const pixdump::AnimateOptions* options = nullptr;
     const OpenedPair* pair = nullptr;
     std::string inf;      // the INF file read
     LEVSPRITESINF table;  // its groups
-    std::vector<GROUP_PLAN> plans;
+    std::vector<GroupPlan> plans;
     std::vector<uint32_t> needed;  // sorted, apart: the pictures the plans' frames use
-    std::vector<HELD_PICTURE> held;  // one per needed picture
+    std::vector<HeldPicture> held;  // one per needed picture
     uint64_t held_pixels = 0;
     int background = 0;  // the index the decoders put under transparent pixels
     int digits = 2;      // of the group numbers in the names
@@ -85,14 +85,14 @@ struct ANIMATE_RUN {
 };
 
 // The slot of a needed picture, or needed.size().
-size_t slot_of(const ANIMATE_RUN& run, uint32_t number)
+size_t slot_of(const AnimateRun& run, uint32_t number)
 {
     const auto at = std::lower_bound(run.needed.begin(), run.needed.end(), number);
     return at != run.needed.end() && *at == number ? size_t(at - run.needed.begin()) : run.needed.size();
 }
 
-struct ANIMATE_SINK : ENTRY_SINK {
-    ANIMATE_RUN* run = nullptr;
+struct AnimateSink : EntrySink {
+    AnimateRun* run = nullptr;
 
     bool wants_pixels(uint32_t number) override
     {
@@ -109,7 +109,7 @@ struct ANIMATE_SINK : ENTRY_SINK {
             run->failed = true;
             return;
         }
-        HELD_PICTURE& held = run->held[slot];
+        HeldPicture& held = run->held[slot];
         held.seen = true;
         held.entry = entry;
         if (picture == nullptr || picture->indices == nullptr || picture->mask == nullptr)
@@ -143,7 +143,7 @@ struct ANIMATE_SINK : ENTRY_SINK {
 // pickers said and skipped), or every group whose pictures the pickers find.
 //   0 planned (perhaps none); 1 out of memory, or --groups selects no group (reported);
 //   2 a usage error (reported)
-int plan_groups(ANIMATE_RUN* run)
+int plan_groups(AnimateRun* run)
 {
     const LEVSPRITESINF& table = run->table;
     Selection selection;
@@ -175,7 +175,7 @@ int plan_groups(ANIMATE_RUN* run)
         for (uint32_t g = 0; g < table.count; ++g) {
             if (!selection_has(selection, g))
                 continue;
-            GROUP_PLAN plan;
+            GroupPlan plan;
             plan.group = g;
             preview::level_group_range(table, g, run->pair->count, &plan.first, &plan.end);
             preview::GroupPicks picks;
@@ -227,7 +227,7 @@ std::string zero_padded(uint32_t number, int digits)
 }
 
 // groupNN-walk-A.gif
-std::string animation_name(const ANIMATE_RUN& run, uint32_t group, preview::Motion motion, size_t direction)
+std::string animation_name(const AnimateRun& run, uint32_t group, preview::Motion motion, size_t direction)
 {
     return "group" + zero_padded(group, run.digits) + "-" + preview::motion_name(motion) + "-" +
            std::to_string(direction) + ".gif";
@@ -235,9 +235,9 @@ std::string animation_name(const ANIMATE_RUN& run, uint32_t group, preview::Moti
 
 // Names the first file of the run that is there already (or cannot be
 // checked), asked of each name itself.
-bool conflict(const ANIMATE_RUN& run)
+bool conflict(const AnimateRun& run)
 {
-    for (const GROUP_PLAN& plan : run.plans)
+    for (const GroupPlan& plan : run.plans)
         for (preview::Motion motion : {preview::Motion::Walk, preview::Motion::Drop})
             for (size_t a = 0; a < preview::kDirections; ++a)
                 if (!name_is_free(output_path(run.options->dir, animation_name(run, plan.group, motion, a))))
@@ -245,13 +245,13 @@ bool conflict(const ANIMATE_RUN& run)
     return false;
 }
 
-preview::AnimationPicture picture_of(const ANIMATE_RUN& run, uint32_t number)
+preview::AnimationPicture picture_of(const AnimateRun& run, uint32_t number)
 {
     preview::AnimationPicture picture;
     const size_t slot = slot_of(run, number);
     if (slot >= run.held.size())
         return picture;
-    const HELD_PICTURE& held = run.held[slot];
+    const HeldPicture& held = run.held[slot];
     picture.width = held.width;
     picture.height = held.height;
     picture.indices = held.indices.empty() ? nullptr : held.indices.data();
@@ -261,7 +261,7 @@ preview::AnimationPicture picture_of(const ANIMATE_RUN& run, uint32_t number)
 
 // One animation of a group, made on a worker thread: its GIF file's bytes
 // in memory, or why not; the frames that draw all 256 colours, to be told.
-struct ANIMATION_JOB {
+struct AnimationJob {
     preview::Motion motion = preview::Motion::Walk;
     size_t direction = 0;
     std::vector<unsigned char> gif;
@@ -271,8 +271,8 @@ struct ANIMATION_JOB {
 
 // The frames of one animation composed, their transparency chosen, and its
 // GIF file made. Reads only what no thread writes.
-void make_animation(const ANIMATE_RUN& run, const preview::GroupPicks& group_picks, uint32_t width, uint32_t height,
-                    const pixfmt::Rgb256& palette, ANIMATION_JOB* job)
+void make_animation(const AnimateRun& run, const preview::GroupPicks& group_picks, uint32_t width, uint32_t height,
+                    const pixfmt::Rgb256& palette, AnimationJob* job)
 {
     const std::vector<preview::FramePick>& picks =
         job->motion == preview::Motion::Walk ? group_picks.walk[job->direction] : group_picks.drop[job->direction];
@@ -315,8 +315,8 @@ unsigned animation_threads()
 
 // Makes every job, on up to `threads` threads (on the calling thread alone
 // where no thread can be started).
-void make_animations(const ANIMATE_RUN& run, const preview::GroupPicks& picks, uint32_t width, uint32_t height,
-                     const pixfmt::Rgb256& palette, unsigned threads, std::vector<ANIMATION_JOB>* jobs)
+void make_animations(const AnimateRun& run, const preview::GroupPicks& picks, uint32_t width, uint32_t height,
+                     const pixfmt::Rgb256& palette, unsigned threads, std::vector<AnimationJob>* jobs)
 {
     std::atomic<size_t> next{0};
     const auto work = [&]() {
@@ -337,16 +337,16 @@ void make_animations(const ANIMATE_RUN& run, const preview::GroupPicks& picks, u
 
 // The group's 18 animations, in frames of its largest picture's size, made
 // together and written in order. False after the message.
-bool write_group(ANIMATE_RUN* run, const GROUP_PLAN& plan, const pixfmt::Rgb256& palette)
+bool write_group(AnimateRun* run, const GroupPlan& plan, const pixfmt::Rgb256& palette)
 {
     preview::GroupPicks picks;
-    std::vector<ANIMATION_JOB> jobs;
+    std::vector<AnimationJob> jobs;
     try {
         if (preview::pick_group_frames(plan.first, plan.end, &picks) != preview::PickResult::Ok)
             throw std::bad_alloc();
         for (preview::Motion motion : {preview::Motion::Walk, preview::Motion::Drop})
             for (size_t a = 0; a < preview::kDirections; ++a) {
-                ANIMATION_JOB job;
+                AnimationJob job;
                 job.motion = motion;
                 job.direction = a;
                 jobs.push_back(std::move(job));
@@ -361,7 +361,7 @@ bool write_group(ANIMATE_RUN* run, const GROUP_PLAN& plan, const pixfmt::Rgb256&
     for (const auto* motion : {&picks.walk, &picks.drop})
         for (const auto& frames : *motion)
             for (const preview::FramePick& pick : frames) {
-                const HELD_PICTURE& held = run->held[slot_of(*run, pick.picture)];
+                const HeldPicture& held = run->held[slot_of(*run, pick.picture)];
                 width = std::max(width, held.width);
                 height = std::max(height, held.height);
                 if (held.width == 0 && told.insert(pick.picture).second)
@@ -377,7 +377,7 @@ bool write_group(ANIMATE_RUN* run, const GROUP_PLAN& plan, const pixfmt::Rgb256&
         return true;
     }
     make_animations(*run, picks, width, height, palette, run->threads, &jobs);
-    for (const ANIMATION_JOB& job : jobs) {
+    for (const AnimationJob& job : jobs) {
         const std::string path =
             output_path(run->options->dir, animation_name(*run, plan.group, job.motion, job.direction));
         if (job.failure != nullptr) {
@@ -422,7 +422,7 @@ std::string where(const std::string& dir)
 
 int pixdump::run_animate(const AnimateOptions& options)
 {
-    ANIMATE_RUN run;
+    AnimateRun run;
     run.options = &options;
     run.delay = uint32_t(std::lround(100.0 / options.fps));
     run.threads = animation_threads();
@@ -464,19 +464,19 @@ int pixdump::run_animate(const AnimateOptions& options)
     if (!options.force && conflict(run))
         return PIXDUMP_EXIT_FAILED;
 
-    ANIMATE_SINK sink;
+    AnimateSink sink;
     sink.run = &run;
     const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
     run.failed = report_walk_end(walked, pair, run.failed);
     if (run.failed)
         return PIXDUMP_EXIT_FAILED;
-    for (const HELD_PICTURE& held : run.held)
+    for (const HeldPicture& held : run.held)
         if (held.width != 0 && entry::damaged(held.entry.status))
             report_damage(&run.damage, pair.files.pixel, held.entry, "drawn as decoded");
     end_damage_report(run.damage, pair.files.pixel, "drawn as decoded");
 
     uint64_t groups_written = 0;
-    for (const GROUP_PLAN& plan : run.plans) {
+    for (const GroupPlan& plan : run.plans) {
         const uint64_t before = run.written;
         if (!write_group(&run, plan, palette.scaled))
             return PIXDUMP_EXIT_FAILED;

@@ -46,18 +46,18 @@ constexpr uint64_t kMaxHeldPixels = uint64_t{1} << 30;
 
 // A selected entry's pixels, kept until the sheets are written: the mask
 // only where no index is left to mark the transparent pixels.
-struct HELD_CELL {
+struct HeldCell {
     std::vector<unsigned char> indices;
     std::vector<unsigned char> mask;
     int transparent = -1;  // the index of its transparent pixels, -1 for none or for a mask
 };
 
-struct SHEET_RUN {
+struct SheetRun {
     const pixdump::SheetOptions* options = nullptr;
     const OpenedPair* pair = nullptr;
     Selection selection;
     std::vector<preview::SheetCellInfo> cells;
-    std::vector<HELD_CELL> held;
+    std::vector<HeldCell> held;
     std::vector<PAIR_ENTRY> damaged;  // told once no conflict stops the run
     DamageReport damage;
     uint64_t skipped = 0;
@@ -67,7 +67,7 @@ struct SHEET_RUN {
 
 // The picture's pixels into `held`, and its count of held pixels.
 //   0 held; 1 out of memory; 2 past kMaxHeldPixels
-int hold(SHEET_RUN* run, const ENTRY_PICTURE& picture, HELD_CELL* held)
+int hold(SheetRun* run, const ENTRY_PICTURE& picture, HeldCell* held)
 {
     const size_t pixels = size_t(picture.width) * picture.height;
     bool has_transparent = false;
@@ -109,8 +109,8 @@ int cell_status(entry::Status status)
     }
 }
 
-struct SHEET_SINK : ENTRY_SINK {
-    SHEET_RUN* run = nullptr;
+struct SheetSink : EntrySink {
+    SheetRun* run = nullptr;
 
     bool wants_pixels(uint32_t number) override
     {
@@ -129,7 +129,7 @@ struct SHEET_SINK : ENTRY_SINK {
         preview::SheetCellInfo cell;
         cell.number = entry.number;
         cell.status = cell_status(entry.status);
-        HELD_CELL held;
+        HeldCell held;
         int kept = 0;
         if (picture != nullptr) {
             cell.width = picture->width;
@@ -205,7 +205,7 @@ unsigned sheet_threads(size_t sheets)
 }
 
 // Writes every sheet of `layout`; false after the message.
-bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const pixfmt::Rgb256& palette,
+bool write_sheet_files(SheetRun* run, const preview::SheetLayout& layout, const pixfmt::Rgb256& palette,
                        const std::vector<std::string>& paths)
 {
     std::vector<preview::SheetPicture> pictures;
@@ -214,7 +214,7 @@ bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const
     try {
         for (size_t c = 0; c < run->cells.size(); ++c) {
             preview::SheetPicture p;
-            const HELD_CELL& held = run->held[c];
+            const HeldCell& held = run->held[c];
             if (!held.indices.empty()) {
                 p.width = run->cells[c].width;
                 p.height = run->cells[c].height;
@@ -275,7 +275,7 @@ bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const
 
 int pixdump::run_sheet(const SheetOptions& options)
 {
-    SHEET_RUN run;
+    SheetRun run;
     run.options = &options;
     if (!names_a_png_file(options.output)) {
         modern::report_usage(kProgram, "-o " + options.output +
@@ -299,7 +299,7 @@ int pixdump::run_sheet(const SheetOptions& options)
     if (load_palette(palette_path, options.full_range, &palette) != 0)
         return PIXDUMP_EXIT_FAILED;
 
-    SHEET_SINK sink;
+    SheetSink sink;
     sink.run = &run;
     const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
     run.failed = report_walk_end(walked, pair, run.failed);
