@@ -439,11 +439,6 @@ void keep_freed_memory()
 #endif
 }
 
-std::string where(const std::string& dir)
-{
-    return dir.empty() ? "." : dir;
-}
-
 }  // namespace
 
 int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)

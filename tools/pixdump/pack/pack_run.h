@@ -17,6 +17,7 @@
 #include "tools/pixdump/pack/reference_pair.h"
 #include "tools/pixdump/pack/pack_pair.h"
 #include "tools/pixdump/pack/picture_folder.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/shared/progress_bar.h"
 
 namespace pixdump::pack {
@@ -67,9 +68,6 @@ struct PackRun {
 // A note of a kind that `*count` counts: said for the first few only.
 void note(PackRun* run, uint32_t* count, const std::string& file, const std::string& what, const std::string& reason);
 constexpr uint32_t kNoteLines = 10;
-
-// "." for the current folder.
-std::string where(const std::string& dir);
 
 // The stages, in order; each returns an exit code (program.h), its
 // failures reported.

@@ -413,11 +413,6 @@ int digits_of(uint32_t number)
     return digits;
 }
 
-std::string where(const std::string& dir)
-{
-    return dir.empty() ? "." : dir;
-}
-
 }  // namespace
 
 int pixdump::run_animate(const AnimateOptions& options)
