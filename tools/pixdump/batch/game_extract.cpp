@@ -122,7 +122,7 @@ void run_pair(GameRun* run, PairJob* job)
     options.encode_workers = int(run->encode_workers);
     options.quiet = true;
     options.palette_map.clear();
-    batch::ExpectedExtraction expected{pair.tab, pair.pixels, choice.path, options.format, options.full_range,
+    batch::ExpectedExtraction expected{pair.tab, pair.pixels, choice.path, pixdump::picture_format(options.format).name, options.full_range,
                                        options.gallery};
     // Looked at first: what lies behind a link is not looked into either.
     const std::string link = batch::link_below(run->options->dir, batch::pair_key(pair));
@@ -388,7 +388,7 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
 {
     if (const int refused = refuse_pair_options(options))
         return refused;
-    if (options.full_range && options.format != "png") {
+    if (options.full_range && !pixdump::picture_format(options.format).scaled_palette) {
         modern::report_usage(kProgram, "--full-range applies to PNG files; BMP files are written as the classic tools write them");
         return PIXDUMP_EXIT_USAGE;
     }

@@ -60,7 +60,7 @@ bool caller_may_go(const EncodePool* pool)
 // Encodes the next job no encoder has taken, if the job needs it.
 void encode_taken(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace* workspace)
 {
-    if (settings.png && job->has_picture)
+    if (pixdump::picture_format(settings.format).encoded_ahead && job->has_picture)
         encode_png(job, settings, workspace);
 }
 
@@ -266,7 +266,7 @@ void open_files(EncodeJob* job, const EncodeSettings& settings)
 {
     if (!job->has_picture || job->outcome != JobOutcome::Written)
         return;
-    if (settings.png) {
+    if (pixdump::picture_format(settings.format).encoded_ahead) {
         // The mask first: a picture file never stands without the mask it needs.
         if (!job->mask_name.empty() &&
             !open_file(job, settings, 0, job->mask_name, job->png.mask_png.data(), job->png.mask_png.size()))
@@ -324,11 +324,9 @@ int publish_run_file(const std::string& path, const void* data, size_t size, boo
     return r;
 }
 
-unsigned writers_for_machine(bool png)
+unsigned writers_for_machine(pixdump::PictureFormat format)
 {
-    // PNG files need the processors for their encoders first: on two, a
-    // filling writer made the run 1.2 x as long, while BMP files took 0.67 x.
-    return usable_processors() >= (png ? 3u : 2u) ? 2 : 1;
+    return usable_processors() >= pixdump::picture_format(format).two_writers_from ? 2 : 1;
 }
 
 unsigned encode_workers_for_machine()
@@ -418,7 +416,7 @@ void start_encode_pool(EncodePool* pool, const EncodeSettings& settings, unsigne
         pool->stopping = false;
         return;
     }
-    for (unsigned i = 0; settings.png && i < workers; ++i) {
+    for (unsigned i = 0; pixdump::picture_format(settings.format).encoded_ahead && i < workers; ++i) {
         try {
             pool->encoders.emplace_back(encoder, pool);
         } catch (const std::system_error&) {
@@ -446,7 +444,7 @@ void add_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job)
         std::lock_guard<std::mutex> guard(pool->lock);
         pool->jobs.push_back(std::move(job));
         pool->unwritten.push_back(added);
-        if (pool->settings.png && added->has_picture && !pool->encoders.empty()) {
+        if (pixdump::picture_format(pool->settings.format).encoded_ahead && added->has_picture && !pool->encoders.empty()) {
             pool->waiting.push_back(added);
             pool->encode_ready.notify_one();
         } else {

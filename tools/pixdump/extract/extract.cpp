@@ -127,7 +127,7 @@ struct ExtractRun {
     const pixdump::OpenedPair* pair = nullptr;
     const pixdump::PaletteFile* palette = nullptr;
     pixdump::Selection selection;
-    bool png = true;
+    const pixdump::PictureFormatRow* format = nullptr;  // --format's row
     int digits = 4;
     OutputBatch made;                 // the files this run created
     bool masks_listed = false;        // the folder was listed for earlier masks
@@ -265,11 +265,11 @@ void write_encoded(ExtractRun* run, EncodeJob* job)
     }
     switch (job->outcome) {
     case JobOutcome::Written:
-        finish_entry(run, entry, job->name, job->mask_name, run->png ? job->png.transparent : -1, job->width,
+        finish_entry(run, entry, job->name, job->mask_name, run->format->keeps_transparency ? job->png.transparent : -1, job->width,
                      job->height);
         return;
     case JobOutcome::CannotEncode:
-        if (run->png)
+        if (run->format->format == pixdump::PictureFormat::Png)
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its PNG file",
                 pixfmt::png_write_result_text(static_cast<pixfmt::PngWriteResult>(job->result)));
         else
@@ -323,7 +323,7 @@ struct ExtractSink : EntrySink {
     {
         return !run->failed && selection_has(run->selection, number);
     }
-    bool wants_mask() override { return run->png; }
+    bool wants_mask() override { return run->format->keeps_transparency; }
     void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
     {
         if (run->failed)
@@ -348,14 +348,14 @@ struct ExtractSink : EntrySink {
             job->height = picture->height;
             job->background = picture->background;
             job->preferred = picture->background;
-        } else if (selected && !run->png && entry.status == entry::Status::Empty) {
+        } else if (selected && run->format->writes_empty && entry.status == entry::Status::Empty) {
             // The classic tools write a BMP file for a 4bpp picture of no pixels too.
             job->has_picture = true;
             job->width = uint32_t(entry.width % 8 != 0 ? entry.width / 8 * 8 + 8 : entry.width);
             job->height = uint32_t(entry.height);
         }
         if (job->has_picture) {
-            job->name = picture_name(entry.number, run->digits, run->png ? ".png" : ".bmp");
+            job->name = picture_name(entry.number, run->digits, run->format->extension);
             // Checked before the picture is handed over, whether or not it
             // gets a mask of its own: an earlier mask is a conflict either way.
             if (!no_earlier_mask(run, entry.number))
@@ -447,8 +447,8 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     ExtractRun run;
     run.options = &options;
     run.tally = tally;
-    run.png = options.format == "png";
-    if (options.full_range && !run.png) {
+    run.format = &pixdump::picture_format(options.format);
+    if (options.full_range && !run.format->scaled_palette) {
         modern::report_usage(kProgram, "--full-range applies to PNG files; BMP files are written as the classic tools write them");
         return PIXDUMP_EXIT_USAGE;
     }
@@ -495,7 +495,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     head.pixels = pair.files.pixel;
     head.palette = palette.path;
     head.full_range = options.full_range;
-    head.pictures = run.png ? "png" : "bmp";
+    head.pictures = run.format->name;
     head.editor_palette = kEditorPaletteName;
     head.working_folder = working_folder(options.dir);
     if (!inf.empty())
@@ -511,7 +511,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     const unsigned workers =
         options.encode_workers >= 0 ? unsigned(options.encode_workers) : encode_workers_for_machine();
     EncodeSettings settings;
-    settings.png = run.png;
+    settings.format = options.format;
     settings.scaled = &palette.scaled;
     settings.raw = palette.raw.data();
     settings.compression = pixfmt::PNG_RUNS;
@@ -521,7 +521,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     settings.made = &run.made;
     // A game folder's pairs, each given its encoders, are written side by
     // side already: one writer each.
-    const unsigned writers = options.encode_workers >= 0 ? 1 : writers_for_machine(run.png);
+    const unsigned writers = options.encode_workers >= 0 ? 1 : writers_for_machine(options.format);
     start_encode_pool(&run.pool, settings, workers, writers);
     const size_t threads = encode_pool_threads(&run.pool);
     run.max_jobs = threads == 0 ? 1 : std::max(kLeastJobs, threads * kJobsPerWorker);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "tools/pixdump/shared/picture_format.h"
 #include "tools/pixdump/subcommand.h"
 
 namespace pixdump {
@@ -17,7 +18,7 @@ struct ExtractOptions {
     std::string kind;
     std::string palette;  // -p; empty: the pair's own
     std::string dir = ".";
-    std::string format = "png";
+    PictureFormat format = PictureFormat::Png;  // --format
     std::string pictures;  // empty: all
     bool has_group = false;
     uint32_t group = 0;

@@ -15,8 +15,10 @@ Subcommand add_extract_command(CLI::App& app, const ExtractCommandOptions& more,
                         "The palette file (.pal may be left out); default: the pair's base name with .pal"));
     modern::complete_folders(
         command->add_option("-o,--output", options->dir, "The folder for the files, made if missing; default: ."));
-    modern::one_of(command->add_option("--format", options->format, "png (default) or bmp, the classic tools' files"),
-                   {"png", "bmp"});
+    modern::one_of(command->add_option_function<std::string>(
+                       "--format", [options](const std::string& name) { picture_format_named(name, &options->format); },
+                       "png (default) or bmp, the classic tools' files"),
+                   {picture_format(PictureFormat::Png).name, picture_format(PictureFormat::Bmp).name});
     CLI::Option* pictures = command->add_option("--pictures", options->pictures,
                                                 "Only these pictures: numbers and ranges, such as 0-9,12,40-");
     CLI::Option* group =

@@ -18,6 +18,7 @@
 #include "common/stdio_file.h"
 #include "tools/modern/messages.h"
 #include "tools/pixdump/shared/output_names.h"
+#include "tools/pixdump/shared/picture_format.h"
 #include "tools/pixdump/pack/pack_run.h"
 #include "tools/pixdump/pair/pair_input.h"
 #include "tools/pixdump/pair/palette_file.h"
@@ -269,10 +270,10 @@ int read_manifest(PackRun* run)
         modern::report(kProgram, run->manifest_path, problem);
         return PIXDUMP_EXIT_FAILED;
     }
-    if (run->manifest.head.pictures == "png")
-        run->preferred = PICTURE_FILE_PNG;
-    else if (run->manifest.head.pictures == "bmp")
-        run->preferred = PICTURE_FILE_BMP;
+    pixdump::PictureFormat format;
+    if (pixdump::picture_format_named(run->manifest.head.pictures, &format))
+        run->preferred = pixdump::picture_format(format).reads_as == pixfmt::EDITED_PNG ? PICTURE_FILE_PNG
+                                                                                        : PICTURE_FILE_BMP;
     pair_colours(run);
     return PIXDUMP_EXIT_OK;
 }

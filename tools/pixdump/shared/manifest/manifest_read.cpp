@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/pixdump/shared/picture_format.h"
+
 namespace {
 
 using nlohmann::json;
@@ -285,8 +287,9 @@ void take_head(const json& top, Manifest* manifest, Problems* problems)
     const json* tail = f.find("inf_tail", false);
     if (tail != nullptr && !tail->is_null() && !tail->is_array())
         f.bad("inf_tail", quoted(*tail) + " is not a list");
-    if (problems->ok() && !manifest->head.pictures.empty() && manifest->head.pictures != "png" &&
-        manifest->head.pictures != "bmp")
+    pixdump::PictureFormat pictures;
+    if (problems->ok() && !manifest->head.pictures.empty() &&
+        !pixdump::picture_format_named(manifest->head.pictures, &pictures))
         f.bad("pictures", quoted(top.at("pictures")) + " is neither png nor bmp");
     manifest->head.palette_choice = f.text("palette_choice", false);
     manifest->head.editor_palette = f.text("editor_palette", false);
