@@ -37,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 enum OutputMode : int {
     OUTPUT_REPLACE = 0,
@@ -60,6 +61,7 @@ enum OutputResult : int {
                                // the rename; it is left as it was and nothing of ours is left
     OUTPUT_STOPPED = 5,        // a stop signal is ending the run: nothing of ours is left, and the
                                // file is no failure to report (output_say_on_stop says it once)
+    OUTPUT_CANNOT_REMOVE = 6,  // output_remove_stale: the file is there still (*error says why)
 };
 
 // How an output is used besides its mode.
@@ -166,5 +168,13 @@ void output_say_on_stop(const char* message);
 //   the results of output_open and output_commit
 int save_output_file(const std::string& path, const void* data, size_t size, OutputMode mode, int* error,
                      OutputUse use = OUTPUT_ALONE, OutputBatch* batch = nullptr);
+
+// Removes a file an earlier run left under `path` that this run's files
+// would contradict (with --force: a mask its picture no longer has, a
+// manifest the run will write again). Only a regular file goes: a link is
+// never followed nor removed, nor a device, pipe or folder touched.
+//   OUTPUT_OK removed, or nothing there; OUTPUT_NOT_REGULAR something else
+//   holds the name (left as it is); OUTPUT_CANNOT_REMOVE with *error set
+int output_remove_stale(const std::string& path, std::error_code* error);
 
 #endif

@@ -236,15 +236,19 @@ bool no_earlier_mask(ExtractRun* run, uint32_t number)
         return true;
     const std::string path = output_path(run->options->dir, name);
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(fs::path(path), error);
-    if (status.type() == fs::file_type::not_found)
-        return true;
-    if (run->options->force && status.type() == fs::file_type::regular && fs::remove(fs::path(path), error))
+    if (!run->options->force) {
+        if (fs::symlink_status(fs::path(path), error).type() == fs::file_type::not_found)
+            return true;
+        progress_erase(&run->bar);
+        modern::report_output(kProgram, path, OUTPUT_EXISTS, EEXIST);
+        run->failed = true;
+        return false;
+    }
+    const int removed = output_remove_stale(path, &error);
+    if (removed == OUTPUT_OK)
         return true;
     progress_erase(&run->bar);
-    if (!run->options->force)
-        modern::report_output(kProgram, path, OUTPUT_EXISTS, EEXIST);
-    else if (error)
+    if (removed == OUTPUT_CANNOT_REMOVE)
         modern::report(kProgram, path, "cannot remove the earlier mask", error.message());
     else
         modern::report_output(kProgram, path, OUTPUT_NOT_REGULAR, 0);
@@ -377,18 +381,12 @@ bool ready_for_manifest(ExtractRun* run, const std::string& manifest_path, const
         return name_is_free(manifest_path) && name_is_free(editor_palette_path) &&
                (!run->options->gallery || name_is_free(page_path));
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(fs::path(manifest_path), error);
-    if (status.type() == fs::file_type::not_found)
-        return true;
-    if (status.type() != fs::file_type::regular) {
+    const int removed = output_remove_stale(manifest_path, &error);
+    if (removed == OUTPUT_NOT_REGULAR)
         modern::report_output(kProgram, manifest_path, OUTPUT_NOT_REGULAR, 0);
-        return false;
-    }
-    if (!fs::remove(fs::path(manifest_path), error)) {
+    else if (removed == OUTPUT_CANNOT_REMOVE)
         modern::report(kProgram, manifest_path, "cannot remove the earlier manifest", error.message());
-        return false;
-    }
-    return true;
+    return removed == OUTPUT_OK;
 }
 
 // The gallery page, among the run's files, before the manifest; with the
