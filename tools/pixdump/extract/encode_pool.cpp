@@ -1,3 +1,4 @@
+#include "tools/modern/force.h"
 #include "tools/pixdump/extract/encode_pool.h"
 
 #include <algorithm>
@@ -237,11 +238,12 @@ bool open_file(EncodeJob* job, const EncodeSettings& settings, size_t index, con
     file.path = output_path(settings.dir, name);
     file.data = data;
     file.size = size;
-    int r = output_open(&file.out, file.path, OUTPUT_NEW_IN_PLACE, OUTPUT_WITH_OTHERS, settings.made);
+    int r = output_open(&file.out, file.path, modern::publishing_mode(settings.force, modern::Publishing::InBatch),
+                        OUTPUT_WITH_OTHERS, settings.made);
     if (r == OUTPUT_OK)
         return true;
     int error = file.out.error;
-    if (r == OUTPUT_EXISTS && settings.force)
+    if (modern::publish_again_replacing(r, settings.force))
         r = save_output_file(file.path, data, size, OUTPUT_REPLACE, &error, OUTPUT_WITH_OTHERS);
     if (r == OUTPUT_OK)
         return true;
@@ -318,8 +320,9 @@ void release_large_room(Buffer* buffer)
 int publish_run_file(const std::string& path, const void* data, size_t size, bool force, OutputBatch* made,
                      int* error)
 {
-    int r = save_output_file(path, data, size, OUTPUT_NEW_IN_PLACE, error, OUTPUT_WITH_OTHERS, made);
-    if (r == OUTPUT_EXISTS && force)
+    int r = save_output_file(path, data, size, modern::publishing_mode(force, modern::Publishing::InBatch), error,
+                             OUTPUT_WITH_OTHERS, made);
+    if (modern::publish_again_replacing(r, force))
         r = save_output_file(path, data, size, OUTPUT_REPLACE, error, OUTPUT_WITH_OTHERS);
     return r;
 }

@@ -30,6 +30,7 @@
 #include "common/name_lookup.h"
 #include "common/output_file.h"
 #include "tools/actordump/levsprites.h"
+#include "tools/modern/force.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/extract/extract.h"
@@ -483,7 +484,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     if (!ready_for_manifest(&run, manifest_path, page_path, editor_palette_path))
         return PIXDUMP_EXIT_FAILED;
     run.masks_listed = list_names_ending(options.dir, ".mask.png", &run.old_masks);
-    const int opened = output_open(&run.manifest, manifest_path, options.force ? OUTPUT_REPLACE : OUTPUT_NEW,
+    const int opened = output_open(&run.manifest, manifest_path, modern::publishing_mode(options.force),
                                    OUTPUT_WITH_OTHERS);
     if (opened != OUTPUT_OK)
         return modern::report_output(kProgram, manifest_path, opened, run.manifest.error);

@@ -1,6 +1,7 @@
 #include <memory>
 #include <utility>
 
+#include "tools/modern/force.h"
 #include "tools/modern/completion.h"
 #include "tools/pixdump/extract/extract.h"
 #include "tools/pixdump/pair/pair_options.h"
@@ -28,7 +29,7 @@ Subcommand add_extract_command(CLI::App& app, const ExtractCommandOptions& more,
         {"inf"});
     command->add_flag("--full-range", options->full_range,
                       "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
-    command->add_flag("--force", options->force, "Replace files that are there already");
+    modern::add_force_flag(command, &options->force, modern::ForceReplaces::Files);
     command->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
     command->add_flag("--gallery", options->gallery,
                       "Also write index.html, a page that shows every picture twice its size (and, beside an INF "

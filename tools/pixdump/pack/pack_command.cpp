@@ -1,6 +1,7 @@
 #include <memory>
 #include <string>
 
+#include "tools/modern/force.h"
 #include "tools/modern/completion.h"
 #include "tools/pixdump/pack/pack.h"
 #include "tools/pixdump/pair/pair_kinds.h"
@@ -27,7 +28,7 @@ Subcommand add_pack_command(CLI::App& app)
                                        "nearest: take colours the palette lacks to the nearest palette colour, and "
                                        "partly transparent pixels to drawn (opacity 128 and above) or transparent"),
                    {"nearest"});
-    command->add_flag("--force", options->force, "Replace the pair's files if they are there already");
+    modern::add_force_flag(command, &options->force, modern::ForceReplaces::PairFiles);
     command->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
     modern::complete_files(
         command->add_option("DIR_OR_JSON", options->input,

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "common/output_file.h"
+#include "tools/modern/force.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/shared/output_names.h"
@@ -27,7 +28,7 @@ int write_pair(PackRun* run, const pixfmt::Bytes& tab, const pixfmt::Bytes& inf)
     const size_t count = run->inf_path.empty() ? 2 : 3;
     for (size_t i = 0; i < count; ++i) {
         const int opened =
-            output_open(files[i], *paths[i], run->options->force ? OUTPUT_REPLACE : OUTPUT_NEW, OUTPUT_WITH_OTHERS);
+            output_open(files[i], *paths[i], modern::publishing_mode(run->options->force), OUTPUT_WITH_OTHERS);
         if (opened != OUTPUT_OK)
             return modern::report_output(kProgram, *paths[i], opened, files[i]->error);
     }

@@ -19,6 +19,7 @@
 
 #include "common/name_lookup.h"
 #include "common/output_file.h"
+#include "tools/modern/force.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/pair/pair_files.h"
@@ -176,6 +177,6 @@ int pixdump::run_palette(const PaletteOptions& options)
         return write_standard_output(bytes);
     int error = 0;
     const int saved = save_output_file(options.output, bytes.data(), bytes.size(),
-                                       options.force ? OUTPUT_REPLACE : OUTPUT_NEW, &error, OUTPUT_ALONE);
+                                       modern::publishing_mode(options.force), &error, OUTPUT_ALONE);
     return modern::report_output(kProgram, options.output, saved, error);
 }

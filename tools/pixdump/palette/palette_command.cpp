@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "tools/modern/force.h"
 #include "tools/modern/completion.h"
 #include "tools/pixdump/pair/pair_kinds.h"
 #include "tools/pixdump/pair/pair_options.h"
@@ -29,7 +30,7 @@ Subcommand add_palette_command(CLI::App& app)
                    pair_kind_name_list());
     command->add_flag("--full-range", options->full_range,
                       "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
-    command->add_flag("--force", options->force, "Replace the file if it is there already");
+    modern::add_force_flag(command, &options->force, modern::ForceReplaces::File);
     complete_palette(
         command->add_option("PAL", options->palette, "The game's palette file (.pal may be left out)")->required());
     return Subcommand{command, [options] { return run_palette(*options); }};

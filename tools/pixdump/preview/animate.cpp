@@ -24,6 +24,7 @@
 
 #include "common/output_file.h"
 #include "formats/gif_write.h"
+#include "tools/modern/force.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/shared/damage_report.h"
@@ -396,7 +397,7 @@ bool write_group(AnimateRun* run, const GroupPlan& plan, const pixfmt::Rgb256& p
         // are a set.
         int error = 0;
         const int saved = save_output_file(path, job.gif.data(), job.gif.size(),
-                                           run->options->force ? OUTPUT_REPLACE : OUTPUT_NEW, &error,
+                                           modern::publishing_mode(run->options->force), &error,
                                            OUTPUT_WITH_OTHERS);
         if (modern::report_output(kProgram, path, saved, error) != modern::kOutputWritten)
             return false;

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "tools/modern/force.h"
 #include "tools/modern/completion.h"
 #include "tools/pixdump/pair/pair_options.h"
 #include "tools/pixdump/preview/animate.h"
@@ -35,7 +36,7 @@ Subcommand add_animate_command(CLI::App& app)
         ->check(CLI::Range(1u, 16u));
     command->add_flag("--full-range", options->full_range,
                       "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
-    command->add_flag("--force", options->force, "Replace files that are there already");
+    modern::add_force_flag(command, &options->force, modern::ForceReplaces::Files);
     command->add_flag("-q,--quiet", options->quiet, "No summary");
     add_pair_options(command, &options->pair, &options->kind);
     return Subcommand{command, [options] { return run_animate(*options); }};

@@ -20,6 +20,7 @@
 
 #include "common/name_lookup.h"
 #include "common/output_file.h"
+#include "tools/modern/force.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/preview/sheet.h"
@@ -236,7 +237,7 @@ bool write_sheet_files(SheetRun* run, const preview::SheetLayout& layout, const 
     // files removed on a signal; written on the threads; committed in order.
     for (size_t s = 0; s < paths.size(); ++s) {
         // One sheet may go to a device or pipe; a set of them only to files.
-        const int opened = output_open(outputs[s].get(), paths[s], run->options->force ? OUTPUT_REPLACE : OUTPUT_NEW,
+        const int opened = output_open(outputs[s].get(), paths[s], modern::publishing_mode(run->options->force),
                                        paths.size() == 1 ? OUTPUT_ALONE : OUTPUT_WITH_OTHERS);
         if (opened != OUTPUT_OK) {
             modern::report_output(kProgram, paths[s], opened, outputs[s]->error);
