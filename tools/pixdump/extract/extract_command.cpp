@@ -12,8 +12,7 @@ Subcommand add_extract_command(CLI::App& app, const ExtractCommandOptions& more,
 {
     auto options = std::make_shared<ExtractOptions>();
     CLI::App* command = app.add_subcommand("extract", "Write the pictures of a pair into a folder");
-    complete_palette(command->add_option("-p,--palette", options->palette,
-                        "The palette file (.pal may be left out); default: the pair's base name with .pal"));
+    add_palette_option(command, &options->palette);
     modern::complete_folders(
         command->add_option("-o,--output", options->dir, "The folder for the files, made if missing; default: ."));
     modern::one_of(command->add_option_function<std::string>(

@@ -14,6 +14,9 @@ namespace pixdump {
 CLI::Option* complete_pair(CLI::Option* option);
 CLI::Option* complete_palette(CLI::Option* option);
 
+// Adds -p,--palette, the pair's palette file, to `command`, bound to *palette.
+void add_palette_option(CLI::App* command, std::string* palette);
+
 // Adds --kind and the positional PAIR to `command`, bound to *kind and *pair.
 void add_pair_options(CLI::App* command, std::string* pair, std::string* kind);
 

@@ -12,8 +12,7 @@ Subcommand add_animate_command(CLI::App& app)
     auto options = std::make_shared<AnimateOptions>();
     CLI::App* command = app.add_subcommand(
         "animate", "Write each level sprite group's walking and dropping animations, every direction, as GIF files");
-    complete_palette(command->add_option("-p,--palette", options->palette,
-                        "The palette file (.pal may be left out); default: the pair's base name with .pal"));
+    add_palette_option(command, &options->palette);
     modern::complete_folders(
         command->add_option("-o,--output", options->dir, "The folder for the files, made if missing; default: ."));
     command->add_option("--groups", options->groups,

@@ -12,8 +12,7 @@ Subcommand add_sheet_command(CLI::App& app)
     auto options = std::make_shared<SheetOptions>();
     CLI::App* command = app.add_subcommand(
         "sheet", "Draw the pictures of a pair on contact sheets: PNG files of at most 16,384 pixels a side");
-    complete_palette(command->add_option("-p,--palette", options->palette,
-                        "The palette file (.pal may be left out); default: the pair's base name with .pal"));
+    add_palette_option(command, &options->palette);
     modern::complete_files(command->add_option("-o,--output", options->output,
                                                "The sheet's PNG file; SHEET-1.png, SHEET-2.png, ... where the pictures "
                                                "take several (SHEET-01.png, ... from 10 on)")
