@@ -259,7 +259,7 @@ Help read_help(const std::string& out, const std::string& program)
             for (std::string name; std::getline(split, name, ',');)
                 option.names.push_back(name);
             // TEXT, UINT:UINT in [1 - 64], FLOAT:0.1 to 50, TEXT:{png,bmp}, ...
-            option.takes_value = !type.empty() && type.find(':') != 0 && std::isupper(static_cast<unsigned char>(type[0])) != 0 &&
+            option.takes_value = !type.empty() && std::isupper(static_cast<unsigned char>(type[0])) != 0 &&
                                  type != "REQUIRED" && type.back() != ':';
             help.options.push_back(option);
         } else if (part == "Subcommands:" && starts_with(line, "  ") && line[2] != ' ') {
