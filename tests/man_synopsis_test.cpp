@@ -386,7 +386,7 @@ void expect_agree(const std::string& command, const Help& help, const std::vecto
                   const std::set<std::string>& documented)
 {
     const std::vector<std::string> lines = lines_of_command(synopsis, command);
-    ASSERT_FALSE(lines.empty()) << "no SYNOPSIS line for " << command;
+    ASSERT_FALSE(lines.empty()) << "no SYNOPSIS line for " << command << ": add its .SY block to the man page";
 
     std::map<std::string, bool> takes_value;
     for (const HelpOption& option : help.options)
@@ -398,7 +398,8 @@ void expect_agree(const std::string& command, const Help& help, const std::vecto
         bool found = false;
         for (const std::string& line : lines)
             found = found || says(parts_of(usage), 0, parts_of(line), 0, takes_value);
-        EXPECT_TRUE(found) << "--help's usage line \"" << usage << "\" is no SYNOPSIS line of the man page";
+        EXPECT_TRUE(found) << "--help's usage line \"" << usage
+                           << "\" is no SYNOPSIS line of the man page: make the two say the same";
     }
 
     std::set<std::string> named;
@@ -413,7 +414,7 @@ void expect_agree(const std::string& command, const Help& help, const std::vecto
             in_options = in_options || documented.count(name) != 0;
         }
         EXPECT_TRUE(in_synopsis) << command << " " << option.names.back() << ": not in the SYNOPSIS";
-        EXPECT_TRUE(in_options) << command << " " << option.names.back() << ": not in OPTIONS";
+        EXPECT_TRUE(in_options) << command << " " << option.names.back() << ": not in OPTIONS: add its .TP entry";
     }
     for (const std::string& name : named)
         EXPECT_EQ(takes_value.count(name), 1u) << "SYNOPSIS: " << command << " has no option " << name;
