@@ -1,7 +1,7 @@
 // The usage lines --help prints and the SYNOPSIS of the man pages say the
 // same: every usage line of `pixdump --help`, of `pixdump SUB --help` and of
-// `desquish --help` is one of the synopsis's lines (in short: the options it
-// leaves out in brackets, "[options]" standing for any), every option --help
+// `desquish --help` is one of the synopsis's lines, in short (bracketed
+// parts may be left out, and "[options]" stands for any), every option --help
 // lists is in that command's synopsis lines and in the page's OPTIONS, and no
 // synopsis line names an option the program does not have. The synopsis is
 // read from the page's source: one .SY ... .YS block a command line, of the
