@@ -224,11 +224,12 @@ struct HelpOption {
     bool takes_value = false;
 };
 
-// What `program [SUB] --help` says: the usage lines (the description's
-// indented command lines and CLI11's "Usage:" line), the options and the
+// What `program [SUB] --help` says: the usage lines of its description (its
+// indented command lines), CLI11's "Usage:" line, the options and the
 // subcommands.
 struct Help {
     std::vector<std::string> usage;
+    std::string cli_usage;  // a positional whose values CLI11 lists stands as them: "bash|zsh|fish"
     std::vector<HelpOption> options;
     std::vector<std::string> subcommands;
 };
@@ -237,6 +238,7 @@ Help read_help(const std::string& out, const std::string& program)
 {
     Help help;
     std::string part;
+    std::map<std::string, std::string> positional_values;
     for (const std::string& line : lines_of(testing_support::with_unix_newlines(out))) {
         if (line.empty())
             continue;
@@ -245,7 +247,19 @@ Help read_help(const std::string& out, const std::string& program)
             continue;
         }
         if (starts_with(line, "Usage: ")) {
-            help.usage.push_back(squeezed(line.substr(7)));
+            help.cli_usage = squeezed(line.substr(7));
+        } else if (part == "Positionals:" && starts_with(line, "  ") && line[2] != ' ') {
+            // "SHELL TEXT:{bash,zsh,fish} REQUIRED"
+            std::istringstream words(line.substr(2));
+            std::string name;
+            std::string type;
+            words >> name >> type;
+            const size_t open = type.find(":{");
+            if (open != std::string::npos && type.back() == '}') {
+                std::string values = type.substr(open + 2, type.size() - open - 3);
+                std::replace(values.begin(), values.end(), ',', '|');
+                positional_values[name] = values;
+            }
         } else if (part.empty() && starts_with(line, "  " + program + " ")) {
             // The command line, then two spaces or more and what it does.
             help.usage.push_back(squeezed(line.substr(2, line.find("  ", 2) - 2)));
@@ -266,6 +280,13 @@ Help read_help(const std::string& out, const std::string& program)
             help.subcommands.push_back(line.substr(2, line.find(' ', 2) - 2));
         }
     }
+    std::string cli_usage;
+    std::istringstream words(help.cli_usage);
+    for (std::string word; words >> word;) {
+        const auto values = positional_values.find(word);
+        cli_usage += (cli_usage.empty() ? "" : " ") + (values == positional_values.end() ? word : values->second);
+    }
+    help.cli_usage = cli_usage;
     return help;
 }
 
@@ -420,6 +441,24 @@ void expect_agree(const std::string& command, const Help& help, const std::vecto
         EXPECT_EQ(takes_value.count(name), 1u) << "SYNOPSIS: " << command << " has no option " << name;
 }
 
+// Each subcommand of `program`: its --help's usage line and the program's
+// lines for it against its synopsis lines, its options against them.
+void expect_subcommands_agree(const std::string& exe, const std::string& program, const Help& help_of_program,
+                              const std::vector<std::string>& synopsis, const std::set<std::string>& documented)
+{
+    for (const std::string& name : help_of_program.subcommands) {
+        SCOPED_TRACE(program + " " + name);
+        Help help = run_help(exe, {name, "--help"}, program);
+        help.usage = help_of_program.usage;
+        help.usage.push_back(help.cli_usage);
+        // -h,--help, which every subcommand has, is the program's.
+        help.options.erase(std::remove_if(help.options.begin(), help.options.end(),
+                                          [](const HelpOption& option) { return option.names.back() == "--help"; }),
+                           help.options.end());
+        expect_agree(program + " " + name, help, synopsis, documented);
+    }
+}
+
 TEST(ManPages, PixdumpSynopsisIsItsUsage)
 {
     const std::string page = read_text(std::string(MAN_DIR) + "/pixdump.1");
@@ -432,29 +471,20 @@ TEST(ManPages, PixdumpSynopsisIsItsUsage)
     Help own = program;
     own.usage.clear();
     expect_agree("pixdump -", own, synopsis, documented);
-    for (const std::string& name : program.subcommands) {
-        SCOPED_TRACE("pixdump " + name);
-        Help help = run_help(PIXDUMP_EXE, {name, "--help"}, "pixdump");
-        for (const std::string& usage : program.usage)
-            help.usage.push_back(usage);
-        // -h,--help, which every subcommand has, is the program's.
-        help.options.erase(std::remove_if(help.options.begin(), help.options.end(),
-                                          [](const HelpOption& option) { return option.names.back() == "--help"; }),
-                           help.options.end());
-        expect_agree("pixdump " + name, help, synopsis, documented);
-    }
+    expect_subcommands_agree(PIXDUMP_EXE, "pixdump", program, synopsis, documented);
 }
 
 TEST(ManPages, DesquishSynopsisIsItsUsage)
 {
     const std::string page = read_text(std::string(MAN_DIR) + "/desquish.1");
-    Help help = run_help(DESQUISH_EXE, {"--help"}, "desquish");
-    // "Usage: desquish [OPTIONS] [FILES...]" is CLI11's own: the lines above
-    // it are the usage.
-    help.usage.erase(std::remove(help.usage.begin(), help.usage.end(), "desquish [OPTIONS] [FILES...]"),
-                     help.usage.end());
+    const std::vector<std::string> synopsis = synopsis_lines(page);
+    const std::set<std::string> documented = documented_options(page);
+    // Its usage is the lines of its description: CLI11's "Usage: desquish
+    // [OPTIONS] [FILES...]" puts its three forms in one.
+    const Help help = run_help(DESQUISH_EXE, {"--help"}, "desquish");
     EXPECT_EQ(help.usage.size(), 3u);
-    expect_agree("desquish", help, synopsis_lines(page), documented_options(page));
+    expect_agree("desquish", help, synopsis, documented);
+    expect_subcommands_agree(DESQUISH_EXE, "desquish", help, synopsis, documented);
 }
 
 }  // namespace
