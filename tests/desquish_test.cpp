@@ -419,6 +419,40 @@ TEST(Desquish, InputsAreMeasuredBeforeTheyAreRead)
     }
 }
 
+// A file whose size reads as 0 and that never ends (a link to the reader's
+// own page map), and a device that never ends, are refused before a byte
+// past their size is held, whatever desquish was asked to do with them.
+TEST(Desquish, AFileThatReadsOnPastItsSizeIsRefused)
+{
+    if (testing_support::running_windows_tools() || access("/proc/self/pagemap", R_OK) != 0)
+        GTEST_SKIP() << "no /proc/self/pagemap";
+    const std::string unsteady =
+        "desquish: endless: cannot read: it holds more than the 0 bytes its size says (a file still being written, "
+        "or no stored file); read a copy once it is whole\n";
+    const std::string device = "desquish: zero: cannot read: not a regular file\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--pack", "NAME", "out"}, {"NAME", "out"}, {"--list", "NAME"}}) {
+        for (const char* name : {"endless", "zero"}) {
+            TempDir dir;
+            ASSERT_EQ(symlink("/proc/self/pagemap", dir.file("endless").c_str()), 0);
+            ASSERT_EQ(symlink("/dev/zero", dir.file("zero").c_str()), 0);
+            std::vector<std::string> named = args;
+            std::replace(named.begin(), named.end(), std::string("NAME"), std::string(name));
+            testing_support::RunOptions options;
+#if !defined(__SANITIZE_ADDRESS__)
+            options.memory_limit = 256ul << 20;
+#endif
+            const testing_support::ToolRun run = testing_support::run_tool(kExe, named, dir.path(), options);
+            const std::string what = named[0] + " " + name;
+            EXPECT_EQ(run.exit_code, 1) << what;
+            EXPECT_EQ(run.out, "") << what;
+            EXPECT_EQ(run.err, std::string(name) == "zero" ? device : unsteady) << what;
+            EXPECT_LT(run.peak_memory_kib, 64 * 1024) << what;
+            EXPECT_EQ(dir.files(), (std::set<std::string>{"endless", "zero"})) << what;
+        }
+    }
+}
+
 // Short of memory at any point, a run says so: "out of memory", never a
 // fault of the data, and leaves no file.
 TEST(Desquish, WithoutEnoughMemoryItSaysSo)

@@ -314,6 +314,69 @@ TEST(PixdumpOutputs, InputsAreMeasuredBeforeTheyAreRead)
     }
 }
 
+// A file whose size reads as 0 and that never ends (a link to the reader's
+// own page map) under the name of each input is refused at the byte after
+// the size it gave, at no cost in memory: every reader stops at its limit
+// whatever size the file reports.
+TEST(PixdumpOutputs, AFileThatReadsOnPastItsSizeIsRefused)
+{
+    if (testing_support::running_windows_tools() || access("/proc/self/pagemap", R_OK) != 0)
+        GTEST_SKIP() << "no /proc/self/pagemap";
+    const std::string unsteady =
+        ": cannot read: it holds more than the 0 bytes its size says (a file still being written, or no stored "
+        "file); read a copy once it is whole\n";
+    struct Run {
+        const char* what;
+        std::vector<std::string> args;
+        const char* endless;  // made a link to the page map
+        std::string err;
+        int exit_code;
+        std::string out;  // compared where it exits 0
+    };
+    const Run runs[] = {
+        {"a TAB", {"list", "a"}, "a.tab", "pixdump: a.tab" + unsteady, 1, ""},
+        {"a DAT", {"list", "a"}, "a.dat", "pixdump: a.dat" + unsteady, 1, ""},
+        {"a JTY file", {"list", "c"}, "c.jty", "pixdump: c.jty" + unsteady, 1, ""},
+        {"a palette", {"extract", "-q", "-o", "out", "a"}, "a.pal", "pixdump: a.pal" + unsteady, 1, ""},
+        {"an INF file", {"list", "--json", "a"}, "a.inf", "pixdump: a.inf" + unsteady, 1, ""},
+        {"a picture to pack", {"pack", "-q", "--kind", "8bpp", "-o", "new", "pics"}, "pics/pic0.png",
+         "pixdump: pics/pic0.png" + unsteady, 1, ""},
+        {"a manifest to pack", {"pack", "-q", "-o", "new", "m"}, "m/pixdump.json", "pixdump: m/pixdump.json" + unsteady, 1, ""},
+        {"a TAB in a game folder", {"list", "G"}, "G/evil.tab", "", 0,
+         "G: 1 pair, 1 other TAB file\n"
+         "pair  kind        entries  palette  why\n"
+         "a     8bpp              2  a.pal    same base name\n"
+         "evil  unreadable        -  -        evil.tab: cannot read: it holds more than the 0 bytes its size says "
+         "(a file still being written, or no stored file); read a copy once it is whole\n"},
+    };
+    for (const Run& r : runs) {
+        TempDir dir;
+        write_all(dir, files8(pair8(sprites(2, 1))));
+        const PairBytes jty = jty_pair(sprites(2, 3));
+        write_all(dir, {{"c.tab", jty.tab}, {"c.jty", jty.dat}, {"c.pal", kPalette}});
+        ASSERT_EQ(mkdir(dir.file("pics").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.file("m").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.file("G").c_str(), 0755), 0);
+        write_all(dir, files8(pair8(sprites(2, 1)), "G/a"));
+        dir.write("G/evil.dat", pair8(sprites(2, 1)).dat);
+        unlink(dir.file(r.endless).c_str());
+        ASSERT_EQ(symlink("/proc/self/pagemap", dir.file(r.endless).c_str()), 0) << r.what;
+        const std::set<std::string> before = dir.files();
+        testing_support::RunOptions options;
+#if !defined(__SANITIZE_ADDRESS__)
+        options.memory_limit = 256ul << 20;
+#endif
+        const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);
+        EXPECT_EQ(run.exit_code, r.exit_code) << r.what;
+        EXPECT_EQ(run.err, r.err) << r.what;
+        if (r.exit_code == 0) {
+            EXPECT_EQ(run.out, r.out) << r.what;
+        }
+        EXPECT_LT(run.peak_memory_kib, 64 * 1024) << r.what;
+        EXPECT_EQ(dir.files(), before) << r.what;
+    }
+}
+
 // A manifest of more entries than a TAB is packed with is refused as it is
 // read, at the first entry past the limit, before a pair is built.
 TEST(PixdumpOutputs, AManifestOfTooManyEntriesIsRefused)

@@ -32,7 +32,7 @@ void report(const std::string& file, const std::string& what, const std::string&
 struct Input {
     std::string name;  // as typed, for messages
     StdioFile file;
-    int64_t length = -1;  // -1: not a regular file; read as far as it goes
+    int64_t length = -1;  // from fstat: only a regular file is read
 };
 
 bool open_input(const std::string& name, Input* in)
@@ -48,22 +48,34 @@ bool open_input(const std::string& name, Input* in)
         return false;
     }
     in->length = stream_file_size(in->file.get());
+    if (in->length < 0) {
+        // A device has no length to refuse before it is read, and may never end.
+        modern::report_system(kProgram, name, "cannot read", ESPIPE);
+        return false;
+    }
     return true;
 }
 
-// Up to `count` more bytes of the input appended to *bytes, or false with
-// the message said.
+// Up to `count` more bytes of the input appended to *bytes (which holds
+// what was read before), or false with the message said. A regular file is
+// read no further than one byte past its measured length: one that reads on
+// (still being written, or a system file whose size reads as 0 and that
+// never ends) is refused there.
 bool read_input(Input& in, size_t count, Bytes* bytes)
 {
     int error = 0;
-    if (in.length >= 0 && uint64_t(in.length) < count)
-        count = size_t(in.length);
+    if (uint64_t(in.length) - bytes->size() < count)
+        count = size_t(in.length) - bytes->size() + 1;
     try {
         bytes->reserve(bytes->size() + count);
     } catch (const std::exception&) {
         // Read as it comes; the blocks say when memory runs out.
     }
     const int r = read_stream_bytes(in.file.get(), count, bytes, &error);
+    if (r == 0 && bytes->size() > uint64_t(in.length)) {
+        report(in.name, "cannot read", modern::unsteady_size(in.length));
+        return false;
+    }
     if (r == 0)
         return true;
     if (r == 2)
@@ -151,7 +163,7 @@ int pack_file(const std::string& in_name, const std::string& out, int method, bo
     Input in;
     if (!open_input(in_name, &in))
         return 1;
-    // Measured before a byte is read; a stream of unknown length is read to one byte past the limit.
+    // Measured before a byte is read.
     if (in.length > int64_t{RNC_MAX_UNPACKED}) {
         report(in_name, "cannot pack", "larger than 1 GiB");
         return 1;

@@ -35,6 +35,12 @@ std::string counted(uint64_t n, const char* one, const char* many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+std::string unsteady_size(int64_t length)
+{
+    return "it holds more than the " + counted(uint64_t(length < 0 ? 0 : length), "byte", "bytes") +
+           " its size says (a file still being written, or no stored file); read a copy once it is whole";
+}
+
 void report(const std::string& program, const std::string& file, const std::string& what, const std::string& reason)
 {
     std::string line = program + ": " + file + ": " + what;

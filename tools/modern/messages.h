@@ -28,6 +28,11 @@ void report(const std::string& program, const std::string& file, const std::stri
 // reason; for ENOMEM "out of memory".
 void report_system(const std::string& program, const std::string& file, const std::string& what, int error);
 
+// The reason said for a regular file that read on past the `length` bytes
+// its size gave (read_whole_file_within's 5): one still being written, or a
+// system file whose size reads as 0 and that never ends.
+std::string unsteady_size(int64_t length);
+
 // "<program>: <problem>; see '<program> --help'". `problem` is put on one
 // line: line breaks in it become spaces.
 void report_usage(const std::string& program, const std::string& problem);

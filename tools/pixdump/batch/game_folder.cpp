@@ -12,6 +12,7 @@
 #include "common/rnc.h"
 #include "common/rnc_codec.h"
 #include "common/stdio_file.h"
+#include "tools/modern/messages.h"
 #include "tools/pixdump/pair/pair_files.h"
 
 namespace batch {
@@ -49,6 +50,20 @@ std::string system_text(int error)
     return std::strerror(error != 0 ? error : EIO);
 }
 
+// The whole file, measured first and read no further than `limit` nor past
+// its measured size; "" or what stops it.
+std::string read_within(const std::string& path, uint64_t limit, std::vector<unsigned char>* bytes)
+{
+    int error = 0;
+    int64_t length = -1;
+    const int r = read_whole_file_within(path.c_str(), size_t(limit), bytes, &length, &error);
+    if (r == 4)
+        return "more than " + std::to_string(limit) + " bytes, larger than any pair's file";
+    if (r == 5)
+        return "cannot read: " + modern::unsteady_size(length);
+    return r == 0 ? std::string() : "cannot read: " + system_text(error);
+}
+
 // The first `size` bytes of the file (fewer when it is shorter).
 bool read_head(const std::string& path, size_t size, std::vector<unsigned char>* bytes, std::string* problem)
 {
@@ -76,9 +91,7 @@ FileLook look_at(const std::string& path, uint64_t size, bool whole, bool first_
         if (whole && size > kLargestTab) {
             look.too_large = true;
         } else if (whole) {
-            int error = 0;
-            if (read_whole_file(path.c_str(), &look.bytes, &error) != 0)
-                look.problem = "cannot read: " + system_text(error);
+            look.problem = read_within(path, kLargestTab, &look.bytes);
         }
         return look;
     }
@@ -88,11 +101,9 @@ FileLook look_at(const std::string& path, uint64_t size, bool whole, bool first_
     }
     // The header is read with the whole file, which it must fit.
     std::vector<unsigned char> packed;
-    int error = 0;
-    if (read_whole_file(path.c_str(), &packed, &error) != 0) {
-        look.problem = "cannot read: " + system_text(error);
+    look.problem = read_within(path, kLargestPacked, &packed);
+    if (!look.problem.empty())
         return look;
-    }
     RncHeader header;
     int result = rnc_read_header(packed.data(), packed.size(), &header);
     if (result != RNC_OK) {

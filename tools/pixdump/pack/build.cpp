@@ -42,6 +42,8 @@ int read_file(PackRun* run, const std::string& path, std::vector<unsigned char>*
         modern::report(kProgram, path, "cannot be packed",
                        (length >= 0 ? std::to_string(length) : "more than " + std::to_string(kMaxPictureFile)) +
                            " bytes, far more than a picture a TAB entry holds (at most 255 x 255)");
+    else if (r == 5)
+        modern::report(kProgram, path, "cannot read", modern::unsteady_size(length));
     else
         modern::report_system(kProgram, path, "cannot read", error);
     return PIXDUMP_EXIT_FAILED;

@@ -57,13 +57,22 @@ int read_4bpp_input(const std::string& path, ByteBuffer* bytes)
     return read == 0 ? 0 : 1;
 }
 
+// read_input within the 32-bit lengths of an 8bpp or JTY pair's files.
+bool read_8bpp_input(const std::string& path, ByteBuffer* bytes)
+{
+    const int read = read_input(path, bytes, kLargestPairFile);
+    if (read == 2)
+        modern::report_system(kProgram, path, "cannot read", EFBIG);
+    return read == 0;
+}
+
 // `pixels`: the pixel file already read (and unpacked), else null.
 int open_8bpp(OpenedPair* pair, ByteBuffer* pixels)
 {
     const PAIR_FORMAT& format = pair->kind == PAIR_KIND_JTY ? kJtyPair : kDatPair;
     {
         ByteBuffer tab;
-        if (read_input(pair->files.tab, &tab) != 0)
+        if (!read_8bpp_input(pair->files.tab, &tab))
             return 1;
         if (parse_pair_index(&pair->index, tab.data(), tab.size(), format) != LOAD_OK) {
             if (pair->index.count < 0)
@@ -78,7 +87,7 @@ int open_8bpp(OpenedPair* pair, ByteBuffer* pixels)
     ByteBuffer bytes;
     if (pixels != nullptr)
         bytes = std::move(*pixels);
-    else if (read_input(pair->files.pixel, &bytes) != 0)
+    else if (!read_8bpp_input(pair->files.pixel, &bytes))
         return 1;
     if (make_datfile(&pair->dat, std::move(bytes)) != LOAD_OK) {
         modern::report_system(kProgram, pair->files.pixel, "cannot read", EFBIG);
@@ -121,6 +130,10 @@ int read_input(const std::string& path, ByteBuffer* bytes, size_t limit)
     const int r = read_whole_file_within(path.c_str(), limit, bytes, &length, &error);
     if (r == 4)
         return 2;
+    if (r == 5) {
+        modern::report(kProgram, path, "cannot read", modern::unsteady_size(length));
+        return 1;
+    }
     if (r != 0) {
         modern::report_system(kProgram, path, "cannot read", error);
         return 1;
@@ -151,7 +164,7 @@ int open_pair(const PairFiles& files, OpenedPair* pair)
         return open_8bpp(pair, nullptr);
     ByteBuffer pixels;
     if (pair->kind == PAIR_KIND_4BPP ? read_4bpp_input(files.pixel, &pixels) != 0
-                                     : read_input(files.pixel, &pixels) != 0)
+                                     : !read_8bpp_input(files.pixel, &pixels))
         return 1;
     if (pair->kind == PAIR_KIND_UNKNOWN)
         pair->kind = first_word_zero(pixels.data(), pixels.size()) ? PAIR_KIND_4BPP : PAIR_KIND_8BPP;

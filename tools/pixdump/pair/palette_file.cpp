@@ -88,9 +88,7 @@ void scale_palette(const unsigned char* raw, bool full_range, pixfmt::Rgb256* sc
 
 int load_palette(const std::string& path, bool full_range, PaletteFile* palette)
 {
-    // 768 bytes are read; a file of more than this is no palette, and is
-    // refused before it is read.
-    constexpr size_t kMaxPaletteFile = size_t{1} << 20;
+    constexpr size_t kMaxPaletteFile = pixdump::kLargestPaletteFile;
     ByteBuffer bytes;
     const int r = read_input(path, &bytes, kMaxPaletteFile);
     if (r == 2) {
