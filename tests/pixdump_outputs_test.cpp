@@ -314,6 +314,70 @@ TEST(PixdumpOutputs, InputsAreMeasuredBeforeTheyAreRead)
     }
 }
 
+// An INF file of more groups than pictures numbered up to 65535 can begin
+// is measured and not read: listing and extracting go on without its
+// groups (said once), --group and animate refuse it; a 3 GiB one, or a
+// packed one whose header claims 1 GiB, costs a few MiB.
+TEST(PixdumpOutputs, AnInfOfMoreGroupsThanPicturesIsNotRead)
+{
+    if (testing_support::running_windows_tools())
+        GTEST_SKIP() << "sparse files and memory limits are made by POSIX means";
+    const std::string tail = " groups, more than the 65536 that pictures numbered up to 65535 can begin\n";
+    const std::string huge = "805306368" + tail;
+    const std::string claimed = "268435456" + tail;
+    TempDir plain;
+    write_all(plain, files8(pair8(sprites(2, 1))));
+    const ToolRun bare = testing_support::run_tool(kExe, {"list", "--json", "a"}, plain.path());
+    ASSERT_EQ(bare.exit_code, 0);
+    // "RNC", method 1, 1 GiB unpacked, 64 bytes packed, CRCs, leeway and chunks; then the 64 bytes.
+    Bytes packed = {'R', 'N', 'C', 1, 0x40, 0, 0, 0, 0, 0, 0, 64, 0, 0, 0, 0, 0, 1};
+    packed.resize(packed.size() + 64, 0x55);
+    struct Run {
+        const char* what;
+        std::vector<std::string> args;
+        bool sparse;  // a.inf 3 GiB, else `packed`
+        int exit_code;
+        std::string err;
+    };
+    const Run runs[] = {
+        {"list --json", {"list", "--json", "a"}, true, 0, "pixdump: a.inf: not recorded in pixdump.json: " + huge},
+        {"list --json, packed", {"list", "--json", "a"}, false, 0,
+         "pixdump: a.inf: not recorded in pixdump.json: " + claimed},
+        {"extract", {"extract", "-q", "-o", "out", "a"}, true, 0,
+         "pixdump: a.inf: not recorded in pixdump.json: " + huge},
+        {"extract --group", {"extract", "-q", "-o", "out", "--group", "1", "a"}, true, 1,
+         "pixdump: a.inf: not read: " + huge},
+        {"animate", {"animate", "-q", "-o", "anim", "a"}, false, 1, "pixdump: a.inf: not read: " + claimed},
+    };
+    for (const Run& r : runs) {
+        TempDir dir;
+        write_all(dir, files8(pair8(sprites(2, 1))));
+        if (r.sparse) {
+            const int fd = open(dir.file("a.inf").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
+            close(fd);
+        } else {
+            dir.write("a.inf", packed);
+        }
+        const std::set<std::string> before = dir.files();
+        testing_support::RunOptions options;
+#if !defined(__SANITIZE_ADDRESS__)
+        options.memory_limit = 256ul << 20;
+#endif
+        const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);
+        EXPECT_EQ(run.exit_code, r.exit_code) << r.what;
+        EXPECT_EQ(run.err, r.err) << r.what;
+        EXPECT_LT(run.peak_memory_kib, 64 * 1024) << r.what;
+        if (r.args[0] == "list")
+            EXPECT_EQ(run.out, bare.out) << r.what;
+        else if (r.exit_code == 0)
+            EXPECT_EQ(dir.files(), with(before, extraction(2))) << r.what;
+        else
+            EXPECT_EQ(dir.files(), before) << r.what;
+    }
+}
+
 // A file whose size reads as 0 and that never ends (a link to the reader's
 // own page map) under the name of each input is refused at the byte after
 // the size it gave, at no cost in memory: every reader stops at its limit
