@@ -467,6 +467,7 @@ TEST(Desquish, WithoutEnoughMemoryItSaysSo)
         big.insert(big.end(), kData.begin(), kData.end());
     const Bytes big_packed = packed(big, 2);
     int failed = 0;
+    int listing_failed = 0;
     for (unsigned long limit_mib = 8; limit_mib <= 160; limit_mib += 8) {
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"--pack", "big", "out"}, std::vector<std::string>{"big.rnc", "out"}}) {
@@ -486,6 +487,23 @@ TEST(Desquish, WithoutEnoughMemoryItSaysSo)
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << what << ": " << run.err;
             EXPECT_EQ(dir.files(), (std::set<std::string>{"big", "big.rnc"})) << what;
         }
+        // Listing says it in the file's line, and never calls the file damaged.
+        TempDir dir;
+        dir.write("big.rnc", big_packed);
+        testing_support::RunOptions options;
+        options.memory_limit = limit_mib << 20;
+        const testing_support::ToolRun run = testing_support::run_tool(kExe, {"--list", "big.rnc"}, dir.path(), options);
+        const std::string what = "--list under " + std::to_string(limit_mib) + " MiB";
+        EXPECT_EQ(run.signal, 0) << what;
+        if (run.exit_code == 0)
+            continue;
+        ++listing_failed;
+        EXPECT_EQ(run.exit_code, 1) << what;
+        const std::string said = run.out + run.err;
+        EXPECT_NE(said.find("out of memory"), std::string::npos) << what << ": " << said;
+        EXPECT_EQ(said.find("damaged"), std::string::npos) << what << ": " << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << what << ": " << said;
     }
     EXPECT_GT(failed, 0) << "no limit was low enough to fail";
+    EXPECT_GT(listing_failed, 0) << "no limit was low enough to fail a listing";
 }

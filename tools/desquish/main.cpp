@@ -133,11 +133,6 @@ bool refuse_unknown(const std::string& name, int header_result)
     return false;
 }
 
-const char* unpack_failure(int result)
-{
-    return result == RNC_NO_MEMORY ? "out of memory" : rnc_result_text(result);
-}
-
 int unpack_file(const std::string& in_name, const std::string& out, bool force)
 {
     Input in;
@@ -152,7 +147,7 @@ int unpack_file(const std::string& in_name, const std::string& out, bool force)
     Bytes unpacked;
     const int r = rnc_unpack(packed.data(), packed.size(), &unpacked);
     if (r != RNC_OK) {
-        report(in_name, "cannot unpack", unpack_failure(r));
+        report(in_name, "cannot unpack", rnc_result_text(r));
         return 1;
     }
     return write_output(in_name, out, force, unpacked) ? 0 : 1;
@@ -213,8 +208,10 @@ int list_file(const std::string& name)
         state = "packed CRC does not hold";
     else if (r == RNC_UNPACKED_CRC)
         state = "packed CRC holds, unpacked CRC does not";
+    else if (r == RNC_NO_MEMORY)
+        state = "not checked: out of memory";
     else
-        state = std::string("damaged: ") + unpack_failure(r);
+        state = std::string("damaged: ") + rnc_result_text(r);
     printf("%s: method %d, %lu bytes packed, %lu unpacked: %s\n", name.c_str(), header.method,
            static_cast<unsigned long>(header.packed_length), static_cast<unsigned long>(header.unpacked_length),
            state.c_str());

@@ -145,8 +145,7 @@ int read_input(const std::string& path, ByteBuffer* bytes, size_t limit)
     ByteBuffer unpacked;
     const int result = rnc_unpack(bytes->data(), bytes->size(), &unpacked);
     if (result != RNC_OK) {
-        modern::report(kProgram, path, "RNC-compressed, cannot unpack",
-                       result == RNC_NO_MEMORY ? "out of memory" : rnc_result_text(result));
+        modern::report(kProgram, path, "RNC-compressed, cannot unpack", rnc_result_text(result));
         return 1;
     }
     *bytes = std::move(unpacked);
