@@ -40,7 +40,17 @@ void report_unreadable(const PictureFile& file, const ColourRules& rules, pixfmt
                                     fault.detail == int(pixfmt::PngReadResult::Grey)
                               : fault.detail == int(pixfmt::BmpReadResult::Not8bit));
     std::string why = pixfmt::edited_picture_fault_text(result, file.kind, fault, rules.read);
-    if (too_large)
+    uint32_t width = 0, height = 0;
+    const unsigned char* refused = mask_fault ? file.mask : file.bytes;
+    const size_t refused_size = mask_fault ? file.mask_size : file.size;
+    const bool sized = too_large && (png ? pixfmt::read_png_size(refused, refused_size, &width, &height) ==
+                                               pixfmt::PngReadResult::Ok
+                                         : pixfmt::read_bmp_size(refused, refused_size, &width, &height) ==
+                                               pixfmt::BmpReadResult::Ok);
+    if (sized)
+        why = std::to_string(width) + " x " + std::to_string(height) +
+              " pixels; a TAB entry holds at most 255 x 255";
+    else if (too_large)
         why = "over " + std::to_string(rules.read.limits.max_width) +
               " pixels wide or high; a TAB entry holds at most 255 x 255";
     else if (colours)
