@@ -150,6 +150,12 @@ int read_input(const std::string& path, ByteBuffer* bytes, size_t limit)
     }
     *bytes = std::move(unpacked);
     modern::report(kProgram, path, "RNC-compressed, unpacked in memory");
+    // Unpacked once only: what a file packed twice holds is read as it is,
+    // and the user told why its entries do not read.
+    if (bytes->size() >= 4 && rnc_compressed_buf(bytes->data()) != 0)
+        modern::report(kProgram, path, "what it unpacks to starts with an RNC header too",
+                       "packed twice? it is read as unpacked once; desquish unpacks it again into a file to read "
+                       "instead");
     return 0;
 }
 
