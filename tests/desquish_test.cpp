@@ -245,6 +245,10 @@ TEST(Desquish, ListGoesOnPastFilesItCannotList)
     c.err = "desquish: plain: not RNC-compressed\n"
             "desquish: none: cannot read: No such file or directory\n";
     testing_support::expect_tool_case(kExe, c);
+    // A name is listed as messages show it: its line break and escape sequence never reach the terminal.
+    const ToolCase named{"a name with a line break and an escape sequence", {"--list", "m\n\x1b[2J1"},
+                         {{"m\n\x1b[2J1", kPacked1}}, list_line("m\\n\\x1b[2J1", 1, kPacked1, "CRCs hold"), 0};
+    testing_support::expect_tool_case(kExe, testing_support::posix_only(named));
     ToolCase good{"files whose CRCs hold", {"--list", "m1", "m2"}, {{"m1", kPacked1}, {"m2", kPacked2}},
                   list_line("m1", 1, kPacked1, "CRCs hold") + list_line("m2", 2, kPacked2, "CRCs hold"), 0};
     testing_support::expect_tool_case(kExe, good);

@@ -35,6 +35,12 @@ using testing_support::ToolRun;
 namespace {
 
 const std::string kExe = PIXDUMP_EXE;
+// A build with giflib has the animate subcommand too.
+#ifdef PIXDUMP_HAVE_GIF
+constexpr bool kHasAnimate = true;
+#else
+constexpr bool kHasAnimate = false;
+#endif
 const Bytes kOld = {'o', 'l', 'd'};
 
 std::vector<Picture> sprites(uint32_t count, uint32_t seed)
@@ -266,6 +272,47 @@ TEST(PixdumpOutputs, NamesWithLineBreaksAreSaidOnOneLine)
                                                 files8(pair8(sprites(1, 1))),
                                                 "pixdump: pal\\nette: cannot read: No such file or directory\n");
     testing_support::expect_tool_case(kExe, c);
+}
+
+// Names are shown as messages show them in every line a run prints, on
+// standard output and error alike: a line break or an escape sequence in a
+// name never reaches the terminal.
+TEST(PixdumpOutputs, NamesWithControlCharactersAreEscapedInEveryLine)
+{
+    const std::string n = "e\n\x1b[2Jx";  // a line break, and the sequence that clears a terminal
+    const std::string shown = "e\\n\\x1b[2Jx";
+    struct Run {
+        std::vector<std::string> args;
+        std::string line;  // the whole line it prints with the name, on standard output or error
+    };
+    const std::vector<Run> runs = {
+        {{"list", n}, "8bpp pair " + shown + ".tab, " + shown + ".dat: 40 entries\n"},
+        {{"extract", "-o", n, n}, "pixdump: 40 pictures written into " + shown + ", 0 skipped, 0 damaged\n"},
+        {{"sheet", "-o", n + ".png", n}, "pixdump: 40 pictures on 1 sheet, " + shown + ".png; 0 skipped, 0 damaged\n"},
+        {{"pack", "-o", n + "2", "ex"}, "pixdump: 40 pictures packed into " + shown + "2.tab, " + shown +
+                                           "2.dat and " + shown + "2.inf, 21499 bytes written, 0 entries share data\n"},
+        {{"list", "G"}, shown + "  8bpp       40  " + shown + ".pal  same base name\n"},
+        {{"extract", "-o", "out", "G"}, shown + "  8bpp        40        0        0"},
+    };
+    std::vector<Run> all = runs;
+    if (kHasAnimate)
+        all.push_back({{"animate", "-o", n, n}, "pixdump: 18 animations of 1 group written into " + shown +
+                                                    "; 1 group with fewer pictures left out\n"});
+    for (const Run& r : all) {
+        TempDir dir;
+        const std::map<std::string, Bytes> files = files8(pair8(sprites(40, 1)), n);
+        write_all(dir, files);
+        dir.write(n + ".inf", pixfmt::inf_file({40}));
+        ASSERT_EQ(mkdir(dir.file("G").c_str(), 0755), 0);
+        write_all(dir, files8(pair8(sprites(40, 1)), "G/" + n));
+        ASSERT_EQ(testing_support::run_tool(kExe, {"extract", "-q", "-o", "ex", n}, dir.path()).exit_code, 0);
+        const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path());
+        const std::string what = r.args[0] + " " + r.args.back();
+        EXPECT_EQ(run.exit_code, 0) << what << ": " << run.err;
+        const std::string said = run.out + run.err;
+        EXPECT_EQ(said.find('\x1b'), std::string::npos) << what << ": " << said;
+        EXPECT_NE(said.find(r.line), std::string::npos) << what << ": " << said;
+    }
 }
 
 // A picture file or a palette is measured before it is read: a 3 GiB file

@@ -212,7 +212,7 @@ int list_file(const std::string& name)
         state = "not checked: out of memory";
     else
         state = std::string("damaged: ") + rnc_result_text(r);
-    printf("%s: method %d, %lu bytes packed, %lu unpacked: %s\n", name.c_str(), header.method,
+    printf("%s: method %d, %lu bytes packed, %lu unpacked: %s\n", modern::escaped(name).c_str(), header.method,
            static_cast<unsigned long>(header.packed_length), static_cast<unsigned long>(header.unpacked_length),
            state.c_str());
     return r == RNC_OK ? 0 : 1;

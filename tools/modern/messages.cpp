@@ -50,6 +50,12 @@ void report(const std::string& program, const std::string& file, const std::stri
     fputs(line.c_str(), stderr);
 }
 
+void say(const std::string& program, const std::string& text)
+{
+    const std::string line = escaped(program + ": " + text) + '\n';
+    fputs(line.c_str(), stderr);
+}
+
 void report_system(const std::string& program, const std::string& file, const std::string& what, int error)
 {
     // The system's text for ENOMEM ("Cannot allocate memory") reads as a

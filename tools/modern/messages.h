@@ -33,6 +33,10 @@ void report_system(const std::string& program, const std::string& file, const st
 // system file whose size reads as 0 and that never ends.
 std::string unsteady_size(int64_t length);
 
+// "<program>: <text>" on standard error, the closing line that says what a
+// run did: one line, its control characters escaped as a message's are.
+void say(const std::string& program, const std::string& text);
+
 // "<program>: <problem>; see '<program> --help'". `problem` is put on one
 // line: line breaks in it become spaces.
 void report_usage(const std::string& program, const std::string& problem);

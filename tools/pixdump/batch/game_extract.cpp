@@ -270,6 +270,10 @@ void print_table(const GameRun& run)
         Row row{{batch::pair_key(pair), pair.state == PairState::Pair ? pair_kind_name(pair.kind) : "-",
                  ran ? std::to_string(job->tally.written) : "-", ran ? std::to_string(job->tally.skipped) : "-",
                  ran ? std::to_string(job->tally.damaged) : "-", ran ? seconds : "-", result}};
+        // Names are shown as messages show them: a line break or an escape
+        // sequence in one never reaches the terminal.
+        for (std::string& cell : row.cells)
+            cell = modern::escaped(cell);
         rows.push_back(std::move(row));
         written += ran ? job->tally.written : 0;
         failed += job->outcome == Outcome::Failed || job->outcome == Outcome::NoPalette ? 1 : 0;
@@ -296,7 +300,7 @@ void print_table(const GameRun& run)
         text += std::to_string(unread.size()) +
                 (one ? " folder could not be read, its" : " folders could not be read, their") + " pairs left out:";
         for (const std::string& folder : unread)
-            text += " " + folder;
+            text += " " + modern::escaped(folder);
         text += "\n";
     }
     fputs(text.c_str(), stdout);

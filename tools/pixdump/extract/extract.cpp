@@ -562,10 +562,9 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     }
     output_batch_keep(&run.made);
     if (!options.quiet) {
-        const std::string line = std::string(kProgram) + ": " + modern::counted(run.written, "picture", "pictures") +
-                                 " written into " + where(options.dir) + ", " + std::to_string(run.skipped) + " skipped, " +
-                                 std::to_string(run.damage.count) + " damaged\n";
-        fputs(line.c_str(), stderr);
+        modern::say(kProgram, modern::counted(run.written, "picture", "pictures") + " written into " +
+                                  where(options.dir) + ", " + std::to_string(run.skipped) + " skipped, " +
+                                  std::to_string(run.damage.count) + " damaged");
     }
     return PIXDUMP_EXIT_OK;
 }

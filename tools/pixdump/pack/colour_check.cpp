@@ -150,7 +150,7 @@ void report_remapped(const ColourTally& tally)
 {
     if (tally.moved_pictures == 0)
         return;
-    std::string line = std::string(kProgram) + ": --remap nearest: ";
+    std::string line = "--remap nearest: ";
     if (tally.moved != 0)
         line += counted(tally.moved, "pixel", "pixels") + " moved to the nearest palette colour";
     if (tally.moved != 0 && tally.alpha_decided != 0)
@@ -158,8 +158,8 @@ void report_remapped(const ColourTally& tally)
     if (tally.alpha_decided != 0)
         line += counted(tally.alpha_decided, "partly transparent pixel", "partly transparent pixels") +
                 " drawn or left transparent";
-    line += ", in " + counted(tally.moved_pictures, "picture", "pictures") + "\n";
-    fputs(line.c_str(), stderr);
+    line += ", in " + counted(tally.moved_pictures, "picture", "pictures");
+    modern::say(kProgram, line);
 }
 
 }  // namespace pixdump::pack

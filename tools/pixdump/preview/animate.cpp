@@ -495,14 +495,13 @@ int pixdump::run_animate(const AnimateOptions& options)
         return PIXDUMP_EXIT_FAILED;
     }
     if (!options.quiet) {
-        std::string line = std::string(kProgram) + ": " + std::to_string(run.written) + " animations of " +
+        std::string line = std::to_string(run.written) + " animations of " +
                            std::to_string(groups_written) + (groups_written == 1 ? " group" : " groups") +
                            " written into " + where(options.dir);
         if (run.left_out > 0)
             line += "; " + std::to_string(run.left_out) +
                     (run.left_out == 1 ? " group" : " groups") + " with fewer pictures left out";
-        line += "\n";
-        fputs(line.c_str(), stderr);
+        modern::say(kProgram, line);
     }
     return PIXDUMP_EXIT_OK;
 }
