@@ -243,6 +243,8 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
     }
     pair->pixels = game_path(game, pair->folder, chosen->name);
     pair->packed = tab.packed || chosen->look.packed;
+    pair->held = tab.length + chosen->look.length + (tab.packed ? tab_size->second : 0) +
+                 (chosen->look.packed ? names.sizes.at(chosen->name) : 0);
     if (chosen->fit.entries == 0) {
         pair->reason = "its TAB holds no whole entry";
         return;
