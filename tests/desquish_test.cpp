@@ -434,6 +434,10 @@ TEST(Desquish, AFileThatReadsOnPastItsSizeIsRefused)
         "desquish: endless: cannot read: it holds more than the 0 bytes its size says (a file still being written, "
         "or no stored file); read a copy once it is whole\n";
     const std::string device = "desquish: zero: cannot read: not a regular file\n";
+    // What a run that holds next to nothing takes in this build (under the sanitizers too).
+    TempDir small_dir;
+    small_dir.write("m1", kPacked1);
+    const long small = testing_support::run_tool(kExe, {"--list", "m1"}, small_dir.path()).peak_memory_kib;
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--pack", "NAME", "out"}, {"NAME", "out"}, {"--list", "NAME"}}) {
         for (const char* name : {"endless", "zero"}) {
@@ -451,7 +455,7 @@ TEST(Desquish, AFileThatReadsOnPastItsSizeIsRefused)
             EXPECT_EQ(run.exit_code, 1) << what;
             EXPECT_EQ(run.out, "") << what;
             EXPECT_EQ(run.err, std::string(name) == "zero" ? device : unsteady) << what;
-            EXPECT_LT(run.peak_memory_kib, 64 * 1024) << what;
+            EXPECT_LT(run.peak_memory_kib, small + 48 * 1024) << what;
             EXPECT_EQ(dir.files(), (std::set<std::string>{"endless", "zero"})) << what;
         }
     }

@@ -82,6 +82,16 @@ std::set<std::string> names_of(const std::map<std::string, Bytes>& files)
     return names;
 }
 
+// The peak of a run that holds next to nothing (a list of a small pair), in
+// this build: a bound on what a refused input may cost is this and a margin,
+// so that it holds under the sanitizers too.
+long small_run_peak_kib()
+{
+    TempDir dir;
+    write_all(dir, files8(pair8(sprites(2, 1))));
+    return testing_support::run_tool(kExe, {"list", "a"}, dir.path()).peak_memory_kib;
+}
+
 Bytes png_of(const Picture& p)
 {
     std::vector<unsigned char> png;
@@ -369,6 +379,7 @@ TEST(PixdumpOutputs, AnInfOfMoreGroupsThanPicturesIsNotRead)
 {
     if (testing_support::running_windows_tools())
         GTEST_SKIP() << "sparse files and memory limits are made by POSIX means";
+    const long small = small_run_peak_kib();
     const std::string tail = " groups, more than the 65536 that pictures numbered up to 65535 can begin\n";
     const std::string huge = "805306368" + tail;
     const std::string claimed = "268435456" + tail;
@@ -415,7 +426,7 @@ TEST(PixdumpOutputs, AnInfOfMoreGroupsThanPicturesIsNotRead)
         const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);
         EXPECT_EQ(run.exit_code, r.exit_code) << r.what;
         EXPECT_EQ(run.err, r.err) << r.what;
-        EXPECT_LT(run.peak_memory_kib, 64 * 1024) << r.what;
+        EXPECT_LT(run.peak_memory_kib, small + 48 * 1024) << r.what;
         if (r.args[0] == "list")
             EXPECT_EQ(run.out, bare.out) << r.what;
         else if (r.exit_code == 0)
@@ -433,6 +444,7 @@ TEST(PixdumpOutputs, AFileThatReadsOnPastItsSizeIsRefused)
 {
     if (testing_support::running_windows_tools() || access("/proc/self/pagemap", R_OK) != 0)
         GTEST_SKIP() << "no /proc/self/pagemap";
+    const long small = small_run_peak_kib();
     const std::string unsteady =
         ": cannot read: it holds more than the 0 bytes its size says (a file still being written, or no stored "
         "file); read a copy once it is whole\n";
@@ -483,7 +495,7 @@ TEST(PixdumpOutputs, AFileThatReadsOnPastItsSizeIsRefused)
         if (r.exit_code == 0) {
             EXPECT_EQ(run.out, r.out) << r.what;
         }
-        EXPECT_LT(run.peak_memory_kib, 64 * 1024) << r.what;
+        EXPECT_LT(run.peak_memory_kib, small + 48 * 1024) << r.what;
         EXPECT_EQ(dir.files(), before) << r.what;
     }
 }
