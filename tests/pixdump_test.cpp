@@ -827,6 +827,13 @@ TEST(Pixdump, ReadsRncCompressedFiles)
             const std::string what = std::string(file) + " " + args[0];
             EXPECT_EQ(run.err.substr(0, notes.size()), notes) << what << ": " << run.err;
         }
+        // Listed in a game folder, where the finder reads no more than the file's first bytes.
+        dir.write("G/a.tab", dir.read("a.tab"));
+        dir.write("G/a.dat", dir.read("a.dat"));
+        dir.write("G/a.pal", kPalette);
+        const ToolRun game = testing_support::run_tool(kExe, {"list", "G"}, dir.path());
+        EXPECT_EQ(game.exit_code, 0) << file;
+        EXPECT_EQ(game.err, "pixdump: G/" + std::string(file) + ": " + twice) << file;
     }
     // A packed file that does not unpack is an input that cannot be read.
     Bytes damaged = rnc_packed(eight.dat, 1);

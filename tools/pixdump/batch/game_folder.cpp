@@ -40,6 +40,7 @@ std::string lower(std::string text)
 struct FileLook {
     uint64_t length = 0;              // unpacked
     bool packed = false;
+    bool packed_twice = false;         // packed, and what it unpacks to starts with an RNC header again
     std::vector<unsigned char> bytes;  // the whole file when read, else its first bytes
     std::string problem;               // empty: looked at
     bool too_large = false;            // a TAB larger than any pair's: not read
@@ -118,12 +119,14 @@ FileLook look_at(const std::string& path, uint64_t size, bool whole, bool first_
         return look;
     }
     look.bytes.clear();
-    // The first word alone decides a DAT file's kind: the rest is unpacked,
-    // and its faults found, by the worker that extracts the pair.
+    // The first word alone decides a DAT file's kind (and the first four
+    // whether it was packed twice): the rest is unpacked, and its faults
+    // found, by the worker that extracts the pair.
     result = whole ? rnc_unpack(packed.data(), packed.size(), &look.bytes)
-                   : rnc_unpack_head(packed.data(), packed.size(), 2, &look.bytes);
+                   : rnc_unpack_head(packed.data(), packed.size(), 4, &look.bytes);
     if (result != RNC_OK)
         look.problem = std::string("RNC-compressed, cannot unpack: ") + rnc_result_text(result);
+    look.packed_twice = result == RNC_OK && look.bytes.size() >= 4 && rnc_compressed_buf(look.bytes.data()) != 0;
     return look;
 }
 
@@ -243,6 +246,10 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
     }
     pair->pixels = game_path(game, pair->folder, chosen->name);
     pair->packed = tab.packed || chosen->look.packed;
+    if (tab.packed_twice)
+        pair->packed_twice.push_back(pair->tab);
+    if (chosen->look.packed_twice)
+        pair->packed_twice.push_back(pair->pixels);
     pair->held = tab.length + chosen->look.length + (tab.packed ? tab_size->second : 0) +
                  (chosen->look.packed ? names.sizes.at(chosen->name) : 0);
     if (chosen->fit.entries == 0) {

@@ -41,6 +41,7 @@ struct FoundPair {
     int kind = -1;         // a PairKind (pair_files.h) for a pair
     uint32_t entries = 0;  // whole entries of the TAB, for a pair
     bool packed = false;   // the TAB or the pixel file is RNC-packed
+    std::vector<std::string> packed_twice;  // its files that unpack to what starts with an RNC header again
     uint64_t held = 0;     // for a pair, the bytes its files take in memory while it is read: both whole,
                            // a packed one's packed bytes and the length its header gives it unpacked
     std::string reason;    // why it is no pair or unreadable

@@ -11,6 +11,7 @@
 #include "tools/pixdump/batch/game_setup.h"
 #include "tools/pixdump/batch/game_command.h"
 #include "tools/pixdump/pair/pair_files.h"
+#include "tools/pixdump/pair/pair_input.h"
 #include "tools/pixdump/program.h"
 
 namespace {
@@ -119,6 +120,9 @@ int pixdump::run_game_list(const pixdump::ListOptions& options)
     batch::GameSetup setup;
     if (const int failed = batch::set_up_game(options.pair, options.palette, options.palette_map, &setup))
         return failed;
+    for (const FoundPair& pair : setup.game.pairs)
+        for (const std::string& file : pair.packed_twice)
+            report_packed_twice(file);
     if (options.json)
         print_json(setup);
     else

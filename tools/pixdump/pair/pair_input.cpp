@@ -123,6 +123,12 @@ int open_4bpp(OpenedPair* pair, ByteBuffer* pixels)
 
 }  // namespace
 
+void report_packed_twice(const std::string& path)
+{
+    modern::report(kProgram, path, "what it unpacks to starts with an RNC header too",
+                   "packed twice? it is read as unpacked once; desquish unpacks it again into a file to read instead");
+}
+
 int read_input(const std::string& path, ByteBuffer* bytes, size_t limit)
 {
     int error = 0;
@@ -153,9 +159,7 @@ int read_input(const std::string& path, ByteBuffer* bytes, size_t limit)
     // Unpacked once only: what a file packed twice holds is read as it is,
     // and the user told why its entries do not read.
     if (bytes->size() >= 4 && rnc_compressed_buf(bytes->data()) != 0)
-        modern::report(kProgram, path, "what it unpacks to starts with an RNC header too",
-                       "packed twice? it is read as unpacked once; desquish unpacks it again into a file to read "
-                       "instead");
+        report_packed_twice(path);
     return 0;
 }
 

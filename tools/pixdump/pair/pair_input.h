@@ -40,6 +40,10 @@ constexpr size_t kLargestPairFile = UINT32_MAX;
 //   2 longer than `limit` (not reported: the caller says what it is not)
 int read_input(const std::string& path, ByteBuffer* bytes, size_t limit);
 
+// The note for a packed file whose unpacked bytes start with an RNC header
+// again (read_input gives it, and the game-folder list).
+void report_packed_twice(const std::string& path);
+
 // Opens the pair, its kind found from the DAT's first word where `files`
 // leaves it open.
 //   0 opened; 1 a file cannot be read or is no TAB or pixel file (reported)
