@@ -289,6 +289,8 @@ TEST(PixdumpOutputs, NamesWithLineBreaksAreSaidOnOneLine)
 // name never reaches the terminal.
 TEST(PixdumpOutputs, NamesWithControlCharactersAreEscapedInEveryLine)
 {
+    if (testing_support::running_windows_tools())
+        GTEST_SKIP() << "Windows names hold no control characters";
     const std::string n = "e\n\x1b[2Jx";  // a line break, and the sequence that clears a terminal
     const std::string shown = "e\\n\\x1b[2Jx";
     struct Run {
