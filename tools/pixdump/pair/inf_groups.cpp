@@ -6,7 +6,7 @@
 #include "common/byte_buffer.h"
 #include "common/files.h"
 #include "common/rnc.h"
-#include "common/rnc_codec.h"
+#include "rnc/codec.h"
 #include "common/stdio_file.h"
 #include "common/name_lookup.h"
 #include "common/load_stage.h"
