@@ -29,11 +29,20 @@ struct OpenedPair {
 
 }  // namespace pixdump
 
+// The most bytes a pair's file may hold: its lengths and offsets are 32-bit.
+constexpr size_t kLargestPairFile = UINT32_MAX;
+
 // The whole file `path` into *bytes (an RNC-packed one unpacked), when it
-// is no longer than `limit` bytes: measured before a byte is read.
+// is no longer than `limit` bytes: measured before a byte is read, and
+// never read past the limit nor past its measured size, whatever size the
+// file reports.
 //   0 read; 1 it cannot be read (reported with the system's reason);
 //   2 longer than `limit` (not reported: the caller says what it is not)
-int read_input(const std::string& path, ByteBuffer* bytes, size_t limit = SIZE_MAX);
+int read_input(const std::string& path, ByteBuffer* bytes, size_t limit);
+
+// The note for a packed file whose unpacked bytes start with an RNC header
+// again (read_input gives it, and the game-folder list).
+void report_packed_twice(const std::string& path);
 
 // Opens the pair, its kind found from the DAT's first word where `files`
 // leaves it open.
