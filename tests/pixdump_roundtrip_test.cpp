@@ -192,6 +192,58 @@ TEST(PixdumpRoundTrip, EditorsFilesPackBackToTheOriginalPair)
     }
 }
 
+// A 4bpp pair whose pictures draw index 0 and 15 beside transparent
+// pixels, one of them no transparent pixel at all.
+testing_support::pairs::PairBytes draws_0_and_15_4bpp()
+{
+    pixfmt::PixelFile dat(0);
+    std::vector<pixfmt::IndexEntry> index;
+    Picture a = pixfmt::picture_from_rows({"0.f0....", "..00ff.0"});
+    Picture b(8, 1);
+    for (uint32_t x = 0; x < 8; ++x)
+        b.set(x, 0, static_cast<unsigned char>(x % 2 ? 15 : 0));
+    for (const Picture* p : {&a, &b}) {
+        index.push_back({dat.size(), p->width, p->height});
+        dat.append(pixfmt::encode_4bpp(*p));
+    }
+    return {pixfmt::tab_file(index), dat.bytes()};
+}
+
+// An untouched folder packs to the pair's own bytes whatever format extract
+// wrote: a BMP file shows a transparent pixel as a drawn one of index 0
+// (8bpp) or 255 (4bpp), so where a picture draws that index extract writes
+// its mask beside it, and pack reads it.
+TEST(PixdumpRoundTrip, EveryOutputFormatComesBack)
+{
+    const Picture all = testing_support::pairs::all_indices();
+    const struct {
+        const char* kind;
+        testing_support::pairs::PairBytes pair;
+        std::vector<std::string> masks;  // of the BMP files
+    } pairs[] = {
+        {"8bpp", testing_support::pairs::pair8({testing_support::pairs::kDrawsZero, testing_support::pairs::kSprite,
+                                                all, testing_support::pairs::kSolid}),
+         {"pic0000.mask.png", "pic0002.mask.png"}},
+        {"4bpp", draws_0_and_15_4bpp(), {}},
+    };
+    for (const auto& p : pairs) {
+        for (const char* format : {"png", "bmp"}) {
+            SCOPED_TRACE(std::string(p.kind) + ", " + format);
+            TempDir dir;
+            dir.write("a.tab", p.pair.tab);
+            dir.write("a.dat", p.pair.dat);
+            dir.write("a.pal", testing_support::pairs::kPalette);
+            run_ok(dir, {"extract", "-q", "--format", format, "-o", "ex", "a"});
+            if (std::string(format) == "bmp") {
+                EXPECT_EQ(names_in(dir, "ex", ".mask.png"), p.masks);
+            }
+            run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
+            EXPECT_TRUE(dir.read("new/a.tab") == p.pair.tab);
+            EXPECT_TRUE(dir.read("new/a.dat") == p.pair.dat);
+        }
+    }
+}
+
 // The classic BMP files of the pair `base`, by name.
 std::map<std::string, Bytes> classic_pictures(const TempDir& dir, const std::string& base)
 {

@@ -323,7 +323,8 @@ struct ExtractSink : ENTRY_SINK {
     {
         return !run->failed && selection_has(run->selection, number);
     }
-    bool wants_mask() override { return run->png; }
+    // BMP files too: a picture that draws its background index needs one.
+    bool wants_mask() override { return true; }
     void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
     {
         if (run->failed)
