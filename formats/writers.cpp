@@ -163,6 +163,12 @@ EncodeResult PixelFile::append_checked(const unsigned char* data, size_t size, u
     return EncodeResult::Ok;
 }
 
+void PixelFile::set_word(uint16_t word)
+{
+    bytes_[0] = static_cast<unsigned char>(word);
+    bytes_[1] = static_cast<unsigned char>(word >> 8);
+}
+
 void PixelFile::append_raw(const Bytes& bytes)
 {
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
@@ -190,7 +196,7 @@ Bytes jty_tab_file(const std::vector<IndexEntry>& entries)
     out.reserve(16 * entries.size());
     for (const IndexEntry& entry : entries) {
         put_tab_entry(out, entry);
-        out.resize(out.size() + 10, 0);
+        out.insert(out.end(), entry.rest.begin(), entry.rest.end());
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #ifndef FORMATS_WRITERS_H
 #define FORMATS_WRITERS_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -68,6 +69,8 @@ public:
     // NoMemory.
     EncodeResult append_checked(const unsigned char* data, size_t size, uint64_t limit, uint32_t* offset);
     void append_raw(const Bytes& bytes);
+    // The word at the file's start, in place of the one it was made with.
+    void set_word(uint16_t word);
     const Bytes& bytes() const { return bytes_; }
     uint32_t size() const { return uint32_t(bytes_.size()); }
 
@@ -79,6 +82,7 @@ struct IndexEntry {
     uint32_t offset = 0;
     uint32_t width = 0;   // stored as one byte
     uint32_t height = 0;  // stored as one byte
+    std::array<unsigned char, 10> rest{};  // a JTY entry's bytes 6 to 15, which readers ignore
 };
 
 // A TAB index of 6-byte entries after a leading entry that readers ignore.
@@ -86,7 +90,7 @@ Bytes tab_file(const std::vector<IndexEntry>& entries, const Bytes& leading_entr
 void put_tab_entry(Bytes& out, const IndexEntry& entry);
 
 // A JTY TAB index: 16-byte entries, no leading entry; bytes 6 to 15 of each
-// entry, which readers ignore, are 0.
+// entry, which readers ignore, are its `rest`.
 Bytes jty_tab_file(const std::vector<IndexEntry>& entries);
 
 // An INF group table: the first picture of groups 1, 2, ... as 32-bit values.

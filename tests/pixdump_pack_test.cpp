@@ -485,6 +485,12 @@ TEST(PixdumpPack, RefusesAManifestThatDoesNotHoldWhatItPromises)
          "inf_tail: more than the 3 bytes past an INF file's last value"},
         {"a tail byte over 255", changed("\"format\": 1", "\"format\": 1, \"groups\": [2], \"inf_tail\": [256]"),
          "inf_tail[0]: 256 is over 255"},
+        {"a JTY entry's bytes 6 to 15 not in hex", changed("\"width\": 3", "\"width\": 3, \"tab_rest\": \"4x\""),
+         "entries[0].tab_rest: \"4x\" is not 10 bytes in hex digits"},
+        {"a leading entry of 3 bytes", changed("\"format\": 1", "\"format\": 1, \"tab_leading\": \"010203\""),
+         "tab_leading: \"010203\" is not 6 bytes in hex digits"},
+        {"a pixel file's word over 16 bits", changed("\"format\": 1", "\"format\": 1, \"pixels_word\": 65536"),
+         "pixels_word: 65536 is over 65535"},
     };
     for (const Case& c : cases) {
         const ToolCase run = testing_support::failing_case(

@@ -659,6 +659,76 @@ TEST(PixdumpRoundTrip, KeptEntriesKeepTheOriginalBytes)
     }
 }
 
+// What a pair holds beside its pictures, which no reader uses, comes back:
+// a JTY entry's bytes 6 to 15 (from the manifest, or with --base from that
+// pair), the leading TAB entry of an 8bpp or 4bpp pair, the bytes of an
+// incomplete entry at the TAB's end, a DAT word that is not the count + 1.
+TEST(PixdumpRoundTrip, BytesBesideThePicturesComeBack)
+{
+    using testing_support::pairs::kDrawsZero;
+    using testing_support::pairs::kSprite;
+    const testing_support::pairs::PairBytes jty = testing_support::pairs::jty_pair({kSprite, kDrawsZero});
+    testing_support::pairs::PairBytes eight = testing_support::pairs::pair8({kSprite, kDrawsZero});
+    {
+        std::vector<pixfmt::IndexEntry> index;
+        for (size_t k = 0; k < 2; ++k) {
+            const unsigned char* e = &eight.tab[6 + 6 * k];
+            index.push_back({uint32_t(e[0] | e[1] << 8 | e[2] << 16 | e[3] << 24), e[4], e[5]});
+        }
+        eight.tab = pixfmt::tab_file(index, {1, 2, 3, 4, 5, 6});
+        eight.tab.insert(eight.tab.end(), {0x77, 0x88});
+        eight.dat[0] = 0x2a;
+    }
+    testing_support::pairs::PairBytes four = draws_0_and_15_4bpp();
+    for (size_t b = 0; b < 6; ++b)
+        four.tab[b] = static_cast<unsigned char>(0xf0 + b);
+    const struct {
+        const char* what;
+        testing_support::pairs::PairBytes pair;
+        const char* pixels;
+        std::vector<std::string> extract;
+        std::vector<std::string> pack;
+    } cases[] = {
+        {"JTY", jty, "a.jty", {}, {}},
+        {"JTY, entry 0 kept with --base", jty, "a.jty", {"--pictures", "1"}, {"--base", "a"}},
+        {"8bpp", eight, "a.dat", {}, {}},
+        {"8bpp, entry 1 kept with --base", eight, "a.dat", {"--pictures", "0"}, {"--base", "a"}},
+        {"4bpp", four, "a.dat", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("a.tab", c.pair.tab);
+        dir.write(c.pixels, c.pair.dat);
+        dir.write("a.pal", testing_support::pairs::kPalette);
+        std::vector<std::string> extract = {"extract", "-q", "-o", "ex"};
+        extract.insert(extract.end(), c.extract.begin(), c.extract.end());
+        extract.push_back("a");
+        run_ok(dir, extract);
+        std::vector<std::string> pack = {"pack", "-q", "-o", "new/a"};
+        pack.insert(pack.end(), c.pack.begin(), c.pack.end());
+        pack.push_back("ex");
+        run_ok(dir, pack);
+        EXPECT_TRUE(dir.read("new/a.tab") == c.pair.tab);
+        EXPECT_TRUE(dir.read(std::string("new/") + c.pixels) == c.pair.dat);
+    }
+    // With --base the bytes are that pair's, whatever the manifest says.
+    TempDir dir;
+    dir.write("a.tab", jty.tab);
+    dir.write("a.jty", jty.dat);
+    dir.write("a.pal", testing_support::pairs::kPalette);
+    run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
+    const testing_support::pairs::PairBytes other = testing_support::pairs::jty_pair({kSprite, kDrawsZero});
+    Bytes base_tab = jty.tab;
+    for (size_t k = 0; k < 2; ++k)
+        for (size_t b = 6; b < 16; ++b)
+            base_tab[16 * k + b] = static_cast<unsigned char>(0x90 + b);
+    dir.write("b.tab", base_tab);
+    dir.write("b.jty", other.dat);
+    run_ok(dir, {"pack", "-q", "--base", "b", "-o", "new/a", "ex"});
+    EXPECT_TRUE(dir.read("new/a.tab") == base_tab);
+}
+
 // The INF file's groups go into the manifest (and list --json), come back
 // out as OUTBASE.inf, and actordump finds the same picture in the new pair.
 TEST(PixdumpRoundTrip, InfGroupsThroughExtractPackAndActordump)

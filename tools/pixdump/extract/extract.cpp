@@ -40,6 +40,7 @@
 #include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/pair/pair_entries.h"
+#include "tools/pixdump/pair/pair_extras.h"
 #include "tools/pixdump/program.h"
 #include "tools/pixdump/preview/gallery.h"
 #include "tools/pixdump/preview/gallery_walks.h"
@@ -218,6 +219,8 @@ void finish_entry(ExtractRun* run, const PAIR_ENTRY& entry, const std::string& f
     line.mask = mask;
     line.transparent = transparent;
     line.shares = shared_with(run->offsets, entry);
+    if (const unsigned char* rest = pixdump::jty_rest(*run->pair, entry.number))
+        line.tab_rest.assign(rest, rest + pixdump::kJtyRestSize);
     run->manifest_text += manifest_entry(line, !run->any_entries);
     run->any_entries = true;
     flush_manifest(run, false);
@@ -483,6 +486,10 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     head.full_range = options.full_range;
     head.pictures = run.png ? "png" : "bmp";
     head.working_folder = working_folder(options.dir);
+    const pixdump::PairExtras extras = pixdump::pair_extras(pair);
+    head.tab_leading = extras.leading;
+    head.tab_tail = extras.tail;
+    head.pixels_word = extras.word;
     if (!inf.empty())
         record_groups(inf, groups, inf_tail, &head);
     head.palette_choice = !options.palette_choice.empty() ? options.palette_choice

@@ -14,6 +14,7 @@
 #include "tools/modern/messages.h"
 #include "tools/pixdump/extract/output_names.h"
 #include "tools/pixdump/pack/pack_run.h"
+#include "tools/pixdump/pair/pair_extras.h"
 #include "tools/pixdump/program.h"
 
 namespace pixdump::pack {
@@ -199,6 +200,48 @@ int keep_entry(PackRun* run, uint32_t number)
     return PIXDUMP_EXIT_FAILED;
 }
 
+// What the original pair held beside its pictures, which no reader uses
+// (tools/pixdump/pair/pair_extras.h): --base's, else as the manifest
+// recorded it; each only into a pair of its kind, and the bytes past the
+// TAB's last entry and the pixel file's word only while the pair has as
+// many entries as the one they came from.
+void keep_beside_pictures(PackRun* run)
+{
+    const ManifestHead& head = run->manifest.head;
+    PairBuilder& builder = run->builder;
+    const OpenedPair* base = run->options->base.empty() || !run->have_original ? nullptr
+                                                                               : reference_opened(&run->original);
+    PairExtras extras;
+    extras.leading = head.tab_leading;
+    extras.tail = head.tab_tail;
+    extras.word = head.pixels_word;
+    extras.count = uint32_t(run->manifest.entries.size());
+    int kind = head.kind;
+    if (base != nullptr) {
+        extras = pair_extras(*base);
+        kind = base->kind;
+    }
+    if (kind != run->kind)
+        return;
+    builder.leading = extras.leading;
+    if (builder.entries.size() == extras.count) {
+        builder.tail = extras.tail;
+        builder.word = extras.word;
+    }
+    if (kind != PAIR_KIND_JTY)
+        return;
+    for (uint32_t k = 0; k < builder.entries.size(); ++k) {
+        PackedEntry& entry = builder.entries[k];
+        if (base != nullptr && k < base->count) {
+            if (const unsigned char* rest = jty_rest(*base, k))
+                std::copy(rest, rest + kJtyRestSize, entry.rest.begin());
+        } else if (k < run->manifest.entries.size() && run->manifest.entries[k].tab_rest.size() == kJtyRestSize) {
+            const std::vector<unsigned char>& rest = run->manifest.entries[k].tab_rest;
+            std::copy(rest.begin(), rest.end(), entry.rest.begin());
+        }
+    }
+}
+
 void set_colour_rules(PackRun* run)
 {
     ColourRules& rules = run->colours;
@@ -255,6 +298,7 @@ int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
         return PIXDUMP_EXIT_FAILED;
     }
     report_remapped(run->tally);
+    keep_beside_pictures(run);
     if (finish_pair_build(&run->builder, tab) != PackBuildResult::Ok) {
         modern::report_system(kProgram, run->tab_path, "cannot be made", ENOMEM);
         return PIXDUMP_EXIT_FAILED;

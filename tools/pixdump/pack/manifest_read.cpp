@@ -25,9 +25,10 @@ const char* const kHeadFields[] = {"format",        "kind",          "entries", 
                                    "pixels",        "palette",       "full_range",      "pictures",
                                    "working_folder", "inf",          "groups",          "inf_tail",
                                    "palette_choice", "tab_bytes",    "tab_modified",    "pixels_bytes",
-                                   "pixels_modified", "palette_bytes", "palette_modified"};
+                                   "pixels_modified", "palette_bytes", "palette_modified", "tab_leading",
+                                   "tab_tail",      "pixels_word"};
 const char* const kEntryFields[] = {"number", "file",  "mask",  "transparent", "offset",
-                                    "width",  "height", "bytes", "status",      "shares"};
+                                    "width",  "height", "bytes", "status",      "shares", "tab_rest"};
 
 // The place of `name` among `fields`, or -1.
 template <size_t N>
@@ -155,6 +156,22 @@ struct FIELDS {
         return value->get<std::string>();
     }
 
+    // Bytes as hex text of `size` bytes (or, with `up_to`, 1 to `size`),
+    // or null; empty for null or missing.
+    std::vector<unsigned char> bytes(const char* name, size_t size, bool up_to) const
+    {
+        std::vector<unsigned char> out;
+        const std::string hex = text(name, false);
+        if (hex.empty() || !problems->ok())
+            return out;
+        if (!bytes_from_hex(hex, &out) || (up_to ? out.size() > size : out.size() != size)) {
+            bad(name, quoted(object.at(name)) + " is not " + (up_to ? "1 to " : "") + std::to_string(size) +
+                          " bytes in hex digits");
+            out.clear();
+        }
+        return out;
+    }
+
     // A file name in the manifest's folder, or null.
     std::string file_name(const char* name) const
     {
@@ -201,6 +218,7 @@ void take_entry(const json& object, Manifest* manifest, PROBLEMS* problems)
     m.shares = f.number("shares", 0, UINT32_MAX, false, true, -1);
     if (problems->ok() && m.shares >= int64_t(k))
         f.bad("shares", std::to_string(m.shares) + " is not an earlier entry");
+    m.tab_rest = f.bytes("tab_rest", 10, false);
     if (problems->ok())
         manifest->entries.push_back(std::move(m));
 }
@@ -296,6 +314,9 @@ void take_head(const json& top, Manifest* manifest, PROBLEMS* problems)
     stamp("tab_bytes", "tab_modified", &manifest->head.tab_stamp);
     stamp("pixels_bytes", "pixels_modified", &manifest->head.pixels_stamp);
     stamp("palette_bytes", "palette_modified", &manifest->head.palette_stamp);
+    manifest->head.tab_leading = f.bytes("tab_leading", 6, false);
+    manifest->head.tab_tail = f.bytes("tab_tail", 15, true);
+    manifest->head.pixels_word = int32_t(f.number("pixels_word", 0, 65535, false, true, -1));
 }
 
 bool allowed_for_kind(entry::Status status, int kind)

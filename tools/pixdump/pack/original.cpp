@@ -69,9 +69,11 @@ int read_original(PackRun* run)
     }
     const bool ties = files && ties_possible(*run);
     const char* have = kept.size() == 1 ? " has" : " have";
-    if (kept.empty() && !ties)
-        return PIXDUMP_EXIT_OK;
     const std::string& base = run->options->base;
+    // --base is read for what its TAB and pixel file hold beside the
+    // pictures too, whatever else it is wanted for.
+    if (kept.empty() && !ties && base.empty())
+        return PIXDUMP_EXIT_OK;
     const ManifestHead& head = run->manifest.head;
     PairFiles pair_files;
     if (!base.empty()) {
@@ -90,7 +92,7 @@ int read_original(PackRun* run)
         return PIXDUMP_EXIT_FAILED;
     }
     const int kind = !base.empty() ? PAIR_KIND_UNKNOWN : head.kind;
-    // For ties alone the pair is opened when a picture is first matched by
+    // For ties (or --base's bytes beside the pictures) alone the pair is opened when a picture is first matched by
     // its colours, and its pictures decoded one by one as they are needed.
     // A tie picks one of two entries of one colour, so a pair that is no
     // longer the one extracted from changes no colour.

@@ -63,6 +63,9 @@ PackBuildResult start_pair_build(PairBuilder* builder, int kind, uint32_t count)
     builder->shared = 0;
     builder->encode_result = pixfmt::EncodeResult::Ok;
     builder->entries.clear();
+    builder->leading.clear();
+    builder->tail.clear();
+    builder->word = -1;
     const uint32_t word = kind == PAIR_KIND_4BPP ? 0 : std::min(count, kMaxWord - 1) + 1;
     try {
         builder->pixels = pixfmt::PixelFile(static_cast<uint16_t>(word));
@@ -146,9 +149,15 @@ PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
             const int64_t offset = entry.status == entry::Status::Ok ? entry.offset
                                                                      : kept_offset(builder->kind, entry, length);
             // A 4bpp offset is signed; the file holds its 32 bits alike.
-            index[k] = pixfmt::IndexEntry{static_cast<uint32_t>(offset), entry.width, entry.height};
+            index[k] = pixfmt::IndexEntry{static_cast<uint32_t>(offset), entry.width, entry.height, entry.rest};
         }
-        *tab = builder->kind == PAIR_KIND_JTY ? pixfmt::jty_tab_file(index) : pixfmt::tab_file(index);
+        if (builder->kind == PAIR_KIND_JTY)
+            *tab = pixfmt::jty_tab_file(index);
+        else
+            *tab = builder->leading.size() == 6 ? pixfmt::tab_file(index, builder->leading) : pixfmt::tab_file(index);
+        tab->insert(tab->end(), builder->tail.begin(), builder->tail.end());
+        if (builder->word >= 0)
+            builder->pixels.set_word(static_cast<uint16_t>(builder->word));
     } catch (const std::bad_alloc&) {
         return PackBuildResult::NoMemory;
     } catch (const std::length_error&) {

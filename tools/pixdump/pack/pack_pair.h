@@ -5,6 +5,9 @@
 //   JTY   TAB of 16-byte entries, their 10 unused bytes zero; JTY file as
 //         the 8bpp DAT file
 //   4bpp  TAB as for 8bpp; DAT file whose word is 0
+// unless the caller gives what an original pair held there instead (the
+// leading entry, each JTY entry's unused bytes, bytes past the last whole
+// entry, the word), which no reader uses.
 // Pictures follow the word in the order they come; a picture whose entry
 // shared an earlier entry's offset shares it again when it still encodes to
 // the same bytes at the same size. Entries without a picture keep what
@@ -20,6 +23,7 @@
 #ifndef PIXDUMP_PACK_PAIR_H
 #define PIXDUMP_PACK_PAIR_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +62,7 @@ struct PackedEntry {
     uint32_t width = 0;   // as the TAB holds them
     uint32_t height = 0;
     uint32_t length = 0;  // a picture's encoded bytes
+    std::array<unsigned char, 10> rest{};  // JTY: the entry's bytes 6 to 15
 };
 
 struct PairBuilder {
@@ -70,6 +75,10 @@ struct PairBuilder {
     uint32_t shared = 0;                     // of them, those that share an earlier entry's data
     pixfmt::EncodeResult encode_result = pixfmt::EncodeResult::Ok;  // the encoder's last refusal
     pixfmt::Bytes scratch;                   // one picture's encoding, reused
+    // Set by the caller before finish_pair_build, from an original pair:
+    pixfmt::Bytes leading;                   // 8bpp, 4bpp: the TAB's leading entry (6 bytes); empty: zeros
+    pixfmt::Bytes tail;                      // bytes after the TAB's last entry; empty: none
+    int32_t word = -1;                       // the pixel file's word; -1: the one above
 };
 
 }  // namespace pixdump

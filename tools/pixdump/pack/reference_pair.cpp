@@ -132,6 +132,21 @@ std::vector<std::string> places_of(const std::string& name, const ManifestHead& 
     return places;
 }
 
+const OpenedPair* reference_opened(ReferencePair* pair)
+{
+    try {
+        if (pair->open_later) {
+            pair->open_later = false;
+            open_reference(pair->files, pair->kind, pair);
+        }
+    } catch (const std::bad_alloc&) {
+        pair->opened.reset();
+    } catch (const std::length_error&) {
+        pair->opened.reset();
+    }
+    return pair->opened.get();
+}
+
 const unsigned char* original_indices(ReferencePair* pair, uint32_t number, uint32_t width, uint32_t height)
 {
     if (width == 0 || height == 0)

@@ -56,6 +56,9 @@ ReferenceResult read_reference_pair(const PairFiles& files, int kind, const std:
 // a run whose pictures all keep their indices reads none of it.
 void defer_reference_pair(const PairFiles& files, int kind, ReferencePair* pair);
 
+// The pair opened, now if it was deferred; null when it cannot be read (said).
+const OpenedPair* reference_opened(ReferencePair* pair);
+
 // The indices of entry `number` of the pair as its decoder gives them (the
 // background index under transparent pixels), when it holds a picture of
 // `width` x `height` pixels (4bpp: the TAB's width raised to a multiple of

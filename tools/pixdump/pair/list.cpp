@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/modern/messages.h"
+#include "tools/pixdump/pair/pair_extras.h"
 #include "tools/pixdump/pair/list.h"
 #include "tools/pixdump/extract/manifest.h"
 #include "tools/pixdump/pair/inf_groups.h"
@@ -35,6 +36,7 @@ struct LIST_SINK : ENTRY_SINK {
     bool json = false;
     bool any = false;
     SharedOffsets offsets;
+    const pixdump::OpenedPair* pair = nullptr;
 
     bool wants_pixels(uint32_t) override { return false; }
     void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE*) override
@@ -44,6 +46,8 @@ struct LIST_SINK : ENTRY_SINK {
             ManifestEntry line;
             line.entry = entry;
             line.shares = shares;
+            if (const unsigned char* rest = pixdump::jty_rest(*pair, entry.number))
+                line.tab_rest.assign(rest, rest + pixdump::kJtyRestSize);
             fputs(manifest_entry(line, !any).c_str(), stdout);
         } else {
             std::string status = entry::status_name(entry.status);
@@ -66,6 +70,7 @@ int pixdump::run_list(const ListOptions& options)
         return failed;
     LIST_SINK sink;
     sink.json = options.json;
+    sink.pair = &pair;
     if (!collect_offsets(&pair, &sink.offsets))
         return PIXDUMP_EXIT_FAILED;
     if (options.json) {
@@ -73,6 +78,10 @@ int pixdump::run_list(const ListOptions& options)
         head.kind = pair.kind;
         head.tab = pair.files.tab;
         head.pixels = pair.files.pixel;
+        const PairExtras extras = pair_extras(pair);
+        head.tab_leading = extras.leading;
+        head.tab_tail = extras.tail;
+        head.pixels_word = extras.word;
         std::string inf;
         LEVSPRITESINF groups;
         if (pixdump::find_inf("", pair.files.base, &inf) == pixdump::InfFind::Found) {

@@ -62,7 +62,7 @@ int open_8bpp(OpenedPair* pair, ByteBuffer* pixels)
 {
     const PAIR_FORMAT& format = pair->kind == PAIR_KIND_JTY ? kJtyPair : kDatPair;
     {
-        ByteBuffer tab;
+        ByteBuffer& tab = pair->tab_bytes;
         if (read_input(pair->files.tab, &tab) != 0)
             return 1;
         if (parse_pair_index(&pair->index, tab.data(), tab.size(), format) != LOAD_OK) {
