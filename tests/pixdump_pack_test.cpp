@@ -333,17 +333,19 @@ TEST(PixdumpPack, RefusesPicturesItCannotPack)
     const ToolCase cases[] = {
         refused("true colour", {{"p/pic0000.png", pixfmt::png_variant(true_colour)}}, k8,
                 "p/pic0000.png: cannot be packed: true colour, not palette indices; pack matches colours to the "
-                "pair's palette, which only a folder extract wrote names (its pixdump.json)"),
+                "pair's palette, which only a folder extract wrote names (its pixdump.json): name it with -p PAL"),
         refused("true colour, the manifest's palette not found",
                 {{"p/pic0000.png", pixfmt::png_variant(true_colour)},
                  {"p/pixdump.json", Bytes(gone_palette.begin(), gone_palette.end())}},
                 k8,
                 "p/pixdump.json: the palette gone.pal is not found where extract read it nor beside the pictures: "
                 "pictures are packed by their indices, their colours unchecked, and true-colour ones not at all; copy "
-                "it beside the pictures, or name the original pair with --base PAIR to read the one beside it\n"
+                "it beside the pictures, name the original pair with --base PAIR to read the one beside it, or name it "
+                "with -p PAL\n"
                 "pixdump: p/pic0000.png: cannot be packed: true colour, not palette indices; pack matches colours to "
                 "the pair's palette, and gone.pal is found neither where extract read it nor beside the pictures: "
-                "copy it beside them, or name the original pair with --base PAIR to read the one beside it"),
+                "copy it beside them, name the original pair with --base PAIR to read the one beside it, or name it "
+                "with -p PAL"),
         refused("a partly transparent entry that a pixel uses", {{"p/pic0000.png", pixfmt::png_variant(partly)}}, k8,
                 "p/pic0000.png: cannot be packed: pixel (2, 0) has palette entry 2, which is partly transparent "
                 "(opacity 128); a pixel is either drawn or transparent; --remap nearest draws those of opacity 128 "
@@ -697,8 +699,8 @@ TEST(PixdumpPack, ComparesColoursOnlyWithAPaletteFile)
                   [](const TempDir& dir) { ASSERT_EQ(mkfifo(dir.file("p/pipe.pal").c_str(), 0600), 0); }};
     pipe.err = "pixdump: p/pixdump.json: the palette pipe.pal is not found where extract read it nor beside the "
                "pictures: pictures are packed by their indices, their colours unchecked, and true-colour ones not at "
-               "all; copy it beside the pictures, or name the original pair with --base PAIR to read the one "
-               "beside it\n" + packed;
+               "all; copy it beside the pictures, name the original pair with --base PAIR to read the one "
+               "beside it, or name it with -p PAL\n" + packed;
     ToolCase device = testing_support::failing_case("a manifest that is a device", {"pack", "-o", "out", "p"},
                                                     pictures, 1,
                                                     "pixdump: p/pixdump.json: cannot read: not a regular file\n");

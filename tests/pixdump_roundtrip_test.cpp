@@ -437,6 +437,43 @@ TEST(PixdumpRoundTrip, ColoursOnTheRangeExtractWrote)
     }
 }
 
+// -p names the palette true-colour pictures are matched to: a folder
+// without pixdump.json, or one whose palette is gone; --full-range as
+// extract scaled it.
+TEST(PixdumpRoundTrip, PackTakesAPalette)
+{
+    const Picture sprite = testing_support::pairs::kDrawsZero;
+    const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8({sprite});
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full range" : "x 4");
+        TempDir dir;
+        dir.write("pal/game.pal", testing_support::pairs::kPalette);
+        dir.write("bare/pic0000.png", rgba_of(sprite, full));
+        std::vector<std::string> pack = {"pack", "-q", "--kind", "8bpp", "-p", "pal/game", "-o", "new", "bare"};
+        if (full)
+            pack.insert(pack.begin() + 1, "--full-range");
+        run_ok(dir, pack);
+        EXPECT_TRUE(dir.read("new.dat") == pair.dat);
+        EXPECT_TRUE(dir.read("new.tab") == pair.tab);
+
+        // A folder extract wrote, its palette moved away since.
+        dir.write("a.tab", pair.tab);
+        dir.write("a.dat", pair.dat);
+        dir.write("a.pal", testing_support::pairs::kPalette);
+        std::vector<std::string> extract = {"extract", "-q", "-o", "ex", "a"};
+        if (full)
+            extract.insert(extract.begin() + 1, "--full-range");
+        run_ok(dir, extract);
+        std::remove(dir.file("a.pal").c_str());
+        dir.write("ex/pic0000.png", rgba_of(sprite, full));
+        const ToolRun refused = run(dir, kExe, {"pack", "-q", "-o", "new2", "ex"});
+        EXPECT_EQ(refused.exit_code, 1);
+        EXPECT_NE(refused.err.find("or name it with -p PAL"), std::string::npos) << refused.err;
+        run_ok(dir, {"pack", "-q", "-p", "pal/game.pal", "-o", "new2", "ex"});
+        EXPECT_TRUE(dir.read("new2.dat") == pair.dat);
+    }
+}
+
 // An RNC-packed palette is unpacked in memory for the colours, as extract
 // reads it.
 TEST(PixdumpRoundTrip, AnRncPackedPaletteGivesTheColours)
@@ -514,8 +551,8 @@ TEST_F(PackOverThePair, ThePairTheManifestNames)
     EXPECT_EQ(missed.err,
               "pixdump: ex/pixdump.json: the palette sample.pal is not found where extract read it nor beside the "
               "pictures: pictures are packed by their indices, their colours unchecked, and true-colour ones not at "
-              "all; copy it beside the pictures, or name the original pair with --base PAIR to read the one beside "
-              "it\n"
+              "all; copy it beside the pictures, name the original pair with --base PAIR to read the one beside "
+              "it, or name it with -p PAL\n"
               "pixdump: ex/pixdump.json: entries 0 to 2 and 6 to 32 have no picture in ex: the pair they were "
               "extracted from, data/sample8.tab, is not found; name it with --base to fill them from it\n");
     const std::set<std::string> files = dir.files();

@@ -45,12 +45,12 @@ void report_unreadable(const PictureFile& file, const ColourRules& rules, pixfmt
               " pixels wide or high; a TAB entry holds at most 255 x 255";
     else if (colours)
         why += rules.no_manifest ? "; pack matches colours to the pair's palette, which only a folder extract wrote "
-                                   "names (its pixdump.json)"
+                                   "names (its pixdump.json): name it with -p PAL"
                : rules.palette_name.empty()
-                   ? "; pack matches colours to the pair's palette, and pixdump.json names none"
+                   ? "; pack matches colours to the pair's palette, and pixdump.json names none: name it with -p PAL"
                    : "; pack matches colours to the pair's palette, and " + rules.palette_name +
-                         " is found neither where extract read it nor beside the pictures: copy it beside them, or name "
-                                                 "the original pair with --base PAIR to read the one beside it";
+                         " is found neither where extract read it nor beside the pictures: copy it beside them, name "
+                         "the original pair with --base PAIR to read the one beside it, or name it with -p PAL";
     else if (result == pixfmt::EditedPictureResult::PartlyTransparent)
         why += "; --remap nearest draws those of opacity 128 and above";
     if (rules.bar != nullptr)
