@@ -354,6 +354,13 @@ TEST(PixdumpOutputs, WithoutEnoughMemoryItSaysSo)
     };
     int failed = 0;
     for (const unsigned long limit_mib : {8, 10, 12, 14, 16, 20, 24, 32}) {
+        // Under the room the program and its libraries take to be loaded,
+        // not even an exception can be made to say so: such a limit tells
+        // nothing of a run, and grows with the program.
+        testing_support::RunOptions starts;
+        starts.memory_limit = limit_mib << 20;
+        if (testing_support::run_tool(kExe, {"--help"}, extracted.path(), starts).exit_code != 0)
+            continue;
         for (const std::vector<std::string>& args : runs) {
             testing_support::RunOptions options;
             options.memory_limit = limit_mib << 20;

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <numeric>
@@ -300,7 +301,8 @@ TEST(PixdumpRoundTrip, ColoursOutsideThePaletteRefusedOrTakenToTheNearest)
 
     const ToolRun remapped = run_ok(dir, {"pack", "--remap", "nearest", "-o", "new/a", "ex"});
     EXPECT_EQ(remapped.err.substr(0, remapped.err.find('\n') + 1),
-              "pixdump: --remap nearest: 3 pixels moved to the nearest palette colour, in 2 pictures\n");
+              "pixdump: --remap nearest: 3 pixels moved to the nearest palette colour, in 2 pictures: ex/pic0001.png "
+              "and ex/pic0004.png\n");
     // The pixels drawn anew have the nearest colour's index; every other
     // pixel is the original's, the twin entries included.
     run_ok(dir, {"extract", "-q", "--format", "bmp", "-p", "a.pal", "-o", "after", "new/a"});
@@ -322,6 +324,130 @@ TEST(PixdumpRoundTrip, ColoursOutsideThePaletteRefusedOrTakenToTheNearest)
                 was.index[size_t(c.y) * was.width + c.x] = static_cast<unsigned char>(nearest(pal, c.rgb));
         EXPECT_EQ(was.index, now.index) << name;
     }
+}
+
+// The picture's colours as RGBA, the palette scaled x 4 or on the full range.
+Bytes rgba_of(const Picture& picture, bool full_range)
+{
+    const Bytes& pal = testing_support::pairs::kPalette;
+    pixfmt::PngVariant v;
+    v.width = picture.width;
+    v.height = picture.height;
+    v.colour_type = 6;
+    for (size_t i = 0; i < picture.index.size(); ++i) {
+        for (size_t c = 0; c < 3; ++c) {
+            const unsigned six = pal[3 * picture.index[i] + c];
+            v.samples.push_back(uint16_t(full_range ? (six * 255 + 31) / 63 : six * 4));
+        }
+        v.samples.push_back(picture.opaque[i] ? 255 : 0);
+    }
+    return pixfmt::png_variant(v);
+}
+
+// The picture `rgba_of` gives, its transparent pixels drawn in `rgb`.
+Bytes flattened(const Picture& picture, const std::array<unsigned char, 3>& rgb)
+{
+    const pixfmt::Rgb256 pal = testing_support::pairs::scaled_palette();
+    pixfmt::PngVariant v;
+    v.width = picture.width;
+    v.height = picture.height;
+    v.colour_type = 6;
+    for (size_t i = 0; i < picture.index.size(); ++i) {
+        for (size_t c = 0; c < 3; ++c)
+            v.samples.push_back(picture.opaque[i] ? pal[3 * picture.index[i] + c] : rgb[c]);
+        v.samples.push_back(255);
+    }
+    return pixfmt::png_variant(v);
+}
+
+// Transparency an editor lost is said: drawn in one palette colour now
+// (GIMP's BMP export of an indexed picture writes its transparent pixels
+// as index 0, its alpha dropped: built here as it writes them, a 40-byte
+// header and the image's colour table), packed with a warning; flattened
+// into a colour the palette lacks, refused as a flattened background
+// rather than with --remap nearest's advice.
+TEST(PixdumpRoundTrip, TransparencyLostIsSaid)
+{
+    using testing_support::pairs::kDrawsZero;
+    using testing_support::pairs::kSprite;
+    const pixfmt::Rgb256 pal = testing_support::pairs::scaled_palette();
+    const Bytes pal_rgb(pal.begin(), pal.end());
+    {
+        SCOPED_TRACE("4bpp, GIMP's BMP export");
+        const testing_support::pairs::PairBytes pair = draws_0_and_15_4bpp();
+        TempDir dir;
+        dir.write("a.tab", pair.tab);
+        dir.write("a.dat", pair.dat);
+        dir.write("a.pal", testing_support::pairs::kPalette);
+        run_ok(dir, {"extract", "-q", "--format", "bmp", "-o", "ex", "a"});
+        Picture a = pixfmt::picture_from_rows({"0.f0....", "..00ff.0"});
+        dir.write("ex/pic0000.bmp", pixfmt::bmp8_file(8, 2, a.index, pal_rgb, 256, false));
+        const ToolRun packed = run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
+        EXPECT_EQ(packed.err, "pixdump: ex/pic0000.bmp: its 8 transparent pixels are drawn in colour 0 now: packed "
+                              "so; to keep them transparent, give them index 255 in the BMP file, or save it as PNG "
+                              "with its transparency\n");
+        for (size_t i = 0; i < a.opaque.size(); ++i)
+            a.opaque[i] = 1;
+        EXPECT_TRUE(dir.read("new/a.dat") == pixfmt::concat({Bytes(pair.dat.begin(), pair.dat.begin() + 2),
+                                                             pixfmt::encode_4bpp(a),
+                                                             Bytes(pair.dat.begin() + 12, pair.dat.end())}))
+            << "the picture drawn whole";
+    }
+    const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8({kSprite, kDrawsZero, kSprite});
+    TempDir dir;
+    dir.write("a.tab", pair.tab);
+    dir.write("a.dat", pair.dat);
+    dir.write("a.pal", testing_support::pairs::kPalette);
+    run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
+    // Picture 0 on white, which the palette lacks; picture 1 with one pixel
+    // of a colour it lacks; picture 2 on palette entry 7's colour.
+    dir.write("ex/pic0000.png", flattened(kSprite, {255, 255, 255}));
+    Picture edited = kDrawsZero;
+    dir.write("ex/pic0001.png", rgba_of(edited, false));
+    convert(dir, {"ex/pic0001.png", "-fill", "rgb(1,2,3)", "-draw", "point 1,0", "ex/pic0001.png"});
+    dir.write("ex/pic0002.png", flattened(kSprite, {pal[21], pal[22], pal[23]}));
+    const std::set<std::string> before = dir.files();
+    const ToolRun refused = run(dir, kExe, {"pack", "-q", "-o", "new/a", "ex"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err,
+              "pixdump: ex/pic0000.png: cannot be packed: its background was flattened: the 3 pixels transparent in "
+              "the original are drawn now in colours a.pal lacks, the first at (0, 0): 255, 255, 255; save it with "
+              "its transparency (an alpha channel) and pack again\n"
+              "pixdump: ex/pic0001.png: cannot be packed: 1 pixel has a colour that a.pal lacks, the first at (1, 0): "
+              "1, 2, 3\n"
+              "pixdump: ex/pic0002.png: its 3 transparent pixels are drawn in colour 7 now: packed so; to keep them "
+              "transparent, save it with its transparency (an alpha channel, or a transparent palette entry)\n"
+              "pixdump: 1 picture has colours outside a.pal: nothing written: pack with --remap nearest to take each "
+              "such pixel to the nearest palette colour, or keep the editor on the game's palette\n"
+              "pixdump: 1 picture has its background flattened: nothing written: save it with its transparency "
+              "kept, as PNG with an alpha channel; --remap nearest would draw the background as an opaque box\n");
+    EXPECT_EQ(dir.files(), before);
+}
+
+// --remap nearest names the first five pictures it changed, then how many more.
+TEST(PixdumpRoundTrip, RemapNamesThePicturesItChanged)
+{
+    const Picture sprite = testing_support::pairs::kSprite;
+    const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8(std::vector<Picture>(7, sprite));
+    TempDir dir;
+    dir.write("a.tab", pair.tab);
+    dir.write("a.dat", pair.dat);
+    dir.write("a.pal", testing_support::pairs::kPalette);
+    run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
+    // Each on a background of 1, 2, 3, which the palette lacks.
+    for (uint32_t k = 0; k < 7; ++k)
+        dir.write("ex/pic000" + std::to_string(k) + ".png", flattened(sprite, {1, 2, 3}));
+    const ToolRun remapped = run_ok(dir, {"pack", "-q", "--remap", "nearest", "-o", "new", "ex"});
+    const unsigned char rgb[] = {1, 2, 3};
+    std::string err;
+    for (uint32_t k = 0; k < 7; ++k)
+        err += "pixdump: ex/pic000" + std::to_string(k) + ".png: its 3 transparent pixels are drawn in colour " +
+               std::to_string(nearest(testing_support::pairs::kPalette, rgb)) +
+               " now: packed so; to keep them transparent, save it with its transparency (an alpha channel, or a "
+               "transparent palette entry)\n";
+    err += "pixdump: --remap nearest: 21 pixels moved to the nearest palette colour, in 7 pictures: ex/pic0000.png, "
+           "ex/pic0001.png, ex/pic0002.png, ex/pic0003.png, ex/pic0004.png and 2 more\n";
+    EXPECT_EQ(remapped.err, err);
 }
 
 // Partly transparent pixels: refused, or drawn from alpha 128 under --remap nearest.
@@ -392,24 +518,6 @@ TEST(PixdumpRoundTrip, A4bppColourPastEntry15IsOutside)
                                "\npixdump: 1 picture has colours outside entries 0 to 15 of a.pal: nothing written: "
                                "pack with --remap nearest to take each such pixel to the nearest palette colour, or "
                                "keep the editor on the game's palette\n");
-}
-
-// The picture's colours as RGBA, the palette scaled x 4 or on the full range.
-Bytes rgba_of(const Picture& picture, bool full_range)
-{
-    const Bytes& pal = testing_support::pairs::kPalette;
-    pixfmt::PngVariant v;
-    v.width = picture.width;
-    v.height = picture.height;
-    v.colour_type = 6;
-    for (size_t i = 0; i < picture.index.size(); ++i) {
-        for (size_t c = 0; c < 3; ++c) {
-            const unsigned six = pal[3 * picture.index[i] + c];
-            v.samples.push_back(uint16_t(full_range ? (six * 255 + 31) / 63 : six * 4));
-        }
-        v.samples.push_back(picture.opaque[i] ? 255 : 0);
-    }
-    return pixfmt::png_variant(v);
 }
 
 // Colours are matched to the palette as extract scaled it: x 4, or on the

@@ -140,9 +140,18 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
     }
     file.kind = kind == PICTURE_FILE_PNG ? pixfmt::EDITED_PNG : pixfmt::EDITED_BMP;
     const auto original = [run, number](uint32_t width, uint32_t height) {
-        return run->have_original ? original_indices(&run->original, number, width, height) : nullptr;
+        return run->have_original && run->ties ? original_indices(&run->original, number, width, height) : nullptr;
     };
-    const CheckResult checked = check_picture(file, run->colours, original, &buffers->picture, &run->tally);
+    // A PNG file extract wrote without a transparent index or a mask was
+    // of a picture without transparent pixels: its original is not decoded.
+    const bool opaque_png = number < run->manifest.entries.size() && run->manifest.head.pictures == "png" &&
+                            run->manifest.entries[number].transparent < 0 && run->manifest.entries[number].mask.empty();
+    const auto transparency = [run, number, opaque_png](uint32_t width, uint32_t height) {
+        return run->have_original && !opaque_png ? original_transparency(&run->original, number, width, height)
+                                                 : nullptr;
+    };
+    const CheckResult checked =
+        check_picture(file, run->colours, original, transparency, &buffers->picture, &run->tally);
     if (checked == CheckResult::Failed)
         return PIXDUMP_EXIT_FAILED;
     if (checked == CheckResult::Refused) {

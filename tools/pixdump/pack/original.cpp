@@ -70,9 +70,11 @@ int read_original(PackRun* run)
     const bool ties = files && ties_possible(*run);
     const char* have = kept.size() == 1 ? " has" : " have";
     const std::string& base = run->options->base;
+    run->ties = ties;
     // --base is read for what its TAB and pixel file hold beside the
-    // pictures too, whatever else it is wanted for.
-    if (kept.empty() && !ties && base.empty())
+    // pictures too, and the original of a picture file for the
+    // transparency it had.
+    if (kept.empty() && !files && base.empty())
         return PIXDUMP_EXIT_OK;
     const ManifestHead& head = run->manifest.head;
     PairFiles pair_files;
@@ -92,7 +94,8 @@ int read_original(PackRun* run)
         return PIXDUMP_EXIT_FAILED;
     }
     const int kind = !base.empty() ? PAIR_KIND_UNKNOWN : head.kind;
-    // For ties (or --base's bytes beside the pictures) alone the pair is opened when a picture is first matched by
+    // For ties, the transparency of the originals (or --base's bytes beside
+    // the pictures) alone the pair is opened when a picture is first matched by
     // its colours, and its pictures decoded one by one as they are needed.
     // A tie picks one of two entries of one colour, so a pair that is no
     // longer the one extracted from changes no colour.

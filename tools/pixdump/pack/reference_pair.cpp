@@ -189,6 +189,27 @@ const unsigned char* original_indices(ReferencePair* pair, uint32_t number, uint
     return nullptr;
 }
 
+const unsigned char* original_transparency(ReferencePair* pair, uint32_t number, uint32_t width, uint32_t height)
+{
+    const unsigned char* indices = original_indices(pair, number, width, height);
+    if (indices == nullptr)
+        return nullptr;
+    IMAGEITEM& image = pair->original;
+    if (pair->opened->kind == PAIR_KIND_4BPP) {
+        // The walk's fill, 255, is left where nothing is drawn: drawn pixels are 0 to 15.
+        try {
+            image.alpha.resize(image.data.size());
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        } catch (const std::length_error&) {
+            return nullptr;
+        }
+        for (size_t i = 0; i < image.data.size(); ++i)
+            image.alpha[i] = image.data[i] == 255 ? 255 : 0;
+    }
+    return image.alpha.size() == size_t(width) * height ? image.alpha.data() : nullptr;
+}
+
 bool find_manifest_pair(const ManifestHead& head, const std::string& manifest_dir, PairFiles* files)
 {
     const std::vector<std::string> tabs = places_of(head.tab, head, manifest_dir);

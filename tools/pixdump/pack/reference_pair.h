@@ -66,6 +66,10 @@ const OpenedPair* reference_opened(ReferencePair* pair);
 // once). Valid until the next call.
 const unsigned char* original_indices(ReferencePair* pair, uint32_t number, uint32_t width, uint32_t height);
 
+// Which pixels of entry `number` are transparent (255) and which drawn (0),
+// as original_indices finds the picture; valid until the next call.
+const unsigned char* original_transparency(ReferencePair* pair, uint32_t number, uint32_t width, uint32_t height);
+
 // The paths at which a file the manifest names (`name`, as extract found
 // it) may be, most likely first: the name itself when absolute; else from
 // the folder extract ran in (when the manifest records it), and from the
