@@ -277,13 +277,23 @@ TEST(PixdumpPack, WritesTheFormatsTheClassicToolsRead)
     EXPECT_TRUE(dir.read("j.jty") == dat.bytes());
 
     // 4bpp: the width 20 stays in the TAB, its picture 24 wide; the empty
-    // entry keeps its offset inside the file; the walk ends where it ended.
-    // The entry after it, which the walk never reached, is not there.
+    // entry keeps its offset inside the file; the walk ends where it ended,
+    // and what the TAB holds past that entry's offset, which the walk never
+    // read, comes back as pixdump.json recorded it. With the original pair
+    // there, the pictures keep its bytes (plane bits under transparent
+    // pixels too) and the pair comes back whole; without it, they are
+    // encoded anew.
+    const testing_support::pairs::PairBytes original4 = testing_support::pairs::pair4();
     TempDir four;
-    for (const auto& [name, bytes] : files8(testing_support::pairs::pair4()))
+    for (const auto& [name, bytes] : files8(original4))
         four.write(name, bytes);
     run_ok({"extract", "-q", "--format", "bmp", "-o", "ex", "a"}, four);
     run = run_ok({"pack", "-q", "-o", "b", "ex"}, four);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(four.read("b.tab") == original4.tab);
+    EXPECT_TRUE(four.read("b.dat") == original4.dat);
+    std::remove(four.file("a.dat").c_str());
+    run = run_ok({"pack", "-q", "-o", "c", "ex"}, four);
     EXPECT_EQ(run.err, "");
     pixfmt::PixelFile dat4(0);
     const uint32_t a = dat4.append(pixfmt::encode_4bpp(pixfmt::make_sprite(16, 2, 7, 16)));
@@ -292,8 +302,11 @@ TEST(PixdumpPack, WritesTheFormatsTheClassicToolsRead)
         for (uint32_t x = 0; x < 20; x += 1 + y)
             wide.set(x, y, static_cast<unsigned char>((x + y) % 16));
     const uint32_t b = dat4.append(pixfmt::encode_4bpp(wide));
-    EXPECT_TRUE(four.read("b.tab") == pixfmt::tab_file({{a, 16, 2}, {b, 20, 3}, {a, 8, 0}, {dat4.size(), 0, 0}}));
-    EXPECT_TRUE(four.read("b.dat") == dat4.bytes());
+    Bytes tab4 = pixfmt::tab_file({{a, 16, 2}, {b, 20, 3}, {a, 8, 0}, {dat4.size(), 0, 0}});
+    tab4.resize(tab4.size() - 2);
+    tab4.insert(tab4.end(), original4.tab.begin() + 6 * 4 + 4, original4.tab.end());
+    EXPECT_TRUE(four.read("c.tab") == tab4);
+    EXPECT_TRUE(four.read("c.dat") == dat4.bytes());
 }
 
 // What pack cannot pack is refused with the file and what is wrong with it,

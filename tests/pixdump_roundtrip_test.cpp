@@ -804,6 +804,45 @@ TEST(PixdumpRoundTrip, KeptEntriesKeepTheOriginalBytes)
     }
 }
 
+// A picture packed unchanged from its file keeps the original's bytes
+// where pack's encoder would write others (two 8bpp runs where one would
+// do, plane bits under a 4bpp picture's transparent pixels), in either
+// format; an edited one is encoded anew.
+TEST(PixdumpRoundTrip, UnchangedPicturesKeepTheOriginalBytes)
+{
+    const Picture sprite = testing_support::pairs::kSprite;
+    pixfmt::PixelFile dat(3);
+    const uint32_t split = dat.append(pixfmt::Rle8().pixels({7}).pixels({7}).end_row().pixels({8, 9}).end_row());
+    const uint32_t clean = dat.append(pixfmt::encode_8bpp(sprite));
+    const testing_support::pairs::PairBytes eight{pixfmt::tab_file({{split, 2, 2}, {clean, 3, 3}}), dat.bytes()};
+    for (const auto& [kind, pair] : {std::make_pair("8bpp", eight), std::make_pair("4bpp", testing_support::pairs::pair4())}) {
+        for (const char* format : {"png", "bmp"}) {
+            SCOPED_TRACE(std::string(kind) + ", " + format);
+            TempDir dir;
+            dir.write("a.tab", pair.tab);
+            dir.write("a.dat", pair.dat);
+            dir.write("a.pal", testing_support::pairs::kPalette);
+            run_ok(dir, {"extract", "-q", "--format", format, "-o", "ex", "a"});
+            run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
+            EXPECT_TRUE(dir.read("new/a.dat") == pair.dat);
+            EXPECT_TRUE(dir.read("new/a.tab") == pair.tab);
+        }
+    }
+    // Entry 0 edited: its pixel (0, 0) in index 8.
+    TempDir dir;
+    dir.write("a.tab", eight.tab);
+    dir.write("a.dat", eight.dat);
+    dir.write("a.pal", testing_support::pairs::kPalette);
+    run_ok(dir, {"extract", "-q", "--format", "bmp", "-o", "ex", "a"});
+    const pixfmt::Rgb256 pal = testing_support::pairs::scaled_palette();
+    dir.write("ex/pic0000.bmp", pixfmt::bmp8_file(2, 2, {8, 7, 8, 9}, Bytes(pal.begin(), pal.end()), 256, false));
+    run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
+    pixfmt::PixelFile want(3);
+    want.append(pixfmt::encode_8bpp(pixfmt::picture_from_rows({"87", "89"})));
+    want.append(pixfmt::encode_8bpp(sprite));
+    EXPECT_TRUE(dir.read("new/a.dat") == want.bytes());
+}
+
 // What a pair holds beside its pictures, which no reader uses, comes back:
 // a JTY entry's bytes 6 to 15 (from the manifest, or with --base from that
 // pair), the leading TAB entry of an 8bpp or 4bpp pair, the bytes of an

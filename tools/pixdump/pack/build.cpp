@@ -82,7 +82,8 @@ struct PictureBuffers {
 };
 
 // Adds `picture` (from `path`) as the entry; a failure is reported.
-int add_picture(PackRun* run, const PlannedEntry& planned, const pixfmt::Picture& picture, const std::string& path)
+int add_picture(PackRun* run, uint32_t number, const PlannedEntry& planned, const pixfmt::Picture& picture,
+                const std::string& path)
 {
     uint32_t tab_width = 0, tab_height = 0;
     std::string why;
@@ -95,7 +96,15 @@ int add_picture(PackRun* run, const PlannedEntry& planned, const pixfmt::Picture
     }
     if (run->refused)
         return PIXDUMP_EXIT_OK;
-    const auto added = add_pair_picture(&run->builder, picture, tab_width, tab_height, planned.shares);
+    // Unchanged, it keeps the original's bytes: the game's encoder may
+    // split runs or leave plane bits under transparent pixels otherwise.
+    size_t kept_size = 0;
+    const unsigned char* kept = run->have_original ? original_encoding(&run->original, number, tab_width, tab_height,
+                                                                       picture, &kept_size)
+                                                   : nullptr;
+    const auto added = kept != nullptr
+                           ? add_pair_encoded(&run->builder, kept, kept_size, tab_width, tab_height, planned.shares)
+                           : add_pair_picture(&run->builder, picture, tab_width, tab_height, planned.shares);
     if (added == PackBuildResult::Ok)
         return PIXDUMP_EXIT_OK;
     progress_erase(&run->bar);
@@ -158,7 +167,7 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
         run->refused = true;
         return PIXDUMP_EXIT_OK;
     }
-    if (const int failed = add_picture(run, planned, buffers->picture, file.path))
+    if (const int failed = add_picture(run, number, planned, buffers->picture, file.path))
         return failed;
     progress_step(&run->bar);
     return PIXDUMP_EXIT_OK;
@@ -225,6 +234,8 @@ void keep_beside_pictures(PackRun* run)
     extras.tail = head.tab_tail;
     extras.word = head.pixels_word;
     extras.count = uint32_t(run->manifest.entries.size());
+    extras.tail_after_end = !run->manifest.entries.empty() &&
+                            run->manifest.entries.back().entry.status == entry::Status::End;
     int kind = head.kind;
     if (base != nullptr) {
         extras = pair_extras(*base);
@@ -235,6 +246,7 @@ void keep_beside_pictures(PackRun* run)
     builder.leading = extras.leading;
     if (builder.entries.size() == extras.count) {
         builder.tail = extras.tail;
+        builder.tail_after_end = extras.tail_after_end;
         builder.word = extras.word;
     }
     if (kind != PAIR_KIND_JTY)

@@ -13,6 +13,9 @@ using nlohmann::json;
 using pixdump::Manifest;
 using pixdump::ManifestRead;
 
+// A TAB of the most entries a manifest holds, past which no tail reaches.
+constexpr size_t kMaxTabTail = 6 * (size_t(kMaxManifestEntries) + 1);
+
 // Deeper than any manifest: nothing past it is kept.
 constexpr int kMaxDepth = 16;
 // Values quoted in messages are cut to this many characters.
@@ -315,7 +318,8 @@ void take_head(const json& top, Manifest* manifest, PROBLEMS* problems)
     stamp("pixels_bytes", "pixels_modified", &manifest->head.pixels_stamp);
     stamp("palette_bytes", "palette_modified", &manifest->head.palette_stamp);
     manifest->head.tab_leading = f.bytes("tab_leading", 6, false);
-    manifest->head.tab_tail = f.bytes("tab_tail", 15, true);
+    // 4bpp: all the TAB holds past the entry its walk ends on.
+    manifest->head.tab_tail = f.bytes("tab_tail", kMaxTabTail, true);
     manifest->head.pixels_word = int32_t(f.number("pixels_word", 0, 65535, false, true, -1));
 }
 

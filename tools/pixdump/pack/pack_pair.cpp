@@ -65,6 +65,7 @@ PackBuildResult start_pair_build(PairBuilder* builder, int kind, uint32_t count)
     builder->entries.clear();
     builder->leading.clear();
     builder->tail.clear();
+    builder->tail_after_end = false;
     builder->word = -1;
     const uint32_t word = kind == PAIR_KIND_4BPP ? 0 : std::min(count, kMaxWord - 1) + 1;
     try {
@@ -155,6 +156,9 @@ PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
             *tab = pixfmt::jty_tab_file(index);
         else
             *tab = builder->leading.size() == 6 ? pixfmt::tab_file(index, builder->leading) : pixfmt::tab_file(index);
+        if (builder->tail_after_end && builder->kind == PAIR_KIND_4BPP && !builder->entries.empty() &&
+            builder->entries.back().status == entry::Status::End)
+            tab->resize(tab->size() - 2);
         tab->insert(tab->end(), builder->tail.begin(), builder->tail.end());
         if (builder->word >= 0)
             builder->pixels.set_word(static_cast<uint16_t>(builder->word));

@@ -78,6 +78,8 @@ struct PairBuilder {
     // Set by the caller before finish_pair_build, from an original pair:
     pixfmt::Bytes leading;                   // 8bpp, 4bpp: the TAB's leading entry (6 bytes); empty: zeros
     pixfmt::Bytes tail;                      // bytes after the TAB's last entry; empty: none
+    bool tail_after_end = false;             // 4bpp: `tail` follows the offset of a last entry the walk
+                                             // ends on, in place of its width and height
     int32_t word = -1;                       // the pixel file's word; -1: the one above
 };
 

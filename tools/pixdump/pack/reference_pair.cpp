@@ -210,6 +210,63 @@ const unsigned char* original_transparency(ReferencePair* pair, uint32_t number,
     return image.alpha.size() == size_t(width) * height ? image.alpha.data() : nullptr;
 }
 
+const unsigned char* original_encoding(ReferencePair* pair, uint32_t number, uint32_t tab_width, uint32_t tab_height,
+                                       const pixfmt::Picture& picture, size_t* size)
+{
+    const OpenedPair* opened = reference_opened(pair);
+    if (opened == nullptr || number >= opened->count)
+        return nullptr;
+    const size_t pixels = size_t(picture.width) * picture.height;
+    if (pixels == 0 || picture.index.size() != pixels || picture.opaque.size() != pixels)
+        return nullptr;
+    IMAGEITEM& image = pair->original;
+    const unsigned char* bytes = nullptr;
+    size_t length = 0;
+    try {
+        if (opened->kind != PAIR_KIND_4BPP) {
+            const TABFILE_ITEM entry = pair_index_entry(opened->index, number);
+            if (entry.width != tab_width || entry.height != tab_height || entry.width != picture.width ||
+                entry.height != picture.height || entry.offset >= opened->dat.filelength)
+                return nullptr;
+            uint32_t consumed = 0;
+            if (read_dat_image_idx(&image, &consumed, &opened->dat, entry.offset, entry.width, entry.height) != 0)
+                return nullptr;
+            for (size_t i = 0; i < pixels; ++i)
+                if ((image.alpha[i] == 0) != (picture.opaque[i] != 0) ||
+                    (picture.opaque[i] != 0 && image.data[i] != picture.index[i]))
+                    return nullptr;
+            bytes = opened->dat.data.data() + entry.offset;
+            length = consumed;
+        } else {
+            const uint64_t at = 6 + 6 * uint64_t(number);
+            if (at + 6 > opened->tab_bytes.size())
+                return nullptr;
+            const unsigned char* tab = opened->tab_bytes.data() + at;
+            const int32_t offset = int32_t(uint32_t(tab[0] | tab[1] << 8 | tab[2] << 16) | uint32_t(tab[3]) << 24);
+            const uint32_t raised = (uint32_t(tab[4]) + 7) / 8 * 8;
+            length = size_t(raised / 8) * 5 * tab[5];
+            if (tab[4] != tab_width || tab[5] != tab_height || raised != picture.width || tab[5] != picture.height ||
+                offset < 0 || uint64_t(offset) + length > opened->dat_bytes.size())
+                return nullptr;
+            // Drawn pixels are 0 to 15: the fill, 255, stays where none is.
+            image.data.resize(pixels);
+            decode4_rows_in_memory(image.data.data(), ptrdiff_t(raised), opened->dat_bytes.data(),
+                                   opened->dat_bytes.size(), offset, int32_t(raised), int32_t(tab[5]), 255);
+            for (size_t i = 0; i < pixels; ++i)
+                if ((image.data[i] != 255) != (picture.opaque[i] != 0) ||
+                    (picture.opaque[i] != 0 && image.data[i] != picture.index[i]))
+                    return nullptr;
+            bytes = opened->dat_bytes.data() + offset;
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    } catch (const std::length_error&) {
+        return nullptr;
+    }
+    *size = length;
+    return bytes;
+}
+
 bool find_manifest_pair(const ManifestHead& head, const std::string& manifest_dir, PairFiles* files)
 {
     const std::vector<std::string> tabs = places_of(head.tab, head, manifest_dir);

@@ -70,6 +70,14 @@ const unsigned char* original_indices(ReferencePair* pair, uint32_t number, uint
 // as original_indices finds the picture; valid until the next call.
 const unsigned char* original_transparency(ReferencePair* pair, uint32_t number, uint32_t width, uint32_t height);
 
+// The encoded bytes of entry `number`, when its TAB entry says `tab_width`
+// x `tab_height` and it decodes cleanly, all inside the pixel file, to
+// exactly `picture` (its drawn pixels and their indices): a picture packed
+// unchanged keeps them, also where pack's encoder would write others. Null
+// otherwise; *size receives their count. Valid until the next call.
+const unsigned char* original_encoding(ReferencePair* pair, uint32_t number, uint32_t tab_width, uint32_t tab_height,
+                                       const pixfmt::Picture& picture, size_t* size);
+
 // The paths at which a file the manifest names (`name`, as extract found
 // it) may be, most likely first: the name itself when absolute; else from
 // the folder extract ran in (when the manifest records it), and from the

@@ -29,6 +29,26 @@ PairExtras pair_extras(const OpenedPair& pair)
         extras.leading.assign(tab.begin(), tab.begin() + 6);
     if (pair.kind != PAIR_KIND_4BPP && tab.size() % entry_size != 0)
         extras.tail.assign(tab.end() - long(tab.size() % entry_size), tab.end());
+    if (pair.kind == PAIR_KIND_4BPP) {
+        // The walk's way through the TAB: an offset read short ends it with
+        // no entry; a whole one that is negative or past the DAT file, or
+        // one without its width and height, is the entry it ends on.
+        size_t at = 6;
+        while (at + 4 <= tab.size()) {
+            const int32_t offset =
+                int32_t(uint32_t(tab[at] | tab[at + 1] << 8 | tab[at + 2] << 16) | uint32_t(tab[at + 3]) << 24);
+            if (offset < 0 || uint64_t(offset) >= pair.dat_bytes.size() || at + 6 > tab.size()) {
+                extras.tail_after_end = true;
+                at += 4;
+                break;
+            }
+            at += 6;
+        }
+        if (at < tab.size())
+            extras.tail.assign(tab.begin() + long(at), tab.end());
+        else
+            extras.tail_after_end = false;
+    }
     const unsigned char* pixels = pair.kind == PAIR_KIND_4BPP ? pair.dat_bytes.data() : pair.dat.data.data();
     const size_t pixel_size = pair.kind == PAIR_KIND_4BPP ? pair.dat_bytes.size() : pair.dat.data.size();
     if (pixel_size >= 2) {
