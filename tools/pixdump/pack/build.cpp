@@ -98,13 +98,30 @@ int add_picture(PackRun* run, uint32_t number, const PlannedEntry& planned, cons
         return PIXDUMP_EXIT_OK;
     // Unchanged, it keeps the original's bytes: the game's encoder may
     // split runs or leave plane bits under transparent pixels otherwise.
+    // 8bpp: mostly they are the encoder's own, which a comparison tells
+    // without decoding the original. 4bpp: a game's often hold plane bits
+    // the encoder leaves 0, and the original decodes as fast as a picture
+    // encodes.
     size_t kept_size = 0;
-    const unsigned char* kept = run->have_original ? original_encoding(&run->original, number, tab_width, tab_height,
-                                                                       picture, &kept_size)
-                                                   : nullptr;
-    const auto added = kept != nullptr
-                           ? add_pair_encoded(&run->builder, kept, kept_size, tab_width, tab_height, planned.shares)
-                           : add_pair_picture(&run->builder, picture, tab_width, tab_height, planned.shares);
+    const unsigned char* kept_first =
+        run->have_original && run->kind == PAIR_KIND_4BPP
+            ? original_encoding(&run->original, number, tab_width, tab_height, picture, &kept_size)
+            : nullptr;
+    PackBuildResult added = kept_first != nullptr ? PackBuildResult::Ok : encode_pair_picture(&run->builder, picture);
+    if (kept_first != nullptr) {
+        added = add_pair_encoded(&run->builder, kept_first, kept_size, tab_width, tab_height, planned.shares);
+    } else if (added == PackBuildResult::Ok) {
+        const pixfmt::Bytes& encoded = run->builder.scratch;
+        const unsigned char* kept =
+            !run->have_original || run->kind == PAIR_KIND_4BPP ||
+                    original_holds(&run->original, number, tab_width, tab_height, encoded.data(), encoded.size())
+                ? nullptr
+                : original_encoding(&run->original, number, tab_width, tab_height, picture, &kept_size);
+        added = kept != nullptr
+                    ? add_pair_encoded(&run->builder, kept, kept_size, tab_width, tab_height, planned.shares)
+                    : add_pair_encoded(&run->builder, encoded.data(), encoded.size(), tab_width, tab_height,
+                                       planned.shares);
+    }
     if (added == PackBuildResult::Ok)
         return PIXDUMP_EXIT_OK;
     progress_erase(&run->bar);

@@ -79,8 +79,7 @@ PackBuildResult start_pair_build(PairBuilder* builder, int kind, uint32_t count)
     return PackBuildResult::Ok;
 }
 
-PackBuildResult add_pair_picture(PairBuilder* builder, const pixfmt::Picture& picture, uint32_t tab_width,
-                                 uint32_t tab_height, int64_t shares)
+PackBuildResult encode_pair_picture(PairBuilder* builder, const pixfmt::Picture& picture)
 {
     builder->scratch.clear();
     const pixfmt::EncodeResult encoded = builder->kind == PAIR_KIND_4BPP ? pixfmt::append_4bpp(picture, false, &builder->scratch)
@@ -89,6 +88,15 @@ PackBuildResult add_pair_picture(PairBuilder* builder, const pixfmt::Picture& pi
         builder->encode_result = encoded;
         return encoded == pixfmt::EncodeResult::NoMemory ? PackBuildResult::NoMemory : PackBuildResult::BadPicture;
     }
+    return PackBuildResult::Ok;
+}
+
+PackBuildResult add_pair_picture(PairBuilder* builder, const pixfmt::Picture& picture, uint32_t tab_width,
+                                 uint32_t tab_height, int64_t shares)
+{
+    const PackBuildResult encoded = encode_pair_picture(builder, picture);
+    if (encoded != PackBuildResult::Ok)
+        return encoded;
     return add_pair_encoded(builder, builder->scratch.data(), builder->scratch.size(), tab_width, tab_height, shares);
 }
 

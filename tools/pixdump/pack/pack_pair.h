@@ -96,6 +96,11 @@ pixdump::PackBuildResult start_pair_build(pixdump::PairBuilder* builder, int kin
 pixdump::PackBuildResult add_pair_picture(pixdump::PairBuilder* builder, const pixfmt::Picture& picture,
                                           uint32_t tab_width, uint32_t tab_height, int64_t shares);
 
+// `picture` encoded as add_pair_picture encodes it, into builder->scratch,
+// to be added with add_pair_encoded. Returns a PackBuildResult (Ok,
+// BadPicture with `encode_result` set, NoMemory).
+pixdump::PackBuildResult encode_pair_picture(pixdump::PairBuilder* builder, const pixfmt::Picture& picture);
+
 // The next entry, a picture encoded already: `size` bytes at `encoded`, as
 // an original pair holds them, kept byte for byte. Returns a
 // PackBuildResult, as add_pair_picture does.

@@ -1,6 +1,7 @@
 #include "tools/pixdump/pack/reference_pair.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
@@ -265,6 +266,35 @@ const unsigned char* original_encoding(ReferencePair* pair, uint32_t number, uin
     }
     *size = length;
     return bytes;
+}
+
+bool original_holds(ReferencePair* pair, uint32_t number, uint32_t tab_width, uint32_t tab_height,
+                    const unsigned char* encoded, size_t size)
+{
+    const OpenedPair* opened = reference_opened(pair);
+    if (opened == nullptr || number >= opened->count)
+        return false;
+    uint64_t offset = 0;
+    const ByteBuffer* data = nullptr;
+    if (opened->kind != PAIR_KIND_4BPP) {
+        const TABFILE_ITEM entry = pair_index_entry(opened->index, number);
+        if (entry.width != tab_width || entry.height != tab_height)
+            return false;
+        offset = entry.offset;
+        data = &opened->dat.data;
+    } else {
+        const uint64_t at = 6 + 6 * uint64_t(number);
+        if (at + 6 > opened->tab_bytes.size())
+            return false;
+        const unsigned char* tab = opened->tab_bytes.data() + at;
+        const int32_t signed_offset =
+            int32_t(uint32_t(tab[0] | tab[1] << 8 | tab[2] << 16) | uint32_t(tab[3]) << 24);
+        if (signed_offset < 0 || tab[4] != tab_width || tab[5] != tab_height)
+            return false;
+        offset = uint64_t(signed_offset);
+        data = &opened->dat_bytes;
+    }
+    return offset + size <= data->size() && (size == 0 || memcmp(data->data() + offset, encoded, size) == 0);
 }
 
 bool find_manifest_pair(const ManifestHead& head, const std::string& manifest_dir, PairFiles* files)

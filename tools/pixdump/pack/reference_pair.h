@@ -78,6 +78,12 @@ const unsigned char* original_transparency(ReferencePair* pair, uint32_t number,
 const unsigned char* original_encoding(ReferencePair* pair, uint32_t number, uint32_t tab_width, uint32_t tab_height,
                                        const pixfmt::Picture& picture, size_t* size);
 
+// Whether entry `number` says `tab_width` x `tab_height` and its bytes are
+// `size` bytes at `encoded`: then it decodes as they do, and holds their
+// picture.
+bool original_holds(ReferencePair* pair, uint32_t number, uint32_t tab_width, uint32_t tab_height,
+                    const unsigned char* encoded, size_t size);
+
 // The paths at which a file the manifest names (`name`, as extract found
 // it) may be, most likely first: the name itself when absolute; else from
 // the folder extract ran in (when the manifest records it), and from the
