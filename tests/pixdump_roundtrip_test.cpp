@@ -843,6 +843,49 @@ TEST(PixdumpRoundTrip, UnchangedPicturesKeepTheOriginalBytes)
     EXPECT_TRUE(dir.read("new/a.dat") == want.bytes());
 }
 
+// An untouched folder of a pair whose pixel file holds bytes between its
+// pictures and after the last, its pictures in another order than the TAB,
+// packs back to that file: every picture unchanged, the original's layout
+// is kept whole.
+TEST(PixdumpRoundTrip, AnUntouchedPairKeepsItsLayout)
+{
+    using testing_support::pairs::kDrawsZero;
+    using testing_support::pairs::kSprite;
+    pixfmt::PixelFile dat(3);
+    dat.append_raw({0xde, 0xad, 0xbe});
+    const uint32_t zero = dat.append(pixfmt::encode_8bpp(kDrawsZero));
+    dat.append_raw({0x11});
+    const uint32_t sprite = dat.append(pixfmt::encode_8bpp(kSprite));
+    dat.append_raw({1, 2, 3, 4, 5});
+    const Bytes tab = pixfmt::tab_file({{sprite, 3, 3}, {zero, 5, 3}});
+    for (const char* format : {"png", "bmp"}) {
+        SCOPED_TRACE(format);
+        TempDir dir;
+        dir.write("a.tab", tab);
+        dir.write("a.dat", dat.bytes());
+        dir.write("a.pal", testing_support::pairs::kPalette);
+        run_ok(dir, {"extract", "-q", "--format", format, "-o", "ex", "a"});
+        run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
+        EXPECT_TRUE(dir.read("new/a.dat") == dat.bytes());
+        EXPECT_TRUE(dir.read("new/a.tab") == tab);
+    }
+    // One picture edited: the pictures are laid out anew, in TAB order.
+    TempDir dir;
+    dir.write("a.tab", tab);
+    dir.write("a.dat", dat.bytes());
+    dir.write("a.pal", testing_support::pairs::kPalette);
+    run_ok(dir, {"extract", "-q", "--format", "bmp", "-o", "ex", "a"});
+    const pixfmt::Rgb256 pal = testing_support::pairs::scaled_palette();
+    const Picture edited = pixfmt::picture_from_rows({"777", "7.7", "777"});
+    dir.write("ex/pic0000.bmp", pixfmt::bmp8_file(3, 3, edited.index, Bytes(pal.begin(), pal.end()), 256, false));
+    run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
+    pixfmt::PixelFile want(3);
+    const uint32_t at_edited = want.append(pixfmt::encode_8bpp(edited));
+    const uint32_t at_zero = want.append(pixfmt::encode_8bpp(kDrawsZero));
+    EXPECT_TRUE(dir.read("new/a.dat") == want.bytes());
+    EXPECT_TRUE(dir.read("new/a.tab") == pixfmt::tab_file({{at_edited, 3, 3}, {at_zero, 5, 3}}));
+}
+
 // What a pair holds beside its pictures, which no reader uses, comes back:
 // a JTY entry's bytes 6 to 15 (from the manifest, or with --base from that
 // pair), the leading TAB entry of an 8bpp or 4bpp pair, the bytes of an

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 
 #include "common/files.h"
@@ -108,20 +110,26 @@ int add_picture(PackRun* run, uint32_t number, const PlannedEntry& planned, cons
             ? original_encoding(&run->original, number, tab_width, tab_height, picture, &kept_size)
             : nullptr;
     PackBuildResult added = kept_first != nullptr ? PackBuildResult::Ok : encode_pair_picture(&run->builder, picture);
+    bool held = kept_first != nullptr;  // the original holds these bytes at its own offset
     if (kept_first != nullptr) {
         added = add_pair_encoded(&run->builder, kept_first, kept_size, tab_width, tab_height, planned.shares);
     } else if (added == PackBuildResult::Ok) {
         const pixfmt::Bytes& encoded = run->builder.scratch;
+        const bool eight_bit_original = run->have_original && run->kind != PAIR_KIND_4BPP;
+        held = eight_bit_original &&
+               original_holds(&run->original, number, tab_width, tab_height, encoded.data(), encoded.size());
         const unsigned char* kept =
-            !run->have_original || run->kind == PAIR_KIND_4BPP ||
-                    original_holds(&run->original, number, tab_width, tab_height, encoded.data(), encoded.size())
+            !eight_bit_original || held
                 ? nullptr
                 : original_encoding(&run->original, number, tab_width, tab_height, picture, &kept_size);
+        held = held || kept != nullptr;
         added = kept != nullptr
                     ? add_pair_encoded(&run->builder, kept, kept_size, tab_width, tab_height, planned.shares)
                     : add_pair_encoded(&run->builder, encoded.data(), encoded.size(), tab_width, tab_height,
                                        planned.shares);
     }
+    if (added == PackBuildResult::Ok && held)
+        run->builder.entries.back().original_offset = original_offset(&run->original, number);
     if (added == PackBuildResult::Ok)
         return PIXDUMP_EXIT_OK;
     progress_erase(&run->bar);
@@ -217,6 +225,8 @@ int keep_entry(PackRun* run, uint32_t number)
     if (encoded != original.encoded.end()) {
         added = add_pair_encoded(&run->builder, encoded->second.data(), encoded->second.size(), field_or_0(e.width),
                                  field_or_0(e.height), shares);
+        if (added == PackBuildResult::Ok)
+            run->builder.entries.back().original_offset = e.offset;
         ++run->kept;
     } else if (decoded != original.pictures.end()) {
         added = add_pair_picture(&run->builder, decoded->second, field_or_0(e.width), field_or_0(e.height), shares);
@@ -280,6 +290,36 @@ void keep_beside_pictures(PackRun* run)
     }
 }
 
+// Where every picture is the original's, at the offsets its TAB gives, and
+// the pair has as many entries, the original pixel file is written whole:
+// what it holds between its pictures and after them, and their order,
+// come back too.
+void keep_original_layout(PackRun* run)
+{
+    PairBuilder& builder = run->builder;
+    if (!run->have_original || builder.pictures == 0)
+        return;
+    const OpenedPair* opened = reference_opened(&run->original);
+    if (opened == nullptr || opened->kind != builder.kind || opened->count != builder.entries.size())
+        return;
+    for (const PackedEntry& entry : builder.entries)
+        if (entry.status == entry::Status::Ok && entry.original_offset < 0)
+            return;
+    const ByteBuffer* pixels = original_pixels(&run->original);
+    if (pixels == nullptr || pixels->size() > builder.limit)
+        return;
+    try {
+        builder.pixels.replace(pixfmt::Bytes(pixels->begin(), pixels->end()));
+    } catch (const std::bad_alloc&) {
+        return;
+    } catch (const std::length_error&) {
+        return;
+    }
+    for (PackedEntry& entry : builder.entries)
+        if (entry.status == entry::Status::Ok)
+            entry.offset = entry.original_offset;
+}
+
 void set_colour_rules(PackRun* run)
 {
     ColourRules& rules = run->colours;
@@ -336,6 +376,7 @@ int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
         return PIXDUMP_EXIT_FAILED;
     }
     report_remapped(run->tally);
+    keep_original_layout(run);
     keep_beside_pictures(run);
     if (finish_pair_build(&run->builder, tab) != PackBuildResult::Ok) {
         modern::report_system(kProgram, run->tab_path, "cannot be made", ENOMEM);

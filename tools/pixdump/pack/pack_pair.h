@@ -63,6 +63,7 @@ struct PackedEntry {
     uint32_t height = 0;
     uint32_t length = 0;  // a picture's encoded bytes
     std::array<unsigned char, 10> rest{};  // JTY: the entry's bytes 6 to 15
+    int64_t original_offset = -1;  // a picture: where the original pair holds these same bytes; -1 none
 };
 
 struct PairBuilder {

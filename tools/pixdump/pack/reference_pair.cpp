@@ -268,6 +268,29 @@ const unsigned char* original_encoding(ReferencePair* pair, uint32_t number, uin
     return bytes;
 }
 
+int64_t original_offset(ReferencePair* pair, uint32_t number)
+{
+    const OpenedPair* opened = reference_opened(pair);
+    if (opened == nullptr || number >= opened->count)
+        return -1;
+    if (opened->kind != PAIR_KIND_4BPP)
+        return pair_index_entry(opened->index, number).offset;
+    const uint64_t at = 6 + 6 * uint64_t(number);
+    if (at + 6 > opened->tab_bytes.size())
+        return -1;
+    const unsigned char* tab = opened->tab_bytes.data() + at;
+    const int32_t offset = int32_t(uint32_t(tab[0] | tab[1] << 8 | tab[2] << 16) | uint32_t(tab[3]) << 24);
+    return offset < 0 ? -1 : offset;
+}
+
+const ByteBuffer* original_pixels(ReferencePair* pair)
+{
+    const OpenedPair* opened = reference_opened(pair);
+    if (opened == nullptr)
+        return nullptr;
+    return opened->kind == PAIR_KIND_4BPP ? &opened->dat_bytes : &opened->dat.data;
+}
+
 bool original_holds(ReferencePair* pair, uint32_t number, uint32_t tab_width, uint32_t tab_height,
                     const unsigned char* encoded, size_t size)
 {

@@ -78,6 +78,12 @@ const unsigned char* original_transparency(ReferencePair* pair, uint32_t number,
 const unsigned char* original_encoding(ReferencePair* pair, uint32_t number, uint32_t tab_width, uint32_t tab_height,
                                        const pixfmt::Picture& picture, size_t* size);
 
+// The offset entry `number`'s TAB entry gives, or -1 (none, or negative).
+int64_t original_offset(ReferencePair* pair, uint32_t number);
+
+// The original pixel file's bytes, word included; null when not opened.
+const ByteBuffer* original_pixels(ReferencePair* pair);
+
 // Whether entry `number` says `tab_width` x `tab_height` and its bytes are
 // `size` bytes at `encoded`: then it decodes as they do, and holds their
 // picture.
