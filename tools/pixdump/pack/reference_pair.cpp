@@ -82,6 +82,33 @@ bool open_reference(const PairFiles& files, int kind, ReferencePair* pair)
     return true;
 }
 
+// Entry `number` of an opened pair's TAB as the readers take it (4bpp:
+// after the leading entry, its offset signed); false past its whole entries.
+struct TabEntry {
+    int64_t offset = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+bool tab_entry(const OpenedPair& opened, uint32_t number, TabEntry* entry)
+{
+    if (number >= opened.count)
+        return false;
+    if (opened.kind != PAIR_KIND_4BPP) {
+        const TABFILE_ITEM item = pair_index_entry(opened.index, number);
+        *entry = TabEntry{item.offset, item.width, item.height};
+        return true;
+    }
+    const uint64_t at = 6 + 6 * uint64_t(number);
+    if (at + 6 > opened.tab_bytes.size())
+        return false;
+    const unsigned char* tab = opened.tab_bytes.data() + at;
+    entry->offset = int32_t(uint32_t(tab[0] | tab[1] << 8 | tab[2] << 16) | uint32_t(tab[3]) << 24);
+    entry->width = tab[4];
+    entry->height = tab[5];
+    return true;
+}
+
 }  // namespace
 
 void defer_reference_pair(const PairFiles& files, int kind, ReferencePair* pair)
@@ -239,25 +266,25 @@ const unsigned char* original_encoding(ReferencePair* pair, uint32_t number, uin
             bytes = opened->dat.data.data() + entry.offset;
             length = consumed;
         } else {
-            const uint64_t at = 6 + 6 * uint64_t(number);
-            if (at + 6 > opened->tab_bytes.size())
+            TabEntry entry;
+            if (!tab_entry(*opened, number, &entry))
                 return nullptr;
-            const unsigned char* tab = opened->tab_bytes.data() + at;
-            const int32_t offset = int32_t(uint32_t(tab[0] | tab[1] << 8 | tab[2] << 16) | uint32_t(tab[3]) << 24);
-            const uint32_t raised = (uint32_t(tab[4]) + 7) / 8 * 8;
-            length = size_t(raised / 8) * 5 * tab[5];
-            if (tab[4] != tab_width || tab[5] != tab_height || raised != picture.width || tab[5] != picture.height ||
-                offset < 0 || uint64_t(offset) + length > opened->dat_bytes.size())
+            const uint32_t raised = (entry.width + 7) / 8 * 8;
+            length = size_t(raised / 8) * 5 * entry.height;
+            if (entry.width != tab_width || entry.height != tab_height || raised != picture.width ||
+                entry.height != picture.height || entry.offset < 0 ||
+                uint64_t(entry.offset) + length > opened->dat_bytes.size())
                 return nullptr;
             // Drawn pixels are 0 to 15: the fill, 255, stays where none is.
             image.data.resize(pixels);
             decode4_rows_in_memory(image.data.data(), ptrdiff_t(raised), opened->dat_bytes.data(),
-                                   opened->dat_bytes.size(), offset, int32_t(raised), int32_t(tab[5]), 255);
+                                   opened->dat_bytes.size(), int32_t(entry.offset), int32_t(raised),
+                                   int32_t(entry.height), 255);
             for (size_t i = 0; i < pixels; ++i)
                 if ((image.data[i] != 255) != (picture.opaque[i] != 0) ||
                     (picture.opaque[i] != 0 && image.data[i] != picture.index[i]))
                     return nullptr;
-            bytes = opened->dat_bytes.data() + offset;
+            bytes = opened->dat_bytes.data() + entry.offset;
         }
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -271,16 +298,10 @@ const unsigned char* original_encoding(ReferencePair* pair, uint32_t number, uin
 int64_t original_offset(ReferencePair* pair, uint32_t number)
 {
     const OpenedPair* opened = reference_opened(pair);
-    if (opened == nullptr || number >= opened->count)
+    TabEntry entry;
+    if (opened == nullptr || !tab_entry(*opened, number, &entry))
         return -1;
-    if (opened->kind != PAIR_KIND_4BPP)
-        return pair_index_entry(opened->index, number).offset;
-    const uint64_t at = 6 + 6 * uint64_t(number);
-    if (at + 6 > opened->tab_bytes.size())
-        return -1;
-    const unsigned char* tab = opened->tab_bytes.data() + at;
-    const int32_t offset = int32_t(uint32_t(tab[0] | tab[1] << 8 | tab[2] << 16) | uint32_t(tab[3]) << 24);
-    return offset < 0 ? -1 : offset;
+    return entry.offset < 0 ? -1 : entry.offset;
 }
 
 const ByteBuffer* original_pixels(ReferencePair* pair)
@@ -295,29 +316,13 @@ bool original_holds(ReferencePair* pair, uint32_t number, uint32_t tab_width, ui
                     const unsigned char* encoded, size_t size)
 {
     const OpenedPair* opened = reference_opened(pair);
-    if (opened == nullptr || number >= opened->count)
+    TabEntry entry;
+    if (opened == nullptr || !tab_entry(*opened, number, &entry) || entry.offset < 0 || entry.width != tab_width ||
+        entry.height != tab_height)
         return false;
-    uint64_t offset = 0;
-    const ByteBuffer* data = nullptr;
-    if (opened->kind != PAIR_KIND_4BPP) {
-        const TABFILE_ITEM entry = pair_index_entry(opened->index, number);
-        if (entry.width != tab_width || entry.height != tab_height)
-            return false;
-        offset = entry.offset;
-        data = &opened->dat.data;
-    } else {
-        const uint64_t at = 6 + 6 * uint64_t(number);
-        if (at + 6 > opened->tab_bytes.size())
-            return false;
-        const unsigned char* tab = opened->tab_bytes.data() + at;
-        const int32_t signed_offset =
-            int32_t(uint32_t(tab[0] | tab[1] << 8 | tab[2] << 16) | uint32_t(tab[3]) << 24);
-        if (signed_offset < 0 || tab[4] != tab_width || tab[5] != tab_height)
-            return false;
-        offset = uint64_t(signed_offset);
-        data = &opened->dat_bytes;
-    }
-    return offset + size <= data->size() && (size == 0 || memcmp(data->data() + offset, encoded, size) == 0);
+    const ByteBuffer& data = opened->kind == PAIR_KIND_4BPP ? opened->dat_bytes : opened->dat.data;
+    const uint64_t offset = uint64_t(entry.offset);
+    return offset + size <= data.size() && (size == 0 || memcmp(data.data() + offset, encoded, size) == 0);
 }
 
 bool find_manifest_pair(const ManifestHead& head, const std::string& manifest_dir, PairFiles* files)
