@@ -422,6 +422,18 @@ TEST(PixdumpRoundTrip, TransparencyLostIsSaid)
               "pixdump: 1 picture has its background flattened: nothing written: save it with its transparency "
               "kept, as PNG with an alpha channel; --remap nearest would draw the background as an opaque box\n");
     EXPECT_EQ(dir.files(), before);
+    // The original pair gone, pixdump.json still tells that the picture had
+    // transparent pixels.
+    std::remove(dir.file("a.dat").c_str());
+    dir.write("ex/pic0000.png", flattened(kSprite, {pal[21], pal[22], pal[23]}));
+    dir.write("ex/pic0001.png", rgba_of(kDrawsZero, false));
+    const ToolRun packed = run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
+    EXPECT_EQ(packed.err, "pixdump: ex/pic0000.png: its transparent pixels are all drawn now: packed so; to keep them "
+                          "transparent, save it with its transparency (an alpha channel, or a transparent palette "
+                          "entry)\n"
+                          "pixdump: ex/pic0002.png: its transparent pixels are all drawn now: packed so; to keep them "
+                          "transparent, save it with its transparency (an alpha channel, or a transparent palette "
+                          "entry)\n");
 }
 
 // --remap nearest names the first five pictures it changed, then how many more.

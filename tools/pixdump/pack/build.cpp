@@ -173,6 +173,10 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
         file.mask_size = buffers->mask.size();
     }
     file.kind = kind == PICTURE_FILE_PNG ? pixfmt::EDITED_PNG : pixfmt::EDITED_BMP;
+    if (number < run->manifest.entries.size()) {
+        const ManifestEntry& listed = run->manifest.entries[number];
+        file.had_transparent = listed.transparent >= 0 || !listed.mask.empty();
+    }
     const auto original = [run, number](uint32_t width, uint32_t height) {
         return run->have_original && run->ties ? original_indices(&run->original, number, width, height) : nullptr;
     };

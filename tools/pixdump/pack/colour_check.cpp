@@ -80,11 +80,22 @@ uint64_t transparent_count(const unsigned char* transparency, size_t pixels)
 void say_transparency_lost(const PictureFile& file, const ColourRules& rules, const pixfmt::Picture& picture,
                            const OriginalTransparency& transparency)
 {
-    if (!transparency || std::find(picture.opaque.begin(), picture.opaque.end(), 0) != picture.opaque.end())
+    if (std::find(picture.opaque.begin(), picture.opaque.end(), 0) != picture.opaque.end())
         return;
-    const unsigned char* was = transparency(picture.width, picture.height);
-    if (was == nullptr)
+    const unsigned char* was = transparency ? transparency(picture.width, picture.height) : nullptr;
+    const std::string keep =
+        file.kind == pixfmt::EDITED_BMP && file.mask == nullptr && rules.read.bmp_transparent >= 0
+            ? "give them index " + std::to_string(rules.read.bmp_transparent) +
+                  " in the BMP file, or save it as PNG with its transparency"
+            : "save it with its transparency (an alpha channel, or a transparent palette entry)";
+    if (was == nullptr) {
+        if (file.had_transparent) {
+            erase_bar(rules);
+            modern::report(kProgram, file.path, "its transparent pixels are all drawn now",
+                           "packed so; to keep them transparent, " + keep);
+        }
         return;
+    }
     const size_t pixels = picture.index.size();
     const uint64_t count = transparent_count(was, pixels);
     if (count == 0)
@@ -95,11 +106,6 @@ void say_transparency_lost(const PictureFile& file, const ColourRules& rules, co
             colour = colour == -1 || colour == picture.index[i] ? picture.index[i] : -2;
     const std::string what = "its " + counted(count, "transparent pixel is", "transparent pixels are") + " " +
                              (colour >= 0 ? "drawn in colour " + std::to_string(colour) + " now" : "all drawn now");
-    const std::string keep =
-        file.kind == pixfmt::EDITED_BMP && file.mask == nullptr && rules.read.bmp_transparent >= 0
-            ? "give them index " + std::to_string(rules.read.bmp_transparent) +
-                  " in the BMP file, or save it as PNG with its transparency"
-            : "save it with its transparency (an alpha channel, or a transparent palette entry)";
     erase_bar(rules);
     modern::report(kProgram, file.path, what,
                    std::string("packed so; to keep ") + (count == 1 ? "it" : "them") + " transparent, " + keep);

@@ -59,6 +59,8 @@ struct PictureFile {
     const unsigned char* mask = nullptr;
     size_t mask_size = 0;
     int kind = pixfmt::EDITED_PNG;  // an EditedFileKind
+    bool had_transparent = false;   // the manifest says the file extract wrote left pixels transparent
+                                    // (said where the original pair is not there to count them)
 };
 
 // The original picture's indices for a picture of `width` x `height`
