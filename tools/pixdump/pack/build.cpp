@@ -173,9 +173,13 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
         file.mask_size = buffers->mask.size();
     }
     file.kind = kind == PICTURE_FILE_PNG ? pixfmt::EDITED_PNG : pixfmt::EDITED_BMP;
-    if (number < run->manifest.entries.size()) {
+    if (!run->have_original && number < run->manifest.entries.size()) {
         const ManifestEntry& listed = run->manifest.entries[number];
         file.had_transparent = listed.transparent >= 0 || !listed.mask.empty();
+        // A 4bpp picture's file is its TAB's width raised to a multiple of 8.
+        const int32_t width = listed.entry.width < 0 ? 0 : listed.entry.width;
+        file.listed_width = uint32_t(run->kind == PAIR_KIND_4BPP ? (width + 7) / 8 * 8 : width);
+        file.listed_height = uint32_t(listed.entry.height < 0 ? 0 : listed.entry.height);
     }
     const auto original = [run, number](uint32_t width, uint32_t height) {
         return run->have_original && run->ties ? original_indices(&run->original, number, width, height) : nullptr;

@@ -89,7 +89,7 @@ void say_transparency_lost(const PictureFile& file, const ColourRules& rules, co
                   " in the BMP file, or save it as PNG with its transparency"
             : "save it with its transparency (an alpha channel, or a transparent palette entry)";
     if (was == nullptr) {
-        if (file.had_transparent) {
+        if (file.had_transparent && picture.width == file.listed_width && picture.height == file.listed_height) {
             erase_bar(rules);
             modern::report(kProgram, file.path, "its transparent pixels are all drawn now",
                            "packed so; to keep them transparent, " + keep);

@@ -59,8 +59,10 @@ struct PictureFile {
     const unsigned char* mask = nullptr;
     size_t mask_size = 0;
     int kind = pixfmt::EDITED_PNG;  // an EditedFileKind
-    bool had_transparent = false;   // the manifest says the file extract wrote left pixels transparent
-                                    // (said where the original pair is not there to count them)
+    // Where no original pair is there to count them: the manifest says the
+    // file extract wrote, of this size, left pixels transparent.
+    bool had_transparent = false;
+    uint32_t listed_width = 0, listed_height = 0;
 };
 
 // The original picture's indices for a picture of `width` x `height`
