@@ -9,7 +9,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace pixfmt {
@@ -72,8 +71,8 @@ public:
     void append_raw(const Bytes& bytes);
     // The word at the file's start, in place of the one it was made with.
     void set_word(uint16_t word);
-    // The whole file, word included, in place of what it holds.
-    void replace(Bytes bytes) { bytes_ = std::move(bytes); }
+    // Its bytes, word included, given back: a file written from elsewhere.
+    void release() { Bytes().swap(bytes_); }
     const Bytes& bytes() const { return bytes_; }
     uint32_t size() const { return uint32_t(bytes_.size()); }
 

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <new>
-#include <stdexcept>
 #include <system_error>
 
 #include "common/files.h"
@@ -316,13 +314,10 @@ void keep_original_layout(PackRun* run)
     const ByteBuffer* pixels = original_pixels(&run->original);
     if (pixels == nullptr || pixels->size() > builder.limit)
         return;
-    try {
-        builder.pixels.replace(pixfmt::Bytes(pixels->begin(), pixels->end()));
-    } catch (const std::bad_alloc&) {
-        return;
-    } catch (const std::length_error&) {
-        return;
-    }
+    // The file built is not written: its room goes back at once.
+    run->kept_pixels = pixels;
+    builder.pixels.release();
+    builder.kept_length = pixels->size();
     for (PackedEntry& entry : builder.entries)
         if (entry.status == entry::Status::Ok)
             entry.offset = entry.original_offset;

@@ -67,6 +67,7 @@ PackBuildResult start_pair_build(PairBuilder* builder, int kind, uint32_t count)
     builder->tail.clear();
     builder->tail_after_end = false;
     builder->word = -1;
+    builder->kept_length = 0;
     const uint32_t word = kind == PAIR_KIND_4BPP ? 0 : std::min(count, kMaxWord - 1) + 1;
     try {
         builder->pixels = pixfmt::PixelFile(static_cast<uint16_t>(word));
@@ -150,7 +151,7 @@ PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
 {
     if (builder->entries.size() != builder->count)
         return PackBuildResult::WrongCount;
-    const uint64_t length = builder->pixels.size();
+    const uint64_t length = builder->kept_length != 0 ? builder->kept_length : builder->pixels.size();
     try {
         std::vector<pixfmt::IndexEntry> index(builder->entries.size());
         for (size_t k = 0; k < index.size(); ++k) {
@@ -168,7 +169,7 @@ PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
             builder->entries.back().status == entry::Status::End)
             tab->resize(tab->size() - 2);
         tab->insert(tab->end(), builder->tail.begin(), builder->tail.end());
-        if (builder->word >= 0)
+        if (builder->word >= 0 && builder->kept_length == 0)
             builder->pixels.set_word(static_cast<uint16_t>(builder->word));
     } catch (const std::bad_alloc&) {
         return PackBuildResult::NoMemory;

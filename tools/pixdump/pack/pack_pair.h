@@ -82,6 +82,8 @@ struct PairBuilder {
     bool tail_after_end = false;             // 4bpp: `tail` follows the offset of a last entry the walk
                                              // ends on, in place of its width and height
     int32_t word = -1;                       // the pixel file's word; -1: the one above
+    uint64_t kept_length = 0;                // an original pixel file of this length written in place of
+                                             // `pixels` (its word its own); 0: `pixels`
 };
 
 }  // namespace pixdump
@@ -115,7 +117,8 @@ pixdump::PackBuildResult add_pair_entry(pixdump::PairBuilder* builder, entry::St
                                         uint32_t width, uint32_t height);
 
 // The TAB file into *tab, once every entry is added; the pixel file is
-// builder->pixels.bytes(). Returns a PackBuildResult.
+// builder->pixels.bytes() (or, with kept_length, the original's, whose
+// offsets the caller gave the entries). Returns a PackBuildResult.
 pixdump::PackBuildResult finish_pair_build(pixdump::PairBuilder* builder, pixfmt::Bytes* tab);
 
 // The TAB's width and height for a picture of `width` x `height` pixels
