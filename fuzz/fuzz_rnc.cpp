@@ -6,7 +6,7 @@
 //   - unpack(pack(x)) == x for both methods, with a chunk count of 1 to 255.
 #include <cstring>
 
-#include "common/rnc_codec.h"
+#include "rnc/codec.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "common/rnc_codec.h"
+#include "rnc/codec.h"
 #include "testdata/sprites.h"
 #include "testdata/builders.h"
 #include "tests/support/tool_case.h"

@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/rnc_codec.h"
+#include "rnc/codec.h"
 #include "testdata/sprites.h"
 #include "testdata/builders.h"
 #include "tests/support/pixdump_cases.h"

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/rnc_codec.h"
+#include "rnc/codec.h"
 #include "formats/png_read.h"
 #include "testdata/sprites.h"
 #include "testdata/builders.h"

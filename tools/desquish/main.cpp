@@ -11,7 +11,7 @@
 #include "common/files.h"
 #include "common/stdio_file.h"
 #include "common/output_file.h"
-#include "common/rnc_codec.h"
+#include "rnc/codec.h"
 #include "tools/modern/command_line.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"

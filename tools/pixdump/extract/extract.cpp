@@ -540,7 +540,8 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     if (!run.failed) {
         run.manifest_text += manifest_tail(run.any_entries);
         if (flush_manifest(&run, true)) {
-            const int committed = output_commit(&run.manifest);
+            // The pictures are kept with it, in one step.
+            const int committed = output_commit_and_keep(&run.manifest, &run.made);
             run.failed = modern::report_output(kProgram, manifest_path, committed, run.manifest.error) !=
                          modern::kOutputWritten;
         }
