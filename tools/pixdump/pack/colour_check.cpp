@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
 #include "formats/bmp_read.h"
 #include "formats/png_read.h"
@@ -83,16 +85,17 @@ void say_transparency_lost(const PictureFile& file, const ColourRules& rules, co
     if (std::find(picture.opaque.begin(), picture.opaque.end(), 0) != picture.opaque.end())
         return;
     const unsigned char* was = transparency ? transparency(picture.width, picture.height) : nullptr;
-    const std::string keep =
-        file.kind == pixfmt::EDITED_BMP && file.mask == nullptr && rules.read.bmp_transparent >= 0
-            ? "give them index " + std::to_string(rules.read.bmp_transparent) +
-                  " in the BMP file, or save it as PNG with its transparency"
-            : "save it with its transparency (an alpha channel, or a transparent palette entry)";
+    const auto keep = [&](const char* them) {
+        return std::string("packed so; to keep ") + them + " transparent, " +
+               (file.kind == pixfmt::EDITED_BMP && file.mask == nullptr && rules.read.bmp_transparent >= 0
+                    ? "give " + std::string(them) + " index " + std::to_string(rules.read.bmp_transparent) +
+                          " in the BMP file, or save it as PNG with its transparency"
+                    : std::string("save it with its transparency (an alpha channel, or a transparent palette entry)"));
+    };
     if (was == nullptr) {
         if (file.had_transparent && picture.width == file.listed_width && picture.height == file.listed_height) {
             erase_bar(rules);
-            modern::report(kProgram, file.path, "its transparent pixels are all drawn now",
-                           "packed so; to keep them transparent, " + keep);
+            modern::report(kProgram, file.path, "its transparent pixels are all drawn now", keep("them"));
         }
         return;
     }
@@ -107,8 +110,7 @@ void say_transparency_lost(const PictureFile& file, const ColourRules& rules, co
     const std::string what = "its " + counted(count, "transparent pixel is", "transparent pixels are") + " " +
                              (colour >= 0 ? "drawn in colour " + std::to_string(colour) + " now" : "all drawn now");
     erase_bar(rules);
-    modern::report(kProgram, file.path, what,
-                   std::string("packed so; to keep ") + (count == 1 ? "it" : "them") + " transparent, " + keep);
+    modern::report(kProgram, file.path, what, keep(count == 1 ? "it" : "them"));
 }
 
 // Whether the pixels of colours the palette lacks (`report.faults` of
@@ -124,14 +126,19 @@ bool background_flattened(const pixfmt::RgbaImage& colours, const pixfmt::MatchP
     if (was == nullptr || transparent_count(was, pixels) != report.faults)
         return false;
     // Those pixels made transparent again, every other one matches.
-    pixfmt::RgbaImage again = colours;
-    for (size_t i = 0; i < pixels; ++i)
-        if (was[i] != 0)
-            again.rgba[4 * i + 3] = 0;
-    pixfmt::Picture matched;
-    pixfmt::MatchReport ignored;
-    return pixfmt::match_colours(again, palette, nullptr, pixfmt::Remap::None, &matched, &ignored) ==
-           pixfmt::MatchResult::Ok;
+    try {
+        pixfmt::RgbaImage again = colours;
+        for (size_t i = 0; i < pixels; ++i)
+            if (was[i] != 0)
+                again.rgba[4 * i + 3] = 0;
+        pixfmt::Picture matched;
+        pixfmt::MatchReport ignored;
+        return pixfmt::match_colours(again, palette, nullptr, pixfmt::Remap::None, &matched, &ignored) ==
+               pixfmt::MatchResult::Ok;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return false;  // said as colours outside the palette
 }
 
 
