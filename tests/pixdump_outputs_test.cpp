@@ -45,10 +45,11 @@ std::vector<Picture> sprites(uint32_t count, uint32_t seed)
     return pictures;
 }
 
-// "out/pic0000.png" ... for pictures 0 to count - 1, and the manifest.
+// "out/pic0000.png" ... for pictures 0 to count - 1, the editors' palette
+// and the manifest.
 std::set<std::string> extraction(uint32_t count, const std::string& folder = "out/")
 {
-    std::set<std::string> names = {folder + "pixdump.json"};
+    std::set<std::string> names = {folder + "palette.gpl", folder + "pixdump.json"};
     for (uint32_t i = 0; i < count; ++i) {
         std::string n = std::to_string(i);
         names.insert(folder + "pic" + std::string(4 - n.size(), '0') + n + ".png");
@@ -291,6 +292,15 @@ TEST(PixdumpOutputs, InputsAreMeasuredBeforeTheyAreRead)
          "pixdump: b.dat: not a 4bpp pair's file: 2 GiB or more\n"},
         {"a 4bpp pair's TAB file", {"list", "b"}, "b.tab", "pixdump: b.tab: not a 4bpp pair's file: 2 GiB or more\n"},
     };
+    // Under the address sanitizer the program alone, before it reads a byte,
+    // is most of 64 MiB: the bound is what it takes to start and 64 MiB more.
+    long bound_kib = 64 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+    {
+        TempDir here;
+        bound_kib += testing_support::run_tool(kExe, {"--version"}, here.path()).peak_memory_kib;
+    }
+#endif
     for (const Run& r : runs) {
         TempDir dir;
         write_all(dir, files8(pair8(sprites(2, 1))));
@@ -309,7 +319,7 @@ TEST(PixdumpOutputs, InputsAreMeasuredBeforeTheyAreRead)
         const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);
         EXPECT_EQ(run.exit_code, 1) << r.what;
         EXPECT_EQ(run.err, r.err) << r.what;
-        EXPECT_LT(run.peak_memory_kib, 64 * 1024) << r.what;
+        EXPECT_LT(run.peak_memory_kib, bound_kib) << r.what;
         EXPECT_EQ(dir.files(), before) << r.what;
     }
 }
@@ -354,16 +364,14 @@ TEST(PixdumpOutputs, WithoutEnoughMemoryItSaysSo)
     };
     int failed = 0;
     for (const unsigned long limit_mib : {8, 10, 12, 14, 16, 20, 24, 32}) {
-        // Under the room the program and its libraries take to be loaded,
-        // not even an exception can be made to say so: such a limit tells
-        // nothing of a run, and grows with the program.
-        testing_support::RunOptions starts;
-        starts.memory_limit = limit_mib << 20;
-        if (testing_support::run_tool(kExe, {"--help"}, extracted.path(), starts).exit_code != 0)
+        testing_support::RunOptions options;
+        options.memory_limit = limit_mib << 20;
+        // A limit under which the loader cannot even map the program and its
+        // libraries (about 8 MiB) tells nothing of the program.
+        if (testing_support::run_tool(kExe, {"--version"}, extracted.path(), options)
+                .err.find("error while loading shared libraries") != std::string::npos)
             continue;
         for (const std::vector<std::string>& args : runs) {
-            testing_support::RunOptions options;
-            options.memory_limit = limit_mib << 20;
             const ToolRun run = testing_support::run_tool(kExe, args, extracted.path(), options);
             const std::string what = args[0] + " " + args[2] + " under " + std::to_string(limit_mib) + " MiB";
             EXPECT_EQ(run.signal, 0) << what;

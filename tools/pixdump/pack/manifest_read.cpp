@@ -28,8 +28,8 @@ const char* const kHeadFields[] = {"format",        "kind",          "entries", 
                                    "pixels",        "palette",       "full_range",      "pictures",
                                    "working_folder", "inf",          "groups",          "inf_tail",
                                    "palette_choice", "tab_bytes",    "tab_modified",    "pixels_bytes",
-                                   "pixels_modified", "palette_bytes", "palette_modified", "tab_leading",
-                                   "tab_tail",      "pixels_word"};
+                                   "pixels_modified", "palette_bytes", "palette_modified", "editor_palette",
+                                   "tab_leading",   "tab_tail",      "pixels_word"};
 const char* const kEntryFields[] = {"number", "file",  "mask",  "transparent", "offset",
                                     "width",  "height", "bytes", "status",      "shares", "tab_rest"};
 
@@ -310,6 +310,7 @@ void take_head(const json& top, Manifest* manifest, PROBLEMS* problems)
         manifest->head.pictures != "bmp")
         f.bad("pictures", quoted(top.at("pictures")) + " is neither png nor bmp");
     manifest->head.palette_choice = f.text("palette_choice", false);
+    manifest->head.editor_palette = f.text("editor_palette", false);
     const auto stamp = [&f](const char* bytes, const char* modified, InputStamp* input) {
         input->bytes = f.number(bytes, 0, INT64_MAX, false, true, -1);
         input->modified = f.text(modified, false);
