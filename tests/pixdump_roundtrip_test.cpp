@@ -966,6 +966,15 @@ TEST(PixdumpRoundTrip, BytesBesideThePicturesComeBack)
     dir.write("b.jty", other.dat);
     run_ok(dir, {"pack", "-q", "--base", "b", "-o", "new/a", "ex"});
     EXPECT_TRUE(dir.read("new/a.tab") == base_tab);
+    // As pixdump.json (and list --json) records them, in hex.
+    const Bytes manifest = dir.read("ex/pixdump.json");
+    EXPECT_NE(std::string(manifest.begin(), manifest.end()).find("\"shares\": null, \"tab_rest\": \"464748494a4b4c4d4e4f\"}"),
+              std::string::npos);
+    dir.write("e.tab", eight.tab);
+    dir.write("e.dat", eight.dat);
+    EXPECT_NE(run_ok(dir, {"list", "--json", "e"}).out.find("  \"tab_leading\": \"010203040506\",\n  \"tab_tail\": "
+                                                             "\"7788\",\n  \"pixels_word\": 42,\n"),
+              std::string::npos);
 }
 
 // The INF file's groups go into the manifest (and list --json), come back
