@@ -827,7 +827,8 @@ TEST(PixdumpRoundTrip, UnchangedPicturesKeepTheOriginalBytes)
     const uint32_t split = dat.append(pixfmt::Rle8().pixels({7}).pixels({7}).end_row().pixels({8, 9}).end_row());
     const uint32_t clean = dat.append(pixfmt::encode_8bpp(sprite));
     const testing_support::pairs::PairBytes eight{pixfmt::tab_file({{split, 2, 2}, {clean, 3, 3}}), dat.bytes()};
-    for (const auto& [kind, pair] : {std::make_pair("8bpp", eight), std::make_pair("4bpp", testing_support::pairs::pair4())}) {
+    const testing_support::pairs::PairBytes four = testing_support::pairs::pair4();
+    for (const auto& [kind, pair] : {std::make_pair("8bpp", eight), std::make_pair("4bpp", four)}) {
         for (const char* format : {"png", "bmp"}) {
             SCOPED_TRACE(std::string(kind) + ", " + format);
             TempDir dir;
@@ -968,8 +969,8 @@ TEST(PixdumpRoundTrip, BytesBesideThePicturesComeBack)
     EXPECT_TRUE(dir.read("new/a.tab") == base_tab);
     // As pixdump.json (and list --json) records them, in hex.
     const Bytes manifest = dir.read("ex/pixdump.json");
-    EXPECT_NE(std::string(manifest.begin(), manifest.end()).find("\"shares\": null, \"tab_rest\": \"464748494a4b4c4d4e4f\"}"),
-              std::string::npos);
+    const std::string text(manifest.begin(), manifest.end());
+    EXPECT_NE(text.find("\"shares\": null, \"tab_rest\": \"464748494a4b4c4d4e4f\"}"), std::string::npos);
     dir.write("e.tab", eight.tab);
     dir.write("e.dat", eight.dat);
     EXPECT_NE(run_ok(dir, {"list", "--json", "e"}).out.find("  \"tab_leading\": \"010203040506\",\n  \"tab_tail\": "

@@ -71,7 +71,11 @@ std::string hex_text(const std::vector<unsigned char>& bytes)
 bool bytes_from_hex(const std::string& text, std::vector<unsigned char>* bytes)
 {
     const auto digit = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
     };
     if (text.size() % 2 != 0)
         return false;
