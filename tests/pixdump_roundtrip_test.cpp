@@ -23,7 +23,8 @@
 #include "formats/png_read.h"
 #include "testdata/png_variants.h"
 #include "testdata/sprites.h"
-#include "formats/writers.h"
+#include "picpair8/pair_write.h"
+#include "tools/pixdumpj/jty_write.h"
 #include "testdata/builders.h"
 #include "tests/support/pixdump_pairs.h"
 #include "tests/support/tool_run.h"
@@ -166,7 +167,7 @@ testing_support::pairs::PairBytes sprites4()
                 p.opaque[size_t(y) * p.width + x] = p.index[size_t(y) * p.width + x] = 0;
         for (uint32_t x = 0; x < w; ++x)
             p.set(x, 0, x % 2 ? 3 : 9);
-        index.push_back({dat.size(), w, h});
+        index.push_back({dat.length(), w, h});
         dat.append(pixfmt::encode_4bpp(p));
     }
     return {pixfmt::tab_file(index), dat.bytes()};
@@ -204,7 +205,7 @@ testing_support::pairs::PairBytes draws_0_and_15_4bpp()
     for (uint32_t x = 0; x < 8; ++x)
         b.set(x, 0, static_cast<unsigned char>(x % 2 ? 15 : 0));
     for (const Picture* p : {&a, &b}) {
-        index.push_back({dat.size(), p->width, p->height});
+        index.push_back({dat.length(), p->width, p->height});
         dat.append(pixfmt::encode_4bpp(*p));
     }
     return {pixfmt::tab_file(index), dat.bytes()};

@@ -10,9 +10,9 @@
 #include <system_error>
 
 #include "common/files.h"
-#include "formats/inf_write.h"
+#include "tools/actordump/inf_write.h"
 #include "tools/modern/messages.h"
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pack/pack_run.h"
 #include "tools/pixdump/pair/pair_extras.h"
 #include "tools/pixdump/program.h"
@@ -104,7 +104,7 @@ int add_picture(PackRun* run, uint32_t number, const PlannedEntry& planned, cons
     // encodes.
     size_t kept_size = 0;
     const unsigned char* kept_first =
-        run->have_original && run->kind == PAIR_KIND_4BPP
+        run->have_original && run->kind == PairKind::Dat4
             ? original_encoding(&run->original, number, tab_width, tab_height, picture, &kept_size)
             : nullptr;
     PackBuildResult added = kept_first != nullptr ? PackBuildResult::Ok : encode_pair_picture(&run->builder, picture);
@@ -113,7 +113,7 @@ int add_picture(PackRun* run, uint32_t number, const PlannedEntry& planned, cons
         added = add_pair_encoded(&run->builder, kept_first, kept_size, tab_width, tab_height, planned.shares);
     } else if (added == PackBuildResult::Ok) {
         const pixfmt::Bytes& encoded = run->builder.scratch;
-        const bool eight_bit_original = run->have_original && run->kind != PAIR_KIND_4BPP;
+        const bool eight_bit_original = run->have_original && run->kind != PairKind::Dat4;
         held = eight_bit_original &&
                original_holds(&run->original, number, tab_width, tab_height, encoded.data(), encoded.size());
         const unsigned char* kept =
@@ -176,7 +176,7 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
         file.had_transparent = listed.transparent >= 0 || !listed.mask.empty();
         // A 4bpp picture's file is its TAB's width raised to a multiple of 8.
         const int32_t width = listed.entry.width < 0 ? 0 : listed.entry.width;
-        file.listed_width = uint32_t(run->kind == PAIR_KIND_4BPP ? (width + 7) / 8 * 8 : width);
+        file.listed_width = uint32_t(run->kind == PairKind::Dat4 ? (width + 7) / 8 * 8 : width);
         file.listed_height = uint32_t(listed.entry.height < 0 ? 0 : listed.entry.height);
     }
     const auto original = [run, number](uint32_t width, uint32_t height) {
@@ -269,7 +269,7 @@ void keep_beside_pictures(PackRun* run)
     extras.count = uint32_t(run->manifest.entries.size());
     extras.tail_after_end = !run->manifest.entries.empty() &&
                             run->manifest.entries.back().entry.status == entry::Status::End;
-    int kind = head.kind;
+    PairKind kind = head.kind;
     if (base != nullptr) {
         extras = pair_extras(*base);
         kind = base->kind;
@@ -282,7 +282,7 @@ void keep_beside_pictures(PackRun* run)
         builder.tail_after_end = extras.tail_after_end;
         builder.word = extras.word;
     }
-    if (kind != PAIR_KIND_JTY)
+    if (kind != PairKind::Jty)
         return;
     for (uint32_t k = 0; k < builder.entries.size(); ++k) {
         PackedEntry& entry = builder.entries[k];
@@ -329,8 +329,8 @@ void set_colour_rules(PackRun* run)
     rules.pair_colours = run->colours_known ? &run->pair_colours : nullptr;
     rules.remap = run->options->remap == "nearest" ? pixfmt::Remap::Nearest : pixfmt::Remap::None;
     rules.read.limits = kReadLimits;
-    rules.read.max_index = run->kind == PAIR_KIND_4BPP ? 15 : 255;
-    rules.read.bmp_transparent = run->kind == PAIR_KIND_4BPP ? 255 : 0;
+    rules.read.max_index = pixdump::pair_kind(run->kind).colours - 1;
+    rules.read.bmp_transparent = pixdump::pair_kind(run->kind).transparent;
     rules.no_manifest = run->manifest_path.empty();
     rules.bar = &run->bar;
 }

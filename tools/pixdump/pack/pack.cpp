@@ -34,7 +34,7 @@ using modern::counted;
 
 void report_packed(const PackRun& run, const pixfmt::Bytes& tab, const pixfmt::Bytes& inf)
 {
-    const uint64_t pixels = run.kept_pixels != nullptr ? run.kept_pixels->size() : run.builder.pixels.size();
+    const uint64_t pixels = run.kept_pixels != nullptr ? run.kept_pixels->size() : run.builder.pixels.length();
     const uint64_t bytes = uint64_t(tab.size()) + pixels + inf.size();
     std::string line = std::string(kProgram) + ": " +
                        counted(run.builder.pictures - run.kept, "picture", "pictures") + " packed into " +

@@ -11,10 +11,6 @@ using pixdump::PairBuilder;
 
 namespace {
 
-// The 8bpp readers take a pixel file of up to 32 bits of length; the 4bpp
-// walk holds lengths and offsets as signed 32-bit values.
-constexpr uint64_t kMaxPixelFile = UINT32_MAX;
-constexpr uint64_t kMaxPixelFile4 = INT32_MAX;
 // The most the DAT word declares: entries + 1 would wrap to 0, the mark of
 // 4bpp content.
 constexpr uint32_t kMaxWord = 65535;
@@ -38,12 +34,13 @@ bool push_entry(PairBuilder* builder, const PackedEntry& entry)
 }
 
 // Where an entry without a picture points in a pixel file of `length` bytes.
-int64_t kept_offset(int kind, const PackedEntry& entry, uint64_t length)
+int64_t kept_offset(pixdump::PairKind kind, const PackedEntry& entry, uint64_t length)
 {
     const int64_t end = int64_t(length);
     const bool no_size = entry.width == 0 || entry.height == 0;
     if (entry.status == entry::Status::Empty || (entry.status == entry::Status::Skipped && no_size)) {
-        if (kind != PAIR_KIND_4BPP)
+        // The walk reads every offset it is given: one outside the file is 0.
+        if (!pixdump::pair_kind(kind).walk_statuses)
             return entry.offset;
         return entry.offset >= 0 && entry.offset < end ? entry.offset : 0;
     }
@@ -54,11 +51,12 @@ int64_t kept_offset(int kind, const PackedEntry& entry, uint64_t length)
 
 }  // namespace
 
-PackBuildResult start_pair_build(PairBuilder* builder, int kind, uint32_t count)
+PackBuildResult start_pair_build(PairBuilder* builder, pixdump::PairKind kind, uint32_t count)
 {
     builder->kind = kind;
     builder->count = count;
-    builder->limit = kind == PAIR_KIND_4BPP ? kMaxPixelFile4 : kMaxPixelFile;
+    const pixdump::PairKindRecord& record = pixdump::pair_kind(kind);
+    builder->limit = record.max_pixel_file;
     builder->pictures = 0;
     builder->shared = 0;
     builder->encode_result = pixfmt::EncodeResult::Ok;
@@ -68,7 +66,7 @@ PackBuildResult start_pair_build(PairBuilder* builder, int kind, uint32_t count)
     builder->tail_after_end = false;
     builder->word = -1;
     builder->kept_length = 0;
-    const uint32_t word = kind == PAIR_KIND_4BPP ? 0 : std::min(count, kMaxWord - 1) + 1;
+    const uint32_t word = record.word_counts_pictures ? std::min(count, kMaxWord - 1) + 1 : 0;
     try {
         builder->pixels = pixfmt::PixelFile(static_cast<uint16_t>(word));
         builder->entries.reserve(count);
@@ -83,8 +81,7 @@ PackBuildResult start_pair_build(PairBuilder* builder, int kind, uint32_t count)
 PackBuildResult encode_pair_picture(PairBuilder* builder, const pixfmt::Picture& picture)
 {
     builder->scratch.clear();
-    const pixfmt::EncodeResult encoded = builder->kind == PAIR_KIND_4BPP ? pixfmt::append_4bpp(picture, false, &builder->scratch)
-                                                        : pixfmt::append_8bpp(picture, &builder->scratch);
+    const pixfmt::EncodeResult encoded = pixdump::pair_kind(builder->kind).encode(picture, &builder->scratch);
     if (encoded != pixfmt::EncodeResult::Ok) {
         builder->encode_result = encoded;
         return encoded == pixfmt::EncodeResult::NoMemory ? PackBuildResult::NoMemory : PackBuildResult::BadPicture;
@@ -151,7 +148,7 @@ PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
 {
     if (builder->entries.size() != builder->count)
         return PackBuildResult::WrongCount;
-    const uint64_t length = builder->kept_length != 0 ? builder->kept_length : builder->pixels.size();
+    const uint64_t length = builder->kept_length != 0 ? builder->kept_length : builder->pixels.length();
     try {
         std::vector<pixfmt::IndexEntry> index(builder->entries.size());
         for (size_t k = 0; k < index.size(); ++k) {
@@ -161,11 +158,10 @@ PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
             // A 4bpp offset is signed; the file holds its 32 bits alike.
             index[k] = pixfmt::IndexEntry{static_cast<uint32_t>(offset), entry.width, entry.height, entry.rest};
         }
-        if (builder->kind == PAIR_KIND_JTY)
-            *tab = pixfmt::jty_tab_file(index);
-        else
-            *tab = builder->leading.size() == 6 ? pixfmt::tab_file(index, builder->leading) : pixfmt::tab_file(index);
-        if (builder->tail_after_end && builder->kind == PAIR_KIND_4BPP && !builder->entries.empty() &&
+        *tab = builder->kind != pixdump::PairKind::Jty && builder->leading.size() == 6
+                   ? pixfmt::tab_file(index, builder->leading)
+                   : pixdump::pair_kind(builder->kind).tab_file(index);
+        if (builder->tail_after_end && builder->kind == pixdump::PairKind::Dat4 && !builder->entries.empty() &&
             builder->entries.back().status == entry::Status::End)
             tab->resize(tab->size() - 2);
         tab->insert(tab->end(), builder->tail.begin(), builder->tail.end());
@@ -179,16 +175,17 @@ PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
     return PackBuildResult::Ok;
 }
 
-bool tab_size_for(int kind, uint32_t width, uint32_t height, int32_t listed_width, int32_t listed_height,
+bool tab_size_for(pixdump::PairKind kind, uint32_t width, uint32_t height, int32_t listed_width, int32_t listed_height,
                   uint32_t* tab_width, uint32_t* tab_height, std::string* why)
 {
     const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
-    if (height > kMaxSide || (kind != PAIR_KIND_4BPP && width > kMaxSide) || width > kMaxSide + 1) {
+    const bool raised = pixdump::pair_kind(kind).width_raised_to_8;
+    if (height > kMaxSide || (!raised && width > kMaxSide) || width > kMaxSide + 1) {
         *why = size + "; a TAB entry holds at most 255 x 255";
         return false;
     }
     *tab_height = height;
-    if (kind != PAIR_KIND_4BPP) {
+    if (!raised) {
         *tab_width = width;
         return true;
     }

@@ -13,10 +13,10 @@ bool all_zero(const unsigned char* bytes, size_t size)
 
 }  // namespace
 
-uint16_t usual_pixel_word(int kind, uint32_t count)
+uint16_t usual_pixel_word(PairKind kind, uint32_t count)
 {
     // At most 65535: entries + 1 would wrap to 0, the mark of 4bpp content.
-    return kind == PAIR_KIND_4BPP ? 0 : static_cast<uint16_t>(std::min(count, 65534u) + 1);
+    return kind == PairKind::Dat4 ? 0 : static_cast<uint16_t>(std::min(count, 65534u) + 1);
 }
 
 PairExtras pair_extras(const OpenedPair& pair)
@@ -24,12 +24,12 @@ PairExtras pair_extras(const OpenedPair& pair)
     PairExtras extras;
     extras.count = pair.count;
     const ByteBuffer& tab = pair.tab_bytes;
-    const size_t entry_size = pair.kind == PAIR_KIND_JTY ? 16 : 6;
-    if (pair.kind != PAIR_KIND_JTY && tab.size() >= 6 && !all_zero(tab.data(), 6))
+    const size_t entry_size = pair.kind == PairKind::Jty ? 16 : 6;
+    if (pair.kind != PairKind::Jty && tab.size() >= 6 && !all_zero(tab.data(), 6))
         extras.leading.assign(tab.begin(), tab.begin() + 6);
-    if (pair.kind != PAIR_KIND_4BPP && tab.size() % entry_size != 0)
+    if (pair.kind != PairKind::Dat4 && tab.size() % entry_size != 0)
         extras.tail.assign(tab.end() - long(tab.size() % entry_size), tab.end());
-    if (pair.kind == PAIR_KIND_4BPP) {
+    if (pair.kind == PairKind::Dat4) {
         // The walk's way through the TAB: an offset read short ends it with
         // no entry; a whole one that is negative or past the DAT file, or
         // one without its width and height, is the entry it ends on.
@@ -49,8 +49,8 @@ PairExtras pair_extras(const OpenedPair& pair)
         else
             extras.tail_after_end = false;
     }
-    const unsigned char* pixels = pair.kind == PAIR_KIND_4BPP ? pair.dat_bytes.data() : pair.dat.data.data();
-    const size_t pixel_size = pair.kind == PAIR_KIND_4BPP ? pair.dat_bytes.size() : pair.dat.data.size();
+    const unsigned char* pixels = pair.kind == PairKind::Dat4 ? pair.dat_bytes.data() : pair.dat.data.data();
+    const size_t pixel_size = pair.kind == PairKind::Dat4 ? pair.dat_bytes.size() : pair.dat.data.size();
     if (pixel_size >= 2) {
         const uint16_t word = static_cast<uint16_t>(pixels[0] | pixels[1] << 8);
         if (word != usual_pixel_word(pair.kind, pair.count))
@@ -61,7 +61,7 @@ PairExtras pair_extras(const OpenedPair& pair)
 
 const unsigned char* jty_rest(const OpenedPair& pair, uint32_t number)
 {
-    if (pair.kind != PAIR_KIND_JTY || number >= pair.count || pair.tab_bytes.size() < 16 * (size_t(number) + 1))
+    if (pair.kind != PairKind::Jty || number >= pair.count || pair.tab_bytes.size() < 16 * (size_t(number) + 1))
         return nullptr;
     const unsigned char* rest = pair.tab_bytes.data() + 16 * size_t(number) + 6;
     return all_zero(rest, kJtyRestSize) ? nullptr : rest;

@@ -30,7 +30,7 @@ struct PairExtras {
 };
 
 // The word pack writes in the pixel file of a pair of `kind` and `count` entries.
-uint16_t usual_pixel_word(int kind, uint32_t count);
+uint16_t usual_pixel_word(PairKind kind, uint32_t count);
 
 // What `pair` holds beside its pictures.
 PairExtras pair_extras(const OpenedPair& pair);
