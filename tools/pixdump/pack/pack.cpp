@@ -34,7 +34,8 @@ using modern::counted;
 
 void report_packed(const PackRun& run, const pixfmt::Bytes& tab, const pixfmt::Bytes& inf)
 {
-    const uint64_t bytes = uint64_t(tab.size()) + run.builder.pixels.length() + inf.size();
+    const uint64_t pixels = run.kept_pixels != nullptr ? run.kept_pixels->size() : run.builder.pixels.length();
+    const uint64_t bytes = uint64_t(tab.size()) + pixels + inf.size();
     std::string line = counted(run.builder.pictures - run.kept, "picture", "pictures") + " packed into " +
                        run.tab_path + (run.inf_path.empty() ? " and " : ", ") + run.pixel_path +
                        (run.inf_path.empty() ? "" : " and " + run.inf_path) + ", ";

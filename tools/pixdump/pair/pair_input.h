@@ -19,11 +19,14 @@ struct OpenedPair {
     pixdump::PairFiles files;
     PairKind kind = PairKind::Unknown;  // never unknown once opened
     uint32_t count = 0;  // the TAB's whole entries (4bpp: after the leading one; the walk may end before)
+    // The TAB file's bytes (unpacked), every kind: what its entries hold
+    // beside the pictures' places and sizes is read from them. 4bpp: under
+    // 2 GiB, as the walk holds lengths and offsets.
+    ByteBuffer tab_bytes;
     // 8bpp and JTY
     PAIR_INDEX index;
     DATFILE dat;
-    // 4bpp: each under 2 GiB, as the walk holds lengths and offsets
-    ByteBuffer tab_bytes;
+    // 4bpp: under 2 GiB
     ByteBuffer dat_bytes;
 };
 
