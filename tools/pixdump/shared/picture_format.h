@@ -25,9 +25,9 @@ struct PictureFormatRow {
     // The processors from which an extraction with threads uses two
     // writers, the creating and the filling one (encode_pool.h).
     unsigned two_writers_from;
-    // The picture's see-through pixels kept: a mask file beside it where
-    // it has them, and the manifest's "transparent" index; BMP files keep
-    // the indices alone, as the classic tools do.
+    // The file says which index is see-through, and the manifest records
+    // it ("transparent"); a BMP file holds the indices alone, as the
+    // classic tools write it (a mask beside it where one is needed).
     bool keeps_transparency;
     // Its colours are the palette's scaled to 8 bits (--full-range chooses
     // how); BMP files hold the palette file's 6-bit values as they are.
