@@ -249,8 +249,8 @@ void work(GameRun* run)
         try {
             run_pair(run, job);
         } catch (const std::exception&) {
-            fail(job, "out of memory");
-            modern::report(kProgram, run->setup->game.pairs[job->pair].tab, "cannot extract", "out of memory");
+            fail(job, modern::kOutOfMemory);
+            modern::report_out_of_memory(kProgram, run->setup->game.pairs[job->pair].tab, "cannot extract");
         }
     }
     std::lock_guard<std::mutex> hold(run->lock);

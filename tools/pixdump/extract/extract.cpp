@@ -199,7 +199,7 @@ bool add_to_gallery(ExtractRun* run, const PAIR_ENTRY& entry, const std::string&
     try {
         run->gallery.push_back(std::move(card));
     } catch (const std::bad_alloc&) {
-        say(run, output_path(run->options->dir, preview::kGalleryName), "cannot make the page", "out of memory");
+        say(run, output_path(run->options->dir, preview::kGalleryName), "cannot make the page", modern::kOutOfMemory);
         run->failed = true;
         return false;
     }
@@ -296,7 +296,7 @@ void write_encoded(ExtractRun* run, EncodeJob* job)
                 pixfmt::png_write_result_text(static_cast<pixfmt::PngWriteResult>(job->result)));
         else
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its BMP file",
-                job->result == BMP_NO_MEMORY ? "out of memory" : "a size BMP cannot hold");
+                job->result == BMP_NO_MEMORY ? modern::kOutOfMemory : "a size BMP cannot hold");
         break;
     case JobOutcome::CannotSave:
         progress_erase(&run->bar);
@@ -354,14 +354,14 @@ struct ExtractSink : EntrySink {
         const bool selected = selection_has(run->selection, entry.number);
         if (selected && entry.status == entry::Status::NoMemory) {
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot decode",
-                "out of memory");
+                modern::kOutOfMemory);
             run->failed = true;
             return;
         }
         std::unique_ptr<EncodeJob> job = new_encode_job(&run->pool);
         if (!job || !copy_picture(job.get(), selected ? picture : nullptr)) {
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot encode",
-                "out of memory");
+                modern::kOutOfMemory);
             run->failed = true;
             return;
         }
@@ -419,7 +419,7 @@ bool write_page(ExtractRun* run, const std::string& page_path, const LEVSPRITESI
          !preview::plan_gallery_walks(*groups, run->pair->count, run->gallery, &walks, &more_walks)) ||
         preview::build_gallery_page(run->gallery, run->pair->files.base, kManifestName, &page, &walks,
                                     more_walks) != preview::GalleryResult::Ok) {
-        modern::report(kProgram, page_path, "cannot make the page", "out of memory");
+        modern::report_out_of_memory(kProgram, page_path, "cannot make the page");
         return false;
     }
     int error = 0;
@@ -436,7 +436,7 @@ bool write_editor_palette(ExtractRun* run, const std::string& path)
     const pixfmt::EditorPalette palette =
         editor_palette(*run->palette, pixdump::pair_kind(run->pair->kind).transparent);
     if (pixfmt::write_palette_file(palette, pixfmt::PaletteFileFormat::Gimp, &bytes) != pixfmt::PaletteWriteResult::Ok) {
-        modern::report(kProgram, path, "cannot make the palette", "out of memory");
+        modern::report_out_of_memory(kProgram, path, "cannot make the palette");
         return false;
     }
     int error = 0;

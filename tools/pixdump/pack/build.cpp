@@ -135,7 +135,7 @@ int add_picture(PackRun* run, uint32_t number, const PlannedEntry& planned, cons
     progress_erase(&run->bar);
     modern::report(kProgram, path, "cannot be packed",
                    added == PackBuildResult::TooLarge ? "the pixel file would grow past what a TAB's offsets reach"
-                                                 : "out of memory");
+                                                 : modern::kOutOfMemory);
     return PIXDUMP_EXIT_FAILED;
 }
 
@@ -249,7 +249,7 @@ int keep_entry(PackRun* run, uint32_t number)
     progress_erase(&run->bar);
     modern::report(kProgram, original.files.pixel, "cannot keep entry " + std::to_string(number),
                    added == PackBuildResult::TooLarge ? "the pixel file would grow past what a TAB's offsets reach"
-                                                 : "out of memory");
+                                                 : modern::kOutOfMemory);
     return PIXDUMP_EXIT_FAILED;
 }
 

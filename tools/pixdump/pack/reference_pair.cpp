@@ -137,7 +137,7 @@ ReferenceResult read_reference_pair(const PairFiles& files, pixdump::PairKind ki
     } catch (const std::length_error&) {
     }
     *pair = ReferencePair();
-    modern::report(kProgram, files.pixel, "cannot be read as the original pair", "out of memory");
+    modern::report_out_of_memory(kProgram, files.pixel, "cannot be read as the original pair");
     return ReferenceResult::NoMemory;
 }
 

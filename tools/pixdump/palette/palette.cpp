@@ -170,7 +170,7 @@ int pixdump::run_palette(const PaletteOptions& options)
     if (made != pixfmt::PaletteWriteResult::Ok) {
         modern::report(kProgram, options.output.empty() ? "standard output" : options.output, "cannot make the palette",
                        made == pixfmt::PaletteWriteResult::PngFailed ? pixfmt::png_write_result_text(png)
-                                                                     : "out of memory");
+                                                                     : modern::kOutOfMemory);
         return PIXDUMP_EXIT_FAILED;
     }
     if (options.output.empty())

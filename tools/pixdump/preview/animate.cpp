@@ -105,8 +105,8 @@ struct AnimateSink : EntrySink {
         if (run->failed || slot >= run->needed.size())
             return;
         if (entry.status == entry::Status::NoMemory) {
-            modern::report(kProgram, run->pair->files.pixel,
-                           "picture " + std::to_string(entry.number) + ": cannot decode", "out of memory");
+            modern::report_out_of_memory(kProgram, run->pair->files.pixel,
+                           "picture " + std::to_string(entry.number) + ": cannot decode");
             run->failed = true;
             return;
         }
@@ -130,8 +130,8 @@ struct AnimateSink : EntrySink {
             held.indices.assign(picture->indices, picture->indices + pixels);
             held.mask.assign(picture->mask, picture->mask + pixels);
         } catch (const std::bad_alloc&) {
-            modern::report(kProgram, run->pair->files.pixel,
-                           "picture " + std::to_string(entry.number) + ": cannot hold it", "out of memory");
+            modern::report_out_of_memory(kProgram, run->pair->files.pixel,
+                           "picture " + std::to_string(entry.number) + ": cannot hold it");
             run->failed = true;
             return;
         }
@@ -210,10 +210,10 @@ int plan_groups(AnimateRun* run)
                 run->needed.push_back(n);
         run->held.resize(run->needed.size());
     } catch (const std::bad_alloc&) {
-        modern::report(kProgram, run->inf, "cannot plan the animations", "out of memory");
+        modern::report_out_of_memory(kProgram, run->inf, "cannot plan the animations");
         return 1;
     } catch (const std::length_error&) {
-        modern::report(kProgram, run->inf, "cannot plan the animations", "out of memory");
+        modern::report_out_of_memory(kProgram, run->inf, "cannot plan the animations");
         return 1;
     }
     return 0;
@@ -277,7 +277,7 @@ void make_animation(const AnimateRun& run, const preview::GroupPicks& group_pick
 {
     const std::vector<preview::FramePick>& picks =
         job->motion == preview::Motion::Walk ? group_picks.walk[job->direction] : group_picks.drop[job->direction];
-    job->failure = "out of memory";
+    job->failure = modern::kOutOfMemory;
     try {
         std::vector<preview::ComposedFrame> frames(picks.size());
         for (size_t f = 0; f < picks.size(); ++f)
@@ -353,8 +353,7 @@ bool write_group(AnimateRun* run, const GroupPlan& plan, const pixfmt::Rgb256& p
                 jobs.push_back(std::move(job));
             }
     } catch (const std::bad_alloc&) {
-        modern::report(kProgram, run->inf, "group " + std::to_string(plan.group) + ": cannot pick its frames",
-                       "out of memory");
+        modern::report_out_of_memory(kProgram, run->inf, "group " + std::to_string(plan.group) + ": cannot pick its frames");
         return false;
     }
     uint32_t width = 0, height = 0;

@@ -122,8 +122,8 @@ struct SheetSink : EntrySink {
         if (run->failed || !selection_has(run->selection, entry.number) || entry.number >= run->pair->count)
             return;
         if (entry.status == entry::Status::NoMemory) {
-            modern::report(kProgram, run->pair->files.pixel, "picture " + std::to_string(entry.number) +
-                                                                 ": cannot decode", "out of memory");
+            modern::report_out_of_memory(kProgram, run->pair->files.pixel, "picture " + std::to_string(entry.number) +
+                                                                 ": cannot decode");
             run->failed = true;
             return;
         }
@@ -159,9 +159,8 @@ struct SheetSink : EntrySink {
                                " million pixels, too many to draw at once",
                            "draw fewer with --pictures");
         else if (kept == 1)
-            modern::report(kProgram, run->pair->files.pixel,
-                           "picture " + std::to_string(entry.number) + ": cannot hold it for the sheet",
-                           "out of memory");
+            modern::report_out_of_memory(kProgram, run->pair->files.pixel,
+                           "picture " + std::to_string(entry.number) + ": cannot hold it for the sheet");
         run->failed = kept != 0;
     }
 };
@@ -230,7 +229,7 @@ bool write_sheet_files(SheetRun* run, const preview::SheetLayout& layout, const 
             users.push_back(outputs.back().get());
         }
     } catch (const std::bad_alloc&) {
-        modern::report(kProgram, paths.front(), "cannot write", "out of memory");
+        modern::report_out_of_memory(kProgram, paths.front(), "cannot write");
         return false;
     }
     // Opened here, before the threads, so that each is in the table of
@@ -254,7 +253,7 @@ bool write_sheet_files(SheetRun* run, const preview::SheetLayout& layout, const 
             modern::report_output(kProgram, path, OUTPUT_CANNOT_WRITE, outputs[failure.sheet]->error);
         else
             modern::report(kProgram, path, "cannot make the sheet",
-                           result == preview::SheetWriteResult::NoMemory ? "out of memory"
+                           result == preview::SheetWriteResult::NoMemory ? modern::kOutOfMemory
                                                                     : pixfmt::png_write_result_text(failure.png_result));
         return false;
     }
@@ -321,7 +320,7 @@ int pixdump::run_sheet(const SheetOptions& options)
         return PIXDUMP_EXIT_USAGE;
     }
     if (planned != preview::SheetLayoutResult::Ok) {
-        modern::report(kProgram, options.output, "cannot lay out the sheet", "out of memory");
+        modern::report_out_of_memory(kProgram, options.output, "cannot lay out the sheet");
         return PIXDUMP_EXIT_FAILED;
     }
 

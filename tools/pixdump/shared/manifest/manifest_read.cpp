@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/modern/messages.h"
 #include "tools/pixdump/shared/picture_format.h"
 
 namespace {
@@ -577,10 +578,10 @@ pixdump::ManifestRead parse_manifest(const unsigned char* data, size_t size, Man
         problems.add(ManifestRead::NotJson, "", syntax_error_text(error));
     } catch (const std::bad_alloc&) {
         problems = Problems();
-        problems.add(ManifestRead::NoMemory, "", "out of memory");
+        problems.add(ManifestRead::NoMemory, "", modern::kOutOfMemory);
     } catch (const std::length_error&) {
         problems = Problems();
-        problems.add(ManifestRead::NoMemory, "", "out of memory");
+        problems.add(ManifestRead::NoMemory, "", modern::kOutOfMemory);
     }
     if (!problems.ok()) {
         *manifest = Manifest{};
