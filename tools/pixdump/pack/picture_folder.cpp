@@ -10,10 +10,7 @@
 #include "common/name_lookup.h"
 #include "tools/pixdump/shared/output_names.h"
 
-using pixdump::FolderPictures;
-using pixdump::PictureChoice;
-using pixdump::PictureFiles;
-using pixdump::PictureFolderResult;
+namespace pixdump {
 
 namespace {
 
@@ -149,3 +146,5 @@ PictureChoice choose_picture_file(const std::string& dir, const PictureFiles& fi
     *name = chosen == PICTURE_FILE_PNG ? files.png : files.bmp;
     return PictureChoice::Chosen;
 }
+
+}  // namespace pixdump
