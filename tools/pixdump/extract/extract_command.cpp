@@ -26,8 +26,7 @@ Subcommand add_extract_command(CLI::App& app, const ExtractCommandOptions& more,
     CLI::Option* inf = modern::complete_files(
         command->add_option("--inf", options->inf, "The INF file of --group; default: the pair's base name with .inf"),
         {"inf"});
-    command->add_flag("--full-range", options->full_range,
-                      "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
+    add_full_range_option(command, &options->full_range);
     modern::add_force_flag(command, &options->force, modern::ForceReplaces::Files);
     command->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
     command->add_flag("--gallery", options->gallery,

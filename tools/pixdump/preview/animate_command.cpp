@@ -33,8 +33,7 @@ Subcommand add_animate_command(CLI::App& app)
             "0.1 to 50"));
     command->add_option("--scale", options->scale, "Every pixel drawn K times across and down; default: 1")
         ->check(CLI::Range(1u, 16u));
-    command->add_flag("--full-range", options->full_range,
-                      "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
+    add_full_range_option(command, &options->full_range);
     modern::add_force_flag(command, &options->force, modern::ForceReplaces::Files);
     command->add_flag("-q,--quiet", options->quiet, "No summary");
     add_pair_options(command, &options->pair, &options->kind);
