@@ -277,6 +277,13 @@ int output_remove_stale(const std::string& path, std::error_code* error)
     return fs::remove(fs::path(path), *error) ? OUTPUT_OK : OUTPUT_CANNOT_REMOVE;
 }
 
+int output_remove_stale_folder(const std::string& path, std::error_code* error)
+{
+    error->clear();
+    std::filesystem::remove_all(std::filesystem::path(path), *error);
+    return *error ? OUTPUT_CANNOT_REMOVE : OUTPUT_OK;
+}
+
 int save_output_file(const std::string& path, const void* data, size_t size, OutputMode mode, int* error,
                      OutputUse use, OutputBatch* batch)
 {

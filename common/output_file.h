@@ -177,4 +177,11 @@ int save_output_file(const std::string& path, const void* data, size_t size, Out
 //   holds the name (left as it is); OUTPUT_CANNOT_REMOVE with *error set
 int output_remove_stale(const std::string& path, std::error_code* error);
 
+// Removes a folder a stopped run left unfinished under `path` (a game
+// folder's partial extraction, its name this program's own) and all in it.
+// A link in it, or under `path` itself, is removed as a link, never
+// followed.
+//   OUTPUT_OK removed, or nothing there; OUTPUT_CANNOT_REMOVE with *error set
+int output_remove_stale_folder(const std::string& path, std::error_code* error);
+
 #endif

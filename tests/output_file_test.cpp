@@ -619,3 +619,22 @@ TEST(OutputFile, ARemovedStaleFileIsARegularFileOnly)
         EXPECT_EQ(access(kept.c_str(), F_OK), 0);
     }
 }
+
+TEST(OutputFile, ARemovedStaleFolderTakesItsLinksNotWhatTheyLeadTo)
+{
+    TempDir dir;
+    dir.write("kept/target", kOld);
+    ASSERT_EQ(mkdir(dir.file("partial").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file("partial/inner").c_str(), 0700), 0);
+    dir.write("partial/pic0000.png", kNew);
+    dir.write("partial/inner/x", kNew);
+    ASSERT_EQ(symlink(dir.file("kept").c_str(), dir.file("partial/to folder").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("kept").c_str(), dir.file("link").c_str()), 0);
+    for (const char* name : {"partial", "absent", "link"}) {
+        std::error_code error = std::make_error_code(std::errc::io_error);
+        EXPECT_EQ(output_remove_stale_folder(dir.file(name), &error), OUTPUT_OK) << name;
+        EXPECT_FALSE(error) << name;
+    }
+    EXPECT_EQ(dir.files(), std::set<std::string>{"kept/target"});
+    EXPECT_EQ(dir.read("kept/target"), kOld);
+}

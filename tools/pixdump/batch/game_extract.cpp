@@ -157,8 +157,7 @@ std::string partial_dir(const std::string& out, const FoundPair& pair)
 bool remove_partial(const std::string& dir)
 {
     std::error_code error;
-    fs::remove_all(fs::path(dir), error);
-    return !error;
+    return output_remove_stale_folder(dir, &error) == OUTPUT_OK;
 }
 
 void fail(PairJob* job, const std::string& problem)
