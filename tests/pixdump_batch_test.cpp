@@ -375,7 +375,7 @@ TEST(PixdumpGame, OnePairFailingLeavesTheOthersWhole)
               "SUB/DARK  8bpp         -        -        -        -  no palette: several PAL files in its folder, none "
               "of its name (SUB/A.PAL, SUB/B.PAL)\n"
               "10 pictures written, 4 pairs failed or without a palette\n");
-    EXPECT_NE(run.err.find("pixdump: out/.BIG.pixdump-partial/pic0001.png: cannot write: File too large\n"),
+    EXPECT_NE(run.err.find("pixdump: out/.pixdump-work/0/pic0001.png: cannot write: File too large\n"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("pixdump: G/SUB/DARK.TAB: no palette: several PAL files in its folder, none of its name "
@@ -427,7 +427,7 @@ TEST(PixdumpGame, AStoppedRunIsCompletedByTheNext)
         std::set<std::string> whole;
         for (const auto& [name, bytes] : left) {
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-            if (name.find(".pixdump-partial/") != std::string::npos)
+            if (name.rfind(".pixdump-work/", 0) == 0)
                 continue;
             EXPECT_TRUE(expected.count(name) != 0 && expected.at(name) == bytes) << name;
             whole.insert(name.substr(0, name.find('/')));
@@ -506,8 +506,8 @@ TEST(PixdumpGame, ASecondRunIntoTheSameOutIsRefused)
     const ToolRun refused = testing_support::run_tool(kExe, {"extract", "-o", "out", "G"}, dir.path());
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, "pixdump: out: another pixdump extract is writing into it: let it end, or give another "
-                           "-o\n");
+    EXPECT_EQ(refused.err, "pixdump: out: another pixdump extract is writing into it, or into a folder inside it: let "
+                           "it end, or give another -o\n");
     EXPECT_TRUE(tree(dir, "out").empty());
     close(held);
     const ToolRun after = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "G"}, dir.path());
