@@ -457,6 +457,65 @@ TEST(PixdumpGame, AStoppedRunIsCompletedByTheNext)
     EXPECT_EQ(forced.out.find("already"), std::string::npos) << forced.out;
 }
 
+// A pair may be named as the hidden folder an earlier version wrote a pair
+// into before renaming it (".s.pixdump-partial" beside "s"): both folders
+// are written whole, stay so when run again, and only a real leftover of
+// that kind (no pair's folder) is taken away. The one name a run keeps for
+// itself, OUT/.pixdump-work, is refused for a pair, named.
+TEST(PixdumpGame, APairNamedAsAWorkFolderKeepsItsFolder)
+{
+    TempDir dir;
+    const std::vector<std::pair<std::string, PairBytes>> pairs = {
+        {"s", pair8(sprites(3, 1))}, {".s.pixdump-partial", pair8(sprites(40, 7))}, {"t", pair8(sprites(2, 9))}};
+    for (const auto& [base, pair] : pairs) {
+        dir.write("G/" + base + ".TAB", pair.tab);
+        dir.write("G/" + base + ".DAT", pair.dat);
+    }
+    dir.write("G/G.PAL", kPalette);
+    std::map<std::string, Bytes> expected;
+    for (const auto& [base, pair] : pairs) {
+        const ToolRun alone =
+            testing_support::run_tool(kExe, {"extract", "-q", "-p", "G/G.PAL", "-o", "single/" + base, "G/" + base + ".TAB"}, dir.path());
+        ASSERT_EQ(alone.exit_code, 0) << alone.err;
+        for (const auto& [name, bytes] : tree(dir, "single/" + base))
+            if (name != "pixdump.json")
+                expected[base + "/" + name] = bytes;
+    }
+    // What an earlier version left of t when stopped.
+    dir.write("out/.t.pixdump-partial/pic0000.png", text("partial"));
+    const auto pictures = [&dir]() {
+        std::map<std::string, Bytes> files = tree(dir, "out");
+        for (auto it = files.begin(); it != files.end();)
+            it = it->first.size() > 13 && it->first.compare(it->first.size() - 13, 13, "/pixdump.json") == 0
+                     ? files.erase(it)
+                     : std::next(it);
+        return files;
+    };
+    const ToolRun first = testing_support::run_tool(kExe, {"extract", "-j", "1", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_TRUE(pictures() == expected);
+    EXPECT_EQ(tree(dir, "out").size(), expected.size() + 3);
+    const ToolRun again = testing_support::run_tool(kExe, {"extract", "-j", "1", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(without_seconds(again.out),
+              "pair                kind  pictures  skipped  damaged  seconds  result\n"
+              ".s.pixdump-partial  8bpp         -        -        -        -  already extracted\n"
+              "s                   8bpp         -        -        -        -  already extracted\n"
+              "t                   8bpp         -        -        -        -  already extracted\n"
+              "0 pictures written, 0 pairs failed or without a palette\n");
+    EXPECT_TRUE(pictures() == expected);
+
+    dir.write("G/.pixdump-work.TAB", pairs[2].second.tab);
+    dir.write("G/.pixdump-work.DAT", pairs[2].second.dat);
+    const ToolRun refused = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "pixdump: G/.pixdump-work.TAB: cannot extract: its folder out/.pixdump-work is where a run "
+                           "keeps its unfinished pairs; extract it alone into a folder of its own (pixdump extract -o "
+                           "DIR G/.pixdump-work.TAB)\n");
+    EXPECT_TRUE(pictures() == expected);
+}
+
 // A link inside OUT, where a pair's folder or a folder above it goes, is
 // never written through, even with --force: the pair fails, named, and
 // nothing lands where the link points.
