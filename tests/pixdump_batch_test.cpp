@@ -516,6 +516,32 @@ TEST(PixdumpGame, APairNamedAsAWorkFolderKeepsItsFolder)
     EXPECT_TRUE(pictures() == expected);
 }
 
+// Links to folders are not followed: one to the game folder's parent (which
+// holds the game itself, a loop) and one to a folder of pairs outside it
+// add nothing to what is listed or extracted.
+TEST(PixdumpGame, LinksToFoldersAreNotFollowed)
+{
+    TempDir dir;
+    const PairBytes pair = pair8(sprites(2, 5));
+    for (const std::string base : {"G/DATA/P", "elsewhere/Q"}) {
+        dir.write(base + ".TAB", pair.tab);
+        dir.write(base + ".DAT", pair.dat);
+        dir.write(base + ".PAL", kPalette);
+    }
+    std::filesystem::create_directory_symlink("..", dir.file("G/DATA/up"));
+    std::filesystem::create_directory_symlink("../elsewhere", dir.file("G/outside"));
+    const ToolRun listed = testing_support::run_tool(kExe, {"list", "G"}, dir.path());
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(listed.out, "G: 1 pair, 0 other TAB files\n"
+                          "pair    kind  entries  palette     why\n"
+                          "DATA/P  8bpp        2  DATA/P.PAL  same base name\n");
+    const ToolRun extracted = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(extracted.exit_code, 0) << extracted.err;
+    EXPECT_EQ(tree(dir, "out").size(), 3u);
+    EXPECT_EQ(tree(dir, "out").count("DATA/P/pixdump.json"), 1u);
+}
+
 // A link inside OUT, where a pair's folder or a folder above it goes, is
 // never written through, even with --force: the pair fails, named, and
 // nothing lands where the link points.
