@@ -491,13 +491,24 @@ TEST(PixdumpOutputs, WithoutEnoughMemoryItSaysSo)
         {"sheet", "-q", "-o", "out/s.png", "a"},
         {"pack", "-q", "-o", "out/b", "e"},
     };
+    // The limits start where the program itself can start (its libraries
+    // mapped, the C++ runtime's reserve for exceptions made), which moves
+    // with the build and the system: below it no program can say anything.
+    unsigned long start_kib = 4096;
+    for (; start_kib < (64ul << 10); start_kib += 256) {
+        testing_support::RunOptions options;
+        options.memory_limit = start_kib << 10;
+        if (testing_support::run_tool(kExe, {"--version"}, extracted.path(), options).exit_code == 0)
+            break;
+    }
     int failed = 0;
-    for (const unsigned long limit_mib : {8, 10, 12, 14, 16, 20, 24, 32}) {
+    for (const unsigned long more_mib : {0, 2, 4, 6, 8, 12, 16, 24}) {
         for (const std::vector<std::string>& args : runs) {
             testing_support::RunOptions options;
-            options.memory_limit = limit_mib << 20;
+            const unsigned long limit_kib = start_kib + (more_mib << 10);
+            options.memory_limit = limit_kib << 10;
             const ToolRun run = testing_support::run_tool(kExe, args, extracted.path(), options);
-            const std::string what = args[0] + " " + args[2] + " under " + std::to_string(limit_mib) + " MiB";
+            const std::string what = args[0] + " " + args[2] + " under " + std::to_string(limit_kib) + " KiB";
             EXPECT_EQ(run.signal, 0) << what;
             if (run.exit_code == 0) {
                 std::filesystem::remove_all(extracted.file("out"));
