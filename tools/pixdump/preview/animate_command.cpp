@@ -1,51 +1,9 @@
-#include <cstdint>
 #include <memory>
-#include <string>
 
 #include "tools/pixdump/pair/pair_options.h"
 #include "tools/pixdump/preview/animate.h"
 
 namespace pixdump {
-
-namespace {
-
-// "4096", "500K", "64M", "4G", "1T" (K = 1024; "KiB", "KB" and "k" read so
-// too): the bytes, false for anything else or past 64 bits.
-bool size_value(const std::string& text, uint64_t* bytes)
-{
-    size_t at = 0;
-    uint64_t value = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-        if (value > (UINT64_MAX - 9) / 10)
-            return false;
-        value = value * 10 + uint64_t(text[at] - '0');
-    }
-    if (at == 0)
-        return false;
-    std::string unit = text.substr(at);
-    for (char& c : unit)
-        c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-    if (unit == "B")
-        unit.clear();
-    else if (unit.size() == 3 && unit.compare(1, 2, "IB") == 0)
-        unit.resize(1);
-    else if (unit.size() == 2 && unit[1] == 'B')
-        unit.resize(1);
-    const std::string units = "KMGT";
-    int shift = 0;
-    if (!unit.empty()) {
-        const size_t k = units.find(unit);
-        if (unit.size() != 1 || k == std::string::npos)
-            return false;
-        shift = 10 * int(k + 1);
-    }
-    if (shift > 0 && value > (UINT64_MAX >> shift))
-        return false;
-    *bytes = value << shift;
-    return true;
-}
-
-}  // namespace
 
 Subcommand add_animate_command(CLI::App& app)
 {
@@ -74,19 +32,11 @@ Subcommand add_animate_command(CLI::App& app)
         ->check(CLI::Range(1u, 16u));
     command->add_flag("--full-range", options->full_range,
                       "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
-    command
-        ->add_option_function<std::string>(
-            "--max-size",
-            [options](const std::string& text) { size_value(text, &options->max_size); },
-            "The most the animations may take on disk, reckoned before any is written (each at most 1.5 bytes a "
-            "pixel of every frame, at least a 4 KiB block), such as 500M or 4G; more is refused; default: 1G")
-        ->check(CLI::Validator(
-            [](std::string& text) {
-                uint64_t bytes = 0;
-                return size_value(text, &bytes) ? std::string()
-                                                : text + " is not a size such as 4096, 500K, 64M or 4G";
-            },
-            "SIZE"));
+    command->add_option("--max-size", options->max_size,
+                        "The most the animations may take on disk, reckoned before any is written (each at most "
+                        "1.5 bytes a pixel of every frame, at least a 4 KiB block), such as 500M or 4G; more is "
+                        "refused; default: 1G")
+        ->transform(CLI::AsSizeValue(false));
     command->add_flag("--force", options->force, "Replace files that are there already");
     command->add_flag("-q,--quiet", options->quiet, "No summary");
     add_pair_options(command, &options->pair, &options->kind);
