@@ -430,6 +430,7 @@ TEST(PixdumpOutputs, InputsAreMeasuredBeforeTheyAreRead)
          "pixdump: b.dat: not a 4bpp pair's file: 2 GiB or more\n"},
         {"a 4bpp pair's TAB file", {"list", "b"}, "b.tab", "pixdump: b.tab: not a 4bpp pair's file: 2 GiB or more\n"},
     };
+    const long baseline = testing_support::baseline_peak_kib(kExe);
     for (const Run& r : runs) {
         TempDir dir;
         write_all(dir, files8(pair8(sprites(2, 1))));
@@ -448,7 +449,8 @@ TEST(PixdumpOutputs, InputsAreMeasuredBeforeTheyAreRead)
         const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);
         EXPECT_EQ(run.exit_code, 1) << r.what;
         EXPECT_EQ(run.err, r.err) << r.what;
-        EXPECT_LT(run.peak_memory_kib, 64 * 1024) << r.what;
+        // Far below the 3 GiB: a few MiB of work over what the build itself holds.
+        EXPECT_LT(run.peak_memory_kib, baseline + 32 * 1024) << r.what << " (--version: " << baseline << " KiB)";
         EXPECT_EQ(dir.files(), before) << r.what;
     }
 }
