@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "common/bmp.h"
-#include "common/rnc_codec.h"
+#include "rnc/codec.h"
 #include "formats/png_write.h"
 #include "testdata/sprites.h"
 #include "testdata/builders.h"

@@ -4,6 +4,8 @@
 # ctest as include_floors:
 #   cmake -DSOURCE_DIR=<source folder> -P cmake/include_floors.cmake
 set(floor_common common)
+# The RNC codec: beside common, and over it.
+set(floor_rnc common rnc)
 set(floor_picpair8 common picpair8)
 set(floor_formats common formats)
 set(floor_testdata common formats testdata)
@@ -12,14 +14,14 @@ set(floor_tools_pixdumpj common picpair8 tools/pixdumpj)
 set(floor_tools_actordump common picpair8 tools/actordump)
 set(floor_tools_pixdump8 common picpair8 tools/pixdump8)
 set(floor_tools_modern common tools/modern)
-set(floor_tools_desquish common tools/modern tools/desquish)
+set(floor_tools_desquish common rnc tools/modern tools/desquish)
 # pixdump: the formats, the format modules of the classic tools' folders,
 # and its own rooms; never a classic tool's entry point or the test data.
-set(floor_tools_pixdump common picpair8 formats tools/modern tools/pixdump tools/pixdump4 tools/pixdumpj
+set(floor_tools_pixdump common rnc picpair8 formats tools/modern tools/pixdump tools/pixdump4 tools/pixdumpj
     tools/actordump)
 
 set(faults)
-foreach(folder common picpair8 formats testdata tools/pixdump4 tools/pixdumpj tools/actordump tools/pixdump8
+foreach(folder common rnc picpair8 formats testdata tools/pixdump4 tools/pixdumpj tools/actordump tools/pixdump8
                tools/modern tools/desquish tools/pixdump)
   string(REPLACE "/" "_" key "${folder}")
   file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")

@@ -1,6 +1,7 @@
 # Checks over what the programs link, run at the end of every configure:
 #   - no program a user gets links the test-data builders (pixtestdata);
-#   - the classic tools link no PNG, GIF, JSON or command-line library.
+#   - the classic tools link no PNG, GIF, JSON or command-line library, nor
+#     the RNC codec (they only test for its signature, in common).
 # Each walks a program's LINK_LIBRARIES and, through them, every library's
 # INTERFACE_LINK_LIBRARIES (which holds a static library's private ones as
 # $<LINK_ONLY:...>).
@@ -68,6 +69,7 @@ function(pixdump_expect_link program library)
 endfunction()
 pixdump_expect_link(make_samples pixtestdata)
 pixdump_expect_link(pixdump pixdump_spng)
+pixdump_expect_link(desquish rnc)
 
 set(pixdump_classic_programs pixdump8 pixdumpj actordump pixdump4)
 set(pixdump_modern_programs pixdump desquish)
@@ -78,4 +80,6 @@ endforeach()
 foreach(program IN LISTS pixdump_classic_programs)
   pixdump_forbid_links(${program} "but the classic tools use the standard library alone"
     pixdump_spng pixdump_zlib pixdump_gif pixdump_json pixdump_cli11 modern)
+  pixdump_forbid_links(${program} "the RNC codec, which the classic tools have no use for: they only test for its signature (common/rnc.h)"
+    rnc)
 endforeach()

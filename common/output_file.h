@@ -133,6 +133,13 @@ int output_write(OutputFile* out, const void* data, size_t size);
 //   left and out->error set
 int output_commit(OutputFile* out);
 
+// Commits `out`, the file that marks a batch complete (a manifest written
+// last), and keeps the batch once it is in place, as one step for a stop
+// signal: it finds either the batch without its mark, and removes the
+// batch's files, or the mark and every file of the batch, and leaves them.
+//   the results of output_commit; the batch is kept only on OUTPUT_OK
+int output_commit_and_keep(OutputFile* out, OutputBatch* batch);
+
 // Several outputs that belong together (a TAB with its DAT file): each is
 // closed first, and only when every one was written and closed whole are
 // they put under their names, in the order given, each one step, with the

@@ -7,7 +7,7 @@
 //     with a chunk count of 1 to 255.
 #include <cstring>
 
-#include "common/rnc_codec.h"
+#include "rnc/codec.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

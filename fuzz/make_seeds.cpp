@@ -13,7 +13,7 @@
 #include "testdata/png_variants.h"
 #include "formats/png_write.h"
 #endif
-#include "common/rnc_codec.h"
+#include "rnc/codec.h"
 #include "testdata/sprites.h"
 #include "testdata/builders.h"
 

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "common/output_file.h"
+#include "common/output_internal.h"
+#include "common/output_pending.h"
 #include "tests/support/tool_run.h"
 
 using pixfmt::Bytes;
@@ -338,6 +340,107 @@ TEST(OutputFile, TheNameIsLookedAtAgainWhenTheFileIsPutInPlace)
     }
 }
 
+// Without O_TMPFILE a new file is written under a temporary name and
+// published by a rename that refuses a taken name; where the file system
+// has no such rename, by a hard link; where it has no hard links either, over
+// a placeholder taken by an exclusive create. Each way, a file another run
+// puts under the name before the commit stays as it was, and nothing of ours
+// is left; with the name still free, the file takes it whole.
+TEST(OutputFile, EveryWayOfPublishingANewFileLeavesAnotherRunsFile)
+{
+    using output_internal::OutputSystem;
+    struct Way {
+        const char* what;
+        OutputSystem system;
+    };
+    const Way ways[] = {
+        {"a rename that refuses a taken name", {false, true, true}},
+        {"a hard link", {false, false, true}},
+        {"a placeholder", {false, false, false}},
+    };
+    for (const Way& way : ways) {
+        for (const bool raced : {false, true}) {
+            SCOPED_TRACE(std::string(way.what) + (raced ? ", the name taken meanwhile" : ", the name free"));
+            TempDir dir;
+            OutputFile out;
+            ASSERT_EQ(output_internal::output_open_on(&out, dir.file("out.bin"), OUTPUT_NEW, OUTPUT_ALONE, nullptr,
+                                                      way.system),
+                      OUTPUT_OK);
+            ASSERT_EQ(output_write(&out, kNew.data(), kNew.size()), OUTPUT_OK);
+            ASSERT_FALSE(out.unnamed);
+            ASSERT_EQ(dir.files().size(), 1u) << "written under a temporary name";
+            if (raced)
+                dir.write("out.bin", kOld);
+            EXPECT_EQ(output_internal::output_commit_on(&out, way.system), raced ? OUTPUT_EXISTS : OUTPUT_OK);
+            if (raced) {
+                EXPECT_EQ(out.error, EEXIST);
+            }
+            EXPECT_EQ(dir.files(), std::set<std::string>{"out.bin"});
+            EXPECT_TRUE(dir.read("out.bin") == (raced ? kOld : kNew));
+        }
+    }
+}
+
+// A file written under a temporary and closed, not yet renamed into place
+// (outputs committed together are all closed first): a stop signal then
+// removes the temporary, known by its inode and change time, and leaves the
+// earlier file of the name; a file someone else renamed onto the
+// temporary's name meanwhile stays.
+TEST(OutputFile, ASignalRemovesTemporariesClosedButNotYetPlaced)
+{
+    using output_internal::OutputSystem;
+    const Bytes theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+    struct Case {
+        const char* what;
+        OutputMode mode;
+        bool existing;  // a file of the name is there before
+        bool swapped;   // another file is renamed onto the temporary's name after the close
+    };
+    const Case cases[] = {
+        {"replacing a file", OUTPUT_REPLACE, true, false},
+        {"a free name, by rename", OUTPUT_REPLACE, false, false},
+        {"a new file without O_TMPFILE", OUTPUT_NEW, false, false},
+        {"replacing a file, the temporary swapped", OUTPUT_REPLACE, true, true},
+        {"a new file, the temporary swapped", OUTPUT_NEW, false, true},
+    };
+    const OutputSystem no_unnamed_files = {false, true, true};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        if (c.existing)
+            dir.write("out.bin", kOld);
+        dir.write("theirs", theirs);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            OutputFile out;
+            if (output_internal::output_open_on(&out, dir.file("out.bin"), c.mode, OUTPUT_ALONE, nullptr,
+                                                no_unnamed_files) != OUTPUT_OK ||
+                output_write(&out, kNew.data(), kNew.size()) != OUTPUT_OK || out.temp_path.empty() ||
+                output_internal::close_output(&out) != OUTPUT_OK)
+                _exit(1);
+            if (c.swapped && rename(dir.file("theirs").c_str(), out.temp_path.c_str()) != 0)
+                _exit(2);
+            raise(SIGTERM);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+            << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        std::set<std::string> left = dir.files();
+        if (c.existing) {
+            EXPECT_EQ(left.erase("out.bin"), 1u);
+            EXPECT_TRUE(dir.read("out.bin") == kOld);
+        }
+        if (c.swapped) {
+            ASSERT_EQ(left.size(), 1u) << "the other's file under the temporary's name";
+            EXPECT_TRUE(dir.read(*left.begin()) == theirs);
+        } else {
+            EXPECT_EQ(left, std::set<std::string>{"theirs"});
+        }
+    }
+}
+
 // A batch's files go when it is dropped, or when a signal ends the run,
 // but only those that are still the files it made; kept, they stay.
 TEST(OutputFile, ABatchStandsOrFallsTogether)
@@ -376,6 +479,50 @@ TEST(OutputFile, ABatchStandsOrFallsTogether)
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
     EXPECT_EQ(dir.files(), std::set<std::string>{"theirs.bin"});
+}
+
+// A batch and the file that marks it complete (its manifest) are committed
+// as one step: the mark placed, the batch is kept; the mark's name taken by
+// another run meanwhile, the batch is not, and goes when it is dropped; while
+// a stop signal is ending the run (on another thread), the mark is not
+// placed at all, and the batch is left for the handler to remove.
+TEST(OutputFile, ABatchIsKeptWithTheFileThatMarksItComplete)
+{
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "the mark's name taken" : "the mark placed");
+        TempDir dir;
+        {
+            OutputBatch batch;
+            ASSERT_EQ(save_output_file(dir.file("a.bin"), kNew.data(), kNew.size(), OUTPUT_NEW_IN_PLACE, nullptr,
+                                       OUTPUT_WITH_OTHERS, &batch),
+                      OUTPUT_OK);
+            OutputFile mark;
+            ASSERT_EQ(output_open(&mark, dir.file("mark"), OUTPUT_NEW), OUTPUT_OK);
+            ASSERT_EQ(output_write(&mark, kNew.data(), kNew.size()), OUTPUT_OK);
+            if (taken)
+                dir.write("mark", kOld);
+            EXPECT_EQ(output_commit_and_keep(&mark, &batch), taken ? OUTPUT_EXISTS : OUTPUT_OK);
+        }
+        EXPECT_EQ(dir.files(), taken ? std::set<std::string>{"mark"} : (std::set<std::string>{"a.bin", "mark"}));
+        EXPECT_TRUE(dir.read("mark") == (taken ? kOld : kNew));
+    }
+    TempDir dir;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        OutputBatch batch;
+        save_output_file(dir.file("a.bin"), kNew.data(), kNew.size(), OUTPUT_NEW_IN_PLACE, nullptr, OUTPUT_WITH_OTHERS,
+                         &batch);
+        OutputFile mark;
+        if (output_open(&mark, dir.file("mark"), OUTPUT_NEW) != OUTPUT_OK ||
+            output_write(&mark, kNew.data(), kNew.size()) != OUTPUT_OK)
+            _exit(1);
+        output_internal::g_stopping.store(true);
+        _exit(output_commit_and_keep(&mark, &batch) == OUTPUT_STOPPED ? 0 : 2);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(dir.files(), std::set<std::string>{"a.bin"});
 }
 
 // Stopped while writing through a pipe, or failing through a link to a full

@@ -50,10 +50,11 @@ std::vector<Picture> sprites(uint32_t count, uint32_t seed)
     return pictures;
 }
 
-// "out/pic0000.png" ... for pictures 0 to count - 1, and the manifest.
+// "out/pic0000.png" ... for pictures 0 to count - 1, the editors' palette
+// and the manifest.
 std::set<std::string> extraction(uint32_t count, const std::string& folder = "out/")
 {
-    std::set<std::string> names = {folder + "pixdump.json"};
+    std::set<std::string> names = {folder + "palette.gpl", folder + "pixdump.json"};
     for (uint32_t i = 0; i < count; ++i) {
         std::string n = std::to_string(i);
         names.insert(folder + "pic" + std::string(4 - n.size(), '0') + n + ".png");

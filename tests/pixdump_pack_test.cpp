@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -245,6 +246,18 @@ TEST(PixdumpPack, TheSampleDataComeBackAsTheyWere)
                                   "new.dat"));
     EXPECT_TRUE(dir.read("new.tab") == files["sample8.tab"]);
     EXPECT_TRUE(dir.read("new.dat") == files["sample8.dat"]);
+    // The folder of an earlier version, without palette.gpl and the field
+    // that names it, packs to the same bytes.
+    const Bytes manifest = dir.read("ex/pixdump.json");
+    std::string text(manifest.begin(), manifest.end());
+    const std::string field = "  \"editor_palette\": \"palette.gpl\",\n";
+    ASSERT_NE(text.find(field), std::string::npos) << text;
+    text.erase(text.find(field), field.size());
+    dir.write("ex/pixdump.json", Bytes(text.begin(), text.end()));
+    std::filesystem::remove(dir.file("ex/palette.gpl"));
+    run_ok({"pack", "-q", "-o", "older", "ex"}, dir);
+    EXPECT_TRUE(dir.read("older.tab") == files["sample8.tab"]);
+    EXPECT_TRUE(dir.read("older.dat") == files["sample8.dat"]);
 }
 
 // The files as the classic tools read them, byte for byte: the DAT word,

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "common/rnc_codec.h"
+#include "rnc/codec.h"
 #include "testdata/sprites.h"
 #include "testdata/builders.h"
 #include "tests/support/rnc_streams.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "common/rnc_chunk.h"
-#include "common/rnc_codec.h"
+#include "rnc/chunk.h"
+#include "rnc/codec.h"
 #include "testdata/sprites.h"
 #include "testdata/builders.h"
 #include "tests/support/tool_run.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/rnc_codec.h"
+#include "rnc/codec.h"
 #include "testdata/builders.h"
 
 namespace rnc_streams {

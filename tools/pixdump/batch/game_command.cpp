@@ -3,9 +3,11 @@
 // refused in the other.
 #include <string>
 
+#include "tools/modern/completion.h"
 #include "tools/modern/messages.h"
 #include "tools/pixdump/batch/game_command.h"
 #include "tools/pixdump/batch/game_folder.h"
+#include "tools/pixdump/pair/pair_options.h"
 #include "tools/pixdump/program.h"
 
 namespace {
@@ -37,8 +39,9 @@ void say_pair_may_be_a_folder(CLI::App* command)
 void add_game_list_options(CLI::App* command, std::string* palette, std::string* palette_map)
 {
     say_pair_may_be_a_folder(command);
-    command->add_option("-p,--palette", *palette, "A game folder: the palette of the pairs no other rule gives one");
-    command->add_option("--palettes", *palette_map, kPalettesHelp);
+    complete_palette(
+        command->add_option("-p,--palette", *palette, "A game folder: the palette of the pairs no other rule gives one"));
+    modern::complete_files(command->add_option("--palettes", *palette_map, kPalettesHelp), {"json"});
 }
 
 void add_game_folder_options(CLI::App* command, unsigned* jobs, std::string* palette_map)
@@ -47,7 +50,7 @@ void add_game_folder_options(CLI::App* command, unsigned* jobs, std::string* pal
     command->add_option("-j,--jobs", *jobs,
                         "A game folder: pairs extracted at once; default: the processors this run may use")
         ->check(CLI::Range(1u, 1024u));
-    command->add_option("--palettes", *palette_map, kPalettesHelp);
+    modern::complete_files(command->add_option("--palettes", *palette_map, kPalettesHelp), {"json"});
 }
 
 int list_pair_or_folder(const ListOptions& options)

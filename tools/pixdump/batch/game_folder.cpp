@@ -10,7 +10,7 @@
 #include "common/files.h"
 #include "common/name_lookup.h"
 #include "common/rnc.h"
-#include "common/rnc_codec.h"
+#include "rnc/codec.h"
 #include "common/stdio_file.h"
 #include "tools/pixdump/pair/pair_files.h"
 

@@ -20,7 +20,7 @@ namespace {
 // Holds the stop signals in the threads about to be started, which inherit
 // the mask: the signals reach the calling thread alone, whose handler
 // removes the files being written, waiting for one the writer is creating
-// (common/output_file.cpp).
+// (common/output_signals.cpp).
 struct HeldStopSignals {
 #ifndef _WIN32
     sigset_t before;

@@ -140,6 +140,8 @@ std::string manifest_head(const ManifestHead& head)
     field("palette", text_or_null(head.palette));
     field("full_range", head.full_range);
     field("pictures", text_or_null(head.pictures));
+    if (!head.editor_palette.empty())
+        field("editor_palette", head.editor_palette);
     if (!head.working_folder.empty())
         field("working_folder", head.working_folder);
     if (head.has_groups) {

@@ -10,6 +10,8 @@
 //     "palette": "data/sample.pal",     null for list
 //     "full_range": false,              how the palette was scaled to 8 bits
 //     "pictures": "png",                png or bmp; null for list
+//     "editor_palette": "palette.gpl",  extract: the palette as editors load it (GIMP palette),
+//                                       beside the pictures; left out by list and by older runs
 //     "working_folder": "..",           extract: the folder it ran in, from the manifest's
 //     "inf": "data/sample8.inf",        with an INF file beside the pair: it, and
 //     "groups": [2, 4, 6],              its values, the first picture of groups 1, 2, ...
@@ -39,6 +41,9 @@
 
 constexpr char kManifestName[] = "pixdump.json";
 constexpr int kManifestFormat = 1;
+// The palette extract writes beside the pictures for the editors, a GIMP
+// palette (formats/palette_files.h) of the colours the pictures have.
+constexpr char kEditorPaletteName[] = "palette.gpl";
 
 // An input file as extract read it: its size and its modification time
 // (UTC, to the nanosecond where the system keeps it).
@@ -58,6 +63,7 @@ struct ManifestHead {
     std::string palette;   // empty: null
     bool full_range = false;
     std::string pictures;  // "png", "bmp"; empty: null
+    std::string editor_palette;  // the GIMP palette beside the pictures; empty: left out
     std::string working_folder;  // the folder extract ran in, from the manifest's folder ("..");
                                  // empty: not recorded (list, or an older manifest)
     std::string inf;             // the INF file beside the pair (or --inf); empty: none

@@ -25,7 +25,7 @@ const char* const kHeadFields[] = {"format",        "kind",          "entries", 
                                    "pixels",        "palette",       "full_range",      "pictures",
                                    "working_folder", "inf",          "groups",          "inf_tail",
                                    "palette_choice", "tab_bytes",    "tab_modified",    "pixels_bytes",
-                                   "pixels_modified", "palette_bytes", "palette_modified"};
+                                   "pixels_modified", "palette_bytes", "palette_modified", "editor_palette"};
 const char* const kEntryFields[] = {"number", "file",  "mask",  "transparent", "offset",
                                     "width",  "height", "bytes", "status",      "shares"};
 
@@ -289,6 +289,7 @@ void take_head(const json& top, Manifest* manifest, PROBLEMS* problems)
         manifest->head.pictures != "bmp")
         f.bad("pictures", quoted(top.at("pictures")) + " is neither png nor bmp");
     manifest->head.palette_choice = f.text("palette_choice", false);
+    manifest->head.editor_palette = f.text("editor_palette", false);
     const auto stamp = [&f](const char* bytes, const char* modified, InputStamp* input) {
         input->bytes = f.number(bytes, 0, INT64_MAX, false, true, -1);
         input->modified = f.text(modified, false);

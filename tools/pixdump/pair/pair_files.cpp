@@ -32,6 +32,11 @@ int pair_kind_from_name(const std::string& name)
     return PAIR_KIND_UNKNOWN;
 }
 
+int pair_kind_transparent_index(int kind)
+{
+    return kind == PAIR_KIND_4BPP ? 255 : 0;
+}
+
 namespace {
 
 // FileLookup of base + extension into *path.

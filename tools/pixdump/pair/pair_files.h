@@ -19,6 +19,10 @@ enum PairKind : int {
 const char* pair_kind_name(int kind);
 // The kind named by `name` (as pair_kind_name gives it), or PAIR_KIND_UNKNOWN.
 int pair_kind_from_name(const std::string& name);
+// The index under the transparent pixels of the kind's pictures, which the
+// classic tools write and a PNG file makes transparent where the picture
+// draws no pixel of it: 0 for 8bpp and JTY, 255 for 4bpp.
+int pair_kind_transparent_index(int kind);
 
 namespace pixdump {
 

@@ -6,7 +6,7 @@
 #include "common/checked_size.h"
 #include "common/files.h"
 #include "common/rnc.h"
-#include "common/rnc_codec.h"
+#include "rnc/codec.h"
 #include "common/stdio_file.h"
 #include "picpair8/pair_format.h"
 #include "tools/modern/messages.h"

@@ -1,10 +1,10 @@
-#include "common/rnc_pack1.h"
+#include "rnc/pack1.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "common/rnc_codec.h"
+#include "rnc/codec.h"
 
 namespace rnc_pack_internal {
 

@@ -1,4 +1,4 @@
-#include "common/rnc_match.h"
+#include "rnc/match.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "common/rnc_codec.h"
+#include "rnc/codec.h"
 
 #include "common/byteorder.h"
 

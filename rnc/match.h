@@ -1,7 +1,7 @@
 // The packer's LZ77 match finder: hash chains over the bytes before the
 // current position, within a window of the method's largest offset.
-#ifndef COMMON_RNC_MATCH_H
-#define COMMON_RNC_MATCH_H
+#ifndef RNC_MATCH_H
+#define RNC_MATCH_H
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "common/rnc_chunk.h"
-#include "common/rnc_codec.h"
+#include "rnc/chunk.h"
+#include "rnc/codec.h"
 
 // The decoding loop's helpers are inlined where the compiler allows it.
 #if defined(__GNUC__)

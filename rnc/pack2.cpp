@@ -1,9 +1,9 @@
-#include "common/rnc_pack2.h"
+#include "rnc/pack2.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "common/rnc_codec.h"
+#include "rnc/codec.h"
 
 namespace rnc_pack_internal {
 

@@ -1,14 +1,14 @@
 // The packer's parse: the matches it takes, found by one greedy search with
 // a lazy step, or by several on threads whose parses are then joined.
-#ifndef COMMON_RNC_PACK_PARSE_H
-#define COMMON_RNC_PACK_PARSE_H
+#ifndef RNC_PACK_PARSE_H
+#define RNC_PACK_PARSE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "common/rnc_match.h"
+#include "rnc/match.h"
 
 namespace rnc_pack_internal {
 

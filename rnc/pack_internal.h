@@ -1,7 +1,7 @@
 // What the RNC packer's parts share: the chunk size, the leeway, the state
 // both methods' packers keep, and the work spread over threads.
-#ifndef COMMON_RNC_PACK_INTERNAL_H
-#define COMMON_RNC_PACK_INTERNAL_H
+#ifndef RNC_PACK_INTERNAL_H
+#define RNC_PACK_INTERNAL_H
 
 #include <algorithm>
 #include <atomic>

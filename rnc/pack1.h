@@ -1,15 +1,15 @@
 // The method 1 packer: the parse's matches in chunks, each with its own
 // Huffman codes, written chunk by chunk on threads.
-#ifndef COMMON_RNC_PACK1_H
-#define COMMON_RNC_PACK1_H
+#ifndef RNC_PACK1_H
+#define RNC_PACK1_H
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "common/rnc_chunk.h"
-#include "common/rnc_pack_internal.h"
-#include "common/rnc_pack_parse.h"
+#include "rnc/chunk.h"
+#include "rnc/pack_internal.h"
+#include "rnc/pack_parse.h"
 
 namespace rnc_pack_internal {
 

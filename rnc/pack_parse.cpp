@@ -1,5 +1,5 @@
-#include "common/rnc_pack_parse.h"
-#include "common/rnc_pack_internal.h"
+#include "rnc/pack_parse.h"
+#include "rnc/pack_internal.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 // Between the method 1 packer and unpacker: a chunk unpacked on its own,
 // from where the packer says its codes start, so that a packed file can be
 // checked chunk by chunk on threads.
-#ifndef COMMON_RNC_CHUNK_H
-#define COMMON_RNC_CHUNK_H
+#ifndef RNC_CHUNK_H
+#define RNC_CHUNK_H
 
 #include <cstddef>
 #include <cstdint>

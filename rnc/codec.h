@@ -13,8 +13,8 @@
 // Every length and offset in a packed file is untrusted: each fault has a
 // result code of its own, and nothing is read or written outside the buffers
 // given, nor allocated before the lengths are bounded.
-#ifndef COMMON_RNC_CODEC_H
-#define COMMON_RNC_CODEC_H
+#ifndef RNC_CODEC_H
+#define RNC_CODEC_H
 
 #include <cstddef>
 #include <cstdint>

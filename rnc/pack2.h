@@ -1,10 +1,10 @@
 // The method 2 packer: the parse's matches as bit and byte codes, in
 // chunks written in turn.
-#ifndef COMMON_RNC_PACK2_H
-#define COMMON_RNC_PACK2_H
+#ifndef RNC_PACK2_H
+#define RNC_PACK2_H
 
-#include "common/rnc_pack_internal.h"
-#include "common/rnc_pack_parse.h"
+#include "rnc/pack_internal.h"
+#include "rnc/pack_parse.h"
 
 namespace rnc_pack_internal {
 

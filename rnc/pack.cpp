@@ -10,12 +10,12 @@
 
 #include "common/byteorder.h"
 #include "common/processors.h"
-#include "common/rnc_chunk.h"
-#include "common/rnc_codec.h"
-#include "common/rnc_pack1.h"
-#include "common/rnc_pack2.h"
-#include "common/rnc_pack_internal.h"
-#include "common/rnc_pack_parse.h"
+#include "rnc/chunk.h"
+#include "rnc/codec.h"
+#include "rnc/pack1.h"
+#include "rnc/pack2.h"
+#include "rnc/pack_internal.h"
+#include "rnc/pack_parse.h"
 
 using namespace rnc_pack_internal;
 
