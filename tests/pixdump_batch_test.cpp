@@ -539,7 +539,10 @@ TEST(PixdumpGame, LinksToFoldersAreNotFollowed)
                           "DATA/P  8bpp        2  DATA/P.PAL  same base name\n");
     const ToolRun extracted = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "G"}, dir.path());
     EXPECT_EQ(extracted.exit_code, 0) << extracted.err;
-    EXPECT_EQ(tree(dir, "out").size(), 3u);
+    std::set<std::string> folders;
+    for (const auto& entry : tree(dir, "out"))
+        folders.insert(entry.first.substr(0, entry.first.rfind('/')));
+    EXPECT_EQ(folders, (std::set<std::string>{"DATA/P"}));
     EXPECT_EQ(tree(dir, "out").count("DATA/P/pixdump.json"), 1u);
 }
 
