@@ -151,8 +151,8 @@ TEST(PixdumpAnimate, AStoppedOrFailedRunIsFinishedByTheSameCommand)
         const size_t done = whole_groups(animations(dir), what).size();
         if (done == 60)
             EXPECT_TRUE(said.empty() || said.find(" 60 of 60 groups ") != std::string::npos) << what << ": " << said;
-        else if (done == 0)
-            EXPECT_EQ(said, testing_support::kStopped) << what;
+        else if (done == 0)  // nothing said where it had not yet started (a slow build's start)
+            EXPECT_TRUE(said.empty() || said == testing_support::kStopped) << what << ": " << said;
         else
             EXPECT_EQ(said, "pixdump: stopped: the animations of " + std::to_string(done) +
                                 " of 60 groups are in anim, none of a group in part; run the same command again to "
