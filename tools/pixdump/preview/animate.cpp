@@ -672,6 +672,15 @@ std::string progress_text(const ANIMATE_RUN& run)
            (run.options->dir.empty() ? "." : run.options->dir) + ", none of a group in part";
 }
 
+// The run's own stop messages live in the run: before it goes, a stop says
+// the program's again.
+struct StopMessageBack {
+    StopMessageBack() = default;
+    StopMessageBack(const StopMessageBack&) = delete;
+    StopMessageBack& operator=(const StopMessageBack&) = delete;
+    ~StopMessageBack() { output_say_on_stop(kStoppedMessage); }
+};
+
 // From now on a stop says which groups are done.
 void tell_progress_on_stop(ANIMATE_RUN* run)
 {
@@ -699,6 +708,7 @@ std::string where(const std::string& dir)
 int pixdump::run_animate(const AnimateOptions& options)
 {
     ANIMATE_RUN run;
+    const StopMessageBack message_back;  // after `run`: it goes first
     run.options = &options;
     run.delay = uint32_t(std::lround(100.0 / options.fps));
     run.threads = animation_threads();
