@@ -149,8 +149,10 @@ TEST(PixdumpAnimate, AStoppedOrFailedRunIsFinishedByTheSameCommand)
         const std::string said = testing_support::run_and_interrupt(kExe, args, dir.path(), delay);
         const std::string what = std::to_string(delay) + " ms";
         const size_t done = whole_groups(animations(dir), what).size();
-        if (done == 60)
-            EXPECT_TRUE(said.empty() || said.find(" 60 of 60 groups ") != std::string::npos) << what << ": " << said;
+        if (done == 60)  // ended first, or stopped after its last group (or as it exited)
+            EXPECT_TRUE(said.empty() || said == testing_support::kStopped ||
+                        said.find(" 60 of 60 groups ") != std::string::npos)
+                << what << ": " << said;
         else if (done == 0)  // nothing said where it had not yet started (a slow build's start)
             EXPECT_TRUE(said.empty() || said == testing_support::kStopped) << what << ": " << said;
         else
