@@ -15,9 +15,8 @@
 
 #include "tools/modern/command_line.h"
 #include "tools/modern/completion.h"
-#include "tools/pixdump/extract/extract.h"
+#include "tools/pixdump/dispatch/pair_or_folder.h"
 #include "tools/pixdump/pack/pack.h"
-#include "tools/pixdump/pair/list.h"
 #include "tools/pixdump/palette/palette.h"
 #include "tools/pixdump/preview/sheet.h"
 #include "tools/pixdump/program.h"
@@ -44,7 +43,7 @@ int run_program(int argc, char** argv)
                  "  pixdump extract [options] PAIR  its pictures as PNG files, and pixdump.json\n"
                  "  pixdump extract [-j N] [options] GAMEDIR  every pair under the folder, into OUT/<its path>/\n"
                  "  pixdump sheet [options] -o SHEET.png PAIR  its pictures on contact sheets\n"
-                 "  pixdump pack -o OUTBASE DIR     a pair again from the pictures of DIR\n"
+                 "  pixdump pack -o OUTBASE DIR_OR_JSON  a pair again from a folder of pictures, or its pixdump.json\n"
                  "  pixdump animate [options] PAIR  a level sprite pair's walks in every direction, as GIF files\n"
                  "  pixdump palette [-o FILE] PAL   the palette as editors load it: .gpl, .act, a .png swatch\n"
                  "  pixdump completion bash|zsh|fish  the shell's completion script\n"
@@ -56,8 +55,8 @@ int run_program(int argc, char** argv)
     // The subcommands in the order --help lists them; each declares its own
     // options.
     const pixdump::Subcommand commands[] = {
-        pixdump::add_list_command(app),
-        pixdump::add_extract_command(app),
+        pixdump::add_list_pair_or_folder(app),
+        pixdump::add_extract_pair_or_folder(app),
         pixdump::add_sheet_command(app),
         pixdump::add_pack_command(app),
 #ifdef PIXDUMP_HAVE_GIF

@@ -39,7 +39,7 @@
 #include "tools/pixdump/batch/game_command.h"
 #include "tools/pixdump/extract/encode_pool.h"
 #include "tools/pixdump/extract/folder_lock.h"
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pair/pair_files.h"
 #include "tools/pixdump/preview/gallery.h"
 #include "tools/pixdump/program.h"

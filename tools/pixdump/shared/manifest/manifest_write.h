@@ -28,9 +28,9 @@
 //     ]
 //   }
 //
-// The README documents every field.
-#ifndef PIXDUMP_MANIFEST_H
-#define PIXDUMP_MANIFEST_H
+// man/pixdump.1 (PIXDUMP.JSON) documents every field.
+#ifndef PIXDUMP_MANIFEST_WRITE_H
+#define PIXDUMP_MANIFEST_WRITE_H
 
 #include <cstdint>
 #include <string>
@@ -57,7 +57,7 @@ struct InputStamp {
 bool stamp_input(const std::string& path, InputStamp* stamp);
 
 struct ManifestHead {
-    int kind = PAIR_KIND_8BPP;
+    pixdump::PairKind kind = pixdump::PairKind::Dat8;
     std::string tab;
     std::string pixels;
     std::string palette;   // empty: null
