@@ -13,6 +13,7 @@
 #include "tools/actordump/inf_write.h"
 #include "tools/modern/messages.h"
 #include "tools/pixdump/shared/output_names.h"
+#include "tools/pixdump/shared/picture_format.h"
 #include "tools/pixdump/pack/pack_run.h"
 #include "tools/pixdump/pair/pair_extras.h"
 #include "tools/pixdump/program.h"
@@ -186,7 +187,11 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
     };
     // A PNG file extract wrote without a transparent index or a mask was
     // of a picture without transparent pixels: its original is not decoded.
-    const bool opaque_png = number < run->manifest.entries.size() && run->manifest.head.pictures == "png" &&
+    // (Only a format that records its transparent index says so.)
+    pixdump::PictureFormat format = pixdump::PictureFormat::Bmp;
+    const bool recorded = pixdump::picture_format_named(run->manifest.head.pictures, &format) &&
+                          pixdump::picture_format(format).keeps_transparency;
+    const bool opaque_png = number < run->manifest.entries.size() && recorded &&
                             run->manifest.entries[number].transparent < 0 && run->manifest.entries[number].mask.empty();
     const auto transparency = [run, number, opaque_png](uint32_t width, uint32_t height) {
         return run->have_original && !opaque_png ? original_transparency(&run->original, number, width, height)

@@ -1,7 +1,7 @@
 #include <memory>
 
-#include "tools/modern/force.h"
 #include "tools/modern/completion.h"
+#include "tools/modern/force.h"
 #include "tools/pixdump/pair/pair_options.h"
 #include "tools/pixdump/preview/animate.h"
 
@@ -34,6 +34,11 @@ Subcommand add_animate_command(CLI::App& app)
     command->add_option("--scale", options->scale, "Every pixel drawn K times across and down; default: 1")
         ->check(CLI::Range(1u, 16u));
     add_full_range_option(command, &options->full_range);
+    command->add_option("--max-size", options->max_size,
+                        "The most the animations may take on disk, reckoned before any is written (each at most "
+                        "1.5 bytes a pixel of every frame, at least a 4 KiB block), such as 500M or 4G; more is "
+                        "refused; default: 1G")
+        ->transform(CLI::AsSizeValue(false));
     modern::add_force_flag(command, &options->force, modern::ForceReplaces::Files);
     command->add_flag("-q,--quiet", options->quiet, "No summary");
     add_pair_options(command, &options->pair, &options->kind);
