@@ -478,6 +478,8 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     head.kind = pair.kind;
     head.tab = pair.files.tab;
     head.pixels = pair.files.pixel;
+    head.tab_rnc = pair.tab_rnc;
+    head.pixels_rnc = pair.pixel_rnc;
     head.palette = palette.path;
     head.full_range = options.full_range;
     head.pictures = run.png ? "png" : "bmp";

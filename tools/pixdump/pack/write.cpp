@@ -3,9 +3,16 @@
 // name), taking their names together once all are whole: new names with
 // no-replace semantics, existing files replaced only with --force, and only
 // regular files (never a device or pipe under one of the names).
+//
+// A game reads its files as it shipped them: where the original pair's TAB
+// or pixel file was RNC-packed (as the manifest records it, or as the
+// files --base names are), the file written is packed with the same
+// method, and unpacked again and compared before anything is written.
 #include <filesystem>
+#include <vector>
 
 #include "common/output_file.h"
+#include "rnc/codec.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/extract/output_names.h"
@@ -14,17 +21,88 @@
 
 namespace pixdump::pack {
 
-int write_pair(PackRun* run, const pixfmt::Bytes& tab, const pixfmt::Bytes& inf)
+namespace {
+
+// The method of the file the original packed with the other one, else 1.
+int method_for(int own, int other)
+{
+    return own != 0 ? own : other != 0 ? other : 1;
+}
+
+// `bytes` RNC-packed with `method` into *packed, checked by unpacking; a
+// failure said for `path`.
+bool rnc_packed(const std::string& path, const pixfmt::Bytes& bytes, int method, std::vector<unsigned char>* packed)
+{
+    const int r = rnc_pack_checked(bytes.data(), bytes.size(), method, packed);
+    if (r == RNC_OK)
+        return true;
+    const std::string why = r == RNC_TOO_LARGE ? std::string("larger than the 1 GiB an RNC file holds")
+                            : r == RNC_NO_MEMORY
+                                ? "out of memory (" + std::to_string(bytes.size()) + " bytes to pack)"
+                                : std::string(rnc_result_text(r));
+    modern::report(kProgram, path, "cannot RNC-pack with method " + std::to_string(method),
+                   why + "; --no-rnc writes it unpacked");
+    return false;
+}
+
+}  // namespace
+
+int choose_rnc(PackRun* run)
+{
+    const PackOptions& options = *run->options;
+    if (options.no_rnc)
+        return PIXDUMP_EXIT_OK;
+    int tab = 0;
+    int pixel = 0;
+    if (!options.base.empty()) {
+        PairFiles files = run->original.files;
+        if (!run->have_original) {
+            const pixdump::FindResult found = find_pair(options.base, PAIR_KIND_UNKNOWN, &files);
+            if (found != pixdump::FindResult::Found)
+                return found == pixdump::FindResult::Usage ? PIXDUMP_EXIT_USAGE : PIXDUMP_EXIT_FAILED;
+        }
+        tab = rnc_method_of(files.tab);
+        pixel = rnc_method_of(files.pixel);
+    } else {
+        tab = run->manifest.head.tab_rnc;
+        pixel = run->manifest.head.pixels_rnc;
+    }
+    if (options.rnc) {
+        run->tab_rnc = method_for(tab, pixel);
+        run->pixel_rnc = method_for(pixel, tab);
+    } else {
+        run->tab_rnc = tab;
+        run->pixel_rnc = pixel;
+    }
+    return PIXDUMP_EXIT_OK;
+}
+
+int write_pair(PackRun* run, const pixfmt::Bytes& tab_bytes, const pixfmt::Bytes& inf)
 {
     const std::string folder = std::filesystem::path(run->tab_path).parent_path().string();
     if (!folder.empty() && make_output_folder(folder) != 0)
         return PIXDUMP_EXIT_FAILED;
-    const pixfmt::Bytes& pixels = run->builder.pixels.bytes();
+    const pixfmt::Bytes* tab = &tab_bytes;
+    const pixfmt::Bytes* pixels = &run->builder.pixels.bytes();
+    std::vector<unsigned char> packed_tab, packed_pixels;
+    if (run->tab_rnc != 0) {
+        if (!rnc_packed(run->tab_path, *tab, run->tab_rnc, &packed_tab))
+            return PIXDUMP_EXIT_FAILED;
+        tab = &packed_tab;
+    }
+    if (run->pixel_rnc != 0) {
+        if (!rnc_packed(run->pixel_path, *pixels, run->pixel_rnc, &packed_pixels))
+            return PIXDUMP_EXIT_FAILED;
+        pixels = &packed_pixels;
+    }
     OutputFile tab_file, pixel_file, inf_file;
     OutputFile* const files[] = {&tab_file, &pixel_file, &inf_file};
-    const pixfmt::Bytes* contents[] = {&tab, &pixels, &inf};
+    const pixfmt::Bytes* contents[] = {tab, pixels, &inf};
     const std::string* paths[] = {&run->tab_path, &run->pixel_path, &run->inf_path};
     const size_t count = run->inf_path.empty() ? 2 : 3;
+    run->written = 0;
+    for (size_t i = 0; i < count; ++i)
+        run->written += contents[i]->size();
     for (size_t i = 0; i < count; ++i) {
         const int opened =
             output_open(files[i], *paths[i], run->options->force ? OUTPUT_REPLACE : OUTPUT_NEW, OUTPUT_WITH_OTHERS);

@@ -73,6 +73,8 @@ int pixdump::run_list(const ListOptions& options)
         head.kind = pair.kind;
         head.tab = pair.files.tab;
         head.pixels = pair.files.pixel;
+        head.tab_rnc = pair.tab_rnc;
+        head.pixels_rnc = pair.pixel_rnc;
         std::string inf;
         LEVSPRITESINF groups;
         if (pixdump::find_inf("", pair.files.base, &inf) == pixdump::InfFind::Found) {

@@ -49,9 +49,9 @@ int peek_kind(const std::string& path)
 
 // read_input within the walk's limit, said as the file being no 4bpp one.
 //   0 read; 1 not (reported)
-int read_4bpp_input(const std::string& path, ByteBuffer* bytes)
+int read_4bpp_input(const std::string& path, ByteBuffer* bytes, int* rnc_method)
 {
-    const int read = read_input(path, bytes, size_t(INT32_MAX));
+    const int read = read_input(path, bytes, size_t(INT32_MAX), rnc_method);
     if (read == 2)
         modern::report(kProgram, path, "not a 4bpp pair's file: 2 GiB or more");
     return read == 0 ? 0 : 1;
@@ -63,7 +63,7 @@ int open_8bpp(OpenedPair* pair, ByteBuffer* pixels)
     const PAIR_FORMAT& format = pair->kind == PAIR_KIND_JTY ? kJtyPair : kDatPair;
     {
         ByteBuffer tab;
-        if (read_input(pair->files.tab, &tab) != 0)
+        if (read_input(pair->files.tab, &tab, SIZE_MAX, &pair->tab_rnc) != 0)
             return 1;
         if (parse_pair_index(&pair->index, tab.data(), tab.size(), format) != LOAD_OK) {
             if (pair->index.count < 0)
@@ -78,7 +78,7 @@ int open_8bpp(OpenedPair* pair, ByteBuffer* pixels)
     ByteBuffer bytes;
     if (pixels != nullptr)
         bytes = std::move(*pixels);
-    else if (read_input(pair->files.pixel, &bytes) != 0)
+    else if (read_input(pair->files.pixel, &bytes, SIZE_MAX, &pair->pixel_rnc) != 0)
         return 1;
     if (make_datfile(&pair->dat, std::move(bytes)) != LOAD_OK) {
         modern::report_system(kProgram, pair->files.pixel, "cannot read", EFBIG);
@@ -102,7 +102,8 @@ int open_4bpp(OpenedPair* pair, ByteBuffer* pixels)
     if (!walk_length(pair->files.pixel, *pixels))
         return 1;
     pair->dat_bytes = std::move(*pixels);
-    if (read_4bpp_input(pair->files.tab, &pair->tab_bytes) != 0 || !walk_length(pair->files.tab, pair->tab_bytes))
+    if (read_4bpp_input(pair->files.tab, &pair->tab_bytes, &pair->tab_rnc) != 0 ||
+        !walk_length(pair->files.tab, pair->tab_bytes))
         return 1;
     if (pair->tab_bytes.size() < 6) {
         report_not(pair->files.tab, "not a TAB file: shorter than its leading entry");
@@ -114,8 +115,10 @@ int open_4bpp(OpenedPair* pair, ByteBuffer* pixels)
 
 }  // namespace
 
-int read_input(const std::string& path, ByteBuffer* bytes, size_t limit)
+int read_input(const std::string& path, ByteBuffer* bytes, size_t limit, int* rnc_method)
 {
+    if (rnc_method != nullptr)
+        *rnc_method = 0;
     int error = 0;
     int64_t length = -1;
     const int r = read_whole_file_within(path.c_str(), limit, bytes, &length, &error);
@@ -129,6 +132,7 @@ int read_input(const std::string& path, ByteBuffer* bytes, size_t limit)
         return 0;
     // Packed as games often keep their files: unpacked here, never on disk.
     // The output grows as it decodes: a header's lie costs no memory.
+    const int bytes_method = bytes->data()[3];  // byte 3, the method: rnc_unpack takes 1 and 2 alone
     ByteBuffer unpacked;
     const int result = rnc_unpack(bytes->data(), bytes->size(), &unpacked);
     if (result != RNC_OK) {
@@ -137,8 +141,23 @@ int read_input(const std::string& path, ByteBuffer* bytes, size_t limit)
         return 1;
     }
     *bytes = std::move(unpacked);
+    if (rnc_method != nullptr)
+        *rnc_method = bytes_method;
     modern::report(kProgram, path, "RNC-compressed, unpacked in memory");
     return 0;
+}
+
+int rnc_method_of(const std::string& path)
+{
+    if (names_a_pipe(path.c_str()))
+        return 0;
+    StdioFile file = open_input_file(path.c_str());
+    if (!file)
+        return 0;
+    unsigned char head[4] = {0, 0, 0, 0};
+    if (fread(head, 1, sizeof head, file.get()) != sizeof head || rnc_compressed_buf(head) == 0)
+        return 0;
+    return head[3] == 1 || head[3] == 2 ? head[3] : 0;
 }
 
 int open_pair(const PairFiles& files, OpenedPair* pair)
@@ -150,8 +169,8 @@ int open_pair(const PairFiles& files, OpenedPair* pair)
     if (pair->kind == PAIR_KIND_JTY || pair->kind == PAIR_KIND_8BPP)
         return open_8bpp(pair, nullptr);
     ByteBuffer pixels;
-    if (pair->kind == PAIR_KIND_4BPP ? read_4bpp_input(files.pixel, &pixels) != 0
-                                     : read_input(files.pixel, &pixels) != 0)
+    if (pair->kind == PAIR_KIND_4BPP ? read_4bpp_input(files.pixel, &pixels, &pair->pixel_rnc) != 0
+                                     : read_input(files.pixel, &pixels, SIZE_MAX, &pair->pixel_rnc) != 0)
         return 1;
     if (pair->kind == PAIR_KIND_UNKNOWN)
         pair->kind = first_word_zero(pixels.data(), pixels.size()) ? PAIR_KIND_4BPP : PAIR_KIND_8BPP;

@@ -19,6 +19,8 @@ struct OpenedPair {
     pixdump::PairFiles files;
     int kind = PAIR_KIND_UNKNOWN;  // never unknown once opened
     uint32_t count = 0;  // the TAB's whole entries (4bpp: after the leading one; the walk may end before)
+    int tab_rnc = 0;     // the RNC method the TAB was packed with (1 or 2), 0: not packed
+    int pixel_rnc = 0;   // the same for the pixel file
     // 8bpp and JTY
     PAIR_INDEX index;
     DATFILE dat;
@@ -33,7 +35,14 @@ struct OpenedPair {
 // is no longer than `limit` bytes: measured before a byte is read.
 //   0 read; 1 it cannot be read (reported with the system's reason);
 //   2 longer than `limit` (not reported: the caller says what it is not)
-int read_input(const std::string& path, ByteBuffer* bytes, size_t limit = SIZE_MAX);
+// `rnc_method`, when given, is set to the RNC method the file was packed
+// with (1 or 2), or 0 for a file that was not packed.
+int read_input(const std::string& path, ByteBuffer* bytes, size_t limit = SIZE_MAX, int* rnc_method = nullptr);
+
+// The RNC method (1 or 2) the file `path` is packed with, read from its
+// first four bytes; 0 when it is not packed, is a pipe or cannot be read
+// (its reading, when it comes, says why).
+int rnc_method_of(const std::string& path);
 
 // Opens the pair, its kind found from the DAT's first word where `files`
 // leaves it open.
