@@ -175,6 +175,8 @@ def main():
 
     code, err = run(exe, folder, ["animate", "-o", "anim", "level"])
     want_err = [
+        "pixdump: level.inf: group 0: 5 pictures (0 to 4), 36 needed: left out",
+        "pixdump: level.inf: group 4: 0 pictures, 36 needed: left out",
         "pixdump: anim/group02-drop-0.gif: frame 2 (picture 73) draws all 256 colours: "
         "its transparent pixels are drawn in colour 0",
         "pixdump: anim/group02-drop-1.gif: frame 2 (picture 73) draws all 256 colours: "
@@ -206,22 +208,27 @@ def main():
         check_file(Image, GifImagePlugin, os.path.join(folder, "big", name), pictures, 1, name[8:12], int(name[13]) - 4, palette,
                    3, 4, failures)
 
-    # A group named but too short: said by number, skipped; nothing else to do.
+    # A group too short, named or not: said by number, also under -q, and
+    # left out; nothing else to do.
     cases = [
+        (["animate", "-q", "-o", "anim", "level"], 1,
+         ["pixdump: level.inf: group 0: 5 pictures (0 to 4), 36 needed: left out",
+          "pixdump: level.inf: group 4: 0 pictures, 36 needed: left out",
+          "pixdump: anim/group01-walk-0.gif: already exists: use --force to replace it"]),
         (["animate", "-o", "anim", "--groups", "0,4", "level"], 1,
-         ["pixdump: level.inf: group 0: 5 pictures (0 to 4), too few for the 36 walking and dropping frames: skipped",
-          "pixdump: level.inf: group 4: 0 pictures, too few for the 36 walking and dropping frames: skipped",
+         ["pixdump: level.inf: group 0: 5 pictures (0 to 4), 36 needed: left out",
+          "pixdump: level.inf: group 4: 0 pictures, 36 needed: left out",
           "pixdump: level.inf: none of the groups selected holds the 36 walking and dropping pictures"]),
         (["animate", "-o", "anim", "--groups", "5-9", "level"], 1,
          ["pixdump: level.inf: --groups 5-9 selects no group: the table has 5 groups, 0 to 4"]),
         (["animate", "-o", "anim", "--groups", "4-9", "level"], 1,
          ["pixdump: level.inf: --groups 4-9: the table has 5 groups, 0 to 4; the numbers past 4 are left out",
-          "pixdump: level.inf: group 4: 0 pictures, too few for the 36 walking and dropping frames: skipped",
+          "pixdump: level.inf: group 4: 0 pictures, 36 needed: left out",
           "pixdump: level.inf: none of the groups selected holds the 36 walking and dropping pictures"]),
         (["animate", "-o", "anim", "--fps", "60", "level"], 2,
          ["pixdump: --fps: 60 is outside 0.1 to 50 frames a second; see 'pixdump --help'"]),
         (["animate", "-o", "anim", "--groups", "0-1", "level"], 1,
-         ["pixdump: level.inf: group 0: 5 pictures (0 to 4), too few for the 36 walking and dropping frames: skipped",
+         ["pixdump: level.inf: group 0: 5 pictures (0 to 4), 36 needed: left out",
           "pixdump: anim/group01-walk-0.gif: already exists: use --force to replace it"]),
     ]
     before = {n: open(os.path.join(folder, "anim", n), "rb").read() for n in names}

@@ -139,8 +139,8 @@ struct ANIMATE_SINK : ENTRY_SINK {
     }
 };
 
-// The groups to animate: those --groups names (a group too short for the
-// pickers said and skipped), or every group whose pictures the pickers find.
+// The groups to animate: those --groups names, or every group; each group
+// too short for the pickers said by its number and left out.
 //   0 planned (perhaps none); 1 out of memory, or --groups selects no group (reported);
 //   2 a usage error (reported)
 int plan_groups(ANIMATE_RUN* run)
@@ -183,19 +183,17 @@ int plan_groups(ANIMATE_RUN* run)
             if (picked == preview::PickResult::NoMemory)
                 throw std::bad_alloc();
             if (picked == preview::PickResult::TooShort) {
-                if (!named) {
+                // Said whether named or not, also under -q: a modder looks
+                // for the walk of a group that is not there.
+                if (!named)
                     ++run->left_out;
-                    continue;
-                }
                 const uint32_t pictures = plan.end > plan.first ? plan.end - plan.first : 0;
                 std::string what = "group " + std::to_string(g) + ": " + std::to_string(pictures) +
                                    (pictures == 1 ? " picture" : " pictures");
                 if (pictures > 0)
                     what += " (" + std::to_string(plan.first) + " to " + std::to_string(plan.end - 1) + ")";
-                modern::report(kProgram, run->inf,
-                               what + ", too few for the " + std::to_string(preview::kGroupPictures) +
-                                   " walking and dropping frames",
-                               "skipped");
+                modern::report(kProgram, run->inf, what + ", " + std::to_string(preview::kGroupPictures) + " needed",
+                               "left out");
                 continue;
             }
             for (const auto* motion : {&picks.walk, &picks.drop})
