@@ -15,7 +15,10 @@ namespace preview {
 namespace {
 
 // Transparent pixels show the checkerboard behind the picture, in squares of
-// four of its pixels at twice its size.
+// four of its pixels at twice its size. A picture that draws every colour
+// has no index left for its transparent pixels: its mask file, white where
+// they are, hides them, and the checkerboard stands behind it on its link,
+// which the mask does not cover.
 const char kHead[] = R"(<!DOCTYPE html>
 <html lang="en">
 <head>
@@ -39,6 +42,11 @@ figure[hidden] { display: none; }
 figure[data-s="leak"], figure[data-s="truncated"] { border-color: #f00; }
 figure img { display: block; image-rendering: pixelated;
              background: repeating-conic-gradient(#fff 0 25%, #ccc 0 50%) 0 0 / 16px 16px; }
+figure a.masked { display: block; width: fit-content;
+                  background: repeating-conic-gradient(#fff 0 25%, #ccc 0 50%) 0 0 / 16px 16px; }
+figure a.masked img { background: none; }
+svg.mask { position: absolute; width: 0; height: 0; }
+svg.mask image { image-rendering: pixelated; }
 figure .none { width: 32px; height: 32px; border: 1px dashed #888; }
 figcaption { margin-top: 4px; font-size: 11px; white-space: nowrap; }
 figcaption b { font-weight: normal; color: #aaa; }
@@ -61,9 +69,33 @@ constexpr size_t kSectionCards = 100;
 const char kLazyScript[] = R"(<script>
 (function () {
   var sections = document.querySelectorAll('main section');
+  // A picture's mask file through an SVG mask of the page: a CSS mask-image
+  // of a file is fetched with CORS, which a page opened from the disk is
+  // refused. The mask's white is transparent: #pixdump-unmask inverts it.
+  function masked(img) {
+    var ns = 'http://www.w3.org/2000/svg', id = 'pixdump-mask-' + img.closest('figure').dataset.n;
+    var svg = document.createElementNS(ns, 'svg'), mask = document.createElementNS(ns, 'mask');
+    var image = document.createElementNS(ns, 'image');
+    svg.setAttribute('class', 'mask');
+    mask.id = id;
+    mask.setAttribute('maskContentUnits', 'objectBoundingBox');
+    [['x', 0], ['y', 0], ['width', 1], ['height', 1]].forEach(function (a) { mask.setAttribute(a[0], a[1]); });
+    image.setAttribute('href', img.dataset.mask);
+    image.setAttribute('width', 1);
+    image.setAttribute('height', 1);
+    image.setAttribute('preserveAspectRatio', 'none');
+    image.setAttribute('filter', 'url(#pixdump-unmask)');
+    mask.appendChild(image);
+    svg.appendChild(mask);
+    img.parentNode.appendChild(svg);
+    img.style.maskImage = 'url(#' + id + ')';
+  }
   function fetch(section) {
     var images = section.querySelectorAll('img[data-src]');
-    for (var i = 0; i < images.length; ++i) images[i].src = images[i].dataset.src;
+    for (var i = 0; i < images.length; ++i) {
+      if (images[i].dataset.mask) masked(images[i]);
+      images[i].src = images[i].dataset.src;
+    }
   }
   if (!window.IntersectionObserver) return sections.forEach(fetch);
   var near = new IntersectionObserver(function (changes) {
@@ -77,6 +109,14 @@ const char kLazyScript[] = R"(<script>
 })();
 </script>
 )";
+
+// White to black and black to white: the mask file's transparent pixels
+// hidden, its drawn ones shown.
+const char kUnmask[] =
+    "<svg class=\"mask\" aria-hidden=\"true\"><filter id=\"pixdump-unmask\" color-interpolation-filters=\"sRGB\" "
+    "x=\"0\" y=\"0\" width=\"1\" height=\"1\"><feComponentTransfer><feFuncR type=\"table\" tableValues=\"1 0\"/>"
+    "<feFuncG type=\"table\" tableValues=\"1 0\"/><feFuncB type=\"table\" tableValues=\"1 0\"/>"
+    "</feComponentTransfer></filter></svg>\n";
 
 // Numbers and ranges narrow the page to those numbers; words to the
 // statuses that begin with them ("damaged": leak and truncated).
@@ -137,8 +177,16 @@ void append_entry(std::string* page, const GalleryEntry& e)
         append_url(&url, e.file);
         *page += "<a href=\"";
         append_escaped(page, url);
-        *page += "\"><img data-src=\"";
+        *page += e.mask.empty() ? "\"><img data-src=\"" : "\" class=\"masked\"><img data-src=\"";
         append_escaped(page, url);
+        if (!e.mask.empty()) {
+            // Letters, digits and "-._~/" and %XX alone: nothing that ends
+            // the script's quoted url("...").
+            std::string mask_url;
+            append_url(&mask_url, e.mask);
+            *page += "\" data-mask=\"";
+            append_escaped(page, mask_url);
+        }
         snprintf(text, sizeof text, "\" width=\"%" PRIu64 "\" height=\"%" PRIu64 "\" alt=\"\"></a>",
                  uint64_t{e.width} * 2, uint64_t{e.height} * 2);
         *page += text;
@@ -239,6 +287,8 @@ void build(const std::vector<GalleryEntry>& entries, const std::string& title, c
     if (walks != nullptr)
         append_gallery_walks(page, *walks, more_walks);
     *page += "<main>\n";
+    if (std::any_of(entries.begin(), entries.end(), [](const GalleryEntry& e) { return !e.mask.empty(); }))
+        *page += kUnmask;
     append_cards(page, entries);
     *page += kLazyScript;
     *page += kScript;
