@@ -69,31 +69,10 @@ constexpr size_t kSectionCards = 100;
 const char kLazyScript[] = R"(<script>
 (function () {
   var sections = document.querySelectorAll('main section');
-  // A picture's mask file through an SVG mask of the page: a CSS mask-image
-  // of a file is fetched with CORS, which a page opened from the disk is
-  // refused. The mask's white is transparent: #pixdump-unmask inverts it.
-  function masked(img) {
-    var ns = 'http://www.w3.org/2000/svg', id = 'pixdump-mask-' + img.closest('figure').dataset.n;
-    var svg = document.createElementNS(ns, 'svg'), mask = document.createElementNS(ns, 'mask');
-    var image = document.createElementNS(ns, 'image');
-    svg.setAttribute('class', 'mask');
-    mask.id = id;
-    mask.setAttribute('maskContentUnits', 'objectBoundingBox');
-    [['x', 0], ['y', 0], ['width', 1], ['height', 1]].forEach(function (a) { mask.setAttribute(a[0], a[1]); });
-    image.setAttribute('href', img.dataset.mask);
-    image.setAttribute('width', 1);
-    image.setAttribute('height', 1);
-    image.setAttribute('preserveAspectRatio', 'none');
-    image.setAttribute('filter', 'url(#pixdump-unmask)');
-    mask.appendChild(image);
-    svg.appendChild(mask);
-    img.parentNode.appendChild(svg);
-    img.style.maskImage = 'url(#' + id + ')';
-  }
   function fetch(section) {
     var images = section.querySelectorAll('img[data-src]');
     for (var i = 0; i < images.length; ++i) {
-      if (images[i].dataset.mask) masked(images[i]);
+      if (images[i].dataset.mask) images[i].style.maskImage = pixdumpMask(images[i].dataset.mask);
       images[i].src = images[i].dataset.src;
     }
   }
@@ -110,13 +89,32 @@ const char kLazyScript[] = R"(<script>
 </script>
 )";
 
-// White to black and black to white: the mask file's transparent pixels
-// hidden, its drawn ones shown.
-const char kUnmask[] =
-    "<svg class=\"mask\" aria-hidden=\"true\"><filter id=\"pixdump-unmask\" color-interpolation-filters=\"sRGB\" "
-    "x=\"0\" y=\"0\" width=\"1\" height=\"1\"><feComponentTransfer><feFuncR type=\"table\" tableValues=\"1 0\"/>"
-    "<feFuncG type=\"table\" tableValues=\"1 0\"/><feFuncB type=\"table\" tableValues=\"1 0\"/>"
-    "</feComponentTransfer></filter></svg>\n";
+// A picture's mask file drawn as an SVG mask of the page: a CSS mask-image
+// of a file is fetched with CORS, which a page opened from the disk is
+// refused. pixdumpMask(url) gives the mask-image of the mask file at url,
+// its SVG mask made once; the mask's white is transparent, so the filter
+// takes white to black and black to white.
+const char kMasks[] = R"(<svg id="masks" class="mask" aria-hidden="true"><filter id="pixdump-unmask" color-interpolation-filters="sRGB" x="0" y="0" width="1" height="1"><feComponentTransfer><feFuncR type="table" tableValues="1 0"/><feFuncG type="table" tableValues="1 0"/><feFuncB type="table" tableValues="1 0"/></feComponentTransfer></filter></svg>
+<script>
+var pixdumpMask = (function () {
+  var masks = document.getElementById('masks'), ns = masks.namespaceURI, made = {}, count = 0;
+  return function (url) {
+    if (!made[url]) {
+      var mask = document.createElementNS(ns, 'mask'), image = document.createElementNS(ns, 'image');
+      mask.id = 'pixdump-mask-' + count++;
+      mask.setAttribute('maskContentUnits', 'objectBoundingBox');
+      [['x', 0], ['y', 0], ['width', 1], ['height', 1]].forEach(function (a) { mask.setAttribute(a[0], a[1]); });
+      [['href', url], ['width', 1], ['height', 1], ['preserveAspectRatio', 'none'],
+       ['filter', 'url(#pixdump-unmask)']].forEach(function (a) { image.setAttribute(a[0], a[1]); });
+      mask.appendChild(image);
+      masks.appendChild(mask);
+      made[url] = 'url(#' + mask.id + ')';
+    }
+    return made[url];
+  };
+})();
+</script>
+)";
 
 // Numbers and ranges narrow the page to those numbers; words to the
 // statuses that begin with them ("damaged": leak and truncated).
@@ -284,11 +282,12 @@ void build(const std::vector<GalleryEntry>& entries, const std::string& title, c
         *page += "</a>\n";
     }
     *page += "</header>\n";
+    // Before the walks, whose frames may have masks too.
+    if (std::any_of(entries.begin(), entries.end(), [](const GalleryEntry& e) { return !e.mask.empty(); }))
+        *page += kMasks;
     if (walks != nullptr)
         append_gallery_walks(page, *walks, more_walks);
     *page += "<main>\n";
-    if (std::any_of(entries.begin(), entries.end(), [](const GalleryEntry& e) { return !e.mask.empty(); }))
-        *page += kUnmask;
     append_cards(page, entries);
     *page += kLazyScript;
     *page += kScript;
