@@ -352,13 +352,26 @@ TEST(PixdumpOutputs, WithoutEnoughMemoryItSaysSo)
         {"sheet", "-q", "-o", "out/s.png", "a"},
         {"pack", "-q", "-o", "out/b", "e"},
     };
+    // The least address space in which pixdump starts at all, its libraries
+    // mapped and its command line set up: below it nothing of ours runs,
+    // and each library or feature linked in raises it. The limits tried
+    // begin there, 64 KiB apart at first.
+    unsigned long floor = 0;
+    for (unsigned long kib = 4096; floor == 0 && kib < (64ul << 10); kib += 64) {
+        testing_support::RunOptions options;
+        options.memory_limit = kib << 10;
+        if (testing_support::run_tool(kExe, {"--version"}, extracted.path(), options).exit_code == 0)
+            floor = kib << 10;
+    }
+    ASSERT_NE(floor, 0u) << "pixdump --version does not run in 64 MiB";
     int failed = 0;
-    for (const unsigned long limit_mib : {8, 10, 12, 14, 16, 20, 24, 32}) {
+    for (const unsigned long above_kib : {0, 64, 2048, 4096, 6144, 8192, 12288, 16384, 24576}) {
         for (const std::vector<std::string>& args : runs) {
             testing_support::RunOptions options;
-            options.memory_limit = limit_mib << 20;
+            options.memory_limit = floor + (above_kib << 10);
             const ToolRun run = testing_support::run_tool(kExe, args, extracted.path(), options);
-            const std::string what = args[0] + " " + args[2] + " under " + std::to_string(limit_mib) + " MiB";
+            const std::string what =
+                args[0] + " " + args[2] + " under " + std::to_string(options.memory_limit >> 10) + " KiB";
             EXPECT_EQ(run.signal, 0) << what;
             if (run.exit_code == 0) {
                 std::filesystem::remove_all(extracted.file("out"));
