@@ -11,12 +11,12 @@
 #                                installed.
 # The groups, each with the Debian packages packaging/debian-packages.txt
 # lists for it:
-set(PIXDUMP_TEST_GROUPS googletest pillow imagemagick ancient browser)
+set(PIXDUMP_TEST_GROUPS googletest pillow imagemagick ancient browser shells)
 
 option(PIXDUMP_REQUIRE_PROGRAMS "Stop configure when pixdump and desquish would be left out" OFF)
 option(PIXDUMP_ALL_TESTS "Stop configure when a test would be left out, unless its group is in PIXDUMP_SKIP" OFF)
 set(PIXDUMP_SKIP "" CACHE STRING
-    "Groups of tests left out on purpose, comma-separated: googletest, pillow, imagemagick, ancient, browser")
+    "Groups of tests left out on purpose, comma-separated: googletest, pillow, imagemagick, ancient, browser, shells")
 
 string(REPLACE "," ";" PIXDUMP_SKIP_LIST "${PIXDUMP_SKIP}")
 list(TRANSFORM PIXDUMP_SKIP_LIST STRIP)

@@ -33,7 +33,7 @@ const std::string kHelp =
     "  desquish --list FILE...                       method, lengths and CRCs of each FILE\n"
     "OUT may be IN; it is replaced only by a complete, checked file.\n"
     "Another existing OUT is replaced only with --force.\n"
-    "Usage: desquish [OPTIONS] [FILES...]\n"
+    "Usage: desquish [OPTIONS] [FILES...] [SUBCOMMAND]\n"
     "\n"
     "Positionals:\n"
     "  FILES TEXT ...              IN OUT, or the files to list\n"
@@ -47,6 +47,9 @@ const std::string kHelp =
     "  --list Excludes: --pack --force\n"
     "                              List each FILE's method, lengths and CRCs\n"
     "  --force Excludes: --list    Replace an existing OUT that is not IN\n"
+    "\n"
+    "Subcommands:\n"
+    "  completion                  Print the completion script for bash, zsh or fish (their installed places: desquish(1))\n"
     "\n";
 
 // An 8bpp sprite DAT file, the kind of file the games pack.

@@ -390,7 +390,8 @@ TEST(PixdumpGame, OnePairFailingLeavesTheOthersWhole)
     std::set<std::string> names;
     for (const auto& [name, bytes] : tree(dir, "out"))
         names.insert(name);
-    std::set<std::string> expected = {"BLOCKED/notes.txt", "GOOD/pixdump.json", "HURT/pixdump.json"};
+    std::set<std::string> expected = {"BLOCKED/notes.txt", "GOOD/palette.gpl", "GOOD/pixdump.json",
+                                      "HURT/palette.gpl", "HURT/pixdump.json"};
     for (int i = 0; i < 5; ++i)
         expected.insert("GOOD/pic000" + std::to_string(i) + ".png");
     for (int i : {0, 1, 3, 4, 5})
@@ -512,7 +513,7 @@ TEST(PixdumpGame, ASecondRunIntoTheSameOutIsRefused)
     close(held);
     const ToolRun after = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "G"}, dir.path());
     EXPECT_EQ(after.exit_code, 0) << after.err;
-    EXPECT_EQ(tree(dir, "out").size(), 3u);
+    EXPECT_EQ(tree(dir, "out").size(), 4u);
 }
 
 // A folder of the game that cannot be read hides its pairs: the others are
@@ -563,7 +564,7 @@ TEST(PixdumpGame, APairNamedAsAFolderOfPairsFails)
               "too\n"
               "X/Y   8bpp         2        0        0     S.SS  written\n"
               "2 pictures written, 1 pair failed or without a palette\n");
-    EXPECT_EQ(tree(dir, "out").size(), 3u);
+    EXPECT_EQ(tree(dir, "out").size(), 4u);
 }
 
 // The top page shows every pair whose folder holds a complete extraction

@@ -308,7 +308,7 @@ TEST(PixdumpGallery, ThePageBesideTheExtractedPictures)
 {
     ToolCase c{"--gallery", {"extract", "--gallery", "-o", "out", "a"}, files8(mixed_pair8()), "", 0,
                {"out/pic0000.png", "out/pic0001.png", "out/pic0003.png", "out/pic0004.png", "out/pic0005.png",
-                "out/pixdump.json", "out/index.html"}};
+                "out/palette.gpl", "out/pixdump.json", "out/index.html"}};
     c.err = "pixdump: a.dat: picture 4 is damaged: a run passes the right edge; written as decoded\n"
             "pixdump: a.dat: picture 5 is damaged: its data run past the end of the file; written as decoded\n"
             "pixdump: 5 pictures written into out, 1 skipped, 2 damaged\n";
@@ -327,7 +327,7 @@ TEST(PixdumpGallery, ThePageBesideTheExtractedPictures)
     });
     // Only the selected pictures, and never over an earlier page without --force.
     ToolCase some{"--gallery --pictures", {"extract", "-q", "--gallery", "--pictures", "1", "a"},
-                  files8(mixed_pair8()), "", 0, {"pic0001.png", "pixdump.json", "index.html"}};
+                  files8(mixed_pair8()), "", 0, {"pic0001.png", "palette.gpl", "pixdump.json", "index.html"}};
     testing_support::expect_tool_case(kExe, some, [](const TempDir& dir) {
         const Bytes bytes = dir.read("index.html");
         const std::string page(bytes.begin(), bytes.end());

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,7 +73,7 @@ TEST(Pixdump, OptionsAndUsageErrors)
         usage("no subcommand", {}, {}, "A subcommand is required"),
         usage("a subcommand that does not exist", {"show", "a"}, {},
               std::string("unknown subcommand 'show' (the subcommands: list, extract, sheet, pack") +
-                  (kHasAnimate ? ", animate)" : ")")),
+                  (kHasAnimate ? ", animate" : "") + ", palette, completion)"),
         usage("a subcommand mistyped", {"extrct", "a"}, {}, "unknown subcommand 'extrct' (did you mean 'extract'?)"),
         usage("a subcommand in capitals", {"LIST", "a"}, {}, "unknown subcommand 'LIST' (did you mean 'list'?)"),
         usage("an option with two letters swapped, before the pair", {"extract", "--pictrues", "1", "a"}, files8(p),
@@ -91,8 +92,8 @@ TEST(Pixdump, OptionsAndUsageErrors)
         usage("a long name after one dash", {"list", "-json", "a"}, files8(p),
               "list: unknown option '-json' (did you mean '--json'?)"),
         usage("another subcommand's option", {"list", "--force", "a"}, files8(p),
-              kHasAnimate ? "list: unknown option '--force' (an option of extract, sheet, pack and animate)"
-                          : "list: unknown option '--force' (an option of extract, sheet and pack)"),
+              kHasAnimate ? "list: unknown option '--force' (an option of extract, sheet, pack, animate and palette)"
+                          : "list: unknown option '--force' (an option of extract, sheet, pack and palette)"),
         usage("a subcommand's option before it", {"--json", "list", "a"}, files8(p),
               "unknown option '--json' (an option of list: put it after the subcommand)"),
         usage("an option's value is no name", {"extract", "-p", "--zzz"}, files8(p),
@@ -321,7 +322,7 @@ TEST(Pixdump, BmpFilesAreTheClassicToolsOwn)
         for (const std::string& name : dir.files()) {
             if (name.rfind("classic/", 0) == 0)
                 classic_files.insert(name.substr(8));
-            else if (name.rfind("ours/", 0) == 0 && name != "ours/pixdump.json")
+            else if (name.rfind("ours/", 0) == 0 && name != "ours/pixdump.json" && name != "ours/palette.gpl")
                 our_files.insert(name.substr(5));
         }
         EXPECT_EQ(our_files, classic_files) << kind.classic;
@@ -348,7 +349,7 @@ TEST(Pixdump, PngFilesHoldWhatWasDecoded)
         EXPECT_EQ(run.err, summary(4, 0, 0, "out"));
         EXPECT_EQ(dir.files(), (std::set<std::string>{"a.tab", "a.dat", "a.pal", "out/pic0000.png", "out/pic0001.png",
                                                       "out/pic0002.png", "out/pic0003.png", "out/pic0003.mask.png",
-                                                      "out/pixdump.json"}));
+                                                      "out/palette.gpl", "out/pixdump.json"}));
         const Picture pictures[] = {kSprite, kDrawsZero, kSolid, all};
         const int transparent[] = {0, 6, -1, -1};
         for (int k = 0; k < 4; ++k) {
@@ -372,6 +373,31 @@ TEST(Pixdump, PngFilesHoldWhatWasDecoded)
                     EXPECT_EQ(image.index[i], transparent[k]) << k << " pixel " << i;
             }
         }
+        // The editors' palette holds the colours the pictures have, the
+        // pair's transparent index named, as GIMP reads a palette: a header,
+        // then "R G B<tab>name" an entry a line.
+        std::istringstream gpl(file_text(dir, "out/palette.gpl"));
+        std::string line;
+        std::getline(gpl, line);
+        EXPECT_EQ(line, "GIMP Palette");
+        std::getline(gpl, line);
+        EXPECT_EQ(line, "Name: a");
+        std::getline(gpl, line);
+        EXPECT_EQ(line, "Columns: 16");
+        std::getline(gpl, line);
+        EXPECT_EQ(line, "#");
+        for (int e = 0; e < 256; ++e) {
+            ASSERT_TRUE(std::getline(gpl, line)) << e;
+            unsigned r = 0, g = 0, b = 0;
+            char name[32] = {};
+            ASSERT_EQ(sscanf(line.c_str(), "%u %u %u\t%31[^\n]", &r, &g, &b, name), 4) << line;
+            const auto scaled = [full](unsigned c) { return full ? (c * 255 + 31) / 63 : (c * 4) & 255; };
+            EXPECT_EQ(r, scaled(kPalette[size_t(e) * 3])) << e;
+            EXPECT_EQ(g, scaled(kPalette[size_t(e) * 3 + 1])) << e;
+            EXPECT_EQ(b, scaled(kPalette[size_t(e) * 3 + 2])) << e;
+            EXPECT_EQ(std::string(name), e == 0 ? "0 transparent" : std::to_string(e));
+        }
+        EXPECT_FALSE(std::getline(gpl, line)) << line;
         const Bytes mask_png = dir.read("out/pic0003.mask.png");
         pixfmt::MaskImage mask;
         ASSERT_EQ(pixfmt::read_mask_png(mask, mask_png.data(), mask_png.size(), pixfmt::ReadLimits{}), pixfmt::PngReadResult::Ok);
@@ -390,7 +416,7 @@ TEST(Pixdump, ExtractsAMixedPairWithItsManifest)
 {
     ToolCase c{"skipped, shared, damaged", {"extract", "-p", "a.pal", "-o", "out", "a.tab"}, files8(mixed_pair8()), "", 0,
                {"out/pic0000.png", "out/pic0001.png", "out/pic0003.png", "out/pic0004.png", "out/pic0005.png",
-                "out/pixdump.json"}};
+                "out/palette.gpl", "out/pixdump.json"}};
     c.err = "pixdump: a.dat: picture 4 is damaged: a run passes the right edge; written as decoded\n"
             "pixdump: a.dat: picture 5 is damaged: its data run past the end of the file; written as decoded\n" +
             summary(5, 1, 2, "out");
@@ -404,6 +430,7 @@ TEST(Pixdump, ExtractsAMixedPairWithItsManifest)
                   "  \"palette\": \"a.pal\",\n"
                   "  \"full_range\": false,\n"
                   "  \"pictures\": \"png\",\n"
+                  "  \"editor_palette\": \"palette.gpl\",\n"
                   "  \"working_folder\": \"..\",\n"
                   "  \"palette_choice\": \"--palette\",\n"
                   "  \"entries\": [\n"
@@ -426,7 +453,7 @@ TEST(Pixdump, ExtractsAMixedPairWithItsManifest)
     const PairBytes four = pair4();
     ToolCase walk{"a 4bpp pair: the empty entry gets no PNG, the walk's last entry is `end`",
                   {"extract", "-p", "a", "f"}, {{"f.tab", four.tab}, {"f.dat", four.dat}, {"a.pal", kPalette}}, "", 0,
-                  {"pic0000.png", "pic0001.png", "pixdump.json"}};
+                  {"pic0000.png", "pic0001.png", "palette.gpl", "pixdump.json"}};
     walk.err = summary(2, 2, 0);
     testing_support::expect_tool_case(kExe, walk, [](const TempDir& dir) {
         const std::string manifest = file_text(dir, "pixdump.json");
@@ -457,21 +484,21 @@ TEST(Pixdump, SelectsPicturesByNumberAndByGroup)
     std::map<std::string, Bytes> files = files8(pair8(pictures));
     files["a.inf"] = pixfmt::inf_file({4, 9});
     ToolCase numbers{"numbers and ranges", {"extract", "--pictures", "10-,1,3-4,20", "a"}, files, "", 0,
-                     {"pic0001.png", "pic0003.png", "pic0004.png", "pic0010.png", "pic0011.png", "pixdump.json"}};
+                     {"pic0001.png", "pic0003.png", "pic0004.png", "pic0010.png", "pic0011.png", "palette.gpl", "pixdump.json"}};
     numbers.err = summary(5, 0, 0);  // 20 is in 10-: nothing past the end
     testing_support::expect_tool_case(kExe, numbers);
     ToolCase group{"a group, as actordump reports it", {"extract", "--format", "bmp", "--group", "1", "a"}, files, "", 0,
-                   {"pic0004.bmp", "pic0005.bmp", "pic0006.bmp", "pic0007.bmp", "pic0008.bmp", "pixdump.json"}};
+                   {"pic0004.bmp", "pic0005.bmp", "pic0006.bmp", "pic0007.bmp", "pic0008.bmp", "palette.gpl", "pixdump.json"}};
     group.err = summary(5, 0, 0);
     testing_support::expect_tool_case(kExe, group);
     const PairBytes four = pair4();
     ToolCase empty{"an empty 4bpp entry not selected gets no BMP file", {"extract", "-q", "--format", "bmp",
                    "--pictures", "0-1", "-p", "a.pal", "f"},
                    {{"f.tab", four.tab}, {"f.dat", four.dat}, {"a.pal", kPalette}}, "", 0,
-                   {"pic0000.bmp", "pic0001.bmp", "pixdump.json"}};
+                   {"pic0000.bmp", "pic0001.bmp", "palette.gpl", "pixdump.json"}};
     testing_support::expect_tool_case(kExe, empty);
     ToolCase last{"the last group ends with the pair", {"extract", "-q", "--group", "0x2", "--inf", "A.INF", "a"},
-                  files, "", 0, {"pic0009.png", "pic0010.png", "pic0011.png", "pixdump.json"}};
+                  files, "", 0, {"pic0009.png", "pic0010.png", "pic0011.png", "palette.gpl", "pixdump.json"}};
     testing_support::expect_tool_case(kExe, last);
 }
 
@@ -512,12 +539,12 @@ TEST(Pixdump, SelectionsPastThePairsEnd)
         testing_support::expect_tool_case(kExe, c);
 
     ToolCase spaces{"spaces in the list, a range from 0, past the end", {"extract", "--pictures", " 10-13 ,-1  3,", "a"},
-                    files, "", 0, {"pic0000.png", "pic0001.png", "pic0003.png", "pic0010.png", "pic0011.png", "pixdump.json"}};
+                    files, "", 0, {"pic0000.png", "pic0001.png", "pic0003.png", "pic0010.png", "pic0011.png", "palette.gpl", "pixdump.json"}};
     spaces.err = "pixdump: a.tab: --pictures  10-13 ,-1  3,: " + range + "; the numbers past 11 are left out\n" +
                  summary(5, 0, 0);
     testing_support::expect_tool_case(kExe, spaces);
     ToolCase group{"a group that passes the end", {"extract", "-q", "--group", "2", "a"}, files, "", 0,
-                   {"pic0010.png", "pic0011.png", "pixdump.json"}};
+                   {"pic0010.png", "pic0011.png", "palette.gpl", "pixdump.json"}};
     group.err = "pixdump: a.tab: --group 2 (a.inf: pictures 10 to 13): " + range +
                 "; the numbers past 11 are left out\n";
     testing_support::expect_tool_case(kExe, group);
@@ -527,9 +554,9 @@ TEST(Pixdump, SelectionsPastThePairsEnd)
                       f["b.inf"] = pixfmt::inf_file({10});
                       return f;
                   }(),
-                  "", 0, {"pic0010.png", "pic0011.png", "pixdump.json"}};
+                  "", 0, {"pic0010.png", "pic0011.png", "palette.gpl", "pixdump.json"}};
     testing_support::expect_tool_case(kExe, last);
-    ToolCase single{"one picture", {"extract", "--pictures", "0", "a"}, one, "", 0, {"pic0000.png", "pixdump.json"}};
+    ToolCase single{"one picture", {"extract", "--pictures", "0", "a"}, one, "", 0, {"pic0000.png", "palette.gpl", "pixdump.json"}};
     single.err = "pixdump: 1 picture written into ., 0 skipped, 0 damaged\n";
     testing_support::expect_tool_case(kExe, single);
 }
@@ -544,10 +571,10 @@ TEST(Pixdump, NamesArePaddedToTheLargestNumber)
     entries[10000] = {at, 3, 3};
     ToolCase c{"10,001 entries", {"extract", "-q", "--pictures", "9990-", "a"},
                files8({pixfmt::tab_file(entries), dat.bytes()}), "", 0,
-               {"pic09999.png", "pic10000.png", "pixdump.json"}};
+               {"pic09999.png", "pic10000.png", "palette.gpl", "pixdump.json"}};
     testing_support::expect_tool_case(kExe, c);
     ToolCase few{"few entries: four digits", {"extract", "-q", "--format", "bmp", "a"}, files8(pair8({kSprite})), "", 0,
-                 {"pic0000.bmp", "pixdump.json"}};
+                 {"pic0000.bmp", "palette.gpl", "pixdump.json"}};
     testing_support::expect_tool_case(kExe, few);
 }
 
@@ -555,7 +582,7 @@ TEST(Pixdump, NeverReplacesAFileWithoutForce)
 {
     const std::map<std::string, Bytes> files = files8(pair8({kSprite, kDrawsZero, kSolid}));
     const Bytes old = {'o', 'l', 'd'};
-    for (const char* existing : {"pic0002.png", "pic0001.mask.png", "pixdump.json"}) {
+    for (const char* existing : {"pic0002.png", "pic0001.mask.png", "palette.gpl", "pixdump.json"}) {
         ToolCase c{existing, {"extract", "-o", "out", "a"}, files, "", 1, {std::string("out/") + existing},
                    [&](const TempDir& dir) {
                        mkdir(dir.file("out").c_str(), 0755);
@@ -568,14 +595,14 @@ TEST(Pixdump, NeverReplacesAFileWithoutForce)
     }
     // Another format's file or a picture not selected is no conflict.
     ToolCase other{"a BMP where PNG files are written", {"extract", "-q", "--pictures", "0", "a"}, files, "", 0,
-                   {"pic0000.bmp", "pic0001.png", "pic0000.png", "pixdump.json"}, [&](const TempDir& dir) {
+                   {"pic0000.bmp", "pic0001.png", "pic0000.png", "palette.gpl", "pixdump.json"}, [&](const TempDir& dir) {
                        dir.write("pic0000.bmp", old);
                        dir.write("pic0001.png", old);
                    }};
     testing_support::expect_tool_case(kExe, other);
     // --force replaces them, and a mask left by an earlier run goes with its picture.
     ToolCase forced{"--force", {"extract", "--force", "a"}, files, "", 0,
-                    {"pic0000.png", "pic0001.png", "pic0002.png", "pixdump.json"}, [&](const TempDir& dir) {
+                    {"pic0000.png", "pic0001.png", "pic0002.png", "palette.gpl", "pixdump.json"}, [&](const TempDir& dir) {
                         dir.write("pic0001.png", old);
                         dir.write("pic0001.mask.png", old);
                         dir.write("pixdump.json", old);
@@ -602,6 +629,7 @@ TEST(Pixdump, WarnsOfTenDamagedPicturesAndCountsTheRest)
                          " is damaged: a run passes the right edge; written as decoded\n";
         }
         c.written.insert("pixdump.json");
+        c.written.insert("palette.gpl");
         c.err += "pixdump: a.dat: " + std::string(more) + ", written as decoded\n" + summary(leaks, 0, leaks);
         testing_support::expect_tool_case(kExe, c);
     }
@@ -668,7 +696,7 @@ TEST(Pixdump, AnInterruptedRunLeavesNothingPartial)
             }
         }
         if (files.count("pixdump.json") != 0) {
-            EXPECT_EQ(files.size(), 3u + 3000u + 1u);
+            EXPECT_EQ(files.size(), 3u + 3000u + 2u);
         }
     }
 }

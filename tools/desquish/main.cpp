@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/output_file.h"
 #include "rnc/codec.h"
 #include "tools/modern/command_line.h"
+#include "tools/modern/completion.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 
@@ -225,12 +227,16 @@ int main(int argc, char** argv)
     int method = 1;
     std::vector<std::string> files;
     CLI::Option* pack_flag = app.add_flag("--pack", pack, "Pack IN into OUT");
-    CLI::Option* method_option =
-        app.add_option("--method", method, "Packing method: 1 (smaller, the default) or 2 (quicker to unpack)")
-            ->check(CLI::IsMember({1, 2}));
+    CLI::Option* method_option = modern::one_of(
+        app.add_option("--method", method, "Packing method: 1 (smaller, the default) or 2 (quicker to unpack)"),
+        {"1", "2"});
     CLI::Option* list_flag = app.add_flag("--list", list, "List each FILE's method, lengths and CRCs");
     CLI::Option* force_flag = app.add_flag("--force", force, "Replace an existing OUT that is not IN");
-    app.add_option("FILES", files, "IN OUT, or the files to list");
+    modern::complete_files(app.add_option("FILES", files, "IN OUT, or the files to list"), {});
+    // Last, so that its script has every option. A file named completion
+    // is given as ./completion.
+    auto shell = std::make_shared<std::string>();
+    CLI::App* completion = modern::add_completion_command(app, shell);
     method_option->needs(pack_flag);
     list_flag->excludes(pack_flag);
     list_flag->excludes(force_flag);
@@ -238,6 +244,8 @@ int main(int argc, char** argv)
     const int parsed = modern::parse_command_line(app, argc, argv);
     if (parsed != modern::kRunProgram)
         return parsed;
+    if (completion->parsed())
+        return modern::print_completion_script(app, *shell);
 
     if (files.empty()) {
         modern::report_usage(kProgram, list ? "no files to list" : "expected IN and OUT");

@@ -150,6 +150,10 @@ std::string unknown_name_problem(const CLI::App& app, int argc, const char* cons
 {
     const CLI::App* current = &app;
     const bool has_subcommands = !subcommands_of(app).empty();
+    // A program with arguments of its own (desquish's files) takes a word
+    // that names no subcommand as one of them.
+    const bool takes_positionals =
+        !app.get_options([](const CLI::Option* option) { return option->get_positional(); }).empty();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--")
@@ -180,9 +184,10 @@ std::string unknown_name_problem(const CLI::App& app, int argc, const char* cons
         if (current == &app && has_subcommands) {
             const std::vector<const CLI::App*> named =
                 app.get_subcommands([&arg](const CLI::App* subcommand) { return subcommand->get_name() == arg; });
-            if (named.empty())
+            if (!named.empty())
+                current = named.front();
+            else if (!takes_positionals)
                 return unknown_subcommand(app, arg);
-            current = named.front();
         }
     }
     return std::string();

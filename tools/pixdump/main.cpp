@@ -2,17 +2,22 @@
 // `list` tells what a pair holds, `extract` writes its pictures as PNG
 // files with real transparency (or as the classic BMP files) into a folder,
 // with pixdump.json (and, asked, a gallery page) beside them, `sheet` draws
-// them on contact sheets, `pack` builds a pair from such a folder again, and
-// `animate` plays a level sprite pair's walks as GIF files.
+// them on contact sheets, `pack` builds a pair from such a folder again,
+// `animate` plays a level sprite pair's walks as GIF files, `palette` writes
+// a palette as editors load it, and `completion` prints a shell's completion
+// script.
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <string>
 
 #include "common/output_file.h"
 
 #include "tools/modern/command_line.h"
-#include "tools/pixdump/extract/extract.h"
+#include "tools/modern/completion.h"
+#include "tools/pixdump/dispatch/pair_or_folder.h"
 #include "tools/pixdump/pack/pack.h"
-#include "tools/pixdump/pair/list.h"
+#include "tools/pixdump/palette/palette.h"
 #include "tools/pixdump/preview/sheet.h"
 #include "tools/pixdump/program.h"
 #include "tools/pixdump/subcommand.h"
@@ -21,6 +26,14 @@
 #endif
 
 namespace {
+
+// Last, so that its script has every other subcommand.
+pixdump::Subcommand completion_command(CLI::App& app)
+{
+    auto shell = std::make_shared<std::string>();
+    CLI::App* command = modern::add_completion_command(app, shell);
+    return pixdump::Subcommand{command, [&app, shell] { return modern::print_completion_script(app, *shell); }};
+}
 
 int run_program(int argc, char** argv)
 {
@@ -32,6 +45,8 @@ int run_program(int argc, char** argv)
                  "  pixdump sheet [options] -o SHEET.png PAIR  its pictures on contact sheets\n"
                  "  pixdump pack -o OUTBASE DIR     a pair again from the pictures of DIR\n"
                  "  pixdump animate [options] PAIR  a level sprite pair's walks in every direction, as GIF files\n"
+                 "  pixdump palette [-o FILE] PAL   the palette as editors load it: .gpl, .act, a .png swatch\n"
+                 "  pixdump completion bash|zsh|fish  the shell's completion script\n"
                  "PAIR is a base name or any of the pair's files: data/sample8, data/SAMPLE8.TAB.",
                  kProgram};
     modern::prepare_app(app);
@@ -40,13 +55,15 @@ int run_program(int argc, char** argv)
     // The subcommands in the order --help lists them; each declares its own
     // options.
     const pixdump::Subcommand commands[] = {
-        pixdump::add_list_command(app),
-        pixdump::add_extract_command(app),
+        pixdump::add_list_pair_or_folder(app),
+        pixdump::add_extract_pair_or_folder(app),
         pixdump::add_sheet_command(app),
         pixdump::add_pack_command(app),
 #ifdef PIXDUMP_HAVE_GIF
         pixdump::add_animate_command(app),
 #endif
+        pixdump::add_palette_command(app),
+        completion_command(app),
     };
 
     const int parsed = modern::parse_command_line(app, argc, argv);

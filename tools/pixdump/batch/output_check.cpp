@@ -7,8 +7,8 @@
 
 #include "common/files.h"
 #include "common/name_lookup.h"
-#include "tools/pixdump/pack/manifest_read.h"
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/manifest/manifest_read.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/preview/gallery.h"
 
 using pixdump::Manifest;
@@ -49,7 +49,8 @@ bool regular_file(const std::string& path)
 namespace {
 
 // Reads the manifest of `dir` into `manifest`; true when it reads back whole
-// and every file it names is there, with index.html where `gallery`.
+// and every file it names is there (its palette.gpl too, where it names
+// one), with index.html where `gallery`.
 bool read_complete(const std::string& dir, bool gallery, Manifest* manifest)
 {
     std::vector<unsigned char> bytes;
@@ -65,6 +66,8 @@ bool read_complete(const std::string& dir, bool gallery, Manifest* manifest)
             (!entry.mask.empty() && !regular_file(output_path(dir, entry.mask))))
             return false;
     }
+    if (!manifest->head.editor_palette.empty() && !regular_file(output_path(dir, manifest->head.editor_palette)))
+        return false;
     return !gallery || regular_file(output_path(dir, preview::kGalleryName));
 }
 

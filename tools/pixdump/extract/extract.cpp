@@ -1,6 +1,6 @@
 // pixdump extract: the selected pictures of a pair as PNG (or the classic
-// BMP) files in a folder, and pixdump.json (with --gallery index.html too)
-// beside them. A new name is created exclusively and written in place (the
+// BMP) files in a folder, and palette.gpl and pixdump.json (with --gallery
+// index.html too) beside them. A new name is created exclusively and written in place (the
 // quickest way to a new file); every file the run made is listed in one
 // batch and removed again if the run fails or is stopped, so that a
 // conflict (an earlier file, another run into the same folder) ends the run
@@ -33,17 +33,17 @@
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/extract/extract.h"
-#include "tools/pixdump/pair/damage_report.h"
+#include "tools/pixdump/shared/damage_report.h"
 #include "tools/pixdump/extract/encode_pool.h"
-#include "tools/pixdump/extract/manifest.h"
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/manifest/manifest_write.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/program.h"
 #include "tools/pixdump/preview/gallery.h"
 #include "tools/pixdump/preview/gallery_walks.h"
-#include "tools/pixdump/progress_bar.h"
+#include "tools/pixdump/shared/progress_bar.h"
 #include "tools/pixdump/pair/selection.h"
 
 namespace {
@@ -371,10 +371,12 @@ struct ExtractSink : ENTRY_SINK {
 // end: the manifest's and the gallery page's. With --force an earlier
 // manifest goes now: until the new one is written the folder is not a
 // complete extraction, whatever pictures are replaced before a failure.
-bool ready_for_manifest(ExtractRun* run, const std::string& manifest_path, const std::string& page_path)
+bool ready_for_manifest(ExtractRun* run, const std::string& manifest_path, const std::string& page_path,
+                        const std::string& editor_palette_path)
 {
     if (!run->options->force)
-        return name_is_free(manifest_path) && (!run->options->gallery || name_is_free(page_path));
+        return name_is_free(manifest_path) && name_is_free(editor_palette_path) &&
+               (!run->options->gallery || name_is_free(page_path));
     std::error_code error;
     const fs::file_status status = fs::symlink_status(fs::path(manifest_path), error);
     if (status.type() == fs::file_type::not_found)
@@ -407,6 +409,23 @@ bool write_page(ExtractRun* run, const std::string& page_path, const LEVSPRITESI
     int error = 0;
     const int r = publish_run_file(page_path, page.data(), page.size(), run->options->force, &run->made, &error);
     return modern::report_output(kProgram, page_path, r, error) == modern::kOutputWritten;
+}
+
+// The palette as editors load it, among the run's files, before the
+// manifest: the colours the pictures have, the pair's transparent index
+// named.
+bool write_editor_palette(ExtractRun* run, const std::string& path)
+{
+    std::vector<unsigned char> bytes;
+    const pixfmt::EditorPalette palette =
+        editor_palette(*run->palette, pixdump::pair_kind(run->pair->kind).transparent);
+    if (pixfmt::write_palette_file(palette, pixfmt::PaletteFileFormat::Gimp, &bytes) != pixfmt::PaletteWriteResult::Ok) {
+        modern::report(kProgram, path, "cannot make the palette", "out of memory");
+        return false;
+    }
+    int error = 0;
+    const int r = publish_run_file(path, bytes.data(), bytes.size(), run->options->force, &run->made, &error);
+    return modern::report_output(kProgram, path, r, error) == modern::kOutputWritten;
 }
 
 // Freed memory stays with the process instead of going back to the system
@@ -468,7 +487,8 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
         return PIXDUMP_EXIT_FAILED;
     const std::string manifest_path = output_path(options.dir, kManifestName);
     const std::string page_path = output_path(options.dir, preview::kGalleryName);
-    if (!ready_for_manifest(&run, manifest_path, page_path))
+    const std::string editor_palette_path = output_path(options.dir, kEditorPaletteName);
+    if (!ready_for_manifest(&run, manifest_path, page_path, editor_palette_path))
         return PIXDUMP_EXIT_FAILED;
     run.masks_listed = list_names_ending(options.dir, ".mask.png", &run.old_masks);
     const int opened = output_open(&run.manifest, manifest_path, options.force ? OUTPUT_REPLACE : OUTPUT_NEW,
@@ -484,6 +504,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     head.palette = palette.path;
     head.full_range = options.full_range;
     head.pictures = run.png ? "png" : "bmp";
+    head.editor_palette = kEditorPaletteName;
     head.working_folder = working_folder(options.dir);
     if (!inf.empty())
         record_groups(inf, groups, inf_tail, &head);
@@ -520,10 +541,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     drain(&run, true);
     stop_encode_pool(&run.pool);
     progress_erase(&run.bar);
-    if (walked == pixdump::EntriesResult::NoMemory && !run.failed) {
-        modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
-        run.failed = true;
-    }
+    run.failed = report_walk_end(walked, pair, run.failed);
     end_damage_report(run.damage, pair.files.pixel, "written as decoded");
     if (tally != nullptr) {
         tally->written = run.written;
@@ -531,6 +549,8 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
         tally->damaged = run.damage.count;
     }
     if (!run.failed && options.gallery && !write_page(&run, page_path, inf.empty() ? nullptr : &groups))
+        run.failed = true;
+    if (!run.failed && !write_editor_palette(&run, editor_palette_path))
         run.failed = true;
     if (!run.failed) {
         run.manifest_text += manifest_tail(run.any_entries);

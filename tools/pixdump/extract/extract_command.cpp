@@ -1,26 +1,29 @@
 #include <memory>
+#include <utility>
 
-#include "tools/pixdump/batch/game_command.h"
+#include "tools/modern/completion.h"
 #include "tools/pixdump/extract/extract.h"
 #include "tools/pixdump/pair/pair_options.h"
 
 namespace pixdump {
 
-Subcommand add_extract_command(CLI::App& app)
+Subcommand add_extract_command(CLI::App& app, const ExtractCommandOptions& more, ExtractCommandRun run)
 {
     auto options = std::make_shared<ExtractOptions>();
     CLI::App* command = app.add_subcommand("extract", "Write the pictures of a pair into a folder");
-    command->add_option("-p,--palette", options->palette,
-                        "The palette file (.pal may be left out); default: the pair's base name with .pal");
-    command->add_option("-o,--output", options->dir, "The folder for the files, made if missing; default: .");
-    command->add_option("--format", options->format, "png (default) or bmp, the classic tools' files")
-        ->check(CLI::IsMember({"png", "bmp"}));
+    complete_palette(command->add_option("-p,--palette", options->palette,
+                        "The palette file (.pal may be left out); default: the pair's base name with .pal"));
+    modern::complete_folders(
+        command->add_option("-o,--output", options->dir, "The folder for the files, made if missing; default: ."));
+    modern::one_of(command->add_option("--format", options->format, "png (default) or bmp, the classic tools' files"),
+                   {"png", "bmp"});
     CLI::Option* pictures = command->add_option("--pictures", options->pictures,
                                                 "Only these pictures: numbers and ranges, such as 0-9,12,40-");
     CLI::Option* group =
         command->add_option("--group", options->group, "Only the pictures of this group of the INF file");
-    CLI::Option* inf =
-        command->add_option("--inf", options->inf, "The INF file of --group; default: the pair's base name with .inf");
+    CLI::Option* inf = modern::complete_files(
+        command->add_option("--inf", options->inf, "The INF file of --group; default: the pair's base name with .inf"),
+        {"inf"});
     command->add_flag("--full-range", options->full_range,
                       "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
     command->add_flag("--force", options->force, "Replace files that are there already");
@@ -29,12 +32,12 @@ Subcommand add_extract_command(CLI::App& app)
                       "Also write index.html, a page that shows every picture twice its size (and, beside an INF "
                       "file, each group's walk in every direction)");
     add_pair_options(command, &options->pair, &options->kind);
-    add_game_folder_options(command, &options->jobs, &options->palette_map);
+    more(command, options.get());
     group->excludes(pictures);
     inf->needs(group);
-    return Subcommand{command, [options, group] {
+    return Subcommand{command, [options, group, run = std::move(run)] {
                           options->has_group = group->count() > 0;
-                          return extract_pair_or_folder(*options);
+                          return run(*options);
                       }};
 }
 

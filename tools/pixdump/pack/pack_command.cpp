@@ -1,7 +1,10 @@
 #include <memory>
 #include <string>
 
+#include "tools/modern/completion.h"
 #include "tools/pixdump/pack/pack.h"
+#include "tools/pixdump/pair/pair_kinds.h"
+#include "tools/pixdump/pair/pair_options.h"
 
 namespace pixdump {
 
@@ -10,19 +13,20 @@ Subcommand add_pack_command(CLI::App& app)
     auto options = std::make_shared<PackOptions>();
     CLI::App* command = app.add_subcommand(
         "pack", "Build OUTBASE.tab and OUTBASE.dat (.jty) from the pictures of a folder extract wrote");
-    command->add_option("-o,--output", options->output, "The base name of the pair written: OUTBASE.tab, .dat, .jty")
-        ->required();
-    command->add_option("--kind", options->kind,
-                        "The pair's kind; needed for a folder without pixdump.json; jty packs 8bpp pictures "
-                        "as a JTY pair and 8bpp a JTY pair's as a DAT pair")
-        ->check(CLI::IsMember({"8bpp", "jty", "4bpp"}));
-    command->add_option("--base", options->base,
-                        "The original pair: entries whose picture is not in the folder keep its bytes; "
-                        "default: the pair pixdump.json names, where it is there");
-    command->add_option("--remap", options->remap,
-                        "nearest: take colours the palette lacks to the nearest palette colour, and partly "
-                        "transparent pixels to drawn (opacity 128 and above) or transparent")
-        ->check(CLI::IsMember({"nearest"}));
+    complete_pair(command->add_option("-o,--output", options->output,
+                                      "The base name of the pair written: OUTBASE.tab, .dat, .jty")
+                      ->required());
+    modern::one_of(command->add_option("--kind", options->kind,
+                                       "The pair's kind; needed for a folder without pixdump.json; jty packs 8bpp "
+                                       "pictures as a JTY pair and 8bpp a JTY pair's as a DAT pair"),
+                   pair_kind_name_list());
+    complete_pair(command->add_option("--base", options->base,
+                                      "The original pair: entries whose picture is not in the folder keep its bytes; "
+                                      "default: the pair pixdump.json names, where it is there"));
+    modern::one_of(command->add_option("--remap", options->remap,
+                                       "nearest: take colours the palette lacks to the nearest palette colour, and "
+                                       "partly transparent pixels to drawn (opacity 128 and above) or transparent"),
+                   {"nearest"});
     CLI::Option* rnc = command->add_flag(
         "--rnc", options->rnc,
         "RNC-pack the TAB and the pixel file, each with the method the original pair packed it with, else "
@@ -31,9 +35,11 @@ Subcommand add_pack_command(CLI::App& app)
         ->excludes(rnc);
     command->add_flag("--force", options->force, "Replace the pair's files if they are there already");
     command->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
-    command->add_option("DIR_OR_JSON", options->input,
-                        "A folder extract wrote, its pixdump.json, or a folder of picNNNN.png (.bmp) files")
-        ->required();
+    modern::complete_files(
+        command->add_option("DIR_OR_JSON", options->input,
+                            "A folder extract wrote, its pixdump.json, or a folder of picNNNN.png (.bmp) files")
+            ->required(),
+        {"json"});
     return Subcommand{command, [options] { return run_pack(*options); }};
 }
 

@@ -15,7 +15,7 @@
 #include "rnc/codec.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pack/pack_run.h"
 #include "tools/pixdump/program.h"
 
@@ -57,7 +57,7 @@ int choose_rnc(PackRun* run)
     if (!options.base.empty()) {
         PairFiles files = run->original.files;
         if (!run->have_original) {
-            const pixdump::FindResult found = find_pair(options.base, PAIR_KIND_UNKNOWN, &files);
+            const pixdump::FindResult found = find_pair(options.base, pixdump::PairKind::Unknown, &files);
             if (found != pixdump::FindResult::Found)
                 return found == pixdump::FindResult::Usage ? PIXDUMP_EXIT_USAGE : PIXDUMP_EXIT_FAILED;
         }

@@ -86,6 +86,15 @@ void scale_palette(const unsigned char* raw, bool full_range, pixfmt::Rgb256* sc
     }
 }
 
+pixfmt::EditorPalette editor_palette(const PaletteFile& palette, int transparent)
+{
+    pixfmt::EditorPalette editor;
+    editor.colours = palette.scaled;
+    editor.name = std::filesystem::path(palette.path).stem().string();
+    editor.transparent = transparent;
+    return editor;
+}
+
 int load_palette(const std::string& path, bool full_range, PaletteFile* palette)
 {
     // 768 bytes are read; a file of more than this is no palette, and is

@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "formats/palette_files.h"
 #include "formats/picture_image.h"
 
 namespace pixdump {
@@ -35,5 +36,10 @@ void scale_palette(const unsigned char* raw, bool full_range, pixfmt::Rgb256* sc
 // Reads the first 768 bytes of `path`.
 //   0 loaded; 1 cannot be read or shorter than 768 bytes (reported)
 int load_palette(const std::string& path, bool full_range, pixdump::PaletteFile* palette);
+
+// The palette as editors load it (formats/palette_files.h): its 8-bit
+// colours, named after its file (data/SAMPLE.PAL: SAMPLE), with
+// `transparent` (0 to 255, -1 for none) the entry named transparent.
+pixfmt::EditorPalette editor_palette(const pixdump::PaletteFile& palette, int transparent);
 
 #endif

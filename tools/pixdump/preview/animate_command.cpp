@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "tools/modern/completion.h"
 #include "tools/pixdump/pair/pair_options.h"
 #include "tools/pixdump/preview/animate.h"
 
@@ -10,13 +11,15 @@ Subcommand add_animate_command(CLI::App& app)
     auto options = std::make_shared<AnimateOptions>();
     CLI::App* command = app.add_subcommand(
         "animate", "Write each level sprite group's walking and dropping animations, every direction, as GIF files");
-    command->add_option("-p,--palette", options->palette,
-                        "The palette file (.pal may be left out); default: the pair's base name with .pal");
-    command->add_option("-o,--output", options->dir, "The folder for the files, made if missing; default: .");
+    complete_palette(command->add_option("-p,--palette", options->palette,
+                        "The palette file (.pal may be left out); default: the pair's base name with .pal"));
+    modern::complete_folders(
+        command->add_option("-o,--output", options->dir, "The folder for the files, made if missing; default: ."));
     command->add_option("--groups", options->groups,
                         "Only these groups of the INF file: numbers and ranges, such as 11,29-32; default: every "
                         "group that holds the 36 walking and dropping pictures");
-    command->add_option("--inf", options->inf, "The INF file; default: the pair's base name with .inf");
+    modern::complete_files(
+        command->add_option("--inf", options->inf, "The INF file; default: the pair's base name with .inf"), {"inf"});
     command->add_option("--fps", options->fps,
                         "Frames a second, 0.1 to 50 (GIF times frames in hundredths of a second); default: 10")
         ->check(CLI::Validator(

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "tools/modern/completion.h"
 #include "tools/pixdump/pair/pair_options.h"
 #include "tools/pixdump/preview/sheet.h"
 
@@ -10,12 +11,13 @@ Subcommand add_sheet_command(CLI::App& app)
     auto options = std::make_shared<SheetOptions>();
     CLI::App* command = app.add_subcommand(
         "sheet", "Draw the pictures of a pair on contact sheets: PNG files of at most 16,384 pixels a side");
-    command->add_option("-p,--palette", options->palette,
-                        "The palette file (.pal may be left out); default: the pair's base name with .pal");
-    command->add_option("-o,--output", options->output,
-                        "The sheet's PNG file; SHEET-1.png, SHEET-2.png, ... where the pictures take several "
-                        "(SHEET-01.png, ... from 10 on)")
-        ->required();
+    complete_palette(command->add_option("-p,--palette", options->palette,
+                        "The palette file (.pal may be left out); default: the pair's base name with .pal"));
+    modern::complete_files(command->add_option("-o,--output", options->output,
+                                               "The sheet's PNG file; SHEET-1.png, SHEET-2.png, ... where the pictures "
+                                               "take several (SHEET-01.png, ... from 10 on)")
+                               ->required(),
+                           {"png"});
     command->add_option("--pictures", options->pictures, "Only these pictures: numbers and ranges, such as 0-9,12,40-");
     command->add_option("--columns", options->columns, "Pictures a row, at most; default: 16")
         ->check(CLI::Range(1u, 100000u));

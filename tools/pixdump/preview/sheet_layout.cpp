@@ -109,10 +109,7 @@ SheetLayoutResult plan(const std::vector<SheetCellInfo>& cells, const SheetOptio
 
 uint32_t sheet_label_width(uint32_t number)
 {
-    uint32_t digits = 1;
-    for (; number >= 10; number /= 10)
-        ++digits;
-    return digits * (kSheetDigitWidth + 1) - 1;
+    return pixfmt::number_width(number);
 }
 
 SheetLayoutResult plan_sheets(const std::vector<SheetCellInfo>& cells, const SheetOptions& options, SheetLayout* layout,

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/digits.h"
+
 namespace preview {
 
 // What a cell shows.
@@ -42,8 +44,8 @@ constexpr uint32_t kMaxSheetSide = 16384;
 constexpr uint32_t kSheetGap = 3;        // background between cells and round the sheet
 constexpr uint32_t kSheetFrame = 1;      // the ring round a cell's picture area
 constexpr uint32_t kSheetLabelGap = 1;   // between the ring and the number
-constexpr uint32_t kSheetDigitWidth = 3; // the built-in digits, 1 pixel apart
-constexpr uint32_t kSheetDigitHeight = 5;
+constexpr uint32_t kSheetDigitWidth = pixfmt::kDigitWidth;  // formats/digits.h, 1 pixel apart
+constexpr uint32_t kSheetDigitHeight = pixfmt::kDigitHeight;
 constexpr uint32_t kSheetMinArea = 8;    // the smallest picture area, either side
 constexpr uint32_t kSheetChecker = 4;    // the side of a checkerboard square
 

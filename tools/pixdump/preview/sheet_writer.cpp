@@ -6,16 +6,11 @@
 #include <stdexcept>
 
 #include "common/checked_size.h"
+#include "formats/digits.h"
 
 namespace preview {
 
 namespace {
-
-// The digits 0 to 9, five rows of three pixels, the leftmost in bit 2.
-const unsigned char kDigits[10][kSheetDigitHeight] = {
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
-    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
-};
 
 bool shows_picture(int status)
 {
@@ -111,7 +106,7 @@ void draw_cell(SheetWriter* writer, const SheetRow& row, uint32_t column, const 
     }
     const uint32_t label_x = box_x + (box_width - sheet_label_width(cell.number)) / 2;
     const uint32_t label_y = box_height + kSheetLabelGap;
-    draw_number(writer->band.data() + label_y * stride + size_t(label_x) * bytes, stride, bytes, cell.number,
+    pixfmt::draw_number(writer->band.data() + label_y * stride + size_t(label_x) * bytes, stride, bytes, cell.number,
                 colours.chrome[SHEET_INK]);
 }
 
@@ -181,21 +176,6 @@ SheetWriteResult begin(SheetWriter* writer, pixfmt::PngByteSink sink, void* user
 }
 
 }  // namespace
-
-void draw_number(unsigned char* at, size_t stride, unsigned bytes, uint32_t number, const unsigned char* ink)
-{
-    char digits[16];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>(number % 10);
-        number /= 10;
-    } while (number != 0);
-    for (int d = count - 1; d >= 0; --d, at += size_t(kSheetDigitWidth + 1) * bytes)
-        for (uint32_t y = 0; y < kSheetDigitHeight; ++y)
-            for (uint32_t x = 0; x < kSheetDigitWidth; ++x)
-                if ((kDigits[size_t(digits[d])][y] >> (kSheetDigitWidth - 1 - x) & 1) != 0)
-                    memcpy(at + y * stride + x * size_t(bytes), ink, bytes);
-}
 
 SheetWriteResult sheet_begin(SheetWriter* writer, const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
                              uint32_t sheet, const SheetColours& colours, pixfmt::PngByteSink sink, void* user,

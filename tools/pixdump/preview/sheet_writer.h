@@ -78,10 +78,6 @@ SheetWriteResult sheet_put(SheetWriter* writer, const SheetPicture& picture);
 // True when every cell of the sheet is put and its file complete.
 bool sheet_complete(const SheetWriter& writer);
 
-// Draws `number` in the built-in digits: `bytes` bytes a pixel, `stride`
-// bytes a row, its top-left pixel at `at`; each lit pixel gets `ink`.
-void draw_number(unsigned char* at, size_t stride, unsigned bytes, uint32_t number, const unsigned char* ink);
-
 }  // namespace preview
 
 #endif

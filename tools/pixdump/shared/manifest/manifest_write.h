@@ -12,6 +12,8 @@
 //     "palette": "data/sample.pal",     null for list
 //     "full_range": false,              how the palette was scaled to 8 bits
 //     "pictures": "png",                png or bmp; null for list
+//     "editor_palette": "palette.gpl",  extract: the palette as editors load it (GIMP palette),
+//                                       beside the pictures; left out by list and by older runs
 //     "working_folder": "..",           extract: the folder it ran in, from the manifest's
 //     "inf": "data/sample8.inf",        with an INF file beside the pair: it, and
 //     "groups": [2, 4, 6],              its values, the first picture of groups 1, 2, ...
@@ -29,8 +31,8 @@
 //   }
 //
 // The README documents every field.
-#ifndef PIXDUMP_MANIFEST_H
-#define PIXDUMP_MANIFEST_H
+#ifndef PIXDUMP_MANIFEST_WRITE_H
+#define PIXDUMP_MANIFEST_WRITE_H
 
 #include <cstdint>
 #include <string>
@@ -41,6 +43,9 @@
 
 constexpr char kManifestName[] = "pixdump.json";
 constexpr int kManifestFormat = 1;
+// The palette extract writes beside the pictures for the editors, a GIMP
+// palette (formats/palette_files.h) of the colours the pictures have.
+constexpr char kEditorPaletteName[] = "palette.gpl";
 
 // An input file as extract read it: its size and its modification time
 // (UTC, to the nanosecond where the system keeps it).
@@ -54,7 +59,7 @@ struct InputStamp {
 bool stamp_input(const std::string& path, InputStamp* stamp);
 
 struct ManifestHead {
-    int kind = PAIR_KIND_8BPP;
+    pixdump::PairKind kind = pixdump::PairKind::Dat8;
     std::string tab;
     std::string pixels;
     int tab_rnc = 0;       // the RNC method the TAB was packed with (1 or 2); 0: not packed (left out)
@@ -62,6 +67,7 @@ struct ManifestHead {
     std::string palette;   // empty: null
     bool full_range = false;
     std::string pictures;  // "png", "bmp"; empty: null
+    std::string editor_palette;  // the GIMP palette beside the pictures; empty: left out
     std::string working_folder;  // the folder extract ran in, from the manifest's folder ("..");
                                  // empty: not recorded (list, or an older manifest)
     std::string inf;             // the INF file beside the pair (or --inf); empty: none

@@ -1,4 +1,4 @@
-#include "tools/pixdump/extract/manifest.h"
+#include "tools/pixdump/shared/manifest/manifest_write.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -83,15 +83,9 @@ bool collect_offsets(pixdump::OpenedPair* pair, SharedOffsets* offsets)
         modern::report_system(kProgram, pair->files.tab, "cannot read", ENOMEM);
         return false;
     }
-    if (pair->kind == PAIR_KIND_4BPP) {
-        // count whole entries follow the leading one.
-        const unsigned char* entry = pair->tab_bytes.data() + 6;
-        for (uint32_t k = 0; k < pair->count; ++k, entry += 6)
-            keys[k] = key(uint32_t(entry[0] | entry[1] << 8 | entry[2] << 16) | uint32_t(entry[3]) << 24, k);
-    } else {
-        for (uint32_t k = 0; k < pair->count; ++k)
-            keys[k] = key(pair_index_entry(pair->index, k).offset, k);
-    }
+    const pixdump::PairKindRecord& kind = pixdump::pair_kind(pair->kind);
+    for (uint32_t k = 0; k < pair->count; ++k)
+        keys[k] = key(kind.entry_offset(*pair, k), k);
     std::sort(keys.begin(), keys.end());
     return true;
 }
@@ -144,6 +138,8 @@ std::string manifest_head(const ManifestHead& head)
     field("palette", text_or_null(head.palette));
     field("full_range", head.full_range);
     field("pictures", text_or_null(head.pictures));
+    if (!head.editor_palette.empty())
+        field("editor_palette", head.editor_palette);
     if (!head.working_folder.empty())
         field("working_folder", head.working_folder);
     if (head.has_groups) {

@@ -10,7 +10,8 @@
 // (names in the manifest's folder), "transparent" (0 to 255), "bytes"
 // (32-bit), "shares" (an earlier entry with the same offset), and the head's
 // "tab", "pixels", "palette" (text), "full_range" (true or false) and
-// "pictures" ("png" or "bmp"). Fields not named here are ignored; a field
+// "pictures" ("png" or "bmp"), "editor_palette" (a name in the manifest's
+// folder; older manifests have none). Fields not named here are ignored; a field
 // given twice in one object is refused, as is a list or an object where a
 // single value is read.
 // Numbers are whole: 3 and 3.0 are the same, 3.5 and -1 (where no negative
@@ -23,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pixdump/extract/manifest.h"
+#include "tools/pixdump/shared/manifest/manifest_write.h"
 
 // The most entries a manifest may hold, as the most a packed TAB holds; one
 // more is refused before it is built.

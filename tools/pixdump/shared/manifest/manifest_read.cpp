@@ -1,4 +1,4 @@
-#include "tools/pixdump/pack/manifest_read.h"
+#include "tools/pixdump/shared/manifest/manifest_read.h"
 
 #include <cmath>
 #include <cstdint>
@@ -25,8 +25,8 @@ const char* const kHeadFields[] = {"format",        "kind",          "entries", 
                                    "pixels",        "palette",       "full_range",      "pictures",
                                    "working_folder", "inf",          "groups",          "inf_tail",
                                    "palette_choice", "tab_bytes",    "tab_modified",    "pixels_bytes",
-                                   "pixels_modified", "palette_bytes", "palette_modified", "tab_rnc",
-                                   "pixels_rnc"};
+                                   "pixels_modified", "palette_bytes", "palette_modified", "editor_palette",
+                                   "tab_rnc",        "pixels_rnc"};
 const char* const kEntryFields[] = {"number", "file",  "mask",  "transparent", "offset",
                                     "width",  "height", "bytes", "status",      "shares"};
 
@@ -259,9 +259,9 @@ void take_head(const json& top, Manifest* manifest, PROBLEMS* problems)
                             std::to_string(kManifestFormat));
     const std::string kind = f.text("kind", true);
     if (problems->ok()) {
-        manifest->head.kind = pair_kind_from_name(kind);
-        if (manifest->head.kind == PAIR_KIND_UNKNOWN)
-            f.bad("kind", quoted(top.at("kind")) + " is no kind: 8bpp, jty or 4bpp");
+        manifest->head.kind = pixdump::pair_kind_from_name(kind);
+        if (manifest->head.kind == pixdump::PairKind::Unknown)
+            f.bad("kind", quoted(top.at("kind")) + " is no kind: " + pixdump::pair_kind_names());
     }
     const json* entries = f.find("entries", true);
     if (entries != nullptr && !entries->is_array())
@@ -292,6 +292,7 @@ void take_head(const json& top, Manifest* manifest, PROBLEMS* problems)
         manifest->head.pictures != "bmp")
         f.bad("pictures", quoted(top.at("pictures")) + " is neither png nor bmp");
     manifest->head.palette_choice = f.text("palette_choice", false);
+    manifest->head.editor_palette = f.text("editor_palette", false);
     const auto stamp = [&f](const char* bytes, const char* modified, InputStamp* input) {
         input->bytes = f.number(bytes, 0, INT64_MAX, false, true, -1);
         input->modified = f.text(modified, false);
@@ -301,7 +302,8 @@ void take_head(const json& top, Manifest* manifest, PROBLEMS* problems)
     stamp("palette_bytes", "palette_modified", &manifest->head.palette_stamp);
 }
 
-bool allowed_for_kind(entry::Status status, int kind)
+// The 8bpp driver's statuses (skipped, leak) or the walk's (the rest).
+bool allowed_for_kind(entry::Status status, const pixdump::PairKindRecord& kind)
 {
     switch (status) {
     case entry::Status::Ok:
@@ -309,16 +311,16 @@ bool allowed_for_kind(entry::Status status, int kind)
         return true;
     case entry::Status::Skipped:
     case entry::Status::Leak:
-        return kind != PAIR_KIND_4BPP;
+        return !kind.walk_statuses;
     default:
-        return kind == PAIR_KIND_4BPP;
+        return kind.walk_statuses;
     }
 }
 
 // What the entries promise for their kind and about each other.
 void check_entries(const Manifest& manifest, PROBLEMS* problems)
 {
-    const int kind = manifest.head.kind;
+    const pixdump::PairKindRecord& kind = pixdump::pair_kind(manifest.head.kind);
     for (size_t k = 0; k < manifest.entries.size() && problems->ok(); ++k) {
         const ManifestEntry& m = manifest.entries[k];
         const PAIR_ENTRY& e = m.entry;
@@ -328,14 +330,14 @@ void check_entries(const Manifest& manifest, PROBLEMS* problems)
         };
         const std::string status = std::string("\"") + entry::status_name(e.status) + "\"";
         if (!allowed_for_kind(e.status, kind)) {
-            bad("status", status + " is not a status of " + pair_kind_name(kind) + " pairs");
+            bad("status", status + " is not a status of " + kind.name + " pairs");
         } else if (e.status == entry::Status::End && k + 1 != manifest.entries.size()) {
             bad("status", status + " before the last entry: the walk ends on it");
-        } else if (kind == PAIR_KIND_4BPP ? e.offset > INT32_MAX : e.offset < 0) {
+        } else if (kind.walk_statuses ? e.offset > INT32_MAX : e.offset < 0) {
             bad("offset", std::to_string(e.offset) +
-                              (e.offset < 0 ? " is negative, and " + std::string(pair_kind_name(kind)) +
-                                                  " offsets are unsigned"
-                                            : " is over 2147483647, and 4bpp offsets are signed"));
+                              (e.offset < 0 ? " is negative, and " + std::string(kind.name) + " offsets are unsigned"
+                                            : " is over 2147483647, and " + std::string(kind.name) +
+                                                  " offsets are signed"));
         } else if (e.status != entry::Status::End && (e.width < 0 || e.height < 0)) {
             bad(e.width < 0 ? "width" : "height", "null, where the TAB holds a number");
         } else if ((e.status == entry::Status::Ok || entry::damaged(e.status)) && (e.width == 0 || e.height == 0)) {
