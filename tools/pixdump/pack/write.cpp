@@ -23,7 +23,8 @@ namespace pixdump::pack {
 
 namespace {
 
-// The method of the file the original packed with the other one, else 1.
+// --rnc: the method the original packed this file with, else the one it
+// packed the other file with, else method 1 (the smaller).
 int method_for(int own, int other)
 {
     return own != 0 ? own : other != 0 ? other : 1;
@@ -79,9 +80,6 @@ int choose_rnc(PackRun* run)
 
 int write_pair(PackRun* run, const pixfmt::Bytes& tab_bytes, const pixfmt::Bytes& inf)
 {
-    const std::string folder = std::filesystem::path(run->tab_path).parent_path().string();
-    if (!folder.empty() && make_output_folder(folder) != 0)
-        return PIXDUMP_EXIT_FAILED;
     const pixfmt::Bytes* tab = &tab_bytes;
     const pixfmt::Bytes* pixels = &run->builder.pixels.bytes();
     std::vector<unsigned char> packed_tab, packed_pixels;
@@ -95,6 +93,10 @@ int write_pair(PackRun* run, const pixfmt::Bytes& tab_bytes, const pixfmt::Bytes
             return PIXDUMP_EXIT_FAILED;
         pixels = &packed_pixels;
     }
+    // After the packing, which may fail: no folder is left made for nothing.
+    const std::string folder = std::filesystem::path(run->tab_path).parent_path().string();
+    if (!folder.empty() && make_output_folder(folder) != 0)
+        return PIXDUMP_EXIT_FAILED;
     OutputFile tab_file, pixel_file, inf_file;
     OutputFile* const files[] = {&tab_file, &pixel_file, &inf_file};
     const pixfmt::Bytes* contents[] = {tab, pixels, &inf};

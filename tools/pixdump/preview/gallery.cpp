@@ -94,10 +94,13 @@ const char kLazyScript[] = R"(<script>
 // refused. pixdumpMask(url) gives the mask-image of the mask file at url,
 // its SVG mask made once; the mask's white is transparent, so the filter
 // takes white to black and black to white.
-const char kMasks[] = R"(<svg id="masks" class="mask" aria-hidden="true"><filter id="pixdump-unmask" color-interpolation-filters="sRGB" x="0" y="0" width="1" height="1"><feComponentTransfer><feFuncR type="table" tableValues="1 0"/><feFuncG type="table" tableValues="1 0"/><feFuncB type="table" tableValues="1 0"/></feComponentTransfer></filter></svg>
+const char kMasks[] = R"(<svg id="masks" class="mask" aria-hidden="true">
+<filter id="pixdump-unmask" color-interpolation-filters="sRGB" x="0" y="0" width="1" height="1">
+<feComponentTransfer><feFuncR type="table" tableValues="1 0"/><feFuncG type="table" tableValues="1 0"/>
+<feFuncB type="table" tableValues="1 0"/></feComponentTransfer></filter></svg>
 <script>
 var pixdumpMask = (function () {
-  var masks = document.getElementById('masks'), ns = masks.namespaceURI, made = {}, count = 0;
+  var masks = document.getElementById('masks'), ns = masks.namespaceURI, made = Object.create(null), count = 0;
   return function (url) {
     if (!made[url]) {
       var mask = document.createElementNS(ns, 'mask'), image = document.createElementNS(ns, 'image');
