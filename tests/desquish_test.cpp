@@ -28,9 +28,9 @@ const std::string kSeeHelp = "; see 'desquish --help'\n";
 
 const std::string kHelp =
     "Unpack RNC-compressed files, pack files with RNC method 1 or 2, or list RNC files.\n"
-    "  desquish [--force] IN OUT                     unpack IN into OUT\n"
-    "  desquish --pack [--method M] [--force] IN OUT pack IN into OUT\n"
-    "  desquish --list FILE...                       method, lengths and CRCs of each FILE\n"
+    "  desquish [--force] IN OUT                       unpack IN into OUT\n"
+    "  desquish --pack [--method M] [--force] IN OUT   pack IN into OUT\n"
+    "  desquish --list FILE...                         method, lengths and CRCs of each FILE\n"
     "OUT may be IN; it is replaced only by a complete, checked file.\n"
     "Another existing OUT is replaced only with --force.\n"
     "Usage: desquish [OPTIONS] [FILES...] [SUBCOMMAND]\n"

@@ -216,9 +216,9 @@ int list_file(const std::string& name)
 int main(int argc, char** argv)
 {
     CLI::App app{"Unpack RNC-compressed files, pack files with RNC method 1 or 2, or list RNC files.\n"
-                 "  desquish [--force] IN OUT                     unpack IN into OUT\n"
-                 "  desquish --pack [--method M] [--force] IN OUT pack IN into OUT\n"
-                 "  desquish --list FILE...                       method, lengths and CRCs of each FILE\n"
+                 "  desquish [--force] IN OUT                       unpack IN into OUT\n"
+                 "  desquish --pack [--method M] [--force] IN OUT   pack IN into OUT\n"
+                 "  desquish --list FILE...                         method, lengths and CRCs of each FILE\n"
                  "OUT may be IN; it is replaced only by a complete, checked file.\n"
                  "Another existing OUT is replaced only with --force.",
                  kProgram};

@@ -43,7 +43,7 @@ int run_program(int argc, char** argv)
                  "  pixdump extract [options] PAIR  its pictures as PNG files, and pixdump.json\n"
                  "  pixdump extract [-j N] [options] GAMEDIR  every pair under the folder, into OUT/<its path>/\n"
                  "  pixdump sheet [options] -o SHEET.png PAIR  its pictures on contact sheets\n"
-                 "  pixdump pack -o OUTBASE DIR     a pair again from the pictures of DIR\n"
+                 "  pixdump pack -o OUTBASE DIR_OR_JSON  a pair again from a folder of pictures, or its pixdump.json\n"
                  "  pixdump animate [options] PAIR  a level sprite pair's walks in every direction, as GIF files\n"
                  "  pixdump palette [-o FILE] PAL   the palette as editors load it: .gpl, .act, a .png swatch\n"
                  "  pixdump completion bash|zsh|fish  the shell's completion script\n"

@@ -30,7 +30,7 @@
 //     ]
 //   }
 //
-// The README documents every field.
+// man/pixdump.1 (PIXDUMP.JSON) documents every field.
 #ifndef PIXDUMP_MANIFEST_WRITE_H
 #define PIXDUMP_MANIFEST_WRITE_H
 
