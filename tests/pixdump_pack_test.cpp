@@ -58,6 +58,21 @@ Bytes bmp_of(const Picture& p, unsigned char background = 0)
     return pixfmt::bmp8_file(p.width, p.height, index, Bytes(rgb.begin(), rgb.end()), 256, false);
 }
 
+// The PNG file with a byte of its last IDAT chunk changed: its header and
+// palette read, its rows do not (their chunk's CRC fails).
+Bytes damaged_rows(Bytes png)
+{
+    png[png.size() - 12 - 5] ^= 0xff;  // IEND takes the last 12 bytes, the CRC the 4 before
+    return png;
+}
+
+// The BMP file cut after its colour table: its headers say a size that no row follows.
+Bytes headers_only(Bytes bmp)
+{
+    bmp.resize(14 + 40 + 1024);
+    return bmp;
+}
+
 ToolRun run_ok(const std::vector<std::string>& args, const TempDir& dir)
 {
     const ToolRun run = testing_support::run_tool(kExe, args, dir.path());
@@ -369,8 +384,13 @@ TEST(PixdumpPack, RefusesPicturesItCannotPack)
                 "0 to 15"),
         refused("wider than a TAB entry holds", {{"p/pic0000.png", png_of(wide)}}, k8,
                 "p/pic0000.png: cannot be packed: 300 x 20 pixels; a TAB entry holds at most 255 x 255"),
-        refused("past what is read", {{"p/pic0000.bmp", bmp_of(pixfmt::make_sprite(1, 5000, 1))}}, k8,
-                "p/pic0000.bmp: cannot be packed: over 4096 pixels wide or high; a TAB entry holds at most 255 x 255"),
+        refused("higher than a TAB entry holds", {{"p/pic0000.bmp", bmp_of(pixfmt::make_sprite(1, 5000, 1))}}, k8,
+                "p/pic0000.bmp: cannot be packed: 1 x 5000 pixels; a TAB entry holds at most 255 x 255"),
+        // The size is refused from the header: rows that would not decode are never reached.
+        refused("too wide, its rows damaged", {{"p/pic0000.png", damaged_rows(png_of(wide))}}, k8,
+                "p/pic0000.png: cannot be packed: 300 x 20 pixels; a TAB entry holds at most 255 x 255"),
+        refused("too high, its rows missing", {{"p/pic0000.bmp", headers_only(bmp_of(pixfmt::make_sprite(1, 4000, 1)))}},
+                k8, "p/pic0000.bmp: cannot be packed: 1 x 4000 pixels; a TAB entry holds at most 255 x 255"),
         refused("4bpp, wider than 255 once raised to a multiple of 8", {{"p/pic0000.png", png_of(four_wide, 255)}},
                 "--kind=4bpp",
                 "p/pic0000.png: cannot be packed: 250 x 2 pixels; a 4bpp width is raised to a multiple of 8, and 256 "

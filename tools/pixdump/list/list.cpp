@@ -80,13 +80,19 @@ int pixdump::run_list(const ListOptions& options)
         LEVSPRITESINF groups;
         if (pixdump::find_inf("", pair.files.base, &inf) == pixdump::InfFind::Found) {
             std::vector<unsigned char> tail;
-            if (!pixdump::read_inf(inf, &groups, &tail))
+            uint64_t values = 0;
+            const pixdump::InfRead read = pixdump::read_inf(inf, &groups, &tail, &values);
+            if (read == pixdump::InfRead::Failed)
                 return PIXDUMP_EXIT_FAILED;
-            record_groups(inf, groups, tail, &head);
+            if (read == pixdump::InfRead::TooMany)
+                pixdump::report_too_many_groups(inf, "not recorded in " + std::string(kManifestName), values);
+            else
+                record_groups(inf, groups, tail, &head);
         }
         fputs(manifest_head(head).c_str(), stdout);
     } else {
-        printf("%s pair %s, %s: %s\n", pair_kind_name(pair.kind), pair.files.tab.c_str(), pair.files.pixel.c_str(),
+        printf("%s pair %s, %s: %s\n", pair_kind_name(pair.kind), modern::escaped(pair.files.tab).c_str(),
+               modern::escaped(pair.files.pixel).c_str(),
                modern::counted(pair.count, "entry", "entries").c_str());
         printf("%6s  %9s  %9s  %7s  %s\n", "number", "offset", "size", "bytes", "status");
     }

@@ -22,12 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Pictures are read up to this size, so that a message can give the size
-// of one too large for a TAB entry.
-const pixfmt::ReadLimits kReadLimits{4096, 4096};
+// Refused from the header, before a row is decoded: a 4bpp picture may be
+// 256 wide (a width raised to a multiple of 8), no TAB entry is larger.
+const pixfmt::ReadLimits kReadLimits{256, 255};
 
 // A picture file (or its mask), measured before it is read: none that pack
-// reads (at most 4096 x 4096, for its message) comes near this size.
+// reads (at most 256 x 255) comes near this size.
 constexpr size_t kMaxPictureFile = size_t{64} << 20;
 
 int read_file(PackRun* run, const std::string& path, std::vector<unsigned char>* bytes)
@@ -42,6 +42,8 @@ int read_file(PackRun* run, const std::string& path, std::vector<unsigned char>*
         modern::report(kProgram, path, "cannot be packed",
                        (length >= 0 ? std::to_string(length) : "more than " + std::to_string(kMaxPictureFile)) +
                            " bytes, far more than a picture a TAB entry holds (at most 255 x 255)");
+    else if (r == 5)
+        modern::report(kProgram, path, "cannot read", modern::unsteady_size(length));
     else
         modern::report_system(kProgram, path, "cannot read", error);
     return PIXDUMP_EXIT_FAILED;

@@ -40,7 +40,17 @@ void report_unreadable(const PictureFile& file, const ColourRules& rules, pixfmt
                                     fault.detail == int(pixfmt::PngReadResult::Grey)
                               : fault.detail == int(pixfmt::BmpReadResult::Not8bit));
     std::string why = pixfmt::edited_picture_fault_text(result, file.kind, fault, rules.read);
-    if (too_large)
+    uint32_t width = 0, height = 0;
+    const unsigned char* refused = mask_fault ? file.mask : file.bytes;
+    const size_t refused_size = mask_fault ? file.mask_size : file.size;
+    const bool sized = too_large && (png ? pixfmt::read_png_size(refused, refused_size, &width, &height) ==
+                                               pixfmt::PngReadResult::Ok
+                                         : pixfmt::read_bmp_size(refused, refused_size, &width, &height) ==
+                                               pixfmt::BmpReadResult::Ok);
+    if (sized)
+        why = std::to_string(width) + " x " + std::to_string(height) +
+              " pixels; a TAB entry holds at most 255 x 255";
+    else if (too_large)
         why = "over " + std::to_string(rules.read.limits.max_width) +
               " pixels wide or high; a TAB entry holds at most 255 x 255";
     else if (colours)
@@ -140,7 +150,7 @@ void report_remapped(const ColourTally& tally)
 {
     if (tally.moved_pictures == 0)
         return;
-    std::string line = std::string(kProgram) + ": --remap nearest: ";
+    std::string line = "--remap nearest: ";
     if (tally.moved != 0)
         line += counted(tally.moved, "pixel", "pixels") + " moved to the nearest palette colour";
     if (tally.moved != 0 && tally.alpha_decided != 0)
@@ -148,8 +158,8 @@ void report_remapped(const ColourTally& tally)
     if (tally.alpha_decided != 0)
         line += counted(tally.alpha_decided, "partly transparent pixel", "partly transparent pixels") +
                 " drawn or left transparent";
-    line += ", in " + counted(tally.moved_pictures, "picture", "pictures") + "\n";
-    fputs(line.c_str(), stderr);
+    line += ", in " + counted(tally.moved_pictures, "picture", "pictures");
+    modern::say(kProgram, line);
 }
 
 }  // namespace pixdump::pack

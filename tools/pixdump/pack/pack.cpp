@@ -40,16 +40,15 @@ std::string written_name(const std::string& path, int method)
 
 void report_packed(const PackRun& run)
 {
-    std::string line = std::string(kProgram) + ": " +
-                       counted(run.builder.pictures - run.kept, "picture", "pictures") + " packed into " +
+    std::string line = counted(run.builder.pictures - run.kept, "picture", "pictures") + " packed into " +
                        written_name(run.tab_path, run.tab_rnc) + (run.inf_path.empty() ? " and " : ", ") +
                        written_name(run.pixel_path, run.pixel_rnc) +
                        (run.inf_path.empty() ? "" : " and " + run.inf_path) + ", ";
     if (run.kept != 0)
         line += counted(run.kept, "entry", "entries") + " kept from " + run.original.files.pixel + ", ";
     line += counted(run.written, "byte", "bytes") + " written, " +
-            counted(run.builder.shared, "entry shares", "entries share") + " data\n";
-    fputs(line.c_str(), stderr);
+            counted(run.builder.shared, "entry shares", "entries share") + " data";
+    modern::say(kProgram, line);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ void pair_colours(PackRun* run)
         if (got < 4 || rnc_compressed_buf(bytes.data()) == 0)
             return got == bytes.size();
         ByteBuffer unpacked;
-        if (read_input(found, &unpacked) != 0 || unpacked.size() < bytes.size())
+        if (read_input(found, &unpacked, pixdump::kLargestPaletteFile) != 0 || unpacked.size() < bytes.size())
             return false;
         std::copy(unpacked.begin(), unpacked.begin() + long(bytes.size()), bytes.begin());
         return true;
@@ -248,8 +248,7 @@ int read_manifest(PackRun* run)
 {
     if (run->manifest_path.empty())
         return PIXDUMP_EXIT_OK;
-    // A manifest of the most entries, as extract writes it, is about a quarter of this.
-    constexpr size_t kMaxManifestFile = size_t{1} << 30;
+    constexpr size_t kMaxManifestFile = kLargestManifestFile;
     std::vector<unsigned char> bytes;
     int error = 0;
     int64_t length = -1;
@@ -258,6 +257,10 @@ int read_manifest(PackRun* run)
         modern::report(kProgram, run->manifest_path, "cannot be packed",
                        (length >= 0 ? std::to_string(length) : "more than " + std::to_string(kMaxManifestFile)) +
                            " bytes, more than a manifest of " + std::to_string(kMaxManifestEntries) + " entries");
+        return PIXDUMP_EXIT_FAILED;
+    }
+    if (r == 5) {
+        modern::report(kProgram, run->manifest_path, "cannot read", modern::unsteady_size(length));
         return PIXDUMP_EXIT_FAILED;
     }
     if (r != 0) {

@@ -31,13 +31,22 @@ struct OpenedPair {
 
 }  // namespace pixdump
 
+// The most bytes a pair's file may hold: its lengths and offsets are 32-bit.
+constexpr size_t kLargestPairFile = UINT32_MAX;
+
 // The whole file `path` into *bytes (an RNC-packed one unpacked), when it
-// is no longer than `limit` bytes: measured before a byte is read.
+// is no longer than `limit` bytes: measured before a byte is read, and
+// never read past the limit nor past its measured size, whatever size the
+// file reports.
 //   0 read; 1 it cannot be read (reported with the system's reason);
 //   2 longer than `limit` (not reported: the caller says what it is not)
 // `rnc_method`, when given, is set to the RNC method the file was packed
 // with (1 or 2), or 0 for a file that was not packed.
-int read_input(const std::string& path, ByteBuffer* bytes, size_t limit = SIZE_MAX, int* rnc_method = nullptr);
+int read_input(const std::string& path, ByteBuffer* bytes, size_t limit, int* rnc_method = nullptr);
+
+// The note for a packed file whose unpacked bytes start with an RNC header
+// again (read_input gives it, and the game-folder list).
+void report_packed_twice(const std::string& path);
 
 // The RNC method (1 or 2) the file `path` is packed with, read from its
 // first four bytes; 0 when it is not packed, is a pipe or cannot be read

@@ -29,6 +29,9 @@
 // The most entries a manifest may hold, as the most a packed TAB holds; one
 // more is refused before it is built.
 constexpr uint32_t kMaxManifestEntries = 1u << 20;
+// The longest manifest read: one of the most entries, as extract writes it,
+// is about a quarter of this.
+constexpr size_t kLargestManifestFile = size_t{1} << 30;
 
 namespace pixdump {
 

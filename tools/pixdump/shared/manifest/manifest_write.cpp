@@ -106,15 +106,8 @@ int64_t shared_with(const SharedOffsets& offsets, const PAIR_ENTRY& entry)
 void record_groups(const std::string& path, const LEVSPRITESINF& table, const std::vector<unsigned char>& tail,
                    ManifestHead* head)
 {
-    std::vector<uint32_t> values = pixdump::inf_values(table);
-    if (values.size() > kManifestMaxGroups) {
-        modern::report(kProgram, path, "not recorded in " + std::string(kManifestName),
-                       std::to_string(values.size()) + " groups, more than the " +
-                           std::to_string(kManifestMaxGroups) + " a manifest records");
-        return;
-    }
     head->inf = path;
-    head->groups = std::move(values);
+    head->groups = pixdump::inf_values(table);
     head->has_groups = true;
     head->inf_tail = tail;
 }

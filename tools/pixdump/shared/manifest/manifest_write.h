@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "tools/actordump/levsprites.h"
+#include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/pair/pair_entries.h"
 
 constexpr char kManifestName[] = "pixdump.json";
@@ -81,7 +82,7 @@ struct ManifestHead {
 };
 
 // More groups than this are not recorded: no game's INF file holds them.
-constexpr size_t kManifestMaxGroups = 65536;
+constexpr size_t kManifestMaxGroups = size_t{pixdump::kInfMostValues};
 
 struct ManifestEntry {
     PAIR_ENTRY entry;
@@ -104,8 +105,8 @@ bool collect_offsets(pixdump::OpenedPair* pair, SharedOffsets* offsets);
 // The entry's "shares": the first earlier entry with its offset, or -1.
 int64_t shared_with(const SharedOffsets& offsets, const PAIR_ENTRY& entry);
 
-// The INF file `path` and its table's values into the head; a table of
-// more than kManifestMaxGroups values is said and left out.
+// The INF file `path` and its table's values into the head (read_inf reads
+// none of more than kManifestMaxGroups values).
 void record_groups(const std::string& path, const LEVSPRITESINF& table, const std::vector<unsigned char>& tail,
                    ManifestHead* head);
 
