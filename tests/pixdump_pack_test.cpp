@@ -305,13 +305,23 @@ TEST(PixdumpPack, WritesTheFormatsTheClassicToolsRead)
     EXPECT_TRUE(dir.read("j.jty") == dat.bytes());
 
     // 4bpp: the width 20 stays in the TAB, its picture 24 wide; the empty
-    // entry keeps its offset inside the file; the walk ends where it ended.
-    // The entry after it, which the walk never reached, is not there.
+    // entry keeps its offset inside the file; the walk ends where it ended,
+    // and what the TAB holds past that entry's offset, which the walk never
+    // read, comes back as pixdump.json recorded it. With the original pair
+    // there, the pictures keep its bytes (plane bits under transparent
+    // pixels too) and the pair comes back whole; without it, they are
+    // encoded anew.
+    const testing_support::pairs::PairBytes original4 = testing_support::pairs::pair4();
     TempDir four;
-    for (const auto& [name, bytes] : files8(testing_support::pairs::pair4()))
+    for (const auto& [name, bytes] : files8(original4))
         four.write(name, bytes);
     run_ok({"extract", "-q", "--format", "bmp", "-o", "ex", "a"}, four);
     run = run_ok({"pack", "-q", "-o", "b", "ex"}, four);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(four.read("b.tab") == original4.tab);
+    EXPECT_TRUE(four.read("b.dat") == original4.dat);
+    std::remove(four.file("a.dat").c_str());
+    run = run_ok({"pack", "-q", "-o", "c", "ex"}, four);
     EXPECT_EQ(run.err, "");
     pixfmt::PixelFile dat4(0);
     const uint32_t a = dat4.append(pixfmt::encode_4bpp(pixfmt::make_sprite(16, 2, 7, 16)));
@@ -320,8 +330,11 @@ TEST(PixdumpPack, WritesTheFormatsTheClassicToolsRead)
         for (uint32_t x = 0; x < 20; x += 1 + y)
             wide.set(x, y, static_cast<unsigned char>((x + y) % 16));
     const uint32_t b = dat4.append(pixfmt::encode_4bpp(wide));
-    EXPECT_TRUE(four.read("b.tab") == pixfmt::tab_file({{a, 16, 2}, {b, 20, 3}, {a, 8, 0}, {dat4.length(), 0, 0}}));
-    EXPECT_TRUE(four.read("b.dat") == dat4.bytes());
+    Bytes tab4 = pixfmt::tab_file({{a, 16, 2}, {b, 20, 3}, {a, 8, 0}, {dat4.length(), 0, 0}});
+    tab4.resize(tab4.size() - 2);
+    tab4.insert(tab4.end(), original4.tab.begin() + 6 * 4 + 4, original4.tab.end());
+    EXPECT_TRUE(four.read("c.tab") == tab4);
+    EXPECT_TRUE(four.read("c.dat") == dat4.bytes());
 }
 
 // What pack cannot pack is refused with the file and what is wrong with it,
@@ -361,17 +374,19 @@ TEST(PixdumpPack, RefusesPicturesItCannotPack)
     const ToolCase cases[] = {
         refused("true colour", {{"p/pic0000.png", pixfmt::png_variant(true_colour)}}, k8,
                 "p/pic0000.png: cannot be packed: true colour, not palette indices; pack matches colours to the "
-                "pair's palette, which only a folder extract wrote names (its pixdump.json)"),
+                "pair's palette, which only a folder extract wrote names (its pixdump.json): name it with -p PAL"),
         refused("true colour, the manifest's palette not found",
                 {{"p/pic0000.png", pixfmt::png_variant(true_colour)},
                  {"p/pixdump.json", Bytes(gone_palette.begin(), gone_palette.end())}},
                 k8,
                 "p/pixdump.json: the palette gone.pal is not found where extract read it nor beside the pictures: "
                 "pictures are packed by their indices, their colours unchecked, and true-colour ones not at all; copy "
-                "it beside the pictures, or name the original pair with --base PAIR to read the one beside it\n"
+                "it beside the pictures, name the original pair with --base PAIR to read the one beside it, or name it "
+                "with -p PAL\n"
                 "pixdump: p/pic0000.png: cannot be packed: true colour, not palette indices; pack matches colours to "
                 "the pair's palette, and gone.pal is found neither where extract read it nor beside the pictures: "
-                "copy it beside them, or name the original pair with --base PAIR to read the one beside it"),
+                "copy it beside them, name the original pair with --base PAIR to read the one beside it, or name it "
+                "with -p PAL"),
         refused("a partly transparent entry that a pixel uses", {{"p/pic0000.png", pixfmt::png_variant(partly)}}, k8,
                 "p/pic0000.png: cannot be packed: pixel (2, 0) has palette entry 2, which is partly transparent "
                 "(opacity 128); a pixel is either drawn or transparent; --remap nearest draws those of opacity 128 "
@@ -518,6 +533,12 @@ TEST(PixdumpPack, RefusesAManifestThatDoesNotHoldWhatItPromises)
          "inf_tail: more than the 3 bytes past an INF file's last value"},
         {"a tail byte over 255", changed("\"format\": 1", "\"format\": 1, \"groups\": [2], \"inf_tail\": [256]"),
          "inf_tail[0]: 256 is over 255"},
+        {"a JTY entry's bytes 6 to 15 not in hex", changed("\"width\": 3", "\"width\": 3, \"tab_rest\": \"4x\""),
+         "entries[0].tab_rest: \"4x\" is not 10 bytes in hex digits"},
+        {"a leading entry of 3 bytes", changed("\"format\": 1", "\"format\": 1, \"tab_leading\": \"010203\""),
+         "tab_leading: \"010203\" is not 6 bytes in hex digits"},
+        {"a pixel file's word over 16 bits", changed("\"format\": 1", "\"format\": 1, \"pixels_word\": 65536"),
+         "pixels_word: 65536 is over 65535"},
     };
     for (const Case& c : cases) {
         const ToolCase run = testing_support::failing_case(
@@ -724,8 +745,8 @@ TEST(PixdumpPack, ComparesColoursOnlyWithAPaletteFile)
                   [](const TempDir& dir) { ASSERT_EQ(mkfifo(dir.file("p/pipe.pal").c_str(), 0600), 0); }};
     pipe.err = "pixdump: p/pixdump.json: the palette pipe.pal is not found where extract read it nor beside the "
                "pictures: pictures are packed by their indices, their colours unchecked, and true-colour ones not at "
-               "all; copy it beside the pictures, or name the original pair with --base PAIR to read the one "
-               "beside it\n" + packed;
+               "all; copy it beside the pictures, name the original pair with --base PAIR to read the one "
+               "beside it, or name it with -p PAL\n" + packed;
     ToolCase device = testing_support::failing_case("a manifest that is a device", {"pack", "-o", "out", "p"},
                                                     pictures, 1,
                                                     "pixdump: p/pixdump.json: cannot read: not a regular file\n");

@@ -294,7 +294,8 @@ TEST(Pixdump, ListsAPair)
     testing_support::expect_tool_case(kExe, empty);
 }
 
-// --format bmp writes the classic tool's bytes, for every kind of pair.
+// --format bmp writes the classic tool's bytes, for every kind of pair
+// (and beside them the masks of pictures that draw their background index).
 TEST(Pixdump, BmpFilesAreTheClassicToolsOwn)
 {
     const PairBytes four = pair4();
@@ -322,7 +323,8 @@ TEST(Pixdump, BmpFilesAreTheClassicToolsOwn)
         for (const std::string& name : dir.files()) {
             if (name.rfind("classic/", 0) == 0)
                 classic_files.insert(name.substr(8));
-            else if (name.rfind("ours/", 0) == 0 && name != "ours/pixdump.json" && name != "ours/palette.gpl")
+            else if (name.rfind("ours/", 0) == 0 && name != "ours/pixdump.json" && name != "ours/palette.gpl" &&
+                     name.find(".mask.png") == std::string::npos)
                 our_files.insert(name.substr(5));
         }
         EXPECT_EQ(our_files, classic_files) << kind.classic;

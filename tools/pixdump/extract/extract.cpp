@@ -40,6 +40,7 @@
 #include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/pair/pair_entries.h"
+#include "tools/pixdump/pair/pair_extras.h"
 #include "tools/pixdump/program.h"
 #include "tools/pixdump/preview/gallery.h"
 #include "tools/pixdump/preview/gallery_walks.h"
@@ -233,6 +234,8 @@ void finish_entry(ExtractRun* run, const PAIR_ENTRY& entry, const std::string& f
     line.mask = mask;
     line.transparent = transparent;
     line.shares = shared_with(run->offsets, entry);
+    if (const unsigned char* rest = pixdump::jty_rest(*run->pair, entry.number))
+        line.tab_rest.assign(rest, rest + pixdump::kJtyRestSize);
     run->manifest_text += manifest_entry(line, !run->any_entries);
     run->any_entries = true;
     flush_manifest(run, false);
@@ -338,7 +341,8 @@ struct ExtractSink : ENTRY_SINK {
     {
         return !run->failed && selection_has(run->selection, number);
     }
-    bool wants_mask() override { return run->png; }
+    // BMP files too: a picture that draws its background index needs one.
+    bool wants_mask() override { return true; }
     void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
     {
         if (run->failed)
@@ -521,6 +525,10 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     head.pictures = run.png ? "png" : "bmp";
     head.editor_palette = kEditorPaletteName;
     head.working_folder = working_folder(options.dir);
+    const pixdump::PairExtras extras = pixdump::pair_extras(pair);
+    head.tab_leading = extras.leading;
+    head.tab_tail = extras.tail;
+    head.pixels_word = extras.word;
     if (!inf.empty() && inf_unread != 0)
         pixdump::report_too_many_groups(inf, "not recorded in " + std::string(kManifestName), inf_unread);
     else if (!inf.empty())

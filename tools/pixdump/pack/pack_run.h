@@ -60,12 +60,14 @@ struct PackRun {
     ColourTally tally;
     // The original pair, when read.
     bool have_original = false;
+    bool ties = false;  // the palette holds a colour twice: a matched picture asks the original's indices
     ReferencePair original;
     uint32_t kept = 0;     // entries kept from it
     // The RNC method each file is written with (1 or 2), 0: unpacked.
     int tab_rnc = 0;
     int pixel_rnc = 0;
     uint64_t written = 0;  // the bytes of the files written, as written
+    const ByteBuffer* kept_pixels = nullptr;  // its pixel file, written whole in place of builder.pixels
     bool refused = false;  // a picture was refused: go on checking, write nothing
 };
 

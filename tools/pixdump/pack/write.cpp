@@ -30,16 +30,17 @@ int method_for(int own, int other)
     return own != 0 ? own : other != 0 ? other : 1;
 }
 
-// `bytes` RNC-packed with `method` into *packed, checked by unpacking; a
-// failure said for `path`.
-bool rnc_packed(const std::string& path, const pixfmt::Bytes& bytes, int method, std::vector<unsigned char>* packed)
+// The `size` bytes at `bytes` RNC-packed with `method` into *packed,
+// checked by unpacking; a failure said for `path`.
+bool rnc_packed(const std::string& path, const unsigned char* bytes, size_t size, int method,
+                std::vector<unsigned char>* packed)
 {
-    const int r = rnc_pack_checked(bytes.data(), bytes.size(), method, packed);
+    const int r = rnc_pack_checked(bytes, size, method, packed);
     if (r == RNC_OK)
         return true;
     const std::string why = r == RNC_TOO_LARGE ? std::string("larger than the 1 GiB an RNC file holds")
                             : r == RNC_NO_MEMORY
-                                ? "out of memory (" + std::to_string(bytes.size()) + " bytes to pack)"
+                                ? "out of memory (" + std::to_string(size) + " bytes to pack)"
                                 : std::string(rnc_result_text(r));
     modern::report(kProgram, path, "cannot RNC-pack with method " + std::to_string(method),
                    why + "; --no-rnc writes it unpacked");
@@ -78,20 +79,23 @@ int choose_rnc(PackRun* run)
     return PIXDUMP_EXIT_OK;
 }
 
-int write_pair(PackRun* run, const pixfmt::Bytes& tab_bytes, const pixfmt::Bytes& inf)
+int write_pair(PackRun* run, const pixfmt::Bytes& tab, const pixfmt::Bytes& inf)
 {
-    const pixfmt::Bytes* tab = &tab_bytes;
-    const pixfmt::Bytes* pixels = &run->builder.pixels.bytes();
-    std::vector<unsigned char> packed_tab, packed_pixels;
-    if (run->tab_rnc != 0) {
-        if (!rnc_packed(run->tab_path, *tab, run->tab_rnc, &packed_tab))
+    // The original pixel file where its layout is kept, else the one built.
+    const pixfmt::Bytes& built = run->builder.pixels.bytes();
+    const bool kept = run->kept_pixels != nullptr;
+    const unsigned char* data[] = {tab.data(), kept ? run->kept_pixels->data() : built.data(), inf.data()};
+    size_t sizes[] = {tab.size(), kept ? run->kept_pixels->size() : built.size(), inf.size()};
+    std::vector<unsigned char> packed[2];
+    const int methods[] = {run->tab_rnc, run->pixel_rnc};
+    const std::string* paths[] = {&run->tab_path, &run->pixel_path, &run->inf_path};
+    for (size_t i = 0; i < 2; ++i) {
+        if (methods[i] == 0)
+            continue;
+        if (!rnc_packed(*paths[i], data[i], sizes[i], methods[i], &packed[i]))
             return PIXDUMP_EXIT_FAILED;
-        tab = &packed_tab;
-    }
-    if (run->pixel_rnc != 0) {
-        if (!rnc_packed(run->pixel_path, *pixels, run->pixel_rnc, &packed_pixels))
-            return PIXDUMP_EXIT_FAILED;
-        pixels = &packed_pixels;
+        data[i] = packed[i].data();
+        sizes[i] = packed[i].size();
     }
     // After the packing, which may fail: no folder is left made for nothing.
     const std::string folder = std::filesystem::path(run->tab_path).parent_path().string();
@@ -99,12 +103,10 @@ int write_pair(PackRun* run, const pixfmt::Bytes& tab_bytes, const pixfmt::Bytes
         return PIXDUMP_EXIT_FAILED;
     OutputFile tab_file, pixel_file, inf_file;
     OutputFile* const files[] = {&tab_file, &pixel_file, &inf_file};
-    const pixfmt::Bytes* contents[] = {tab, pixels, &inf};
-    const std::string* paths[] = {&run->tab_path, &run->pixel_path, &run->inf_path};
     const size_t count = run->inf_path.empty() ? 2 : 3;
     run->written = 0;
     for (size_t i = 0; i < count; ++i)
-        run->written += contents[i]->size();
+        run->written += sizes[i];
     for (size_t i = 0; i < count; ++i) {
         const int opened =
             output_open(files[i], *paths[i], run->options->force ? OUTPUT_REPLACE : OUTPUT_NEW, OUTPUT_WITH_OTHERS);
@@ -112,7 +114,7 @@ int write_pair(PackRun* run, const pixfmt::Bytes& tab_bytes, const pixfmt::Bytes
             return modern::report_output(kProgram, *paths[i], opened, files[i]->error);
     }
     for (size_t i = 0; i < count; ++i) {
-        const int written = output_write(files[i], contents[i]->data(), contents[i]->size());
+        const int written = output_write(files[i], data[i], sizes[i]);
         if (written != OUTPUT_OK)
             return modern::report_output(kProgram, *paths[i], written, files[i]->error);
     }

@@ -30,7 +30,8 @@ int open_8bpp(OpenedPair* pair, ByteBuffer* pixels)
 {
     const PAIR_FORMAT& format = *pair_kind(pair->kind).index_layout;
     {
-        ByteBuffer tab;
+        // Kept: pixdump.json records what the entries hold beside the pictures.
+        ByteBuffer& tab = pair->tab_bytes;
         if (!read_8bpp_input(pair->files.tab, &tab, &pair->tab_rnc))
             return 1;
         if (parse_pair_index(&pair->index, tab.data(), tab.size(), format) != LOAD_OK) {

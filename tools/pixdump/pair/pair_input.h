@@ -21,11 +21,14 @@ struct OpenedPair {
     uint32_t count = 0;  // the TAB's whole entries (4bpp: after the leading one; the walk may end before)
     int tab_rnc = 0;     // the RNC method the TAB was packed with (1 or 2), 0: not packed
     int pixel_rnc = 0;   // the same for the pixel file
+    // The TAB file's bytes (unpacked), every kind: what its entries hold
+    // beside the pictures' places and sizes is read from them. 4bpp: under
+    // 2 GiB, as the walk holds lengths and offsets.
+    ByteBuffer tab_bytes;
     // 8bpp and JTY
     PAIR_INDEX index;
     DATFILE dat;
-    // 4bpp: each under 2 GiB, as the walk holds lengths and offsets
-    ByteBuffer tab_bytes;
+    // 4bpp: under 2 GiB
     ByteBuffer dat_bytes;
 };
 
