@@ -177,6 +177,7 @@ def main():
     want_err = [
         "pixdump: level.inf: group 0: 5 pictures (0 to 4), 36 needed: left out",
         "pixdump: level.inf: group 4: 0 pictures, 36 needed: left out",
+        "pixdump: 54 animations of 3 groups to write into anim, at most 216 KiB",
         "pixdump: anim/group02-drop-0.gif: frame 2 (picture 73) draws all 256 colours: "
         "its transparent pixels are drawn in colour 0",
         "pixdump: anim/group02-drop-1.gif: frame 2 (picture 73) draws all 256 colours: "
@@ -209,12 +210,12 @@ def main():
                    3, 4, failures)
 
     # A group too short, named or not: said by number, also under -q, and
-    # left out; nothing else to do.
+    # left out (the first run here finds its files there already).
     cases = [
-        (["animate", "-q", "-o", "anim", "level"], 1,
+        (["animate", "-q", "-o", "anim", "level"], 0,
          ["pixdump: level.inf: group 0: 5 pictures (0 to 4), 36 needed: left out",
           "pixdump: level.inf: group 4: 0 pictures, 36 needed: left out",
-          "pixdump: anim/group01-walk-0.gif: already exists: use --force to replace it"]),
+          "pixdump: level.dat: group 3: picture 84 has no pixels (skipped): its frames are empty"]),
         (["animate", "-o", "anim", "--groups", "0,4", "level"], 1,
          ["pixdump: level.inf: group 0: 5 pictures (0 to 4), 36 needed: left out",
           "pixdump: level.inf: group 4: 0 pictures, 36 needed: left out",
@@ -227,8 +228,14 @@ def main():
           "pixdump: level.inf: none of the groups selected holds the 36 walking and dropping pictures"]),
         (["animate", "-o", "anim", "--fps", "60", "level"], 2,
          ["pixdump: --fps: 60 is outside 0.1 to 50 frames a second; see 'pixdump --help'"]),
-        (["animate", "-o", "anim", "--groups", "0-1", "level"], 1,
+        # The same files again: done already, none written; other bytes
+        # under a name (another --fps): refused, none replaced.
+        (["animate", "-o", "anim", "--groups", "0-1", "level"], 0,
          ["pixdump: level.inf: group 0: 5 pictures (0 to 4), 36 needed: left out",
+          "pixdump: 18 animations of 1 group to write into anim, at most 72 KiB",
+          "pixdump: the animations of 1 group were there already in anim"]),
+        (["animate", "-o", "anim", "--groups", "1", "--fps", "20", "level"], 1,
+         ["pixdump: 18 animations of 1 group to write into anim, at most 72 KiB",
           "pixdump: anim/group01-walk-0.gif: already exists: use --force to replace it"]),
     ]
     before = {n: open(os.path.join(folder, "anim", n), "rb").read() for n in names}
