@@ -13,10 +13,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#else
-#include <unistd.h>
 #endif
 
+#include "common/console.h"
 #include "common/name_lookup.h"
 #include "common/output_file.h"
 #include "tools/modern/messages.h"
@@ -107,15 +106,6 @@ int choose_format(const pixdump::PaletteOptions& options, const FormatName** cho
     return PIXDUMP_EXIT_USAGE;
 }
 
-bool is_terminal(FILE* stream)
-{
-#ifdef _WIN32
-    return _isatty(_fileno(stream)) != 0;
-#else
-    return isatty(fileno(stream)) != 0;
-#endif
-}
-
 int write_standard_output(const std::vector<unsigned char>& bytes)
 {
 #ifdef _WIN32
@@ -144,7 +134,7 @@ int pixdump::run_palette(const PaletteOptions& options)
     const FormatName* format = nullptr;
     if (const int failed = choose_format(options, &format))
         return failed;
-    if (options.output.empty() && format->binary && is_terminal(stdout)) {
+    if (options.output.empty() && format->binary && stream_is_terminal(stdout) != 0) {
         modern::report_usage(kProgram, std::string("--format ") + format->option +
                                            " is binary: name a file with -o, or send standard output to one");
         return PIXDUMP_EXIT_USAGE;
