@@ -3,7 +3,6 @@
 // --format's, else the name's: .gpl, .act, .png. A .pal name alone is
 // refused: it is the game's own palette format as much as JASC-PAL's, and
 // either guess would give a user a file other than the one meant.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -106,18 +105,15 @@ int choose_format(const pixdump::PaletteOptions& options, const FormatName** cho
     return PIXDUMP_EXIT_USAGE;
 }
 
+// Whether it all got there is said as the run ends (main.cpp).
 int write_standard_output(const std::vector<unsigned char>& bytes)
 {
 #ifdef _WIN32
     // The file's own bytes, not line ends made CR LF.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    errno = 0;
-    const bool written = fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && fflush(stdout) == 0;
-    if (written)
-        return PIXDUMP_EXIT_OK;
-    modern::report_system(kProgram, "standard output", "cannot write", errno != 0 ? errno : EIO);
-    return PIXDUMP_EXIT_FAILED;
+    fwrite(bytes.data(), 1, bytes.size(), stdout);
+    return PIXDUMP_EXIT_OK;
 }
 
 // The output names the palette read: writing it would change the input.
