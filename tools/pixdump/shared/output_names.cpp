@@ -4,7 +4,9 @@
 #include <string>
 #include <system_error>
 
+#include "common/output_file.h"
 #include "tools/modern/messages.h"
+#include "tools/modern/output_report.h"
 #include "tools/pixdump/program.h"
 
 namespace {
@@ -84,9 +86,15 @@ bool list_names_ending(const std::string& dir, const std::string& suffix, std::s
     return !error;
 }
 
-bool name_is_free(const std::string& path, bool device_allowed)
+bool name_is_free(const std::string& given, bool device_allowed)
 {
     namespace fs = std::filesystem;
+    // Asked of the name the writer takes: the game's SPRITES.TAB for SPRITES.tab.
+    std::string path;
+    if (output_name(given, &path) != OUTPUT_OK) {
+        modern::report_output(kProgram, given, OUTPUT_AMBIGUOUS, 0);
+        return false;
+    }
     std::error_code error;
     const fs::file_status status = fs::symlink_status(fs::path(path), error);
     if (status.type() == fs::file_type::not_found)

@@ -29,7 +29,9 @@ int make_output_folder(const std::string& dir);
 bool list_names_ending(const std::string& dir, const std::string& suffix, std::set<std::string>* names);
 
 // Whether the name is free, asked of the name itself (lstat), never of a
-// folder listing; says why when it is not:
+// folder listing, where the name is the one the writer takes (output_name:
+// a file there of the name in other letter cases is taken and named); says
+// why when it is not:
 //   "<path>: already exists: use --force to replace it", or
 //   "<path>: cannot be checked: <reason>" (a name that cannot be checked is
 //   treated as taken).
