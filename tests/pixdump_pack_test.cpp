@@ -807,3 +807,36 @@ TEST(PixdumpPack, WritesThePairUnderTheNamesTheGameHas)
         EXPECT_EQ(made, n.written) << n.output;
     }
 }
+
+// extract meets the names of the folder it writes as pack meets the game's:
+// a picture file there in capitals is that picture's file, refused without
+// --force and replaced under its own name with it, and the manifest names
+// it so; the folder packs back to the pair.
+TEST(PixdumpPack, ExtractWritesOverAPictureFileOfItsNameInCapitals)
+{
+    if (testing_support::running_windows_tools())
+        GTEST_SKIP() << "names that differ only in case are one file there";
+    TempDir dir;
+    for (const auto& [name, bytes] : testing_support::pairs::files8(
+             testing_support::pairs::pair8({pixfmt::make_sprite(6, 5, 1), pixfmt::make_sprite(4, 3, 2)})))
+        dir.write(name, bytes);
+    const Bytes mine = {'m', 'i', 'n', 'e'};
+    dir.write("out/PIC0001.PNG", mine);
+    const std::set<std::string> before = dir.files();
+    const ToolRun refused = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "a"}, dir.path());
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "pixdump: out/PIC0001.PNG: already exists: use --force to replace it\n");
+    EXPECT_EQ(dir.files(), before);
+    run_ok({"extract", "-q", "--force", "-o", "out", "a"}, dir);
+    std::set<std::string> made;
+    for (const std::string& name : dir.files())
+        if (before.count(name) == 0)
+            made.insert(name);
+    EXPECT_EQ(made, (std::set<std::string>{"out/palette.gpl", "out/pic0000.png", "out/pixdump.json"}));
+    EXPECT_FALSE(dir.read("out/PIC0001.PNG") == mine);
+    const Bytes manifest = dir.read("out/pixdump.json");
+    EXPECT_NE(std::string(manifest.begin(), manifest.end()).find("\"file\": \"PIC0001.PNG\""), std::string::npos);
+    run_ok({"pack", "-q", "-o", "back", "out"}, dir);
+    EXPECT_TRUE(dir.read("back.tab") == dir.read("a.tab"));
+    EXPECT_TRUE(dir.read("back.dat") == dir.read("a.dat"));
+}
