@@ -376,7 +376,7 @@ TEST(PixdumpGame, OnePairFailingLeavesTheOthersWhole)
               "SUB/DARK  8bpp         -        -        -        -  no palette: several PAL files in its folder, none "
               "of its name (SUB/A.PAL, SUB/B.PAL)\n"
               "10 pictures written, 4 pairs failed or without a palette\n");
-    EXPECT_NE(run.err.find("pixdump: out/.BIG.pixdump-partial/pic0001.png: cannot write: File too large\n"),
+    EXPECT_NE(run.err.find("pixdump: out/.pixdump-work/0/pic0001.png: cannot write: File too large\n"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("pixdump: G/SUB/DARK.TAB: no palette: several PAL files in its folder, none of its name "
@@ -429,7 +429,7 @@ TEST(PixdumpGame, AStoppedRunIsCompletedByTheNext)
         std::set<std::string> whole;
         for (const auto& [name, bytes] : left) {
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-            if (name.find(".pixdump-partial/") != std::string::npos)
+            if (name.rfind(".pixdump-work/", 0) == 0)
                 continue;
             EXPECT_TRUE(expected.count(name) != 0 && expected.at(name) == bytes) << name;
             whole.insert(name.substr(0, name.find('/')));
@@ -489,6 +489,94 @@ TEST(PixdumpGame, AStoppedRunIsCompletedByTheNext)
     EXPECT_EQ(forced.out.find("already"), std::string::npos) << forced.out;
 }
 
+// A pair may be named as the hidden folder an earlier version wrote a pair
+// into before renaming it (".s.pixdump-partial" beside "s"): both folders
+// are written whole, stay so when run again, and only a real leftover of
+// that kind (no pair's folder) is taken away. The one name a run keeps for
+// itself, OUT/.pixdump-work, is refused for a pair, named.
+TEST(PixdumpGame, APairNamedAsAWorkFolderKeepsItsFolder)
+{
+    TempDir dir;
+    const std::vector<std::pair<std::string, PairBytes>> pairs = {
+        {"s", pair8(sprites(3, 1))}, {".s.pixdump-partial", pair8(sprites(40, 7))}, {"t", pair8(sprites(2, 9))}};
+    for (const auto& [base, pair] : pairs) {
+        dir.write("G/" + base + ".TAB", pair.tab);
+        dir.write("G/" + base + ".DAT", pair.dat);
+    }
+    dir.write("G/G.PAL", kPalette);
+    std::map<std::string, Bytes> expected;
+    for (const auto& [base, pair] : pairs) {
+        const ToolRun alone =
+            testing_support::run_tool(kExe, {"extract", "-q", "-p", "G/G.PAL", "-o", "single/" + base, "G/" + base + ".TAB"}, dir.path());
+        ASSERT_EQ(alone.exit_code, 0) << alone.err;
+        for (const auto& [name, bytes] : tree(dir, "single/" + base))
+            if (name != "pixdump.json")
+                expected[base + "/" + name] = bytes;
+    }
+    // What an earlier version left of t when stopped.
+    dir.write("out/.t.pixdump-partial/pic0000.png", text("partial"));
+    const auto pictures = [&dir]() {
+        std::map<std::string, Bytes> files = tree(dir, "out");
+        for (auto it = files.begin(); it != files.end();)
+            it = it->first.size() > 13 && it->first.compare(it->first.size() - 13, 13, "/pixdump.json") == 0
+                     ? files.erase(it)
+                     : std::next(it);
+        return files;
+    };
+    const ToolRun first = testing_support::run_tool(kExe, {"extract", "-j", "1", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_TRUE(pictures() == expected);
+    EXPECT_EQ(tree(dir, "out").size(), expected.size() + 3);
+    const ToolRun again = testing_support::run_tool(kExe, {"extract", "-j", "1", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(without_seconds(again.out),
+              "pair                kind  pictures  skipped  damaged  seconds  result\n"
+              ".s.pixdump-partial  8bpp         -        -        -        -  already extracted\n"
+              "s                   8bpp         -        -        -        -  already extracted\n"
+              "t                   8bpp         -        -        -        -  already extracted\n"
+              "0 pictures written, 0 pairs failed or without a palette\n");
+    EXPECT_TRUE(pictures() == expected);
+
+    dir.write("G/.pixdump-work.TAB", pairs[2].second.tab);
+    dir.write("G/.pixdump-work.DAT", pairs[2].second.dat);
+    const ToolRun refused = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "pixdump: G/.pixdump-work.TAB: cannot extract: its folder out/.pixdump-work is where a run "
+                           "keeps its unfinished pairs; extract it alone into a folder of its own (pixdump extract -o "
+                           "DIR G/.pixdump-work.TAB)\n");
+    EXPECT_TRUE(pictures() == expected);
+}
+
+// Links to folders are not followed: one to the game folder's parent (which
+// holds the game itself, a loop) and one to a folder of pairs outside it
+// add nothing to what is listed or extracted.
+TEST(PixdumpGame, LinksToFoldersAreNotFollowed)
+{
+    TempDir dir;
+    const PairBytes pair = pair8(sprites(2, 5));
+    for (const std::string base : {"G/DATA/P", "elsewhere/Q"}) {
+        dir.write(base + ".TAB", pair.tab);
+        dir.write(base + ".DAT", pair.dat);
+        dir.write(base + ".PAL", kPalette);
+    }
+    std::filesystem::create_directory_symlink("..", dir.file("G/DATA/up"));
+    std::filesystem::create_directory_symlink("../elsewhere", dir.file("G/outside"));
+    const ToolRun listed = testing_support::run_tool(kExe, {"list", "G"}, dir.path());
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(listed.out, "G: 1 pair, 0 other TAB files\n"
+                          "pair    kind  entries  palette     why\n"
+                          "DATA/P  8bpp        2  DATA/P.PAL  same base name\n");
+    const ToolRun extracted = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(extracted.exit_code, 0) << extracted.err;
+    std::set<std::string> folders;
+    for (const auto& entry : tree(dir, "out"))
+        folders.insert(entry.first.substr(0, entry.first.rfind('/')));
+    EXPECT_EQ(folders, (std::set<std::string>{"DATA/P"}));
+    EXPECT_EQ(tree(dir, "out").count("DATA/P/pixdump.json"), 1u);
+}
+
 // A link inside OUT, where a pair's folder or a folder above it goes, is
 // never written through, even with --force: the pair fails, named, and
 // nothing lands where the link points.
@@ -538,8 +626,8 @@ TEST(PixdumpGame, ASecondRunIntoTheSameOutIsRefused)
     const ToolRun refused = testing_support::run_tool(kExe, {"extract", "-o", "out", "G"}, dir.path());
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, "pixdump: out: another pixdump extract is writing into it: let it end, or give another "
-                           "-o\n");
+    EXPECT_EQ(refused.err, "pixdump: out: another pixdump extract is writing into it, or into a folder inside it: let "
+                           "it end, or give another -o\n");
     EXPECT_TRUE(tree(dir, "out").empty());
     close(held);
     const ToolRun after = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "G"}, dir.path());
@@ -742,4 +830,48 @@ TEST(PixdumpGame, PairsPicksPairsByTheirPath)
     };
     for (const auto& c : refusals)
         testing_support::expect_tool_case(kExe, c);
+}
+
+// The workers share one budget of the pair files they hold: pairs whose DAT
+// is a small RNC stream of 48 MiB, each over a budget of 16 MiB, are read
+// one at a time however many workers there are, each whole, so that three
+// workers hold no more than one does.
+TEST(PixdumpGame, TheWorkersShareOneBudgetOfUnpackedFiles)
+{
+    if (testing_support::running_windows_tools())
+        GTEST_SKIP() << "the budget is set through env, the peak measured by POSIX means";
+    const PairBytes pair = pair8({kSprite, kSolid, kDrawsZero});
+    Bytes dat = pair.dat;
+    dat.resize(48u << 20, 0);
+    Bytes packed;
+    ASSERT_EQ(rnc_pack(dat.data(), dat.size(), 2, &packed), RNC_OK);
+    TempDir dir;
+    for (const char* name : {"A", "B", "C"}) {
+        dir.write(std::string("G/") + name + ".tab", pair.tab);
+        dir.write(std::string("G/") + name + ".dat", packed);
+        dir.write(std::string("G/") + name + ".pal", kPalette);
+    }
+    const auto run_with = [&dir](const std::string& jobs, const std::string& out) {
+        return testing_support::run_tool(
+            "/usr/bin/env", {"PIXDUMP_MEMORY=16777216", kExe, "extract", "-q", "-j", jobs, "-o", out, "G"},
+            dir.path());
+    };
+    const ToolRun one = run_with("1", "one");
+    const ToolRun three = run_with("3", "three");
+    ASSERT_EQ(one.exit_code, 0) << one.err;
+    ASSERT_EQ(three.exit_code, 0) << three.err;
+    // The same notes, in the order the workers came to them.
+    const auto lines = [](const std::string& text) {
+        std::multiset<std::string> set;
+        for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+            set.insert(text.substr(at, end - at));
+        return set;
+    };
+    EXPECT_EQ(lines(three.err), lines(one.err));
+    for (const char* name : {"A", "B", "C"})
+        for (const char* file : {"/pixdump.json", "/pic0000.png", "/pic0001.png", "/pic0002.png"})
+            EXPECT_TRUE(std::filesystem::exists(dir.file(std::string("three/") + name + file))) << name << file;
+    // One pair's files alone are about twice the budget (48 MiB unpacked);
+    // three at once would be three times one's.
+    EXPECT_LT(three.peak_memory_kib, one.peak_memory_kib * 3 / 2) << one.peak_memory_kib;
 }

@@ -43,7 +43,7 @@ int run_program(int argc, char** argv)
                  "  pixdump extract [options] PAIR  its pictures as PNG files, and pixdump.json\n"
                  "  pixdump extract [-j N] [options] GAMEDIR  every pair under the folder, into OUT/<its path>/\n"
                  "  pixdump sheet [options] -o SHEET.png PAIR  its pictures on contact sheets\n"
-                 "  pixdump pack -o OUTBASE DIR     a pair again from the pictures of DIR\n"
+                 "  pixdump pack -o OUTBASE DIR_OR_JSON  a pair again from a folder of pictures, or its pixdump.json\n"
                  "  pixdump animate [options] PAIR  a level sprite pair's walks in every direction, as GIF files\n"
                  "  pixdump palette [-o FILE] PAL   the palette as editors load it: .gpl, .act, a .png swatch\n"
                  "  pixdump completion bash|zsh|fish  the shell's completion script\n"
@@ -84,7 +84,7 @@ int run_program(int argc, char** argv)
 int main(int argc, char** argv)
 {
     // Ctrl-C is the user's choice, not a failure of the file being made then.
-    output_say_on_stop("pixdump: stopped: no partial file is left; run the same command again to finish\n");
+    output_say_on_stop(kStoppedMessage);
     try {
         return run_program(argc, argv);
     } catch (const std::bad_alloc&) {
