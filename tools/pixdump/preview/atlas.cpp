@@ -398,7 +398,8 @@ int run_atlas_sheet(const SheetOptions& options)
     std::string inf;
     LEVSPRITESINF groups;
     std::vector<unsigned char> inf_tail;
-    if (find_inf(std::string(), pair.files.base, &inf) == InfFind::Found && !read_inf(inf, &groups, &inf_tail))
+    const bool has_inf = find_inf(std::string(), pair.files.base, &inf) == InfFind::Found;
+    if (has_inf && !read_inf(inf, &groups, &inf_tail))
         return PIXDUMP_EXIT_FAILED;
     run.digits = name_digits(pair.count);
     if (!collect_offsets(&pair, &run.offsets))
@@ -433,7 +434,7 @@ int run_atlas_sheet(const SheetOptions& options)
     head.full_range = options.full_range;
     head.pictures = "png";
     head.working_folder = working_folder(folder_of(options.output));
-    if (!inf.empty())
+    if (has_inf)
         record_groups(inf, groups, inf_tail, &head);
     head.palette_choice = options.palette.empty() ? "same base name" : "--palette";
     stamp_input(pair.files.tab, &head.tab_stamp);
