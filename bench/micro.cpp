@@ -58,7 +58,7 @@ void Decode8(benchmark::State& state)
     const uint32_t off = file.append(pixfmt::encode_8bpp(picture));
     DATFILE datf;
     datf.data.assign(file.bytes().begin(), file.bytes().end());
-    datf.filelength = file.size();
+    datf.filelength = file.length();
     for (auto _ : state) {
         IMAGEITEM item;
         uint32_t consumed = 0;
@@ -120,7 +120,7 @@ const SpriteSet& sprite_set()
             s.pixels += uint64_t(w) * h;
         }
         s.datf.data.assign(file.bytes().begin(), file.bytes().end());
-        s.datf.filelength = file.size();
+        s.datf.filelength = file.length();
         return s;
     }();
     return set;
@@ -300,7 +300,7 @@ void CreateFiles(benchmark::State& state, const std::vector<pixfmt::Picture>& sp
 pixfmt::Bytes sprite_dat()
 {
     pixfmt::PixelFile dat(1);
-    for (uint32_t i = 0; dat.size() < (4u << 20); ++i)
+    for (uint32_t i = 0; dat.length() < (4u << 20); ++i)
         dat.append(pixfmt::encode_8bpp(pixfmt::make_sprite(16 + i * 37 % 80, 16 + i * 53 % 80, i)));
     return dat.bytes();
 }

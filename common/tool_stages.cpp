@@ -36,6 +36,11 @@ int begin_tool(int argc, const char* title, const char* program, const char* arg
 
 std::string input_base_name(const char* argument, std::initializer_list<const char*> extensions)
 {
+    return input_base_name(argument, std::vector<const char*>(extensions));
+}
+
+std::string input_base_name(const char* argument, const std::vector<const char*>& extensions)
+{
     const std::string typed = argument;
     std::string found;
     for (const char* extension : extensions) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 // "\n<title>" and the rule of 31 dashes.
 void print_banner(const char* title);
@@ -27,6 +28,8 @@ int begin_tool(int argc, const char* title, const char* program, const char* arg
 // otherwise, when it ends in one of the extensions in any letter case, the
 // argument without it ("sample8.TAB" gives "sample8"); otherwise as typed.
 std::string input_base_name(const char* argument, std::initializer_list<const char*> extensions);
+// The same over extensions a table gives.
+std::string input_base_name(const char* argument, const std::vector<const char*>& extensions);
 
 // The base name exactly as typed with `extension` (".tab") appended; any length.
 // The name is opened ignoring letter case when it does not exist as built.

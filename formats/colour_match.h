@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "formats/picture_image.h"
-#include "formats/writers.h"
+#include "common/encoded_picture.h"
 
 namespace pixfmt {
 

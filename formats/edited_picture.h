@@ -15,7 +15,7 @@
 #include <string>
 
 #include "formats/picture_image.h"
-#include "formats/writers.h"
+#include "common/encoded_picture.h"
 
 namespace pixfmt {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "tools/pixdump/extract/manifest.h"
-#include "tools/pixdump/pack/manifest_read.h"
+#include "tools/pixdump/shared/manifest/manifest_write.h"
+#include "tools/pixdump/shared/manifest/manifest_read.h"
 
 using pixdump::Manifest;
 
@@ -22,15 +22,15 @@ bool same_entry(const ManifestEntry& a, const ManifestEntry& b)
 
 void check_promises(const Manifest& manifest)
 {
-    const int kind = manifest.head.kind;
-    FUZZ_CHECK(kind == PAIR_KIND_8BPP || kind == PAIR_KIND_JTY || kind == PAIR_KIND_4BPP);
+    const pixdump::PairKind kind = manifest.head.kind;
+    FUZZ_CHECK(kind == pixdump::PairKind::Dat8 || kind == pixdump::PairKind::Jty || kind == pixdump::PairKind::Dat4);
     for (size_t k = 0; k < manifest.entries.size(); ++k) {
         const ManifestEntry& m = manifest.entries[k];
         const PAIR_ENTRY& e = m.entry;
         FUZZ_CHECK(e.number == k);
         FUZZ_CHECK(e.width <= 255 && e.height <= 255);
         FUZZ_CHECK((e.width >= 0 && e.height >= 0) || e.status == entry::Status::End);
-        FUZZ_CHECK(kind == PAIR_KIND_4BPP ? e.offset >= INT32_MIN && e.offset <= INT32_MAX
+        FUZZ_CHECK(kind == pixdump::PairKind::Dat4 ? e.offset >= INT32_MIN && e.offset <= INT32_MAX
                                           : e.offset >= 0 && e.offset <= UINT32_MAX);
         FUZZ_CHECK(e.status != entry::Status::End || k + 1 == manifest.entries.size());
         FUZZ_CHECK(m.transparent >= -1 && m.transparent <= 255);

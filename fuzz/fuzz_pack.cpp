@@ -74,13 +74,13 @@ bool same_picture(const Picture& a, const Picture& b)
     return a.width == b.width && a.height == b.height && a.index == b.index && a.opaque == b.opaque;
 }
 
-void check_8bpp(int kind, const std::vector<MADE>& made, const PairBuilder& builder, const pixfmt::Bytes& tab)
+void check_8bpp(pixdump::PairKind kind, const std::vector<MADE>& made, const PairBuilder& builder, const pixfmt::Bytes& tab)
 {
-    const PAIR_FORMAT& format = kind == PAIR_KIND_JTY ? kJtyPair : kDatPair;
+    const PAIR_FORMAT& format = kind == pixdump::PairKind::Jty ? kJtyPair : kDatPair;
     PAIR_INDEX index;
     FUZZ_CHECK(parse_pair_index(&index, tab.data(), tab.size(), format) == LOAD_OK);
     FUZZ_CHECK(index.count == int32_t(made.size()) && pair_index_complete(index, format));
-    if (kind == PAIR_KIND_JTY) {
+    if (kind == pixdump::PairKind::Jty) {
         for (size_t k = 0; k < made.size(); ++k)
             for (size_t i = 6; i < 16; ++i)
                 FUZZ_CHECK(tab[16 * k + i] == 0);
@@ -195,8 +195,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
 {
     fuzzsup::Input in(raw, size);
-    const int kind = int(in.u8() % 3);  // PAIR_KIND_8BPP, _JTY, _4BPP
-    const bool four = kind == PAIR_KIND_4BPP;
+    const pixdump::PairKind kind = pixdump::PairKind(in.u8() % 3);  // Dat8, Jty or Dat4
+    const bool four = kind == pixdump::PairKind::Dat4;
     const uint32_t count = 1 + in.u8() % 10;
     std::vector<MADE> made;
     for (uint32_t k = 0; k < count; ++k) {

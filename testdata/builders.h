@@ -2,15 +2,19 @@
 // the sample generator; no product links them (the build checks it). They
 // throw on what they cannot build: std::invalid_argument on a picture the
 // format cannot hold, std::runtime_error on a file they cannot write or
-// read. The encoders without exceptions, which `pixdump pack` uses, are in
-// formats/writers.h.
+// read. The encoders without exceptions, which `pixdump pack` uses, stand
+// beside their decoders (picpair8/encode8.h, tools/pixdump4/encode4.h).
 #ifndef TESTDATA_BUILDERS_H
 #define TESTDATA_BUILDERS_H
 
 #include <initializer_list>
 #include <string>
 
-#include "formats/writers.h"
+#include "picpair8/encode8.h"
+#include "picpair8/pair_write.h"
+#include "tools/actordump/inf_write.h"
+#include "tools/pixdump4/encode4.h"
+#include "tools/pixdumpj/jty_write.h"
 
 namespace pixfmt {
 
@@ -18,7 +22,8 @@ namespace pixfmt {
 // '0'-'9' and 'a'-'z' palette indices 0-35.
 Picture picture_from_rows(std::initializer_list<const char*> rows);
 
-// append_8bpp and append_4bpp (formats/writers.h) into a new value.
+// append_8bpp and append_4bpp (picpair8/encode8.h, tools/pixdump4/encode4.h)
+// into a new value.
 Bytes encode_8bpp(const Picture& picture);
 Bytes encode_4bpp(const Picture& picture, bool transparent_noise = false);
 

@@ -174,7 +174,7 @@ def edit_tests(Image, exe, pixdump8, folder, pair, out, atlas, options, failures
     # The same edit in extract's picture files, packed from them.
     pictures = os.path.join(folder, base + "_pictures")
     shutil.rmtree(pictures, ignore_errors=True)
-    run([exe, "extract", "-q", "-p", "kinds.pal"] + options + ["-o", pictures, base], folder)
+    run([exe, "extract", "-q", "-p", "kinds.pal"] + options + ["-o", pictures, base + ".tab"], folder)
     with open(os.path.join(pictures, "pixdump.json")) as f:
         manifest = json.load(f)
     for entry in manifest["entries"]:
@@ -238,7 +238,7 @@ def main():
             out = os.path.join(folder, base + "_atlas" + suffix)
             shutil.rmtree(out, ignore_errors=True)
             run([exe, "sheet", "--atlas", "-q", "-p", "kinds.pal"] + options +
-                ["-o", os.path.join(out, "sheet.png"), base], folder)
+                ["-o", os.path.join(out, "sheet.png"), base + ".tab"], folder)
             selected = [0, 1, 2, 4] if options else list(range(count))
             atlas = check_atlas(Image, folder, out, pair["pictures"], selected, palette, failures)
             if atlas is None:
@@ -250,7 +250,7 @@ def main():
             # pairs the same pictures as pack encodes them.
             reference = os.path.join(folder, base + "_reference" + suffix)
             shutil.rmtree(reference, ignore_errors=True)
-            run([exe, "extract", "-q", "-p", "kinds.pal"] + options + ["-o", reference, base], folder)
+            run([exe, "extract", "-q", "-p", "kinds.pal"] + options + ["-o", reference, base + ".tab"], folder)
             run([exe, "pack", "-q", "-o", os.path.join(reference, "new"), reference], folder)
             wants = [os.path.join(reference, "new")]
             if atlas["meta"]["kind"] != "4bpp":

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "formats/colour_match.h"
-#include "formats/inf_write.h"
+#include "tools/actordump/inf_write.h"
 
 using pixfmt::MatchPalette;
 using pixfmt::MatchReport;

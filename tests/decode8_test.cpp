@@ -117,7 +117,7 @@ TEST(Decode8, EncodedSpritesDecodeToThemselves)
         IMAGEITEM item;
         uint32_t consumed = 0;
         ASSERT_EQ(read_dat_image_idx(&item, &consumed, &datf, off, picture.width, picture.height), 0);
-        EXPECT_EQ(consumed, file.size() - off);
+        EXPECT_EQ(consumed, file.length() - off);
         EXPECT_EQ(Bytes(item.data.begin(), item.data.end()), picture.index) << size[0] << "x" << size[1];
         for (size_t i = 0; i < picture.opaque.size(); ++i)
             ASSERT_EQ(item.alpha[i], picture.opaque[i] ? 0 : 255) << size[0] << "x" << size[1] << " pixel " << i;

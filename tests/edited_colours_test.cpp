@@ -11,7 +11,7 @@
 #include "formats/edited_picture.h"
 #include "formats/png_read.h"
 #include "testdata/png_variants.h"
-#include "formats/writers.h"
+#include "common/encoded_picture.h"
 #include "testdata/builders.h"
 
 using pixfmt::Bytes;

@@ -34,7 +34,7 @@ Pair mixed_pair()
     const uint32_t clean = dat.append(pixfmt::encode_8bpp(pixfmt::picture_from_rows({"12.", ".34"})));
     const uint32_t leak = dat.append(Rle8().raw({0x03, 7, 8}).end_row());
     const uint32_t cut = dat.append(Bytes{0x04, 5, 6});
-    return {{{clean, 3, 2}, {dat.size(), 1, 1}, {clean, 0, 5}, {leak, 2, 1}, {cut, 4, 1}}, dat.bytes()};
+    return {{{clean, 3, 2}, {dat.length(), 1, 1}, {clean, 0, 5}, {leak, 2, 1}, {cut, 4, 1}}, dat.bytes()};
 }
 
 struct Seen {
@@ -227,7 +227,7 @@ TEST(PairDriver, PictureWithoutMemory)
     const uint32_t a = dat.append(pixfmt::encode_8bpp(pixfmt::picture_from_rows({"12", "3."})));
     DATFILE datf;
     datf.data.assign(dat.bytes().begin(), dat.bytes().end());
-    datf.filelength = dat.size();
+    datf.filelength = dat.length();
     TABFILE tabf;
     tabf.items = {{a, 2, 2}, {a, 0xFFFFFFFFu, 0xFFFFFFFFu}, {a, 2, 2}};
     tabf.count = 3;
@@ -243,7 +243,7 @@ TEST(PairDriver, PictureWithoutMemory)
               "\rPreparing picture     2 from 000002, 2x2..."
               "\rImages decoded, 0 skipped, 1 errors.\n");
     EXPECT_EQ(errors, 1);
-    EXPECT_EQ(readcount, 2 + 2 * (dat.size() - a));
+    EXPECT_EQ(readcount, 2 + 2 * (dat.length() - a));
     ASSERT_EQ(images.count, 3u);
     EXPECT_EQ(images.items[1].width, 0xFFFFFFFFu);
     EXPECT_TRUE(images.items[1].data.empty() && images.items[1].alpha.empty());

@@ -92,7 +92,7 @@ TEST(ImageList, SilentBuildEqualsReportedBuild)
     const uint32_t b = dat.append(Bytes{0x05, 1, 2});  // runs off the end
     DATFILE datf;
     datf.data.assign(dat.bytes().begin(), dat.bytes().end());
-    datf.filelength = dat.size();
+    datf.filelength = dat.length();
     TABFILE tabf;
     tabf.items = {{a, 3, 2}, {datf.filelength, 1, 1}, {a, 0, 4}, {b, 2, 2}, {a, 3, 2}};
     tabf.count = int32_t(tabf.items.size());

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pixdump/extract/picture_png.h"
+#include "tools/pixdump/shared/picture_png.h"
 
 namespace {
 

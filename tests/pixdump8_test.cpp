@@ -36,7 +36,7 @@ Mixed mixed_pair()
     const uint32_t clean = dat.append(pixfmt::encode_8bpp(pixfmt::picture_from_rows({"12.", ".34"})));  // at 2
     const uint32_t leak = dat.append(Rle8().raw({0x03, 7, 8}).end_row());                              // at 11
     const uint32_t cut = dat.append(Bytes{0x04, 5, 6});                                                 // at 15
-    return {pixfmt::tab_file({{clean, 3, 2}, {dat.size(), 1, 1}, {clean, 0, 5}, {leak, 2, 1}, {cut, 4, 1}}),
+    return {pixfmt::tab_file({{clean, 3, 2}, {dat.length(), 1, 1}, {clean, 0, 5}, {leak, 2, 1}, {cut, 4, 1}}),
             dat.bytes()};
 }
 

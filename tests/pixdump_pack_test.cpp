@@ -153,7 +153,7 @@ Pair generated_pair(int kind, uint32_t seed)
         if (roll == 0 && i > 0) {
             entries.push_back(entries[random.below(i)]);
         } else if (roll == 1) {
-            entries.push_back({four ? 2 : dat.size() + 1000, four ? 0 : width, height});
+            entries.push_back({four ? 2 : dat.length() + 1000, four ? 0 : width, height});
         } else if (roll == 2 && !four) {
             entries.push_back({dat.append(pixfmt::Rle8().raw({0x04, 1, 2, 3, 4}).end_row()), 2, 2});
         } else if (four) {
@@ -273,7 +273,7 @@ TEST(PixdumpPack, WritesTheFormatsTheClassicToolsRead)
     // The skipped entry's offset, 54, lay past the old file's end and lies past the new one's.
     const std::vector<pixfmt::IndexEntry> index = {{sprite, 3, 3}, {zero, 5, 3}, {54, 2, 2},
                                                    {sprite, 3, 3}, {leak, 2, 1}, {cut, 2, 2}};
-    ASSERT_LT(dat.size(), 54u);
+    ASSERT_LT(dat.length(), 54u);
     const Bytes tab = pixfmt::tab_file(index);
     const Bytes jty_tab = pixfmt::jty_tab_file(index);
     TempDir dir;
@@ -281,11 +281,11 @@ TEST(PixdumpPack, WritesTheFormatsTheClassicToolsRead)
         dir.write(name, bytes);
     run_ok({"extract", "-q", "-o", "ex", "a"}, dir);
     ToolRun run = run_ok({"pack", "-o", "b", "ex"}, dir);
-    EXPECT_EQ(run.err, summary(5, tab.size() + dat.size(), 1, "b.tab", "b.dat"));
+    EXPECT_EQ(run.err, summary(5, tab.size() + dat.length(), 1, "b.tab", "b.dat"));
     EXPECT_TRUE(dir.read("b.tab") == tab);
     EXPECT_TRUE(dir.read("b.dat") == dat.bytes());
     run = run_ok({"pack", "--kind", "jty", "-o", "j.tab", "ex/pixdump.json"}, dir);
-    EXPECT_EQ(run.err, summary(5, jty_tab.size() + dat.size(), 1, "j.tab", "j.jty"));
+    EXPECT_EQ(run.err, summary(5, jty_tab.size() + dat.length(), 1, "j.tab", "j.jty"));
     EXPECT_TRUE(dir.read("j.tab") == jty_tab);
     EXPECT_TRUE(dir.read("j.jty") == dat.bytes());
 
@@ -305,7 +305,7 @@ TEST(PixdumpPack, WritesTheFormatsTheClassicToolsRead)
         for (uint32_t x = 0; x < 20; x += 1 + y)
             wide.set(x, y, static_cast<unsigned char>((x + y) % 16));
     const uint32_t b = dat4.append(pixfmt::encode_4bpp(wide));
-    EXPECT_TRUE(four.read("b.tab") == pixfmt::tab_file({{a, 16, 2}, {b, 20, 3}, {a, 8, 0}, {dat4.size(), 0, 0}}));
+    EXPECT_TRUE(four.read("b.tab") == pixfmt::tab_file({{a, 16, 2}, {b, 20, 3}, {a, 8, 0}, {dat4.length(), 0, 0}}));
     EXPECT_TRUE(four.read("b.dat") == dat4.bytes());
 }
 
@@ -573,7 +573,7 @@ TEST(PixdumpPack, PacksAFolderOfPictureFiles)
     const uint32_t e = dat.append(pixfmt::encode_8bpp(kDrawsZero));
     const Bytes tab = pixfmt::tab_file({{a, 3, 3}, {0, 0, 0}, {b, 2, 2}, {d, 3, 2}, {e, 5, 3}});
     c.err = "pixdump: p: no picture 1: packed as entries of size 0\n" +
-            summary(4, tab.size() + dat.size(), 0, "out/b.tab", "out/b.dat");
+            summary(4, tab.size() + dat.length(), 0, "out/b.tab", "out/b.dat");
     testing_support::expect_tool_case(kExe, c, [&](const TempDir& dir) {
         EXPECT_TRUE(dir.read("out/b.tab") == tab);
         EXPECT_TRUE(dir.read("out/b.dat") == dat.bytes());

@@ -22,7 +22,8 @@
 #include "formats/png_read.h"
 #include "testdata/png_variants.h"
 #include "testdata/sprites.h"
-#include "formats/writers.h"
+#include "picpair8/pair_write.h"
+#include "tools/pixdumpj/jty_write.h"
 #include "testdata/builders.h"
 #include "tests/support/pixdump_pairs.h"
 #include "tests/support/tool_run.h"
@@ -165,7 +166,7 @@ testing_support::pairs::PairBytes sprites4()
                 p.opaque[size_t(y) * p.width + x] = p.index[size_t(y) * p.width + x] = 0;
         for (uint32_t x = 0; x < w; ++x)
             p.set(x, 0, x % 2 ? 3 : 9);
-        index.push_back({dat.size(), w, h});
+        index.push_back({dat.length(), w, h});
         dat.append(pixfmt::encode_4bpp(p));
     }
     return {pixfmt::tab_file(index), dat.bytes()};

@@ -46,7 +46,7 @@ Bytes sprite_dat(size_t n, uint32_t seed)
 {
     pixfmt::PixelFile dat(1);
     pixfmt::SpriteRandom random(seed);
-    for (uint32_t i = 0; dat.size() < n; ++i)
+    for (uint32_t i = 0; dat.length() < n; ++i)
         dat.append(pixfmt::encode_8bpp(pixfmt::make_sprite(16 + random.below(80), 16 + random.below(80), seed + i)));
     return dat.bytes();
 }
@@ -167,7 +167,7 @@ TEST(RncRoundTrip, EveryShapeBothMethods)
         {"a 4bpp sprite DAT",
          [] {
              pixfmt::PixelFile dat(0);
-             for (uint32_t i = 0; dat.size() < 200000; ++i)
+             for (uint32_t i = 0; dat.length() < 200000; ++i)
                  dat.append(pixfmt::encode_4bpp(pixfmt::make_sprite(8 + 8 * (i % 9), 10 + i % 50, i, 16), true));
              return dat.bytes();
          }()},

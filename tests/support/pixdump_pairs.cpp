@@ -28,7 +28,7 @@ PairBytes mixed_pair8()
     Bytes solid = pixfmt::encode_8bpp(kSolid);
     solid.resize(solid.size() - 2);
     const uint32_t cut = dat.append(solid);
-    return {pixfmt::tab_file({{sprite, 3, 3}, {zero, 5, 3}, {dat.size() + 10, 2, 2}, {sprite, 3, 3}, {leak, 2, 1},
+    return {pixfmt::tab_file({{sprite, 3, 3}, {zero, 5, 3}, {dat.length() + 10, 2, 2}, {sprite, 3, 3}, {leak, 2, 1},
                               {cut, 2, 2}}),
             dat.bytes()};
 }
@@ -63,7 +63,7 @@ PairBytes pair4()
             b.set(x, y, static_cast<unsigned char>((x + y) % 16));
     const uint32_t at_a = dat.append(pixfmt::encode_4bpp(a, true));
     const uint32_t at_b = dat.append(pixfmt::encode_4bpp(b));
-    return {pixfmt::tab_file({{at_a, 16, 2}, {at_b, 20, 3}, {at_a, 8, 0}, {dat.size(), 8, 8}, {at_a, 16, 2}}),
+    return {pixfmt::tab_file({{at_a, 16, 2}, {at_b, 20, 3}, {at_a, 8, 0}, {dat.length(), 8, 8}, {at_a, 16, 2}}),
             dat.bytes()};
 }
 

@@ -15,9 +15,8 @@
 
 #include "tools/modern/command_line.h"
 #include "tools/modern/completion.h"
-#include "tools/pixdump/extract/extract.h"
+#include "tools/pixdump/dispatch/pair_or_folder.h"
 #include "tools/pixdump/pack/pack.h"
-#include "tools/pixdump/pair/list.h"
 #include "tools/pixdump/palette/palette.h"
 #include "tools/pixdump/preview/sheet.h"
 #include "tools/pixdump/program.h"
@@ -56,8 +55,8 @@ int run_program(int argc, char** argv)
     // The subcommands in the order --help lists them; each declares its own
     // options.
     const pixdump::Subcommand commands[] = {
-        pixdump::add_list_command(app),
-        pixdump::add_extract_command(app),
+        pixdump::add_list_pair_or_folder(app),
+        pixdump::add_extract_pair_or_folder(app),
         pixdump::add_sheet_command(app),
         pixdump::add_pack_command(app),
 #ifdef PIXDUMP_HAVE_GIF

@@ -1,6 +1,6 @@
 // A subcommand as main.cpp assembles them. Each room declares its own on the
 // program's CLI::App, with its options and their help beside its code
-// (add_list_command in pair/list.h, add_extract_command in extract/extract.h,
+// (add_list_command in list/list.h, add_extract_command in extract/extract.h,
 // ...), and hands back what main needs to run it.
 #ifndef PIXDUMP_SUBCOMMAND_H
 #define PIXDUMP_SUBCOMMAND_H

@@ -1,7 +1,6 @@
-// `list` and `extract` over a game folder: a PAIR argument that names a
-// folder takes the game-folder mode, with the options declared here; the
-// options of one mode are refused in the other. Each run returns the exit
-// code (program.h).
+// `list` and `extract` over a game folder: the options of that mode, which
+// dispatch/ adds to both commands, and the runs of the mode. Each run
+// returns the exit code (program.h).
 #ifndef PIXDUMP_BATCH_FOLDER_MODE_H
 #define PIXDUMP_BATCH_FOLDER_MODE_H
 
@@ -10,7 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/pixdump/extract/extract.h"
-#include "tools/pixdump/pair/list.h"
+#include "tools/pixdump/list/list.h"
 
 namespace pixdump {
 
@@ -19,9 +18,6 @@ namespace pixdump {
 void add_game_list_options(CLI::App* command, std::string* palette, std::string* palette_map);
 // Adds -j and --palettes to `extract`, and says that PAIR may be a folder.
 void add_game_folder_options(CLI::App* command, unsigned* jobs, std::string* palette_map);
-
-int list_pair_or_folder(const ListOptions& options);
-int extract_pair_or_folder(const ExtractOptions& options);
 
 // The game-folder modes themselves (game_list.cpp, game_extract.cpp).
 int run_game_list(const ListOptions& options);

@@ -36,7 +36,7 @@
 #include "tools/pixdump/batch/output_check.h"
 #include "tools/pixdump/batch/game_command.h"
 #include "tools/pixdump/extract/encode_pool.h"
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pair/pair_files.h"
 #include "tools/pixdump/preview/gallery.h"
 #include "tools/pixdump/program.h"

@@ -123,10 +123,11 @@ struct TabFit {
     bool inside = false;  // an entry lies inside the pixel file
 };
 
-TabFit fit_tab(const std::vector<unsigned char>& tab, bool jty, uint64_t pixel_length)
+// `layout`: the kind whose TAB layout the pixel file found asks for.
+TabFit fit_tab(const std::vector<unsigned char>& tab, const pixdump::PairKindRecord& layout, uint64_t pixel_length)
 {
-    const size_t entry = jty ? 16 : 6;
-    const size_t lead = jty ? 0 : 6;
+    const size_t entry = layout.tab_entry_size;
+    const size_t lead = size_t(layout.tab_leading_entries) * layout.tab_entry_size;
     TabFit fit;
     if (tab.size() < lead)
         return fit;
@@ -165,20 +166,38 @@ std::string one_name(const FolderNames& names, const std::string& lower_name, bo
 void look_at_pair(const GameFolder& game, const FolderNames& names, const std::string& tab_name, FoundPair* pair)
 {
     const std::string base = lower(pair->base);
-    bool several_dat = false, several_jty = false;
-    const std::string dat = one_name(names, base + ".dat", &several_dat);
-    const std::string jty = one_name(names, base + ".jty", &several_jty);
-    if (several_dat || several_jty) {
-        pair->reason = "two or more " + std::string(several_dat ? "DAT" : "JTY") +
-                       " files have its name in other letter cases";
-        return;
+    // The pixel files the kinds name beside the TAB, each extension once,
+    // in the table's order.
+    struct Candidate {
+        std::string name;                      // as on disk; empty when there is none
+        const pixdump::PairKindRecord* layout;  // the first kind of its extension: the TAB's layout
+        FileLook look;
+        TabFit fit;
+    };
+    std::vector<Candidate> named;
+    std::string kinds_files;  // "DAT or JTY"
+    for (const pixdump::PairKindRecord& record : pixdump::pair_kinds()) {
+        if (std::any_of(named.begin(), named.end(), [&](const Candidate& c) {
+                return std::strcmp(c.layout->pixel_extension, record.pixel_extension) == 0;
+            }))
+            continue;
+        bool several = false;
+        named.push_back({one_name(names, base + record.pixel_extension, &several), &record, {}, {}});
+        if (several) {
+            pair->reason = "two or more " + std::string(record.pixel_file) + " files have its name in other letter cases";
+            return;
+        }
+        kinds_files += (kinds_files.empty() ? "" : " or ") + std::string(record.pixel_file);
     }
-    const bool dat_file = !dat.empty() && names.sizes.count(dat) != 0;
-    const bool jty_file = !jty.empty() && names.sizes.count(jty) != 0;
-    if (!dat_file && !jty_file) {
+    std::vector<Candidate> candidates;
+    for (const Candidate& c : named)
+        if (!c.name.empty() && names.sizes.count(c.name) != 0)
+            candidates.push_back(c);
+    if (candidates.empty()) {
         // A device or a pipe of that name is never opened.
-        const std::string& other = !dat.empty() ? dat : jty;
-        pair->reason = other.empty() ? "no DAT or JTY file beside it" : other + " beside it is not a regular file";
+        const auto other = std::find_if(named.begin(), named.end(), [](const Candidate& c) { return !c.name.empty(); });
+        pair->reason = other == named.end() ? "no " + kinds_files + " file beside it"
+                                            : other->name + " beside it is not a regular file";
         return;
     }
     const auto tab_size = names.sizes.find(tab_name);
@@ -197,38 +216,35 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
         pair->reason = "a TAB of " + std::to_string(tab.length) + " bytes, more than any pair's";
         return;
     }
-    struct Candidate {
-        std::string name;
-        bool jty;
-        FileLook look;
-        TabFit fit;
-    };
-    std::vector<Candidate> candidates;
-    if (dat_file)
-        candidates.push_back({dat, false, {}, {}});
-    if (jty_file)
-        candidates.push_back({jty, true, {}, {}});
     for (Candidate& c : candidates) {
         const std::string path = game_path(game, pair->folder, c.name);
-        c.look = look_at(path, names.sizes.at(c.name), false, !c.jty);
+        // Where the extension does not name the kind, the first word does.
+        const bool first_word = c.layout->recognises != nullptr;
+        c.look = look_at(path, names.sizes.at(c.name), false, first_word);
         if (!c.look.problem.empty()) {
             pair->state = PairState::Unreadable;
             pair->pixels = path;
             pair->reason = c.name + ": " + c.look.problem;
             return;
         }
-        c.fit = fit_tab(tab.bytes, c.jty, c.look.length);
+        c.fit = fit_tab(tab.bytes, *c.layout, c.look.length);
     }
     const Candidate* chosen = &candidates.front();
-    if (candidates.size() == 2) {
-        const bool dat_fits = fits(candidates[0].fit) && candidates[0].fit.whole;
-        const bool jty_fits = fits(candidates[1].fit) && candidates[1].fit.whole;
-        if (dat_fits == jty_fits) {
-            pair->reason = "both " + dat + " and " + jty + " beside it, and the TAB fits " +
-                           (dat_fits ? "both" : "neither") + "; extract it alone with --kind";
+    if (candidates.size() > 1) {
+        std::vector<const Candidate*> fitting;
+        std::string files;
+        for (size_t k = 0; k < candidates.size(); ++k) {
+            if (fits(candidates[k].fit) && candidates[k].fit.whole)
+                fitting.push_back(&candidates[k]);
+            files += (k == 0 ? "" : k + 1 == candidates.size() ? " and " : ", ") + candidates[k].name;
+        }
+        if (fitting.size() != 1) {
+            pair->reason = (candidates.size() == 2 ? "both " : "all of ") + files + " beside it, and the TAB fits " +
+                           (fitting.empty() ? "neither" : candidates.size() == 2 ? "both" : "several") +
+                           "; extract it alone with --kind";
             return;
         }
-        chosen = jty_fits ? &candidates[1] : &candidates[0];
+        chosen = fitting.front();
     }
     pair->pixels = game_path(game, pair->folder, chosen->name);
     pair->packed = tab.packed || chosen->look.packed;
@@ -247,10 +263,8 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
     pair->state = PairState::Pair;
     pair->entries = chosen->fit.entries;
     const std::vector<unsigned char>& word = chosen->look.bytes;
-    if (chosen->jty)
-        pair->kind = PAIR_KIND_JTY;
-    else
-        pair->kind = word.size() >= 2 && word[0] == 0 && word[1] == 0 ? PAIR_KIND_4BPP : PAIR_KIND_8BPP;
+    pair->kind = chosen->layout->recognises == nullptr ? chosen->layout->kind
+                                                        : pixdump::recognise_pixel_bytes(word.data(), word.size());
 }
 
 // The files of one folder; false when it cannot be listed.

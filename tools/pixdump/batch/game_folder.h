@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/pixdump/pair/pair_kinds.h"
+
 namespace batch {
 
 enum class PairState {
@@ -38,7 +40,7 @@ struct FoundPair {
     std::string tab;       // the TAB's path (game folder + folder + name)
     std::string pixels;    // the DAT or JTY file's path; empty when there is none
     PairState state = PairState::NoPair;
-    int kind = -1;         // a PairKind (pair_files.h) for a pair
+    pixdump::PairKind kind = pixdump::PairKind::Unknown;  // for a pair
     uint32_t entries = 0;  // whole entries of the TAB, for a pair
     bool packed = false;   // the TAB or the pixel file is RNC-packed
     std::string reason;    // why it is no pair or unreadable

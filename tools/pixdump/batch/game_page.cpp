@@ -4,8 +4,8 @@
 
 #include "common/files.h"
 #include "common/stdio_file.h"
-#include "tools/pixdump/pack/manifest_read.h"
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/manifest/manifest_read.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/preview/gallery.h"
 #include "tools/pixdump/preview/html_text.h"
 

@@ -7,8 +7,8 @@
 
 #include "common/files.h"
 #include "common/name_lookup.h"
-#include "tools/pixdump/pack/manifest_read.h"
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/manifest/manifest_read.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/preview/gallery.h"
 
 using pixdump::Manifest;

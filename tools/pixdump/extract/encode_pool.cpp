@@ -5,7 +5,7 @@
 #include <new>
 #include <system_error>
 
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/output_names.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -27,7 +27,7 @@
 #include "common/processors.h"
 #include "formats/picture_image.h"
 #include "tools/pixdump/pair/pair_entries.h"
-#include "tools/pixdump/extract/picture_png.h"
+#include "tools/pixdump/shared/picture_png.h"
 
 // What became of a job's files.
 enum class JobOutcome {

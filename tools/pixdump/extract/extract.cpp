@@ -33,17 +33,17 @@
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/extract/extract.h"
-#include "tools/pixdump/pair/damage_report.h"
+#include "tools/pixdump/shared/damage_report.h"
 #include "tools/pixdump/extract/encode_pool.h"
-#include "tools/pixdump/extract/manifest.h"
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/manifest/manifest_write.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/program.h"
 #include "tools/pixdump/preview/gallery.h"
 #include "tools/pixdump/preview/gallery_walks.h"
-#include "tools/pixdump/progress_bar.h"
+#include "tools/pixdump/shared/progress_bar.h"
 #include "tools/pixdump/pair/selection.h"
 
 namespace {
@@ -402,7 +402,7 @@ bool write_editor_palette(ExtractRun* run, const std::string& path)
 {
     std::vector<unsigned char> bytes;
     const pixfmt::EditorPalette palette =
-        editor_palette(*run->palette, pair_kind_transparent_index(run->pair->kind));
+        editor_palette(*run->palette, pixdump::pair_kind(run->pair->kind).transparent);
     if (pixfmt::write_palette_file(palette, pixfmt::PaletteFileFormat::Gimp, &bytes) != pixfmt::PaletteWriteResult::Ok) {
         modern::report(kProgram, path, "cannot make the palette", "out of memory");
         return false;
@@ -523,10 +523,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     drain(&run, true);
     stop_encode_pool(&run.pool);
     progress_erase(&run.bar);
-    if (walked == pixdump::EntriesResult::NoMemory && !run.failed) {
-        modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
-        run.failed = true;
-    }
+    run.failed = report_walk_end(walked, pair, run.failed);
     end_damage_report(run.damage, pair.files.pixel, "written as decoded");
     if (tally != nullptr) {
         tally->written = run.written;

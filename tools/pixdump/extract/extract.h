@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "tools/pixdump/subcommand.h"
@@ -44,8 +45,14 @@ struct ExtractTally {
 // Returns the exit code (program.h); fills *tally when given.
 int run_extract(const ExtractOptions& options, ExtractTally* tally = nullptr);
 
-// Declares `extract` and its options on `app`.
-Subcommand add_extract_command(CLI::App& app);
+// What the program adds to `extract` from above (dispatch/): options after
+// the room's own, and the run that takes the options once they are read.
+using ExtractCommandOptions = std::function<void(CLI::App* command, ExtractOptions* options)>;
+using ExtractCommandRun = std::function<int(const ExtractOptions& options)>;
+
+// Declares `extract` and its options on `app`, then `more`'s; the command
+// runs `run`.
+Subcommand add_extract_command(CLI::App& app, const ExtractCommandOptions& more, ExtractCommandRun run);
 
 }  // namespace pixdump
 

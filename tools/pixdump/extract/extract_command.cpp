@@ -1,13 +1,13 @@
 #include <memory>
+#include <utility>
 
 #include "tools/modern/completion.h"
-#include "tools/pixdump/batch/game_command.h"
 #include "tools/pixdump/extract/extract.h"
 #include "tools/pixdump/pair/pair_options.h"
 
 namespace pixdump {
 
-Subcommand add_extract_command(CLI::App& app)
+Subcommand add_extract_command(CLI::App& app, const ExtractCommandOptions& more, ExtractCommandRun run)
 {
     auto options = std::make_shared<ExtractOptions>();
     CLI::App* command = app.add_subcommand("extract", "Write the pictures of a pair into a folder");
@@ -32,12 +32,12 @@ Subcommand add_extract_command(CLI::App& app)
                       "Also write index.html, a page that shows every picture twice its size (and, beside an INF "
                       "file, each group's walk in every direction)");
     add_pair_options(command, &options->pair, &options->kind);
-    add_game_folder_options(command, &options->jobs, &options->palette_map);
+    more(command, options.get());
     group->excludes(pictures);
     inf->needs(group);
-    return Subcommand{command, [options, group] {
+    return Subcommand{command, [options, group, run = std::move(run)] {
                           options->has_group = group->count() > 0;
-                          return extract_pair_or_folder(*options);
+                          return run(*options);
                       }};
 }
 

@@ -10,9 +10,9 @@
 #include <system_error>
 
 #include "common/files.h"
-#include "formats/inf_write.h"
+#include "tools/actordump/inf_write.h"
 #include "tools/modern/messages.h"
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pack/pack_run.h"
 #include "tools/pixdump/program.h"
 
@@ -221,8 +221,8 @@ void set_colour_rules(PackRun* run)
     rules.pair_colours = run->colours_known ? &run->pair_colours : nullptr;
     rules.remap = run->options->remap == "nearest" ? pixfmt::Remap::Nearest : pixfmt::Remap::None;
     rules.read.limits = kReadLimits;
-    rules.read.max_index = run->kind == PAIR_KIND_4BPP ? 15 : 255;
-    rules.read.bmp_transparent = run->kind == PAIR_KIND_4BPP ? 255 : 0;
+    rules.read.max_index = pixdump::pair_kind(run->kind).colours - 1;
+    rules.read.bmp_transparent = pixdump::pair_kind(run->kind).transparent;
     rules.no_manifest = run->manifest_path.empty();
     rules.bar = &run->bar;
 }

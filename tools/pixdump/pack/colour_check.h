@@ -13,7 +13,7 @@
 
 #include "formats/colour_match.h"
 #include "formats/edited_picture.h"
-#include "tools/pixdump/progress_bar.h"
+#include "tools/pixdump/shared/progress_bar.h"
 
 namespace pixdump::pack {
 

@@ -46,14 +46,9 @@ bool ties_possible(const PackRun& run)
         return false;
     pixfmt::MatchPalette palette;
     palette.colours = run.pair_colours;
-    palette.drawable = run.kind == PAIR_KIND_4BPP ? 16 : 256;
-    palette.transparent = run.kind == PAIR_KIND_4BPP ? 255 : 0;
+    palette.drawable = pixdump::pair_kind(run.kind).colours;
+    palette.transparent = pixdump::pair_kind(run.kind).transparent;
     return pixfmt::palette_has_ties(palette);
-}
-
-bool eight_bit(int kind)
-{
-    return kind == PAIR_KIND_8BPP || kind == PAIR_KIND_JTY;
 }
 
 }  // namespace
@@ -75,7 +70,7 @@ int read_original(PackRun* run)
     const ManifestHead& head = run->manifest.head;
     PairFiles pair_files;
     if (!base.empty()) {
-        const pixdump::FindResult found = find_pair(base, PAIR_KIND_UNKNOWN, &pair_files);
+        const pixdump::FindResult found = find_pair(base, pixdump::PairKind::Unknown, &pair_files);
         if (found != pixdump::FindResult::Found)
             return found == pixdump::FindResult::Usage ? PIXDUMP_EXIT_USAGE : PIXDUMP_EXIT_FAILED;
     } else if (!find_manifest_pair(head, std::filesystem::path(run->manifest_path).parent_path().string(),
@@ -89,7 +84,7 @@ int read_original(PackRun* run)
                            ", is not found; name it with --base to fill " + (one ? "it" : "them") + " from it");
         return PIXDUMP_EXIT_FAILED;
     }
-    const int kind = !base.empty() ? PAIR_KIND_UNKNOWN : head.kind;
+    const pixdump::PairKind kind = !base.empty() ? pixdump::PairKind::Unknown : head.kind;
     // For ties alone the pair is opened when a picture is first matched by
     // its colours, and its pictures decoded one by one as they are needed.
     // A tie picks one of two entries of one colour, so a pair that is no
@@ -119,7 +114,7 @@ int read_original(PackRun* run)
                                std::to_string(differs) + " differs); name the original with --base to fill them");
             return PIXDUMP_EXIT_FAILED;
         }
-    } else if (eight_bit(original.kind) != eight_bit(run->kind)) {
+    } else if (!pixdump::same_encoding(original.kind, run->kind)) {
         modern::report_usage(kProgram, "--base " + base + ": a " + pair_kind_name(original.kind) + " pair, and " +
                                            pair_kind_name(run->kind) + " pictures are packed");
         return PIXDUMP_EXIT_USAGE;

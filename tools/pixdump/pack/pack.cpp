@@ -34,7 +34,7 @@ using modern::counted;
 
 void report_packed(const PackRun& run, const pixfmt::Bytes& tab, const pixfmt::Bytes& inf)
 {
-    const uint64_t bytes = uint64_t(tab.size()) + run.builder.pixels.size() + inf.size();
+    const uint64_t bytes = uint64_t(tab.size()) + run.builder.pixels.length() + inf.size();
     std::string line = std::string(kProgram) + ": " +
                        counted(run.builder.pictures - run.kept, "picture", "pictures") + " packed into " +
                        run.tab_path + (run.inf_path.empty() ? " and " : ", ") + run.pixel_path +

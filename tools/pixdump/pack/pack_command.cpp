@@ -3,6 +3,7 @@
 
 #include "tools/modern/completion.h"
 #include "tools/pixdump/pack/pack.h"
+#include "tools/pixdump/pair/pair_kinds.h"
 #include "tools/pixdump/pair/pair_options.h"
 
 namespace pixdump {
@@ -18,7 +19,7 @@ Subcommand add_pack_command(CLI::App& app)
     modern::one_of(command->add_option("--kind", options->kind,
                                        "The pair's kind; needed for a folder without pixdump.json; jty packs 8bpp "
                                        "pictures as a JTY pair and 8bpp a JTY pair's as a DAT pair"),
-                   {"8bpp", "jty", "4bpp"});
+                   pair_kind_name_list());
     complete_pair(command->add_option("--base", options->base,
                                       "The original pair: entries whose picture is not in the folder keep its bytes; "
                                       "default: the pair pixdump.json names, where it is there"));

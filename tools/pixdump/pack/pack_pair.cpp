@@ -11,10 +11,6 @@ using pixdump::PairBuilder;
 
 namespace {
 
-// The 8bpp readers take a pixel file of up to 32 bits of length; the 4bpp
-// walk holds lengths and offsets as signed 32-bit values.
-constexpr uint64_t kMaxPixelFile = UINT32_MAX;
-constexpr uint64_t kMaxPixelFile4 = INT32_MAX;
 // The most the DAT word declares: entries + 1 would wrap to 0, the mark of
 // 4bpp content.
 constexpr uint32_t kMaxWord = 65535;
@@ -38,12 +34,13 @@ bool push_entry(PairBuilder* builder, const PackedEntry& entry)
 }
 
 // Where an entry without a picture points in a pixel file of `length` bytes.
-int64_t kept_offset(int kind, const PackedEntry& entry, uint64_t length)
+int64_t kept_offset(pixdump::PairKind kind, const PackedEntry& entry, uint64_t length)
 {
     const int64_t end = int64_t(length);
     const bool no_size = entry.width == 0 || entry.height == 0;
     if (entry.status == entry::Status::Empty || (entry.status == entry::Status::Skipped && no_size)) {
-        if (kind != PAIR_KIND_4BPP)
+        // The walk reads every offset it is given: one outside the file is 0.
+        if (!pixdump::pair_kind(kind).walk_statuses)
             return entry.offset;
         return entry.offset >= 0 && entry.offset < end ? entry.offset : 0;
     }
@@ -54,16 +51,17 @@ int64_t kept_offset(int kind, const PackedEntry& entry, uint64_t length)
 
 }  // namespace
 
-PackBuildResult start_pair_build(PairBuilder* builder, int kind, uint32_t count)
+PackBuildResult start_pair_build(PairBuilder* builder, pixdump::PairKind kind, uint32_t count)
 {
     builder->kind = kind;
     builder->count = count;
-    builder->limit = kind == PAIR_KIND_4BPP ? kMaxPixelFile4 : kMaxPixelFile;
+    const pixdump::PairKindRecord& record = pixdump::pair_kind(kind);
+    builder->limit = record.max_pixel_file;
     builder->pictures = 0;
     builder->shared = 0;
     builder->encode_result = pixfmt::EncodeResult::Ok;
     builder->entries.clear();
-    const uint32_t word = kind == PAIR_KIND_4BPP ? 0 : std::min(count, kMaxWord - 1) + 1;
+    const uint32_t word = record.word_counts_pictures ? std::min(count, kMaxWord - 1) + 1 : 0;
     try {
         builder->pixels = pixfmt::PixelFile(static_cast<uint16_t>(word));
         builder->entries.reserve(count);
@@ -79,8 +77,7 @@ PackBuildResult add_pair_picture(PairBuilder* builder, const pixfmt::Picture& pi
                                  uint32_t tab_height, int64_t shares)
 {
     builder->scratch.clear();
-    const pixfmt::EncodeResult encoded = builder->kind == PAIR_KIND_4BPP ? pixfmt::append_4bpp(picture, false, &builder->scratch)
-                                                        : pixfmt::append_8bpp(picture, &builder->scratch);
+    const pixfmt::EncodeResult encoded = pixdump::pair_kind(builder->kind).encode(picture, &builder->scratch);
     if (encoded != pixfmt::EncodeResult::Ok) {
         builder->encode_result = encoded;
         return encoded == pixfmt::EncodeResult::NoMemory ? PackBuildResult::NoMemory : PackBuildResult::BadPicture;
@@ -138,7 +135,7 @@ PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
 {
     if (builder->entries.size() != builder->count)
         return PackBuildResult::WrongCount;
-    const uint64_t length = builder->pixels.size();
+    const uint64_t length = builder->pixels.length();
     try {
         std::vector<pixfmt::IndexEntry> index(builder->entries.size());
         for (size_t k = 0; k < index.size(); ++k) {
@@ -148,7 +145,7 @@ PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
             // A 4bpp offset is signed; the file holds its 32 bits alike.
             index[k] = pixfmt::IndexEntry{static_cast<uint32_t>(offset), entry.width, entry.height};
         }
-        *tab = builder->kind == PAIR_KIND_JTY ? pixfmt::jty_tab_file(index) : pixfmt::tab_file(index);
+        *tab = pixdump::pair_kind(builder->kind).tab_file(index);
     } catch (const std::bad_alloc&) {
         return PackBuildResult::NoMemory;
     } catch (const std::length_error&) {
@@ -157,16 +154,17 @@ PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
     return PackBuildResult::Ok;
 }
 
-bool tab_size_for(int kind, uint32_t width, uint32_t height, int32_t listed_width, int32_t listed_height,
+bool tab_size_for(pixdump::PairKind kind, uint32_t width, uint32_t height, int32_t listed_width, int32_t listed_height,
                   uint32_t* tab_width, uint32_t* tab_height, std::string* why)
 {
     const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
-    if (height > kMaxSide || (kind != PAIR_KIND_4BPP && width > kMaxSide) || width > kMaxSide + 1) {
+    const bool raised = pixdump::pair_kind(kind).width_raised_to_8;
+    if (height > kMaxSide || (!raised && width > kMaxSide) || width > kMaxSide + 1) {
         *why = size + "; a TAB entry holds at most 255 x 255";
         return false;
     }
     *tab_height = height;
-    if (kind != PAIR_KIND_4BPP) {
+    if (!raised) {
         *tab_width = width;
         return true;
     }

@@ -12,7 +12,7 @@
 //
 // A use:
 //   PairBuilder builder;
-//   start_pair_build(&builder, PAIR_KIND_8BPP, 2);
+//   start_pair_build(&builder, pixdump::PairKind::Dat8, 2);
 //   add_pair_picture(&builder, picture, picture.width, picture.height, -1);
 //   add_pair_entry(&builder, entry::Status::Skipped, old_offset, 3, 3);
 //   Bytes tab;
@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "common/entry_status.h"
-#include "formats/writers.h"
+#include "picpair8/pair_write.h"
 #include "tools/pixdump/pair/pair_files.h"
 
 // What an entry without a picture keeps follows from its status
@@ -46,7 +46,7 @@ namespace pixdump {
 enum class PackBuildResult {
     Ok = 0,
     TooLarge = 1,    // the pixel file would pass what its offsets reach: 4 GiB (4bpp: 2 GiB)
-    BadPicture = 2,  // the encoder refused the picture (formats/writers.h EncodeResult in
+    BadPicture = 2,  // the encoder refused the picture (common/encoded_picture.h EncodeResult in
                      // `encode_result`): no entry added
     NoMemory = 3,
     WrongCount = 4,  // finish_pair_build: not as many entries added as started with
@@ -61,7 +61,7 @@ struct PackedEntry {
 };
 
 struct PairBuilder {
-    int kind = PAIR_KIND_8BPP;
+    PairKind kind = PairKind::Dat8;
     uint32_t count = 0;                      // the entries the word declares
     pixfmt::PixelFile pixels{0};             // the DAT (JTY) file so far
     std::vector<PackedEntry> entries;
@@ -74,9 +74,9 @@ struct PairBuilder {
 
 }  // namespace pixdump
 
-// Starts a pair of `kind` (PAIR_KIND_8BPP, _JTY or _4BPP) that will hold
-// `count` entries. Returns a PackBuildResult (Ok, NoMemory).
-pixdump::PackBuildResult start_pair_build(pixdump::PairBuilder* builder, int kind, uint32_t count);
+// Starts a pair of `kind` that will hold `count` entries. Returns a
+// PackBuildResult (Ok, NoMemory).
+pixdump::PackBuildResult start_pair_build(pixdump::PairBuilder* builder, pixdump::PairKind kind, uint32_t count);
 
 // The next entry: `picture` (4bpp: its width raised to a multiple of 8
 // with transparent pixels), its TAB entry saying `tab_width` x
@@ -108,7 +108,7 @@ pixdump::PackBuildResult finish_pair_build(pixdump::PairBuilder* builder, pixfmt
 // picture gets its width raised to a multiple of 8, which must stay within
 // 255. False, with *why saying what is too large, when the TAB cannot hold
 // the size.
-bool tab_size_for(int kind, uint32_t width, uint32_t height, int32_t listed_width, int32_t listed_height,
+bool tab_size_for(pixdump::PairKind kind, uint32_t width, uint32_t height, int32_t listed_width, int32_t listed_height,
                   uint32_t* tab_width, uint32_t* tab_height, std::string* why);
 
 #endif

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "formats/picture_image.h"
-#include "tools/pixdump/pack/manifest_read.h"
+#include "tools/pixdump/shared/manifest/manifest_read.h"
 #include "tools/pixdump/pack/pack.h"
 #include "tools/pixdump/pack/colour_check.h"
 #include "tools/pixdump/pack/reference_pair.h"
 #include "tools/pixdump/pack/pack_pair.h"
 #include "tools/pixdump/pack/picture_folder.h"
 #include "tools/pixdump/pack/sheet_input.h"
-#include "tools/pixdump/progress_bar.h"
+#include "tools/pixdump/shared/progress_bar.h"
 
 namespace pixdump::pack {
 
@@ -44,7 +44,7 @@ struct PackRun {
     std::string dir;            // where the pictures are
     std::string manifest_path;  // empty: none
     Manifest manifest;
-    int kind = PAIR_KIND_8BPP;
+    PairKind kind = PairKind::Dat8;
     int preferred = -1;  // the PictureFileKind the manifest names, for two equally new files
     FolderPictures files;       // with sheets: their frames, by the names of extract's files
     SheetInput sheets;          // the atlas sheets, when the input is sheets

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "common/name_lookup.h"
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/output_names.h"
 
 using pixdump::FolderPictures;
 using pixdump::PictureChoice;

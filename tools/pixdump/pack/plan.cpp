@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "common/byte_buffer.h"
 #include "common/files.h"
@@ -15,7 +17,7 @@
 #include "common/rnc.h"
 #include "common/stdio_file.h"
 #include "tools/modern/messages.h"
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pack/pack_run.h"
 #include "tools/pixdump/pair/pair_input.h"
 #include "tools/pixdump/pair/palette_file.h"
@@ -188,7 +190,7 @@ int plan_added(PackRun* run)
         for (; next < files.number; ++next) {
             PlannedEntry missing;
             missing.source = Source::NoPicture;
-            missing.status = run->kind == PAIR_KIND_4BPP ? entry::Status::Empty : entry::Status::Skipped;
+            missing.status = pixdump::pair_kind(run->kind).missing;
             missing.width = 0;
             missing.height = 0;
             run->plan.push_back(missing);
@@ -283,14 +285,25 @@ int read_manifest(PackRun* run)
     return PIXDUMP_EXIT_OK;
 }
 
+// The kinds that pictures of `kind` pack as: "8bpp or jty".
+std::string kinds_encoded_as(pixdump::PairKind kind)
+{
+    std::string names;
+    for (const pixdump::PairKindRecord& record : pixdump::pair_kinds())
+        if (pixdump::same_encoding(record.kind, kind))
+            names += (names.empty() ? "" : " or ") + std::string(record.name);
+    return names;
+}
+
 // The kind of the pair: the manifest's, or --kind; an 8bpp pair may become
 // a JTY pair and back, their pictures being encoded alike.
 int choose_kind(PackRun* run)
 {
     const std::string& option = run->options->kind;
-    const int chosen = option.empty() ? PAIR_KIND_UNKNOWN : pair_kind_from_name(option);
+    const pixdump::PairKind chosen =
+        option.empty() ? pixdump::PairKind::Unknown : pixdump::pair_kind_from_name(option);
     if (run->manifest_path.empty()) {
-        if (chosen == PAIR_KIND_UNKNOWN) {
+        if (chosen == pixdump::PairKind::Unknown) {
             modern::report_usage(kProgram, "no " + std::string(kManifestName) + " in " + where(run->dir) +
                                                ": an extraction stopped before its end writes none: extract again with --force; pictures made "
                                                "otherwise: name their kind with --kind");
@@ -299,15 +312,14 @@ int choose_kind(PackRun* run)
         run->kind = chosen;
         return PIXDUMP_EXIT_OK;
     }
-    const int listed = run->manifest.head.kind;
-    const auto eight_bit = [](int kind) { return kind == PAIR_KIND_8BPP || kind == PAIR_KIND_JTY; };
-    if (chosen != PAIR_KIND_UNKNOWN && chosen != listed && !(eight_bit(chosen) && eight_bit(listed))) {
+    const pixdump::PairKind listed = run->manifest.head.kind;
+    if (chosen != pixdump::PairKind::Unknown && !pixdump::same_encoding(chosen, listed)) {
         modern::report_usage(kProgram, "--kind " + option + ": " + run->manifest_path + " holds " +
                                            pair_kind_name(listed) + " pictures, which pack as " +
-                                           (eight_bit(listed) ? "8bpp or jty" : "4bpp"));
+                                           kinds_encoded_as(listed));
         return PIXDUMP_EXIT_USAGE;
     }
-    run->kind = chosen != PAIR_KIND_UNKNOWN ? chosen : listed;
+    run->kind = chosen != pixdump::PairKind::Unknown ? chosen : listed;
     return PIXDUMP_EXIT_OK;
 }
 
@@ -323,14 +335,17 @@ int output_names(PackRun* run)
                                            output_path(base, "sprites") + ")");
         return PIXDUMP_EXIT_USAGE;
     }
-    for (const char* extension : {".tab", ".dat", ".jty", ".inf"}) {
-        if (base.size() > 4 && ends_with_ignoring_case(base, extension)) {
-            base.resize(base.size() - 4);
+    std::vector<std::string> extensions{".tab", ".inf"};
+    for (const char* extension : pixdump::pixel_extensions())
+        extensions.emplace_back(extension);
+    for (const std::string& extension : extensions) {
+        if (base.size() > extension.size() && ends_with_ignoring_case(base, extension)) {
+            base.resize(base.size() - extension.size());
             break;
         }
     }
     run->tab_path = base + ".tab";
-    run->pixel_path = base + (run->kind == PAIR_KIND_JTY ? ".jty" : ".dat");
+    run->pixel_path = base + pixdump::pair_kind(run->kind).pixel_extension;
     if (run->manifest.head.has_groups)
         run->inf_path = base + ".inf";
     return PIXDUMP_EXIT_OK;

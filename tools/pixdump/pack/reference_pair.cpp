@@ -10,7 +10,6 @@
 #include "picpair8/pair_index.h"
 #include "picpair8/picpair8.h"
 #include "tools/modern/messages.h"
-#include "tools/pixdump4/decode4.h"
 #include "tools/pixdump/pair/pair_input.h"
 #include "tools/pixdump/program.h"
 
@@ -45,7 +44,7 @@ struct KEEPING_SINK : ENTRY_SINK {
         if (want == Want::Nothing || picture == nullptr)
             return;
         const size_t pixels = size_t(picture->width) * picture->height;
-        const ByteBuffer& data = opened->kind == PAIR_KIND_4BPP ? opened->dat_bytes : opened->dat.data;
+        const ByteBuffer& data = pixdump::pair_kind(opened->kind).pixel_bytes(*opened);
         const bool inside = entry.offset >= 0 && uint64_t(entry.offset) + entry.bytes <= data.size();
         if (entry.status == entry::Status::Truncated || !inside) {
             pixfmt::Picture& kept = pair->pictures[entry.number];
@@ -66,12 +65,13 @@ struct KEEPING_SINK : ENTRY_SINK {
 
 namespace {
 
-bool open_reference(const PairFiles& files, int kind, ReferencePair* pair)
+bool open_reference(const PairFiles& files, pixdump::PairKind kind, ReferencePair* pair)
 {
     pair->opened = std::make_unique<OpenedPair>();
     PairFiles wanted = files;
-    // A JTY pair is told by its name, not its bytes: the manifest's kind or the files found say it.
-    wanted.kind = kind == PAIR_KIND_JTY ? PAIR_KIND_JTY : files.kind;
+    // A kind told by its name, not its bytes (JTY), is the manifest's kind or the files found's.
+    const bool named = kind != pixdump::PairKind::Unknown && pixdump::pair_kind(kind).recognises == nullptr;
+    wanted.kind = named ? kind : files.kind;
     if (open_pair(wanted, pair->opened.get()) != 0) {
         pair->opened.reset();
         return false;
@@ -83,7 +83,7 @@ bool open_reference(const PairFiles& files, int kind, ReferencePair* pair)
 
 }  // namespace
 
-void defer_reference_pair(const PairFiles& files, int kind, ReferencePair* pair)
+void defer_reference_pair(const PairFiles& files, pixdump::PairKind kind, ReferencePair* pair)
 {
     *pair = ReferencePair();
     pair->files = files;
@@ -91,7 +91,7 @@ void defer_reference_pair(const PairFiles& files, int kind, ReferencePair* pair)
     pair->open_later = true;
 }
 
-ReferenceResult read_reference_pair(const PairFiles& files, int kind, const std::vector<Want>& wants,
+ReferenceResult read_reference_pair(const PairFiles& files, pixdump::PairKind kind, const std::vector<Want>& wants,
                                     ReferencePair* pair)
 {
     *pair = ReferencePair();
@@ -145,29 +145,7 @@ const unsigned char* original_indices(ReferencePair* pair, uint32_t number, uint
             return nullptr;
         OpenedPair& opened = *pair->opened;
         IMAGEITEM& image = pair->original;
-        if (opened.kind != PAIR_KIND_4BPP) {
-            const TABFILE_ITEM entry = pair_index_entry(opened.index, number);
-            if (entry.width != width || entry.height != height || entry.offset >= opened.dat.filelength)
-                return nullptr;
-            uint32_t consumed = 0;
-            const int decoded = read_dat_image_idx(&image, &consumed, &opened.dat, entry.offset, width, height);
-            if ((decoded & DECODE_NO_MEMORY) != 0)
-                return nullptr;
-            return image.data.data();
-        }
-        // A 4bpp TAB holds a leading entry; each is a signed 32-bit offset, a width and a height.
-        const uint64_t at = 6 + 6 * uint64_t(number);
-        if (at + 6 > opened.tab_bytes.size())
-            return nullptr;
-        const unsigned char* tab = opened.tab_bytes.data() + at;
-        const int32_t offset = int32_t(uint32_t(tab[0] | tab[1] << 8 | tab[2] << 16) | uint32_t(tab[3]) << 24);
-        if (offset < 0 || uint64_t(offset) >= opened.dat_bytes.size() || (uint32_t(tab[4]) + 7) / 8 * 8 != width ||
-            tab[5] != height)
-            return nullptr;
-        image.data.resize(size_t(width) * height);
-        decode4_rows_in_memory(image.data.data(), ptrdiff_t(width), opened.dat_bytes.data(), opened.dat_bytes.size(),
-                               offset, int32_t(width), int32_t(height), 255);
-        return image.data.data();
+        return pixdump::pair_kind(opened.kind).decode_indices(&opened, number, width, height, &image);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }

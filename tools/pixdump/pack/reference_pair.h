@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/writers.h"
-#include "tools/pixdump/pack/manifest_read.h"
+#include "common/encoded_picture.h"
+#include "tools/pixdump/shared/manifest/manifest_read.h"
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/pair/pair_input.h"
 
@@ -32,7 +32,7 @@ enum class Want : unsigned char {
 
 struct ReferencePair {
     PairFiles files;                  // as found
-    int kind = PAIR_KIND_UNKNOWN;
+    pixdump::PairKind kind = pixdump::PairKind::Unknown;
     std::vector<PAIR_ENTRY> entries;   // every entry the walk gave, in TAB order
     std::map<uint32_t, pixfmt::Bytes> encoded;      // Want::Bytes entries that decoded cleanly or leaked
     std::map<uint32_t, pixfmt::Picture> pictures;   // Want::Bytes entries that were truncated, as decoded
@@ -49,12 +49,12 @@ enum class ReferenceResult {
 
 // Opens the pair of `files` (its kind `kind`) and walks it, keeping what
 // `wants` asks of each entry (entries past its end: nothing).
-ReferenceResult read_reference_pair(const PairFiles& files, int kind, const std::vector<Want>& wants,
+ReferenceResult read_reference_pair(const PairFiles& files, pixdump::PairKind kind, const std::vector<Want>& wants,
                                     ReferencePair* pair);
 
 // The pair of `files`, to be opened when an original is first asked for:
 // a run whose pictures all keep their indices reads none of it.
-void defer_reference_pair(const PairFiles& files, int kind, ReferencePair* pair);
+void defer_reference_pair(const PairFiles& files, pixdump::PairKind kind, ReferencePair* pair);
 
 // The indices of entry `number` of the pair as its decoder gives them (the
 // background index under transparent pixels), when it holds a picture of

@@ -14,7 +14,7 @@
 #include "formats/png_read.h"
 #include "formats/png_write.h"
 #include "tools/modern/messages.h"
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pack/pack_run.h"
 #include "tools/pixdump/program.h"
 

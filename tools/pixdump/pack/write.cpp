@@ -8,7 +8,7 @@
 #include "common/output_file.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pack/pack_run.h"
 #include "tools/pixdump/program.h"
 

@@ -1,7 +1,8 @@
 // The decoding path every subcommand shares: each entry of an opened pair,
 // 8bpp, JTY or 4bpp alike, in TAB order through one sink, with its pixels
-// when the sink asks for them. The 8bpp and JTY pairs go through the 8bpp
-// driver's pass, the 4bpp pairs through the 4bpp walk, both quiet.
+// when the sink asks for them, by the walk of the pair's kind (pair_kinds.h):
+// the 8bpp and JTY pairs go through the 8bpp driver's pass, the 4bpp pairs
+// through the 4bpp walk, both quiet.
 //
 // A use, keeping the pictures 0 to 9:
 //

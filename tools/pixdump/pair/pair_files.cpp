@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "common/name_lookup.h"
 #include "common/tool_stages.h"
@@ -9,33 +10,6 @@
 #include "tools/pixdump/program.h"
 
 using pixdump::PairFiles;
-
-const char* pair_kind_name(int kind)
-{
-    switch (kind) {
-    case PAIR_KIND_8BPP:
-        return "8bpp";
-    case PAIR_KIND_JTY:
-        return "jty";
-    case PAIR_KIND_4BPP:
-        return "4bpp";
-    default:
-        return "unknown";
-    }
-}
-
-int pair_kind_from_name(const std::string& name)
-{
-    for (const int kind : {PAIR_KIND_8BPP, PAIR_KIND_JTY, PAIR_KIND_4BPP})
-        if (name == pair_kind_name(kind))
-            return kind;
-    return PAIR_KIND_UNKNOWN;
-}
-
-int pair_kind_transparent_index(int kind)
-{
-    return kind == PAIR_KIND_4BPP ? 255 : 0;
-}
 
 namespace {
 
@@ -69,32 +43,40 @@ int find_pair_file(const std::string& base, const char* extension, std::string* 
     return 1;
 }
 
-pixdump::FindResult find_pair(const std::string& argument, int kind, PairFiles* files)
+pixdump::FindResult find_pair(const std::string& argument, pixdump::PairKind kind, PairFiles* files)
 {
-    files->base = input_base_name(argument.c_str(), {".tab", ".dat", ".jty"});
+    const std::vector<const char*> pixel_extensions = pixdump::pixel_extensions();
+    std::vector<const char*> extensions{".tab"};
+    extensions.insert(extensions.end(), pixel_extensions.begin(), pixel_extensions.end());
+    files->base = input_base_name(argument.c_str(), extensions);
     files->kind = kind;
     if (find_pair_file(files->base, ".tab", &files->tab) != 0)
         return pixdump::FindResult::Missing;
-    std::string dat, jty;
-    const int dat_lookup = look_up(files->base, ".dat", &dat);
-    const int jty_lookup = look_up(files->base, ".jty", &jty);
-    if (kind == PAIR_KIND_UNKNOWN && present(dat_lookup) && present(jty_lookup)) {
-        modern::report_usage(kProgram, "both " + dat + " and " + jty + " exist; choose the pair with --kind");
+    std::vector<std::string> paths(pixel_extensions.size());
+    std::vector<int> lookups(pixel_extensions.size());
+    std::vector<size_t> found;
+    for (size_t k = 0; k < pixel_extensions.size(); ++k) {
+        lookups[k] = look_up(files->base, pixel_extensions[k], &paths[k]);
+        if (present(lookups[k]))
+            found.push_back(k);
+    }
+    size_t chosen = 0;
+    if (kind != pixdump::PairKind::Unknown) {
+        while (std::strcmp(pixel_extensions[chosen], pixdump::pair_kind(kind).pixel_extension) != 0)
+            ++chosen;
+    } else if (found.size() > 1) {
+        std::string both = "both";
+        for (size_t k = 0; k < found.size(); ++k)
+            both += (k == 0 ? " " : " and ") + paths[found[k]];
+        modern::report_usage(kProgram, both + " exist; choose the pair with --kind");
         return pixdump::FindResult::Usage;
+    } else if (found.size() == 1) {
+        chosen = found.front();
+        files->kind = pixdump::kind_of_extension(pixel_extensions[chosen]);
     }
-    const bool use_jty = kind == PAIR_KIND_JTY || (kind == PAIR_KIND_UNKNOWN && present(jty_lookup));
-    if (use_jty) {
-        files->kind = PAIR_KIND_JTY;
-        files->pixel = jty;
-        if (!present(jty_lookup)) {
-            report_lookup(jty, jty_lookup);
-            return pixdump::FindResult::Missing;
-        }
-        return pixdump::FindResult::Found;
-    }
-    files->pixel = dat;
-    if (!present(dat_lookup)) {
-        report_lookup(dat, dat_lookup);
+    files->pixel = paths[chosen];
+    if (!present(lookups[chosen])) {
+        report_lookup(paths[chosen], lookups[chosen]);
         return pixdump::FindResult::Missing;
     }
     return pixdump::FindResult::Found;

@@ -1,28 +1,14 @@
 // Finding a pair from what a user types: a base name or the path of any of
 // its files (data/sample8, data/sample8.tab, data/SAMPLE8.DAT), file names
 // matched ignoring case, folders as given; and telling its kind from the
-// files: a .jty beside the .tab is a JTY pair, a DAT whose first word is 0
-// holds 4bpp pictures, any other DAT 8bpp ones.
+// files, by the table of kinds (pair_kinds.h): a .jty beside the .tab is a
+// JTY pair; a DAT file's first word tells the rest.
 #ifndef PIXDUMP_PAIR_FILES_H
 #define PIXDUMP_PAIR_FILES_H
 
 #include <string>
 
-enum PairKind : int {
-    PAIR_KIND_UNKNOWN = -1,  // not chosen yet: found from the files
-    PAIR_KIND_8BPP = 0,      // TAB of 6-byte entries and a DAT file of 8bpp run-length pictures
-    PAIR_KIND_JTY = 1,       // TAB of 16-byte entries and a JTY file of the same pictures
-    PAIR_KIND_4BPP = 2,      // TAB of 6-byte entries and a DAT file of 4bpp planar pictures
-};
-
-// "8bpp", "jty", "4bpp"
-const char* pair_kind_name(int kind);
-// The kind named by `name` (as pair_kind_name gives it), or PAIR_KIND_UNKNOWN.
-int pair_kind_from_name(const std::string& name);
-// The index under the transparent pixels of the kind's pictures, which the
-// classic tools write and a PNG file makes transparent where the picture
-// draws no pixel of it: 0 for 8bpp and JTY, 255 for 4bpp.
-int pair_kind_transparent_index(int kind);
+#include "tools/pixdump/pair/pair_kinds.h"
 
 namespace pixdump {
 
@@ -30,7 +16,7 @@ struct PairFiles {
     std::string base;   // the pair's base name as typed, without an extension
     std::string tab;    // the TAB file's path, as found
     std::string pixel;  // the DAT or JTY file's path, as found
-    int kind = PAIR_KIND_UNKNOWN;  // PAIR_KIND_JTY once found, else left to the DAT's first word
+    PairKind kind = PairKind::Unknown;  // the kind chosen or named by the pixel file's extension, else its bytes'
 };
 
 }  // namespace pixdump
@@ -52,7 +38,7 @@ enum class FindResult {
 }  // namespace pixdump
 
 // Finds the pair's TAB and pixel file. `kind` is the one the user chose, or
-// PAIR_KIND_UNKNOWN.
-pixdump::FindResult find_pair(const std::string& argument, int kind, pixdump::PairFiles* files);
+// PairKind::Unknown.
+pixdump::FindResult find_pair(const std::string& argument, pixdump::PairKind kind, pixdump::PairFiles* files);
 
 #endif

@@ -1,7 +1,7 @@
 // A found pair opened for decoding, its files read whole (and unpacked, when
-// RNC-packed): an 8bpp or JTY pair as the 8bpp driver holds it (the index
-// and the pixel file), a 4bpp pair as the 4bpp walk reads it (both files'
-// bytes).
+// RNC-packed), as its kind's module opens it (pair_kinds.h): an 8bpp or
+// JTY pair as the 8bpp driver holds it (the index and the pixel file), a
+// 4bpp pair as the 4bpp walk reads it (both files' bytes).
 #ifndef PIXDUMP_PAIR_INPUT_H
 #define PIXDUMP_PAIR_INPUT_H
 
@@ -17,7 +17,7 @@ namespace pixdump {
 
 struct OpenedPair {
     pixdump::PairFiles files;
-    int kind = PAIR_KIND_UNKNOWN;  // never unknown once opened
+    PairKind kind = PairKind::Unknown;  // never unknown once opened
     uint32_t count = 0;  // the TAB's whole entries (4bpp: after the leading one; the walk may end before)
     // 8bpp and JTY
     PAIR_INDEX index;

@@ -161,7 +161,7 @@ int pixdump::run_palette(const PaletteOptions& options)
         return PIXDUMP_EXIT_USAGE;
     }
     const int transparent =
-        options.kind.empty() ? -1 : pair_kind_transparent_index(pair_kind_from_name(options.kind));
+        options.kind.empty() ? -1 : pixdump::pair_kind(pixdump::pair_kind_from_name(options.kind)).transparent;
     std::vector<unsigned char> bytes;
     pixfmt::PngWriteResult png = pixfmt::PngWriteResult::Ok;
     const pixfmt::PaletteWriteResult made =

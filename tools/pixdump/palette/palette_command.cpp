@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "tools/modern/completion.h"
+#include "tools/pixdump/pair/pair_kinds.h"
 #include "tools/pixdump/pair/pair_options.h"
 #include "tools/pixdump/palette/palette.h"
 #include "tools/pixdump/subcommand.h"
@@ -25,7 +26,7 @@ Subcommand add_palette_command(CLI::App& app)
     modern::one_of(command->add_option("--kind", options->kind,
                                        "The kind of the pairs the palette colours: its transparent entry is named "
                                        "(0 for 8bpp and jty, 255 for 4bpp); default: none named"),
-                   {"8bpp", "jty", "4bpp"});
+                   pair_kind_name_list());
     command->add_flag("--full-range", options->full_range,
                       "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
     command->add_flag("--force", options->force, "Replace the file if it is there already");

@@ -26,9 +26,9 @@
 #include "formats/gif_write.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
-#include "tools/pixdump/pair/damage_report.h"
+#include "tools/pixdump/shared/damage_report.h"
 #include "tools/pixdump/pair/inf_groups.h"
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/preview/level_animation.h"
@@ -431,7 +431,7 @@ int pixdump::run_animate(const AnimateOptions& options)
     if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
         return failed;
     run.pair = &pair;
-    run.background = pair.kind == PAIR_KIND_4BPP ? 255 : 0;
+    run.background = pixdump::pair_kind(pair.kind).transparent;
     switch (find_inf(options.inf, pair.files.base, &run.inf)) {
     case InfFind::Failed:
         return PIXDUMP_EXIT_FAILED;
@@ -467,10 +467,7 @@ int pixdump::run_animate(const AnimateOptions& options)
     ANIMATE_SINK sink;
     sink.run = &run;
     const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
-    if (walked == pixdump::EntriesResult::NoMemory && !run.failed) {
-        modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
-        run.failed = true;
-    }
+    run.failed = report_walk_end(walked, pair, run.failed);
     if (run.failed)
         return PIXDUMP_EXIT_FAILED;
     for (const HELD_PICTURE& held : run.held)

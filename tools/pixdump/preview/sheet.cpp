@@ -24,11 +24,11 @@
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/preview/sheet.h"
 #include "tools/pixdump/preview/atlas.h"
-#include "tools/pixdump/pair/damage_report.h"
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/damage_report.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/pair/pair_entries.h"
-#include "tools/pixdump/extract/picture_png.h"
+#include "tools/pixdump/shared/picture_png.h"
 #include "tools/pixdump/program.h"
 #include "tools/pixdump/pair/selection.h"
 #include "tools/pixdump/preview/sheets.h"
@@ -302,10 +302,7 @@ int pixdump::run_sheet(const SheetOptions& options)
     SHEET_SINK sink;
     sink.run = &run;
     const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
-    if (walked == pixdump::EntriesResult::NoMemory && !run.failed) {
-        modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
-        run.failed = true;
-    }
+    run.failed = report_walk_end(walked, pair, run.failed);
     if (run.failed)
         return PIXDUMP_EXIT_FAILED;
     if (run.cells.empty()) {

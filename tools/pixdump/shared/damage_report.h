@@ -1,7 +1,9 @@
-// Damaged pictures (a leak, a picture cut short) told one line each, at most
-// ten a run, then one line with the count of the rest:
+// What a walk of a pair tells beside its pictures. Damaged pictures (a
+// leak, a picture cut short) told one line each, at most ten a run, then
+// one line with the count of the rest:
 //   "pixdump: a.dat: picture 4 is damaged: a run passes the right edge; written as decoded"
 //   "pixdump: a.dat: 3 more damaged pictures, written as decoded"
+// and a walk that ended without memory.
 #ifndef PIXDUMP_DAMAGE_REPORT_H
 #define PIXDUMP_DAMAGE_REPORT_H
 
@@ -9,7 +11,7 @@
 #include <string>
 
 #include "tools/pixdump/pair/pair_entries.h"
-#include "tools/pixdump/progress_bar.h"
+#include "tools/pixdump/shared/progress_bar.h"
 
 // Damaged pictures told one by one; the rest are counted.
 constexpr uint32_t kDamageLines = 10;
@@ -30,5 +32,10 @@ void report_damage(pixdump::DamageReport* report, const std::string& file, const
 
 // The line for those past the first ten, if any.
 void end_damage_report(const pixdump::DamageReport& report, const std::string& file, const std::string& done);
+
+// After a walk of the pair: one that ended without memory for a picture is
+// said ("cannot decode every picture: out of memory"), unless `failed` (the
+// run's fault was said already). Returns whether the run has failed.
+bool report_walk_end(pixdump::EntriesResult walked, const pixdump::OpenedPair& pair, bool failed);
 
 #endif

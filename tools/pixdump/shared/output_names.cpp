@@ -1,4 +1,4 @@
-#include "tools/pixdump/extract/output_names.h"
+#include "tools/pixdump/shared/output_names.h"
 
 #include <filesystem>
 #include <string>

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "tools/modern/messages.h"
-#include "tools/pixdump/pair/list.h"
-#include "tools/pixdump/extract/manifest.h"
+#include "tools/pixdump/list/list.h"
+#include "tools/pixdump/shared/manifest/manifest_write.h"
 #include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/program.h"
+#include "tools/pixdump/shared/damage_report.h"
 
 using pixdump::OpenedPair;
 
@@ -90,9 +91,5 @@ int pixdump::run_list(const ListOptions& options)
     const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
     if (options.json)
         fputs(manifest_tail(sink.any).c_str(), stdout);
-    if (walked == pixdump::EntriesResult::NoMemory) {
-        modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
-        return PIXDUMP_EXIT_FAILED;
-    }
-    return PIXDUMP_EXIT_OK;
+    return report_walk_end(walked, pair, false) ? PIXDUMP_EXIT_FAILED : PIXDUMP_EXIT_OK;
 }

@@ -1,4 +1,4 @@
-#include "tools/pixdump/extract/manifest.h"
+#include "tools/pixdump/shared/manifest/manifest_write.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -85,15 +85,9 @@ bool collect_offsets(pixdump::OpenedPair* pair, SharedOffsets* offsets)
         modern::report_system(kProgram, pair->files.tab, "cannot read", ENOMEM);
         return false;
     }
-    if (pair->kind == PAIR_KIND_4BPP) {
-        // count whole entries follow the leading one.
-        const unsigned char* entry = pair->tab_bytes.data() + 6;
-        for (uint32_t k = 0; k < pair->count; ++k, entry += 6)
-            keys[k] = key(uint32_t(entry[0] | entry[1] << 8 | entry[2] << 16) | uint32_t(entry[3]) << 24, k);
-    } else {
-        for (uint32_t k = 0; k < pair->count; ++k)
-            keys[k] = key(pair_index_entry(pair->index, k).offset, k);
-    }
+    const pixdump::PairKindRecord& kind = pixdump::pair_kind(pair->kind);
+    for (uint32_t k = 0; k < pair->count; ++k)
+        keys[k] = key(kind.entry_offset(*pair, k), k);
     std::sort(keys.begin(), keys.end());
     return true;
 }

@@ -4,13 +4,13 @@
 // ends where the reader's table ends), and after them the 1 to 3 bytes a
 // file may hold past its last whole value, which readers ignore. A table
 // read from a file and written again with those bytes is the file's bytes.
-#ifndef FORMATS_INF_WRITE_H
-#define FORMATS_INF_WRITE_H
+#ifndef ACTORDUMP_INF_WRITE_H
+#define ACTORDUMP_INF_WRITE_H
 
 #include <cstdint>
 #include <vector>
 
-#include "formats/writers.h"
+#include "common/encoded_picture.h"
 
 namespace pixfmt {
 
@@ -24,6 +24,10 @@ enum class InfWriteResult {
 // The table's bytes, then `tail` (at most 3 bytes; more are TooLarge), into
 // *out (replacing what it held). On any result but Ok *out is left empty.
 InfWriteResult write_inf(const std::vector<uint32_t>& group_starts, const Bytes& tail, Bytes* out);
+
+// An INF group table: the first picture of groups 1, 2, ... as 32-bit values.
+Bytes inf_file(const std::vector<uint32_t>& group_starts);
+
 
 }  // namespace pixfmt
 

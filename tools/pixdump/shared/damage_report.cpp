@@ -1,4 +1,4 @@
-#include "tools/pixdump/pair/damage_report.h"
+#include "tools/pixdump/shared/damage_report.h"
 
 #include "tools/modern/messages.h"
 #include "tools/pixdump/program.h"
@@ -25,4 +25,12 @@ void end_damage_report(const DamageReport& report, const std::string& file, cons
         modern::report(kProgram, file,
                        modern::counted(report.count - kDamageLines, "more damaged picture", "more damaged pictures") +
                            ", " + done);
+}
+
+bool report_walk_end(pixdump::EntriesResult walked, const pixdump::OpenedPair& pair, bool failed)
+{
+    if (walked != pixdump::EntriesResult::NoMemory || failed)
+        return failed;
+    modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
+    return true;
 }

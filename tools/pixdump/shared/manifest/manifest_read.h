@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pixdump/extract/manifest.h"
+#include "tools/pixdump/shared/manifest/manifest_write.h"
 
 // The most entries a manifest may hold, as the most a packed TAB holds; one
 // more is refused before it is built.

@@ -1,4 +1,4 @@
-#include "tools/pixdump/progress_bar.h"
+#include "tools/pixdump/shared/progress_bar.h"
 
 #include <string>
 

@@ -2,6 +2,7 @@
 #ifndef PIXDUMP_LIST_H
 #define PIXDUMP_LIST_H
 
+#include <functional>
 #include <string>
 
 #include "tools/pixdump/subcommand.h"
@@ -20,8 +21,13 @@ struct ListOptions {
 // Returns the exit code (program.h).
 int run_list(const ListOptions& options);
 
-// Declares `list` and its options on `app`.
-Subcommand add_list_command(CLI::App& app);
+// What the program adds to `list` from above (dispatch/): options after the
+// room's own, and the run that takes the options once they are read.
+using ListCommandOptions = std::function<void(CLI::App* command, ListOptions* options)>;
+using ListCommandRun = std::function<int(const ListOptions& options)>;
+
+// Declares `list` and its options on `app`, then `more`'s; the command runs `run`.
+Subcommand add_list_command(CLI::App& app, const ListCommandOptions& more, ListCommandRun run);
 
 }  // namespace pixdump
 

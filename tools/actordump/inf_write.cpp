@@ -1,4 +1,4 @@
-#include "formats/inf_write.h"
+#include "tools/actordump/inf_write.h"
 
 #include <algorithm>
 #include <new>
@@ -27,6 +27,14 @@ InfWriteResult write_inf(const std::vector<uint32_t>& group_starts, const Bytes&
     }
     std::copy(tail.begin(), tail.end(), p);
     return InfWriteResult::Ok;
+}
+
+Bytes inf_file(const std::vector<uint32_t>& group_starts)
+{
+    Bytes out;
+    for (uint32_t start : group_starts)
+        put_le32(out, start);
+    return out;
 }
 
 }  // namespace pixfmt

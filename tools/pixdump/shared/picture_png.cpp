@@ -1,4 +1,4 @@
-#include "tools/pixdump/extract/picture_png.h"
+#include "tools/pixdump/shared/picture_png.h"
 
 #include <array>
 #include <cstdint>

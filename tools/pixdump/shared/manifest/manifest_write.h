@@ -29,8 +29,8 @@
 //   }
 //
 // The README documents every field.
-#ifndef PIXDUMP_MANIFEST_H
-#define PIXDUMP_MANIFEST_H
+#ifndef PIXDUMP_MANIFEST_WRITE_H
+#define PIXDUMP_MANIFEST_WRITE_H
 
 #include <cstdint>
 #include <string>
@@ -62,7 +62,7 @@ bool stamp_input(const std::string& path, InputStamp* stamp);
 std::string working_folder(const std::string& dir);
 
 struct ManifestHead {
-    int kind = PAIR_KIND_8BPP;
+    pixdump::PairKind kind = pixdump::PairKind::Dat8;
     std::string tab;
     std::string pixels;
     std::string palette;   // empty: null

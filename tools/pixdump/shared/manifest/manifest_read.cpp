@@ -1,4 +1,4 @@
-#include "tools/pixdump/pack/manifest_read.h"
+#include "tools/pixdump/shared/manifest/manifest_read.h"
 
 #include <cmath>
 #include <cstdint>
@@ -258,9 +258,9 @@ void take_head(const json& top, Manifest* manifest, PROBLEMS* problems)
                             std::to_string(kManifestFormat));
     const std::string kind = f.text("kind", true);
     if (problems->ok()) {
-        manifest->head.kind = pair_kind_from_name(kind);
-        if (manifest->head.kind == PAIR_KIND_UNKNOWN)
-            f.bad("kind", quoted(top.at("kind")) + " is no kind: 8bpp, jty or 4bpp");
+        manifest->head.kind = pixdump::pair_kind_from_name(kind);
+        if (manifest->head.kind == pixdump::PairKind::Unknown)
+            f.bad("kind", quoted(top.at("kind")) + " is no kind: " + pixdump::pair_kind_names());
     }
     const json* entries = f.find("entries", true);
     if (entries != nullptr && !entries->is_array())
@@ -299,7 +299,8 @@ void take_head(const json& top, Manifest* manifest, PROBLEMS* problems)
     stamp("palette_bytes", "palette_modified", &manifest->head.palette_stamp);
 }
 
-bool allowed_for_kind(entry::Status status, int kind)
+// The 8bpp driver's statuses (skipped, leak) or the walk's (the rest).
+bool allowed_for_kind(entry::Status status, const pixdump::PairKindRecord& kind)
 {
     switch (status) {
     case entry::Status::Ok:
@@ -307,16 +308,16 @@ bool allowed_for_kind(entry::Status status, int kind)
         return true;
     case entry::Status::Skipped:
     case entry::Status::Leak:
-        return kind != PAIR_KIND_4BPP;
+        return !kind.walk_statuses;
     default:
-        return kind == PAIR_KIND_4BPP;
+        return kind.walk_statuses;
     }
 }
 
 // What the entries promise for their kind and about each other.
 void check_entries(const Manifest& manifest, PROBLEMS* problems)
 {
-    const int kind = manifest.head.kind;
+    const pixdump::PairKindRecord& kind = pixdump::pair_kind(manifest.head.kind);
     for (size_t k = 0; k < manifest.entries.size() && problems->ok(); ++k) {
         const ManifestEntry& m = manifest.entries[k];
         const PAIR_ENTRY& e = m.entry;
@@ -326,14 +327,14 @@ void check_entries(const Manifest& manifest, PROBLEMS* problems)
         };
         const std::string status = std::string("\"") + entry::status_name(e.status) + "\"";
         if (!allowed_for_kind(e.status, kind)) {
-            bad("status", status + " is not a status of " + pair_kind_name(kind) + " pairs");
+            bad("status", status + " is not a status of " + kind.name + " pairs");
         } else if (e.status == entry::Status::End && k + 1 != manifest.entries.size()) {
             bad("status", status + " before the last entry: the walk ends on it");
-        } else if (kind == PAIR_KIND_4BPP ? e.offset > INT32_MAX : e.offset < 0) {
+        } else if (kind.walk_statuses ? e.offset > INT32_MAX : e.offset < 0) {
             bad("offset", std::to_string(e.offset) +
-                              (e.offset < 0 ? " is negative, and " + std::string(pair_kind_name(kind)) +
-                                                  " offsets are unsigned"
-                                            : " is over 2147483647, and 4bpp offsets are signed"));
+                              (e.offset < 0 ? " is negative, and " + std::string(kind.name) + " offsets are unsigned"
+                                            : " is over 2147483647, and " + std::string(kind.name) +
+                                                  " offsets are signed"));
         } else if (e.status != entry::Status::End && (e.width < 0 || e.height < 0)) {
             bad(e.width < 0 ? "width" : "height", "null, where the TAB holds a number");
         } else if ((e.status == entry::Status::Ok || entry::damaged(e.status)) && (e.width == 0 || e.height == 0)) {

@@ -1,0 +1,108 @@
+// The table of pair kinds, row by row: a picture encoded by a kind's
+// encoder, in a pair written by its TAB writer, is recognised, opened,
+// walked and decoded back by what the same row names, and the names and
+// extensions a user types find the row.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "picpair8/pair_write.h"
+#include "tests/support/tool_run.h"
+#include "tools/pixdump/pair/pair_entries.h"
+#include "tools/pixdump/pair/pair_input.h"
+#include "tools/pixdump/pair/pair_kinds.h"
+
+namespace {
+
+using pixdump::PairKind;
+using pixdump::PairKindRecord;
+
+struct Kept : ENTRY_SINK {
+    std::vector<PAIR_ENTRY> entries;
+    std::vector<unsigned char> indices, mask;
+    bool wants_pixels(uint32_t) override { return true; }
+    void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
+    {
+        entries.push_back(entry);
+        if (picture != nullptr) {
+            const size_t pixels = size_t(picture->width) * picture->height;
+            indices.assign(picture->indices, picture->indices + pixels);
+            mask.assign(picture->mask, picture->mask + pixels);
+        }
+    }
+};
+
+// 8 x 2 pixels of indices 1 to 15, one of them transparent.
+pixfmt::Picture sample_picture()
+{
+    pixfmt::Picture picture(8, 2);
+    for (uint32_t k = 0; k < 16; ++k)
+        if (k != 5)
+            picture.set(k % 8, k / 8, static_cast<unsigned char>(k % 15 + 1));
+    return picture;
+}
+
+}  // namespace
+
+TEST(PairKinds, EachRowReadsBackWhatItWrites)
+{
+    for (const PairKindRecord& kind : pixdump::pair_kinds()) {
+        SCOPED_TRACE(kind.name);
+        const pixfmt::Picture picture = sample_picture();
+        pixfmt::Bytes encoded;
+        ASSERT_EQ(kind.encode(picture, &encoded), pixfmt::EncodeResult::Ok);
+        pixfmt::PixelFile pixels(kind.word_counts_pictures ? 2 : 0);
+        const uint32_t offset = pixels.append(encoded);
+        const pixfmt::Bytes tab = kind.tab_file({{offset, 8, 2}});
+        ASSERT_EQ(tab.size(), (kind.tab_leading_entries + 1) * kind.tab_entry_size);
+
+        testing_support::TempDir dir;
+        dir.write("pair.tab", tab);
+        dir.write(std::string("pair") + kind.pixel_extension, pixels.bytes());
+        // The kind found from the files, as a user who names no --kind has it.
+        pixdump::PairFiles files;
+        ASSERT_EQ(find_pair(dir.file("pair"), PairKind::Unknown, &files), pixdump::FindResult::Found);
+        pixdump::OpenedPair pair;
+        ASSERT_EQ(open_pair(files, &pair), 0);
+        EXPECT_EQ(pair.kind, kind.kind);
+        ASSERT_EQ(pair.count, 1u);
+        EXPECT_EQ(kind.entry_offset(pair, 0), offset);
+        EXPECT_EQ(kind.pixel_bytes(pair).size(), pixels.bytes().size());
+
+        Kept kept;
+        EXPECT_EQ(run_pair_entries(&pair, kept), pixdump::EntriesResult::Done);
+        ASSERT_GE(kept.entries.size(), 1u);
+        EXPECT_EQ(kept.entries[0].status, entry::Status::Ok);
+        ASSERT_EQ(kept.indices.size(), picture.index.size());
+        IMAGEITEM image;
+        const unsigned char* decoded = kind.decode_indices(&pair, 0, 8, 2, &image);
+        ASSERT_NE(decoded, nullptr);
+        for (size_t i = 0; i < picture.index.size(); ++i) {
+            EXPECT_EQ(kept.mask[i] == 0, picture.opaque[i] != 0) << "pixel " << i;
+            if (picture.opaque[i] != 0) {
+                EXPECT_EQ(kept.indices[i], picture.index[i]) << "pixel " << i;
+                EXPECT_EQ(decoded[i], picture.index[i]) << "pixel " << i;
+            } else {
+                EXPECT_EQ(kept.indices[i], kind.transparent) << "pixel " << i;
+            }
+        }
+    }
+}
+
+TEST(PairKinds, NamesAndExtensionsFindTheirRow)
+{
+    for (const PairKindRecord& kind : pixdump::pair_kinds()) {
+        EXPECT_EQ(pixdump::pair_kind_from_name(kind.name), kind.kind);
+        EXPECT_EQ(&pixdump::pair_kind(kind.kind), &kind);
+        // An extension that names one kind alone tells it; one shared waits for the bytes.
+        const PairKind named = pixdump::kind_of_extension(kind.pixel_extension);
+        EXPECT_EQ(named, kind.recognises == nullptr ? kind.kind : PairKind::Unknown) << kind.name;
+    }
+    EXPECT_EQ(pixdump::pair_kind_from_name("8BPP"), PairKind::Unknown);
+    EXPECT_EQ(pixdump::pair_kind_names(), "8bpp, jty or 4bpp");
+    const unsigned char zero[] = {0, 0}, one[] = {1, 0};
+    EXPECT_EQ(pixdump::recognise_pixel_bytes(zero, 2), PairKind::Dat4);
+    EXPECT_EQ(pixdump::recognise_pixel_bytes(one, 2), PairKind::Dat8);
+    EXPECT_EQ(pixdump::recognise_pixel_bytes(zero, 1), PairKind::Dat8);  // a missing byte is no 0
+}

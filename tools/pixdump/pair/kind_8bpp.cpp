@@ -1,0 +1,81 @@
+// The pairs the 8bpp driver reads, a TAB/DAT or TAB/JTY pair, as pixdump
+// opens and walks them: the index layout is the kind's record's.
+#include <cerrno>
+#include <utility>
+
+#include "picpair8/decode8.h"
+#include "picpair8/pair_driver.h"
+#include "tools/modern/messages.h"
+#include "tools/pixdump/pair/kind_modules.h"
+#include "tools/pixdump/pair/pair_entries.h"
+#include "tools/pixdump/pair/pair_input.h"
+#include "tools/pixdump/program.h"
+
+namespace pixdump::kinds {
+
+int open_8bpp(OpenedPair* pair, ByteBuffer* pixels)
+{
+    const PAIR_FORMAT& format = *pair_kind(pair->kind).index_layout;
+    {
+        ByteBuffer tab;
+        if (read_input(pair->files.tab, &tab) != 0)
+            return 1;
+        if (parse_pair_index(&pair->index, tab.data(), tab.size(), format) != LOAD_OK) {
+            if (pair->index.count < 0)
+                modern::report(kProgram, pair->files.tab, "not a TAB file: shorter than its leading entry");
+            else
+                modern::report_system(kProgram, pair->files.tab, "cannot read",
+                                      pair->index.filelength == 0 && !tab.empty() ? EFBIG : ENOMEM);
+            return 1;
+        }
+    }
+    pair->count = uint32_t(pair->index.count);
+    ByteBuffer bytes;
+    if (pixels != nullptr)
+        bytes = std::move(*pixels);
+    else if (read_input(pair->files.pixel, &bytes) != 0)
+        return 1;
+    if (make_datfile(&pair->dat, std::move(bytes)) != LOAD_OK) {
+        modern::report_system(kProgram, pair->files.pixel, "cannot read", EFBIG);
+        return 1;
+    }
+    return 0;
+}
+
+EntriesResult walk_8bpp(OpenedPair* pair, ENTRY_SINK& sink)
+{
+    const PAIR_FORMAT& format = *pair_kind(pair->kind).index_layout;
+    PAIR_SUMMARY summary;
+    PAIR_PASS pass;
+    if (start_pair_pass(&pass, format, &pair->dat, pair->index.filelength, pair->count, 0, sink, &summary)) {
+        for (uint32_t picnum = 0; picnum < pair->count; ++picnum)
+            pass_pair_picture(&pass, picnum, pair_index_entry(pair->index, picnum));
+        finish_pair_pass(&pass);
+    }
+    return EntriesResult::Done;
+}
+
+uint32_t entry_offset_8bpp(const OpenedPair& pair, uint32_t number)
+{
+    return pair_index_entry(pair.index, number).offset;
+}
+
+const ByteBuffer& pixel_bytes_8bpp(const OpenedPair& pair)
+{
+    return pair.dat.data;
+}
+
+const unsigned char* decode_indices_8bpp(OpenedPair* pair, uint32_t number, uint32_t width, uint32_t height,
+                                         IMAGEITEM* image)
+{
+    const TABFILE_ITEM entry = pair_index_entry(pair->index, number);
+    if (entry.width != width || entry.height != height || entry.offset >= pair->dat.filelength)
+        return nullptr;
+    uint32_t consumed = 0;
+    const int decoded = read_dat_image_idx(image, &consumed, &pair->dat, entry.offset, width, height);
+    if ((decoded & DECODE_NO_MEMORY) != 0)
+        return nullptr;
+    return image->data.data();
+}
+
+}  // namespace pixdump::kinds

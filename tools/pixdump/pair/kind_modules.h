@@ -1,0 +1,35 @@
+// What the table of kinds (pair_kinds.cpp) names of each kind's module as
+// pixdump opens and walks a pair: kind_8bpp.cpp for the pairs the 8bpp
+// driver reads (8bpp and JTY), kind_4bpp.cpp for the 4bpp walk's. Only the
+// table includes this.
+#ifndef PIXDUMP_KIND_MODULES_H
+#define PIXDUMP_KIND_MODULES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "tools/pixdump/pair/pair_kinds.h"
+
+namespace pixdump::kinds {
+
+// The 8bpp and JTY pairs, by the index layout pair->kind's record names.
+int open_8bpp(OpenedPair* pair, ByteBuffer* pixels);
+EntriesResult walk_8bpp(OpenedPair* pair, ENTRY_SINK& sink);
+uint32_t entry_offset_8bpp(const OpenedPair& pair, uint32_t number);
+const ByteBuffer& pixel_bytes_8bpp(const OpenedPair& pair);
+const unsigned char* decode_indices_8bpp(OpenedPair* pair, uint32_t number, uint32_t width, uint32_t height,
+                                         IMAGEITEM* image);
+
+// The 4bpp pairs.
+int open_4bpp(OpenedPair* pair, ByteBuffer* pixels);
+EntriesResult walk_4bpp(OpenedPair* pair, ENTRY_SINK& sink);
+uint32_t entry_offset_4bpp(const OpenedPair& pair, uint32_t number);
+const ByteBuffer& pixel_bytes_4bpp(const OpenedPair& pair);
+const unsigned char* decode_indices_4bpp(OpenedPair* pair, uint32_t number, uint32_t width, uint32_t height,
+                                         IMAGEITEM* image);
+pixfmt::EncodeResult encode_4bpp(const pixfmt::Picture& picture, pixfmt::Bytes* out);
+
+}  // namespace pixdump::kinds
+
+#endif

@@ -1,0 +1,16 @@
+#include "tools/pixdumpj/jty_write.h"
+
+namespace pixfmt {
+
+Bytes jty_tab_file(const std::vector<IndexEntry>& entries)
+{
+    Bytes out;
+    out.reserve(16 * entries.size());
+    for (const IndexEntry& entry : entries) {
+        put_tab_entry(out, entry);
+        out.resize(out.size() + 10, 0);
+    }
+    return out;
+}
+
+}  // namespace pixfmt
