@@ -73,6 +73,12 @@ TEST(PixdumpAtlas, ATallPairOnSeveralSheetsPacksBackFromAllOfThem)
         EXPECT_EQ(some.err, "pixdump: out/tall-1.json: entry 63 holds a picture: no sheet given has a frame for it; "
                             "pack every sheet of the set, or pack with --base PAIR to keep that pair's bytes for it\n");
         EXPECT_EQ(dir.files().count("some/a.tab"), 0u);
+        const ToolRun second = testing_support::run_tool(kExe, {"pack", "-q", "-o", "some/a", "out/tall-2.json"},
+                                                         dir.path());
+        EXPECT_EQ(second.exit_code, 1);
+        EXPECT_EQ(second.err, "pixdump: out/tall-2.json: cannot be packed: the first sheet of its set, which holds "
+                              "the pair's manifest, is not given; pack every sheet of the set\n");
+        EXPECT_EQ(dir.files().count("some/a.tab"), 0u);
     });
 }
 

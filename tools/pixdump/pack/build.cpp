@@ -265,6 +265,9 @@ int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
         if (failed)
             return failed;
     }
+    if (run->sheets.active)
+        if (const int failed = check_unread_sheets(run))
+            return failed;
     progress_erase(&run->bar);
     if (run->refused) {
         report_colour_refusals(run->tally, run->colours);

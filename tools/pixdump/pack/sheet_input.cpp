@@ -1,7 +1,9 @@
 #include "tools/pixdump/pack/sheet_input.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -85,18 +87,22 @@ AtlasRead parse_atlas(const std::string& path, const Json& json, AtlasSheet* she
     }
     const auto manifest = meta.find("manifest");
     const auto image = meta.find("image");
-    if (manifest == meta.end() || !manifest->is_object() || image == meta.end() || !image->is_string()) {
+    const auto set = meta.find("set");
+    if (manifest == meta.end() || !(manifest->is_object() || manifest->is_null()) || set == meta.end() ||
+        !set->is_string() || image == meta.end() || !image->is_string()) {
         modern::report(kProgram, path, "cannot be packed",
-                       "an atlas without the pair's manifest in meta.manifest, or without meta.image; pack reads "
-                       "the atlases pixdump sheet --atlas writes");
+                       "an atlas without meta.manifest, meta.set or meta.image; pack reads the atlases pixdump "
+                       "sheet --atlas writes");
         return AtlasRead::Failed;
     }
+    sheet->set = set->get<std::string>();
     sheet->json_path = path;
     sheet->image_path = output_path(folder_of_file(path), image->get<std::string>());
     const auto mask = meta.find("mask");
     if (mask != meta.end() && mask->is_string())
         sheet->mask_path = output_path(folder_of_file(path), mask->get<std::string>());
-    sheet->manifest = manifest->dump();
+    if (manifest->is_object())
+        sheet->manifest = manifest->dump();
     for (auto it = list.begin(); it != list.end(); ++it) {
         const std::string where = "frames[" + Json(it.key()).dump() + "]";
         const Json& f = it.value();
@@ -198,9 +204,9 @@ int take_sheets(PackRun* run, const std::vector<std::string>& candidates, bool a
                                                   "several inputs are packed only as the sheets of one pair");
             return PIXDUMP_EXIT_USAGE;
         }
-        if (!input.sheets.empty() && sheet.manifest != input.sheets.front().manifest) {
+        if (!input.sheets.empty() && sheet.set != input.sheets.front().set) {
             modern::report(kProgram, path, "cannot be packed",
-                           "its pair differs from that of " + input.sheets.front().json_path +
+                           "it is a sheet of another set than " + input.sheets.front().json_path +
                                "; pack the sheets of one sheet --atlas run together");
             return PIXDUMP_EXIT_FAILED;
         }
@@ -221,6 +227,23 @@ int take_sheets(PackRun* run, const std::vector<std::string>& candidates, bool a
         input.sheets.push_back(std::move(sheet));
     }
     input.active = !input.sheets.empty();
+    if (!input.active)
+        return PIXDUMP_EXIT_OK;
+    // The sheet that carries the manifest first: it names the run's pair.
+    const auto first = std::find_if(input.sheets.begin(), input.sheets.end(),
+                                    [](const AtlasSheet& sheet) { return !sheet.manifest.empty(); });
+    if (first == input.sheets.end()) {
+        modern::report(kProgram, input.sheets.front().json_path, "cannot be packed",
+                       "the first sheet of its set, which holds the pair's manifest, is not given; pack every sheet "
+                       "of the set");
+        return PIXDUMP_EXIT_FAILED;
+    }
+    if (first != input.sheets.begin()) {
+        const uint32_t moved = uint32_t(first - input.sheets.begin());
+        std::swap(input.sheets.front(), *first);
+        for (auto& [number, frame] : input.frames)
+            frame.sheet = frame.sheet == moved ? 0 : frame.sheet == 0 ? moved : frame.sheet;
+    }
     return PIXDUMP_EXIT_OK;
 }
 
@@ -364,13 +387,14 @@ bool drawn(const AtlasSheet& sheet, size_t p)
     return !sheet.mask_path.empty() && sheet.mask.transparent[p] == 0;
 }
 
-// A pixel drawn where no frame is would be lost by the pack: refused.
-int check_outside(const PackRun& run, uint32_t s)
+// A pixel drawn where no frame is would be lost by the pack: refused (the
+// run goes on checking, and writes nothing).
+void check_outside(PackRun* run, uint32_t s)
 {
-    const AtlasSheet& sheet = run.sheets.sheets[s];
+    const AtlasSheet& sheet = run->sheets.sheets[s];
     const size_t width = sheet_width(sheet);
     std::vector<unsigned char> framed(width * sheet_height(sheet), 0);
-    for (const auto& [number, frame] : run.sheets.frames) {
+    for (const auto& [number, frame] : run->sheets.frames) {
         if (frame.sheet != s)
             continue;
         for (uint32_t y = 0; y < frame.height; ++y)
@@ -385,12 +409,65 @@ int check_outside(const PackRun& run, uint32_t s)
         }
     }
     if (outside == 0)
-        return PIXDUMP_EXIT_OK;
+        return;
+    run->refused = true;
+    progress_erase(&run->bar);
     modern::report(kProgram, sheet.image_path, "cannot be packed",
                    modern::counted(outside, "pixel is", "pixels are") + " drawn outside every frame of " +
                        sheet.json_path + ", the first at (" + std::to_string(first % width) + ", " +
                        std::to_string(first / width) +
                        "); they would be lost: clear them, or draw them inside a picture's frame");
+}
+
+// Sheet `s` read, in place of the one read before (only one is held at a
+// time: the frames come in the order of the sheets), its frames checked to
+// lie inside it, and, the first time, its pixels outside every frame.
+int load_sheet(PackRun* run, uint32_t s)
+{
+    SheetInput& input = run->sheets;
+    if (input.loaded == int64_t{s})
+        return PIXDUMP_EXIT_OK;
+    if (input.loaded >= 0) {
+        AtlasSheet& held = input.sheets[size_t(input.loaded)];
+        held.index = pixfmt::IndexedImage{};
+        held.rgba = pixfmt::RgbaImage{};
+        held.mask = pixfmt::MaskImage{};
+        input.loaded = -1;
+    }
+    AtlasSheet& sheet = input.sheets[s];
+    if (const int failed = read_sheet(&sheet))
+        return failed;
+    input.loaded = s;
+    if (sheet.checked)
+        return PIXDUMP_EXIT_OK;
+    sheet.checked = true;
+    for (const auto& [number, frame] : input.frames) {
+        if (frame.sheet != s)
+            continue;
+        if (frame.width == 0 || frame.height == 0 || uint64_t{frame.x} + frame.width > sheet_width(sheet) ||
+            uint64_t{frame.y} + frame.height > sheet_height(sheet)) {
+            progress_erase(&run->bar);
+            modern::report(kProgram, sheet.json_path, "frames[" + Json(frame.name).dump() + "]",
+                           "the frame " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+                               " at (" + std::to_string(frame.x) + ", " + std::to_string(frame.y) +
+                               ") is not inside " + sheet.image_path + ", " + std::to_string(sheet_width(sheet)) +
+                               " x " + std::to_string(sheet_height(sheet)));
+            return PIXDUMP_EXIT_FAILED;
+        }
+    }
+    check_outside(run, s);
+    return PIXDUMP_EXIT_OK;
+}
+
+int with_memory(PackRun* run, const std::function<int()>& step)
+{
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    progress_erase(&run->bar);
+    modern::report_system(kProgram, run->manifest_path, "cannot be packed", ENOMEM);
     return PIXDUMP_EXIT_FAILED;
 }
 
@@ -398,36 +475,24 @@ int check_outside(const PackRun& run, uint32_t s)
 
 int read_sheets(PackRun* run)
 {
-    SheetInput& input = run->sheets;
-    try {
-        for (AtlasSheet& sheet : input.sheets)
-            if (const int failed = read_sheet(&sheet))
-                return failed;
-        for (const auto& [number, frame] : input.frames) {
-            const AtlasSheet& sheet = input.sheets[frame.sheet];
-            if (frame.width == 0 || frame.height == 0 || uint64_t{frame.x} + frame.width > sheet_width(sheet) ||
-                uint64_t{frame.y} + frame.height > sheet_height(sheet)) {
-                modern::report(kProgram, sheet.json_path, "frames[" + Json(frame.name).dump() + "]",
-                               "the frame " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
-                                   " at (" + std::to_string(frame.x) + ", " + std::to_string(frame.y) +
-                                   ") is not inside " + sheet.image_path + ", " +
-                                   std::to_string(sheet_width(sheet)) + " x " + std::to_string(sheet_height(sheet)));
-                return PIXDUMP_EXIT_FAILED;
-            }
+    return with_memory(run, [run] {
+        for (const auto& [number, frame] : run->sheets.frames) {
             PictureFiles files;
             files.number = number;
             files.png = frame.name;
             run->files.numbers.push_back(files);
         }
-        for (uint32_t s = 0; s < input.sheets.size(); ++s)
-            if (const int failed = check_outside(*run, s))
-                return failed;
-    } catch (const std::bad_alloc&) {
-        modern::report_system(kProgram, run->manifest_path, "cannot be packed", ENOMEM);
-        return PIXDUMP_EXIT_FAILED;
-    } catch (const std::length_error&) {
-        modern::report_system(kProgram, run->manifest_path, "cannot be packed", ENOMEM);
-        return PIXDUMP_EXIT_FAILED;
+        return PIXDUMP_EXIT_OK;
+    });
+}
+
+int check_unread_sheets(PackRun* run)
+{
+    for (uint32_t s = 0; s < run->sheets.sheets.size(); ++s) {
+        if (run->sheets.sheets[s].checked)
+            continue;
+        if (const int failed = with_memory(run, [run, s] { return load_sheet(run, s); }))
+            return failed;
     }
     return PIXDUMP_EXIT_OK;
 }
@@ -444,6 +509,8 @@ int cut_frame(PackRun* run, uint32_t number, std::vector<unsigned char>* bytes, 
         return PIXDUMP_EXIT_FAILED;
     }
     const AtlasFrame& frame = found->second;
+    if (const int failed = with_memory(run, [run, &frame] { return load_sheet(run, frame.sheet); }))
+        return failed;
     const AtlasSheet& sheet = run->sheets.sheets[frame.sheet];
     const size_t width = sheet_width(sheet);
     const size_t pixels = size_t(frame.width) * frame.height;

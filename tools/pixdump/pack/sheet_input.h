@@ -34,19 +34,22 @@ struct AtlasSheet {
     std::string json_path;
     std::string image_path;
     std::string mask_path;  // empty: none
-    std::string manifest;   // the manifest it carries, as JSON text
+    std::string manifest;   // the manifest it carries, as JSON text; empty: none (not the set's first sheet)
+    std::string set;        // the digest of its set's manifest
     bool indexed = false;
     pixfmt::IndexedImage index;  // indexed
     pixfmt::RgbaImage rgba;      // otherwise
     pixfmt::MaskImage mask;      // with mask_path
     int transparent = -1;        // indexed: the one fully transparent entry, -1 for none
     bool simple = false;         // indexed: every entry opaque but `transparent`
+    bool checked = false;        // its frames and the pixels outside them checked
 };
 
 struct SheetInput {
     bool active = false;
     std::vector<AtlasSheet> sheets;
     std::map<uint32_t, AtlasFrame> frames;  // by entry number
+    int64_t loaded = -1;                    // the one sheet whose pixels are held, -1 for none
 };
 
 // Whether the input names atlas sheets: one SHEET.json, several, or a folder
@@ -57,16 +60,21 @@ struct SheetInput {
 // with run->sheets.active false when the input is no sheet.
 int find_sheets(PackRun* run);
 
-// The sheets' images (and masks) read, their frames checked against them,
-// and a pixel drawn outside every frame refused; run->files lists the
-// frames as the pictures of their entries. Returns an exit code.
+// run->files lists the frames as the pictures of their entries. Returns
+// an exit code.
 int read_sheets(PackRun* run);
 
 // Picture `number`'s frame cut out into `bytes` (and `mask`), `file`
-// pointing at them, named for messages. Returns an exit code; a frame the
-// sheets lack is reported.
+// pointing at them, named for messages. Its sheet is read when it is not
+// the one held, and the first time its frames are checked to lie inside it
+// and a pixel drawn outside every frame is refused (run->refused). Returns
+// an exit code; a frame the sheets lack is reported.
 int cut_frame(PackRun* run, uint32_t number, std::vector<unsigned char>* bytes, std::vector<unsigned char>* mask,
               PictureFile* file);
+
+// The checks of cut_frame for every sheet no frame was cut from. Returns
+// an exit code.
+int check_unread_sheets(PackRun* run);
 
 }  // namespace pixdump::pack
 

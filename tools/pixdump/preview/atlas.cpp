@@ -198,6 +198,20 @@ int choose_atlas_transparent(const AtlasRun& run, bool* needs_mask)
     return run.background;
 }
 
+// The manifest's FNV-1a digest, 16 hexadecimal digits: what ties the sheets
+// of a set to the one that carries it.
+std::string manifest_digest(const std::string& manifest)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : manifest) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char text[17];
+    snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
 std::string json_text(const std::string& text)
 {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -234,6 +248,7 @@ struct AtlasText {
     std::string kind;
     std::string palette;
     std::string manifest;  // the whole pixdump.json, as an object
+    std::string set;       // its digest, which every sheet of the set carries
     int transparent = 0;
 };
 
@@ -260,7 +275,8 @@ std::string atlas_json(const AtlasRun& run, const AtlasSheetBounds& sheet, size_
            ", \"palette\": " + json_text(text.palette) + ", \"transparent\": " + std::to_string(text.transparent) +
            ", \"mask\": " + (masked ? json_text(name_of(mask_path_of(paths[s]))) : std::string("null")) +
            ", \"sheet\": " + std::to_string(s + 1) + ", \"sheets\": " + std::to_string(sheets) +
-           ",\n \"manifest\": " + text.manifest + "}}\n";
+           ", \"set\": \"" + text.set + "\",\n \"manifest\": " + (s == 0 ? text.manifest : std::string("null")) +
+           "}}\n";
     return out;
 }
 
@@ -287,41 +303,53 @@ void draw_sheet(const AtlasRun& run, const AtlasSheetBounds& sheet, int transpar
     }
 }
 
-struct AtlasFile {
-    std::string path;
-    std::vector<unsigned char> bytes;
+// The files of a run, opened before any is made and each written as soon
+// as it is made, so that only one sheet's bytes are held at a time; all
+// take their names together at the end, or none.
+struct AtlasOutputs {
+    std::vector<std::string> paths;
+    std::vector<std::unique_ptr<OutputFile>> files;
 };
 
-bool write_atlas_files(const AtlasRun& run, std::vector<AtlasFile>* files)
+bool open_outputs(const AtlasRun& run, AtlasOutputs* outputs)
 {
-    std::vector<std::unique_ptr<OutputFile>> outputs;
-    std::vector<OutputFile*> committing;
-    for (const AtlasFile& file : *files) {
-        outputs.push_back(std::make_unique<OutputFile>());
-        committing.push_back(outputs.back().get());
-        const int opened = output_open(outputs.back().get(), file.path,
+    for (const std::string& path : outputs->paths) {
+        outputs->files.push_back(std::make_unique<OutputFile>());
+        const int opened = output_open(outputs->files.back().get(), path,
                                        run.options->force ? OUTPUT_REPLACE : OUTPUT_NEW, OUTPUT_WITH_OTHERS);
         if (opened != OUTPUT_OK) {
-            modern::report_output(kProgram, file.path, opened, outputs.back()->error);
+            modern::report_output(kProgram, path, opened, outputs->files.back()->error);
             return false;
         }
-        const int wrote = output_write(outputs.back().get(), file.bytes.data(), file.bytes.size());
-        if (wrote != OUTPUT_OK) {
-            modern::report_output(kProgram, file.path, wrote, outputs.back()->error);
-            return false;
-        }
-    }
-    size_t failed = 0;
-    const int committed = output_commit_together(committing.data(), committing.size(), &failed);
-    if (committed != OUTPUT_OK) {
-        modern::report_output(kProgram, (*files)[failed].path, committed, outputs[failed]->error);
-        return false;
     }
     return true;
 }
 
-int make_files(AtlasRun* run, const std::vector<AtlasSheetBounds>& sheets, const PaletteFile& palette,
-               const std::string& manifest, std::vector<AtlasFile>* files)
+bool write_output(AtlasOutputs* outputs, size_t f, const void* bytes, size_t size)
+{
+    const int wrote = output_write(outputs->files[f].get(), bytes, size);
+    if (wrote == OUTPUT_OK)
+        return true;
+    modern::report_output(kProgram, outputs->paths[f], wrote, outputs->files[f]->error);
+    return false;
+}
+
+bool commit_outputs(AtlasOutputs* outputs)
+{
+    std::vector<OutputFile*> committing;
+    for (const auto& file : outputs->files)
+        committing.push_back(file.get());
+    size_t failed = 0;
+    const int committed = output_commit_together(committing.data(), committing.size(), &failed);
+    if (committed == OUTPUT_OK)
+        return true;
+    modern::report_output(kProgram, outputs->paths[failed], committed, outputs->files[failed]->error);
+    return false;
+}
+
+// Every sheet, its JSON and its mask made and written.
+int write_files(AtlasRun* run, const std::vector<AtlasSheetBounds>& sheets, const PaletteFile& palette,
+                const std::string& manifest)
 {
     bool masked = false;
     AtlasText text;
@@ -329,39 +357,52 @@ int make_files(AtlasRun* run, const std::vector<AtlasSheetBounds>& sheets, const
     text.kind = pair_kind_name(run->pair->kind);
     text.palette = palette.path;
     text.manifest = manifest;
+    text.set = manifest_digest(manifest);
     std::vector<std::string> paths;
     for (size_t s = 0; s < sheets.size(); ++s)
         paths.push_back(sheet_path(run->options->output, s, sheets.size()));
+    AtlasOutputs outputs;
     for (size_t s = 0; s < sheets.size(); ++s) {
-        files->push_back(AtlasFile{paths[s], {}});
-        files->push_back(AtlasFile{json_path_of(paths[s]), {}});
+        outputs.paths.push_back(paths[s]);
+        outputs.paths.push_back(json_path_of(paths[s]));
         if (masked)
-            files->push_back(AtlasFile{mask_path_of(paths[s]), {}});
+            outputs.paths.push_back(mask_path_of(paths[s]));
     }
     if (!run->options->force) {
-        for (const AtlasFile& file : *files)
-            if (!name_is_free(file.path))
+        for (const std::string& path : outputs.paths)
+            if (!name_is_free(path))
                 return PIXDUMP_EXIT_FAILED;
     }
-    std::vector<unsigned char> indices, mask;
+    if (!open_outputs(*run, &outputs))
+        return PIXDUMP_EXIT_FAILED;
+    std::vector<unsigned char> indices, mask, png;
     const size_t per_sheet = masked ? 3 : 2;
     for (size_t s = 0; s < sheets.size(); ++s) {
         draw_sheet(*run, sheets[s], text.transparent, masked, &indices, &mask);
-        AtlasFile& png = (*files)[s * per_sheet];
-        pixfmt::PngWriteResult made =
-            pixfmt::write_indexed_png(png.bytes, sheets[s].width, sheets[s].height, indices.data(), palette.scaled,
-                                      text.transparent, pixfmt::PNG_MATCHES);
-        if (made == pixfmt::PngWriteResult::Ok && masked)
-            made = pixfmt::write_mask_png((*files)[s * per_sheet + 2].bytes, sheets[s].width, sheets[s].height,
-                                          mask.data(), pixfmt::PNG_MATCHES);
+        pixfmt::PngWriteResult made = pixfmt::write_indexed_png(
+            png, sheets[s].width, sheets[s].height, indices.data(), palette.scaled, text.transparent,
+            pixfmt::PNG_MATCHES);
         if (made != pixfmt::PngWriteResult::Ok) {
-            modern::report(kProgram, png.path, "cannot make the sheet", pixfmt::png_write_result_text(made));
+            modern::report(kProgram, paths[s], "cannot make the sheet", pixfmt::png_write_result_text(made));
             return PIXDUMP_EXIT_FAILED;
         }
+        if (!write_output(&outputs, s * per_sheet, png.data(), png.size()))
+            return PIXDUMP_EXIT_FAILED;
         const std::string json = atlas_json(*run, sheets[s], s, sheets.size(), paths, masked, text);
-        (*files)[s * per_sheet + 1].bytes.assign(json.begin(), json.end());
+        if (!write_output(&outputs, s * per_sheet + 1, json.data(), json.size()))
+            return PIXDUMP_EXIT_FAILED;
+        if (!masked)
+            continue;
+        made = pixfmt::write_mask_png(png, sheets[s].width, sheets[s].height, mask.data(), pixfmt::PNG_MATCHES);
+        if (made != pixfmt::PngWriteResult::Ok) {
+            modern::report(kProgram, outputs.paths[s * per_sheet + 2], "cannot make the mask",
+                           pixfmt::png_write_result_text(made));
+            return PIXDUMP_EXIT_FAILED;
+        }
+        if (!write_output(&outputs, s * per_sheet + 2, png.data(), png.size()))
+            return PIXDUMP_EXIT_FAILED;
     }
-    return PIXDUMP_EXIT_OK;
+    return commit_outputs(&outputs) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
 }
 
 }  // namespace
@@ -442,12 +483,15 @@ int run_atlas_sheet(const SheetOptions& options)
     stamp_input(palette.path, &head.palette_stamp);
     if (make_output_folder(folder_of(options.output)) != 0)
         return PIXDUMP_EXIT_FAILED;
-    std::vector<AtlasFile> files;
+    DamageReport damage;
+    for (const PAIR_ENTRY& entry : run.damaged)
+        report_damage(&damage, pair.files.pixel, entry, "drawn as decoded");
+    end_damage_report(damage, pair.files.pixel, "drawn as decoded");
     try {
         std::string manifest = manifest_head(head) + run.manifest_entries + manifest_tail(run.any_entries);
         while (!manifest.empty() && manifest.back() == '\n')
             manifest.pop_back();
-        if (const int failed = make_files(&run, sheets, palette, manifest, &files))
+        if (const int failed = write_files(&run, sheets, palette, manifest))
             return failed;
     } catch (const std::bad_alloc&) {
         modern::report(kProgram, options.output, "cannot make the sheet", "out of memory");
@@ -456,12 +500,6 @@ int run_atlas_sheet(const SheetOptions& options)
         modern::report(kProgram, options.output, "cannot make the sheet", "out of memory");
         return PIXDUMP_EXIT_FAILED;
     }
-    DamageReport damage;
-    for (const PAIR_ENTRY& entry : run.damaged)
-        report_damage(&damage, pair.files.pixel, entry, "drawn as decoded");
-    end_damage_report(damage, pair.files.pixel, "drawn as decoded");
-    if (!write_atlas_files(run, &files))
-        return PIXDUMP_EXIT_FAILED;
     if (!options.quiet) {
         const std::string first = sheet_path(options.output, 0, sheets.size());
         const std::string last = sheet_path(options.output, sheets.size() - 1, sheets.size());

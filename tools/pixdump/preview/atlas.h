@@ -27,11 +27,13 @@
 //    "meta": {"app": "pixdump", "version": "1.0.0", "image": "SHEET.png", "format": "I8",
 //             "size": {"w": 90, "h": 40}, "scale": "1",
 //             "pair": {"tab": ..., "pixels": ...}, "kind": "8bpp", "palette": "data/sample.pal",
-//             "transparent": 0, "mask": null, "sheet": 1, "sheets": 1,
+//             "transparent": 0, "mask": null, "sheet": 1, "sheets": 1, "set": "5c0e...",
 //             "manifest": { pixdump.json of the whole pair, as extract writes it, "file" naming the frames }}}
 //
 // A frame is named as extract names the picture's file; "entry" is its
-// number in the TAB. The manifest is the same in every sheet of a set.
+// number in the TAB. The first sheet of a set carries the manifest, the
+// others null; "set", the manifest's digest, is the same in every sheet of
+// a set.
 #ifndef PIXDUMP_PREVIEW_ATLAS_H
 #define PIXDUMP_PREVIEW_ATLAS_H
 
