@@ -23,6 +23,7 @@
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/shared/manifest/manifest_write.h"
 #include "tools/pixdump/shared/output_names.h"
+#include "tools/pixdump/shared/picture_png.h"
 #include "tools/pixdump/shared/damage_report.h"
 #include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/pair/pair_entries.h"
@@ -36,7 +37,8 @@ namespace pixdump {
 namespace {
 
 // As the contact sheets: far more than any pair's pictures, few enough to
-// stay within a machine's memory (two bytes a pixel: indices and mask).
+// stay within a machine's memory (a byte a pixel, two for a picture that
+// draws every index and has transparent pixels too).
 constexpr uint64_t kMaxHeldPixels = uint64_t{1} << 30;
 
 struct AtlasCell {
@@ -44,8 +46,9 @@ struct AtlasCell {
     entry::Status status = entry::Status::Ok;
     uint32_t width = 0;
     uint32_t height = 0;
-    std::vector<unsigned char> indices;  // the decoder's, background under transparent pixels
-    std::vector<unsigned char> mask;     // 255 transparent, 0 drawn
+    std::vector<unsigned char> indices;  // the decoder's, `transparent` under transparent pixels
+    std::vector<unsigned char> mask;     // only where no index is left to mark them: 255 transparent, 0 drawn
+    int transparent = -1;                // the index of its transparent pixels; -1 for none or for a mask
     uint32_t sheet = 0;                  // where the layout puts it
     uint32_t x = 0;
     uint32_t y = 0;
@@ -61,6 +64,7 @@ struct AtlasRun {
     std::string manifest_entries;  // the manifest's entry lines
     bool any_entries = false;
     int background = 0;  // the index the decoders put under transparent pixels
+    std::array<bool, 256> drawn{};  // the indices the pictures draw
     std::vector<PAIR_ENTRY> damaged;
     uint64_t held_pixels = 0;
     uint64_t skipped = 0;
@@ -88,10 +92,14 @@ struct AtlasSink : ENTRY_SINK {
         try {
             if (selected && picture != nullptr) {
                 const size_t pixels = size_t(picture->width) * picture->height;
-                run->held_pixels += 2 * uint64_t{pixels};
+                bool has_transparent = false;
+                const int transparent = choose_transparent_index(picture->indices, picture->mask, pixels,
+                                                                 picture->background, &has_transparent);
+                const bool masked = has_transparent && transparent < 0;
+                run->held_pixels += masked ? 2 * uint64_t{pixels} : pixels;
                 if (run->held_pixels > kMaxHeldPixels) {
                     modern::report(kProgram, run->pair->files.pixel,
-                                   "the selected pictures hold more than " + std::to_string(kMaxHeldPixels >> 21) +
+                                   "the selected pictures hold more than " + std::to_string(kMaxHeldPixels >> 20) +
                                        " million pixels, too many to draw at once",
                                    "draw fewer with --pictures");
                     run->failed = true;
@@ -103,10 +111,15 @@ struct AtlasSink : ENTRY_SINK {
                 cell.width = picture->width;
                 cell.height = picture->height;
                 cell.indices.assign(picture->indices, picture->indices + pixels);
-                if (picture->mask != nullptr)
+                cell.transparent = transparent;
+                for (size_t i = 0; i < pixels; ++i) {
+                    if (picture->mask == nullptr || picture->mask[i] == 0)
+                        run->drawn[picture->indices[i]] = true;
+                    else if (transparent >= 0)
+                        cell.indices[i] = static_cast<unsigned char>(transparent);
+                }
+                if (masked)
                     cell.mask.assign(picture->mask, picture->mask + pixels);
-                else
-                    cell.mask.assign(pixels, 0);
                 run->background = picture->background;
                 run->cells.push_back(std::move(cell));
                 if (entry::damaged(entry.status))
@@ -183,11 +196,7 @@ bool lay_out(AtlasRun* run, std::vector<AtlasSheetBounds>* sheets, size_t* too_l
 // drawn) the background with a mask beside each sheet.
 int choose_atlas_transparent(const AtlasRun& run, bool* needs_mask)
 {
-    std::array<bool, 256> drawn{};
-    for (const AtlasCell& cell : run.cells)
-        for (size_t i = 0; i < cell.indices.size(); ++i)
-            if (cell.mask[i] == 0)
-                drawn[cell.indices[i]] = true;
+    const std::array<bool, 256>& drawn = run.drawn;
     *needs_mask = false;
     if (!drawn[size_t(run.background)])
         return run.background;
@@ -207,8 +216,9 @@ std::string manifest_digest(const std::string& manifest)
         hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ull;
     }
-    char text[17];
-    snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    std::string text(16, '0');
+    for (int digit = 15; digit >= 0; --digit, hash >>= 4)
+        text[size_t(digit)] = "0123456789abcdef"[hash & 15];
     return text;
 }
 
@@ -294,8 +304,10 @@ void draw_sheet(const AtlasRun& run, const AtlasSheetBounds& sheet, int transpar
             const size_t from = size_t(y) * cell.width;
             const size_t to = (size_t(cell.y) + y) * width + cell.x;
             for (uint32_t x = 0; x < cell.width; ++x) {
-                const bool drawn = cell.mask[from + x] == 0;
-                (*indices)[to + x] = drawn || masked ? cell.indices[from + x] : static_cast<unsigned char>(transparent);
+                const unsigned char index = cell.indices[from + x];
+                const bool drawn = !cell.mask.empty() ? cell.mask[from + x] == 0
+                                                      : cell.transparent < 0 || index != cell.transparent;
+                (*indices)[to + x] = drawn ? index : static_cast<unsigned char>(transparent);
                 if (masked)
                     (*mask)[to + x] = drawn ? 0 : 255;
             }
