@@ -152,6 +152,8 @@ TEST(PixdumpAtlas, MixedAndForeignInputIsRefused)
     run_ok({"sheet", "--atlas", "-q", "-o", "sheets/s.png", "a"}, dir);
     dir.write("sheets/pic0001.png", dir.read("both/pic0001.png"));
     dir.write("other.json", {'{', '}'});
+    const std::string foreign = R"({"frames": {}, "meta": {"app": "another", "image": "x.png"}})";
+    dir.write("foreign.json", Bytes(foreign.begin(), foreign.end()));
     const std::map<std::string, Bytes> none;
     for (const ToolCase& c : {
              failing("a sheet beside an extraction", {"pack", "-o", "new/a", "both"}, none,
@@ -163,6 +165,9 @@ TEST(PixdumpAtlas, MixedAndForeignInputIsRefused)
              usage("a sheet and something else", {"pack", "-o", "new/a", "sheets/s.json", "other.json"}, none,
                    "other.json: not an atlas sheet's JSON (pixdump sheet --atlas writes them); several inputs are "
                    "packed only as the sheets of one pair"),
+             failing("another program's atlas", {"pack", "-o", "new/a", "foreign.json"}, none,
+                     "pixdump: foreign.json: cannot be packed: an atlas another program wrote; pack reads the "
+                     "atlases of pixdump sheet --atlas, whose meta holds the pair's manifest\n"),
              usage("--scale with --atlas", {"sheet", "--atlas", "--scale", "2", "-o", "t.png", "a"}, none,
                    "--scale: an atlas sheet is drawn at scale 1 with its transparent pixels transparent; leave it "
                    "out with --atlas"),

@@ -36,6 +36,7 @@ const pixfmt::ReadLimits kSheetLimits{16384, 16384};
 enum class AtlasRead {
     Atlas,     // *sheet and *frames hold it
     NotAtlas,  // JSON, or a file, that is no atlas
+    Foreign,   // an atlas another program wrote
     Failed,    // reported
 };
 
@@ -85,6 +86,9 @@ AtlasRead parse_atlas(const std::string& path, const Json& json, AtlasSheet* she
                        "\"frames\" and \"meta\" must be objects, as in a JSON-hash atlas");
         return AtlasRead::Failed;
     }
+    const auto app = meta.find("app");
+    if (app == meta.end() || !app->is_string() || app->get<std::string>() != "pixdump")
+        return AtlasRead::Foreign;
     const auto manifest = meta.find("manifest");
     const auto image = meta.find("image");
     const auto set = meta.find("set");
@@ -188,7 +192,7 @@ int refuse_mixed(const std::string& dir, const std::string& sheet, const std::st
     return PIXDUMP_EXIT_FAILED;
 }
 
-int take_sheets(PackRun* run, const std::vector<std::string>& candidates, bool all_must_be)
+int take_sheets(PackRun* run, const std::vector<std::string>& candidates, bool all_must_be, bool folder)
 {
     SheetInput& input = run->sheets;
     for (const std::string& path : candidates) {
@@ -197,7 +201,14 @@ int take_sheets(PackRun* run, const std::vector<std::string>& candidates, bool a
         const AtlasRead read = read_atlas(path, &sheet, &frames);
         if (read == AtlasRead::Failed)
             return PIXDUMP_EXIT_FAILED;
-        if (read == AtlasRead::NotAtlas) {
+        if (read == AtlasRead::Foreign && candidates.size() == 1 && !all_must_be && !folder) {
+            modern::report(kProgram, path, "cannot be packed",
+                           "an atlas another program wrote; pack reads the atlases of pixdump sheet --atlas, whose "
+                           "meta holds the pair's manifest");
+            return PIXDUMP_EXIT_FAILED;
+        }
+        if (read != AtlasRead::Atlas) {
+            // In a folder, other programs' JSON files are not pack's.
             if (!all_must_be)
                 continue;
             modern::report_usage(kProgram, path + ": not an atlas sheet's JSON (pixdump sheet --atlas writes them); "
@@ -264,14 +275,14 @@ int find_sheets(PackRun* run)
         inputs.push_back(run->options->input);
     try {
         if (inputs.size() > 1) {
-            if (const int failed = take_sheets(run, inputs, true))
+            if (const int failed = take_sheets(run, inputs, true, false))
                 return failed;
         } else {
             const std::string& input = inputs.front();
             std::error_code failure;
             const fs::file_status status = fs::status(fs::path(input), failure);
             if (fs::is_directory(status)) {
-                if (const int failed = take_sheets(run, folder_jsons(input), false))
+                if (const int failed = take_sheets(run, folder_jsons(input), false, true))
                     return failed;
                 if (!run->sheets.active)
                     return PIXDUMP_EXIT_OK;
@@ -290,7 +301,7 @@ int find_sheets(PackRun* run)
                                         "picture files (" + (files.png.empty() ? files.bmp.empty() ? files.mask : files.bmp : files.png) + ")");
                 }
             } else if (fs::is_regular_file(status) && !is_manifest_name(input)) {
-                if (const int failed = take_sheets(run, inputs, false))
+                if (const int failed = take_sheets(run, inputs, false, false))
                     return failed;
             }
         }
