@@ -1,16 +1,20 @@
 // pixdump sheet --atlas (atlas.h). The pictures come through the decoding
 // path extract uses and are held until the sheets are laid out; each sheet
-// is drawn whole in memory (at most 16,384 x 16,384 indices), and every
-// sheet, its JSON and its mask are committed together, or none.
+// is drawn whole in memory (at most 16,384 x 16,384 indices) and
+// compressed, a few sheets at a time on their own threads, and every sheet,
+// its JSON and its mask are committed together, or none.
 #include "tools/pixdump/preview/atlas.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -359,6 +363,54 @@ bool commit_outputs(AtlasOutputs* outputs)
     return false;
 }
 
+// One sheet drawn and compressed: its PNG file and, on masked sheets, its
+// mask's.
+struct AtlasEncoded {
+    std::vector<unsigned char> png;
+    std::vector<unsigned char> mask_png;
+    pixfmt::PngWriteResult result = pixfmt::PngWriteResult::Ok;
+};
+
+// Compressing the sheets is most of the work: a few threads take a sheet
+// each in turn, each with its own buffers (a sheet's indices and mask).
+void encode_sheets(const AtlasRun& run, const std::vector<AtlasSheetBounds>& sheets, const PaletteFile& palette,
+                   int transparent, bool masked, std::vector<AtlasEncoded>* encoded)
+{
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        std::vector<unsigned char> indices, mask;
+        for (size_t s = next++; s < sheets.size(); s = next++) {
+            AtlasEncoded& out = (*encoded)[s];
+            try {
+                draw_sheet(run, sheets[s], transparent, masked, &indices, &mask);
+                out.result = pixfmt::write_indexed_png(out.png, sheets[s].width, sheets[s].height, indices.data(),
+                                                       palette.scaled, transparent, pixfmt::PNG_MATCHES);
+                if (out.result == pixfmt::PngWriteResult::Ok && masked)
+                    out.result = pixfmt::write_mask_png(out.mask_png, sheets[s].width, sheets[s].height,
+                                                        mask.data(), pixfmt::PNG_MATCHES);
+            } catch (const std::bad_alloc&) {
+                out.result = pixfmt::PngWriteResult::NoMemory;
+            } catch (const std::length_error&) {
+                out.result = pixfmt::PngWriteResult::NoMemory;
+            }
+        }
+    };
+    // Four at most: each holds a sheet of up to 256 MiB of indices.
+    const size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), sheets.size(), 4});
+    std::vector<std::thread> workers;
+    // Threads that cannot be had leave their share to the others, the
+    // caller's thread among them.
+    try {
+        for (size_t t = 1; t < threads; ++t)
+            workers.emplace_back(work);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
 // Every sheet, its JSON and its mask made and written.
 int write_files(AtlasRun* run, const std::vector<AtlasSheetBounds>& sheets, const PaletteFile& palette,
                 const std::string& manifest)
@@ -387,32 +439,21 @@ int write_files(AtlasRun* run, const std::vector<AtlasSheetBounds>& sheets, cons
     }
     if (!open_outputs(*run, &outputs))
         return PIXDUMP_EXIT_FAILED;
-    std::vector<unsigned char> indices, mask, png;
+    std::vector<AtlasEncoded> encoded(sheets.size());
+    encode_sheets(*run, sheets, palette, text.transparent, masked, &encoded);
     const size_t per_sheet = masked ? 3 : 2;
     for (size_t s = 0; s < sheets.size(); ++s) {
-        draw_sheet(*run, sheets[s], text.transparent, masked, &indices, &mask);
-        pixfmt::PngWriteResult made = pixfmt::write_indexed_png(
-            png, sheets[s].width, sheets[s].height, indices.data(), palette.scaled, text.transparent,
-            pixfmt::PNG_MATCHES);
-        if (made != pixfmt::PngWriteResult::Ok) {
-            modern::report(kProgram, paths[s], "cannot make the sheet", pixfmt::png_write_result_text(made));
+        AtlasEncoded& sheet = encoded[s];
+        if (sheet.result != pixfmt::PngWriteResult::Ok) {
+            modern::report(kProgram, paths[s], "cannot make the sheet", pixfmt::png_write_result_text(sheet.result));
             return PIXDUMP_EXIT_FAILED;
         }
-        if (!write_output(&outputs, s * per_sheet, png.data(), png.size()))
-            return PIXDUMP_EXIT_FAILED;
         const std::string json = atlas_json(*run, sheets[s], s, sheets.size(), paths, masked, text);
-        if (!write_output(&outputs, s * per_sheet + 1, json.data(), json.size()))
+        if (!write_output(&outputs, s * per_sheet, sheet.png.data(), sheet.png.size()) ||
+            !write_output(&outputs, s * per_sheet + 1, json.data(), json.size()) ||
+            (masked && !write_output(&outputs, s * per_sheet + 2, sheet.mask_png.data(), sheet.mask_png.size())))
             return PIXDUMP_EXIT_FAILED;
-        if (!masked)
-            continue;
-        made = pixfmt::write_mask_png(png, sheets[s].width, sheets[s].height, mask.data(), pixfmt::PNG_MATCHES);
-        if (made != pixfmt::PngWriteResult::Ok) {
-            modern::report(kProgram, outputs.paths[s * per_sheet + 2], "cannot make the mask",
-                           pixfmt::png_write_result_text(made));
-            return PIXDUMP_EXIT_FAILED;
-        }
-        if (!write_output(&outputs, s * per_sheet + 2, png.data(), png.size()))
-            return PIXDUMP_EXIT_FAILED;
+        sheet = AtlasEncoded{};
     }
     return commit_outputs(&outputs) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
 }
