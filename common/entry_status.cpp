@@ -18,7 +18,7 @@ const char* status_name(Status status)
     case Status::End:
         return "end";
     case Status::NoMemory:
-        return "no memory";
+        return "out of memory";
     }
     return "unknown";
 }

@@ -23,10 +23,10 @@ enum class Status : int {
 };
 
 // The name pixdump.json and `list` give a status: "ok", "skipped", "leak",
-// "truncated", "empty", "end", "no memory".
+// "truncated", "empty", "end", "out of memory".
 const char* status_name(Status status);
 
-// The status of a name status_name gives, but "no memory", which a manifest
+// The status of a name status_name gives, but "out of memory", which a manifest
 // never holds. Returns false, *status untouched, for any other text.
 bool status_from_name(const std::string& name, Status* status);
 

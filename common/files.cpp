@@ -151,11 +151,17 @@ int read_within(const char* path, size_t limit, Buffer* out, int64_t* length, in
     const int64_t size = stream_file_size(file.get());
     if (length != nullptr)
         *length = size;
-    if (size >= 0 && uint64_t(size) > limit) {
+    if (size < 0) {
+        // A device (or what fstat cannot measure) has no length to refuse
+        // before it is read, and may never end: no file of ours is one.
+        err = ESPIPE;
+        return 1;
+    }
+    if (uint64_t(size) > limit) {
         err = EFBIG;
         return 4;
     }
-    if (size >= 0) {
+    {
         try {
             out->reserve(size_t(size) + 1);
         } catch (const std::exception&) {
@@ -163,11 +169,19 @@ int read_within(const char* path, size_t limit, Buffer* out, int64_t* length, in
             return 2;
         }
     }
-    const size_t wanted = limit < SIZE_MAX ? limit + 1 : limit;
+    // One byte past the measured size shows the end: a file that reads on
+    // (still being written, or a system file whose size reads as 0 and that
+    // never ends) is refused there, having cost no more than it said.
+    const size_t wanted = size_t(size) + 1;
     const int r = read_stream_bytes(file.get(), wanted, out, &err);
     if (r != 0) {
         out->clear();
         return r;
+    }
+    if (out->size() > size_t(size)) {
+        out->clear();
+        err = 0;
+        return 5;
     }
     if (out->size() > limit) {
         out->clear();
@@ -211,66 +225,4 @@ const char* filename_from_path(const char* pathname)
     if (const char* backslash = strrchr(pathname, '\\'))
         return backslash + 1;
     return pathname;
-}
-
-namespace {
-
-template <class Buffer>
-int read_whole_file_into(const char* path, Buffer* out, int* error)
-{
-    int ignored = 0;
-    int& err = error != nullptr ? *error : ignored;
-    out->clear();
-    errno = 0;
-    StdioFile file = open_input_file(path);
-    if (!file) {
-        err = errno != 0 ? errno : ENOENT;
-        return 1;
-    }
-    // Read in blocks to the end: the length a stream reports may be wrong
-    // (a pipe, a file that grows).
-    size_t got = 0;
-    try {
-        // The length the stream reports, plus one byte to see the end at once.
-        const int64_t length = file_length_opened64(file.get());
-        size_t block = length > 0 && uint64_t(length) < (uint64_t{1} << 40) ? static_cast<size_t>(length) + 1
-                                                                           : size_t{1} << 16;
-        for (;;) {
-            out->resize(got + block);
-            const size_t n = fread(out->data() + got, 1, block, file.get());
-            got += n;
-            if (n < block)
-                break;
-            if (block < (size_t{1} << 26))
-                block *= 2;
-        }
-    } catch (const std::bad_alloc&) {
-        *out = Buffer();
-        err = ENOMEM;
-        return 2;
-    } catch (const std::length_error&) {
-        *out = Buffer();
-        err = ENOMEM;
-        return 2;
-    }
-    out->resize(got);
-    if (ferror(file.get())) {
-        err = errno != 0 ? errno : EIO;
-        out->clear();
-        return 3;
-    }
-    err = 0;
-    return 0;
-}
-
-}  // namespace
-
-int read_whole_file(const char* path, std::vector<unsigned char>* out, int* error)
-{
-    return read_whole_file_into(path, out, error);
-}
-
-int read_whole_file(const char* path, ByteBuffer* out, int* error)
-{
-    return read_whole_file_into(path, out, error);
 }

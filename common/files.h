@@ -40,22 +40,18 @@ int read_stream_bytes(FILE* fp, size_t count, ByteBuffer* out, int* error);
 bool names_a_pipe(const char* path);
 
 // The whole named file into *out when it is no longer than `limit` bytes:
-// a regular file's length is taken from fstat before a byte is read, and no
-// file is read further than one byte past the limit. *length (when given)
-// receives the length fstat gave, else -1; *error errno of a failure. A
-// pipe is not opened: 1 with ESPIPE.
+// its length is taken from fstat before a byte is read, and it is read no
+// further than one byte past that length, whatever the file then yields.
+// *length (when given) receives the length fstat gave, else -1; *error
+// errno of a failure. A pipe is not opened, nor a device read: 1 with
+// ESPIPE.
 //   0 read   1 cannot be opened   2 not enough memory   3 a read failed
-//   4 longer than `limit` (*out empty)
+//   4 longer than `limit` (*out empty; none of it read)
+//   5 a regular file that holds more than its length (one still being
+//     written, or one whose length reads as 0 and that never ends; *out empty)
 int read_whole_file_within(const char* path, size_t limit, std::vector<unsigned char>* out, int64_t* length,
                            int* error);
 int read_whole_file_within(const char* path, size_t limit, ByteBuffer* out, int64_t* length, int* error);
 
-// The whole named file into *out; *error (when given) receives errno of a
-// failure, else 0.
-//   0 read   1 cannot be opened (no such file, no permission, a folder)
-//   2 not enough memory   3 a read failed
-int read_whole_file(const char* path, std::vector<unsigned char>* out, int* error);
-// The same into a buffer that is not cleared as it grows, for large files.
-int read_whole_file(const char* path, ByteBuffer* out, int* error);
 
 #endif

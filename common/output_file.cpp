@@ -50,7 +50,7 @@ bool open_at(OutputFile* out, OpenHow how)
         ++g_creating;
         out->slot = register_pending(out->temp_path.c_str());
         if (out->slot >= 0)
-            g_pending[out->slot].fd.store(kCreating);
+            g_pending[out->slot].file.store(kCreating);
         if (g_stopping.load()) {
             unregister_pending(out);
             --g_creating;
@@ -65,7 +65,7 @@ bool open_at(OutputFile* out, OpenHow how)
     out->fd = sys_open(out->temp_path.c_str(), how);
     const int open_error = errno;
     if (out->fd >= 0 && out->slot >= 0)
-        g_pending[out->slot].fd.store(out->fd);
+        g_pending[out->slot].file.store(slot_file(out->fd));
     if (made)
         --g_creating;
     if (out->fd < 0) {
@@ -160,9 +160,9 @@ int close_output(OutputFile* out)
         // A temporary stays in the table until it is renamed: known by what it is, not its descriptor.
         PendingSlot& slot = g_pending[out->slot];
         if (sys_fstat(fd, &slot.made) == 0)
-            slot.fd.store(kClosed);
+            slot.file.store(kClosed);
         else
-            slot.fd.store(-1);
+            slot.file.store(kNoFile);
     }
     out->fd = -1;
     if (sys_close(fd) != 0) {

@@ -22,7 +22,7 @@ int register_pending(const char* name)
 void unregister_pending(OutputFile* out)
 {
     if (out->slot >= 0) {
-        g_pending[out->slot].fd.store(-1);
+        g_pending[out->slot].file.store(kNoFile);
         g_pending[out->slot].name.store(nullptr);
     }
     out->slot = -1;

@@ -14,14 +14,27 @@
 
 namespace output_internal {
 
+// A slot is all zero until it is used, so the table is constant-initialized
+// and costs no memory until a file is made: its `file` is kNoFile, the open
+// file's descriptor + 1 (descriptor_of gives it back), kClosed once closed,
+// `made` then describing it, or kCreating while the name is created
+// exclusively.
 struct PendingSlot {
     std::atomic<const char*> name{nullptr};
-    std::atomic<int> fd{-1};  // the open file; kClosed once closed, `made` then describing it;
-                              // kCreating while the name is created exclusively
-    FileStat made;
+    std::atomic<int> file{0};
+    FileStat made{};
 };
+constexpr int kNoFile = 0;
 constexpr int kClosed = -2;
 constexpr int kCreating = -3;
+constexpr int slot_file(int fd)
+{
+    return fd + 1;
+}
+constexpr int descriptor_of(int file)
+{
+    return file - 1;
+}
 // Several threads may write files at once (pixdump's game-folder mode runs
 // one extraction a worker, each with its manifest open and its batch of
 // pictures): slots are taken and given back atomically, and the tables hold

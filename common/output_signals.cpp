@@ -48,15 +48,15 @@ extern "C" void remove_pending_and_reraise(int sig)
     }
     for (PendingSlot& slot : g_pending) {
         const char* name = slot.name.load();
-        const int fd = slot.fd.load();
+        const int file = slot.file.load();
         if (name == nullptr)
             continue;
         FileStat made;
-        if (fd == kClosed)
+        if (file == kClosed)
             remove_if_ours(name, slot.made, true);
-        else if (fd == kCreating)
+        else if (file == kCreating)
             remove_if_open_here(name);
-        else if (fd >= 0 && sys_fstat(fd, &made) == 0)
+        else if (file > kNoFile && sys_fstat(descriptor_of(file), &made) == 0)
             remove_if_ours(name, made, false);
     }
     for (std::atomic<OutputBatch*>& slot : g_batches) {

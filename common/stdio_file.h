@@ -29,8 +29,15 @@ StdioFile open_input_stream(const char* name);
 
 // open_input_stream, and the stream must also seek back to its start: the
 // readers that take a file's length or seek in it refuse a pipe here, and a
-// folder some systems give a meaningless length for.
+// folder some systems give a meaningless length for. The file is opened
+// without waiting, so a named pipe is refused at once where its open would
+// wait for a writer; errno then says ESPIPE.
 StdioFile open_input_file(const char* name);
+
+// open_input_file for a file that must be a regular file (the classic
+// tools' TAB, DAT, JTY and INF files, and pixdump4's palette): a pipe, a
+// device or a folder is refused before a byte is read or waited for.
+StdioFile open_regular_input(const char* name);
 
 // Closes the stream now and reports whether everything reached the file:
 // 0 when all writes and the close succeeded, non-zero otherwise.

@@ -101,6 +101,7 @@ BmpReadResult read_layout(const unsigned char* data, size_t size, const ReadLimi
         return BmpReadResult::BadHeader;
     layout->top_down = height < 0;
     layout->rows = layout->top_down ? uint32_t(-int64_t{height}) : uint32_t(height);
+    layout->width = uint32_t(width);
     if (uint32_t(width) > limits.max_width || layout->rows > limits.max_height)
         return BmpReadResult::TooLarge;
     // 8 bits: 0 entries means as many as 8 bits can index. True colour
@@ -270,6 +271,19 @@ BmpReadResult read_rgba_checked(RgbaImage& image, const unsigned char* data, siz
 }
 
 }  // namespace
+
+BmpReadResult read_bmp_size(const unsigned char* data, size_t size, uint32_t* width, uint32_t* height)
+{
+    // Limits of 0 stop the headers' checks at the size, with the layout's
+    // width and rows set: nothing after them is looked at.
+    BmpLayout layout;
+    const BmpReadResult result = read_layout(data, size, ReadLimits{0, 0}, true, &layout);
+    if (result != BmpReadResult::TooLarge)
+        return result;
+    *width = layout.width;
+    *height = layout.rows;
+    return BmpReadResult::Ok;
+}
 
 BmpReadResult read_bmp8(IndexedImage& image, const unsigned char* data, size_t size, const ReadLimits& limits)
 {

@@ -33,6 +33,11 @@ enum class BmpReadResult {
     Bits = 11,           // read_rgba_bmp: neither 8, 24 nor 32 bits per pixel
 };
 
+// The width and height of the BMP file at `data` (`size` bytes) as its
+// headers give them, its rows not read: BmpReadResult::Ok with *width and
+// *height set, or the fault of its headers (of 8, 24 or 32 bits a pixel).
+BmpReadResult read_bmp_size(const unsigned char* data, size_t size, uint32_t* width, uint32_t* height);
+
 // Reads an 8-bit BMP file from `data` (`size` bytes). On BmpReadResult::Ok
 // `image` holds the picture, top row first, with the colour table's entries
 // (`colours` of them) as red, green, blue, every entry opaque. On any other

@@ -241,6 +241,18 @@ PngReadResult fill_rgba(RgbaImage& image, spng_ctx*, const spng_ihdr&, std::vect
 
 }  // namespace
 
+PngReadResult read_png_size(const unsigned char* data, size_t size, uint32_t* width, uint32_t* height)
+{
+    SpngContext ctx;
+    spng_ihdr ihdr{};
+    const PngReadResult result = open_png(ctx, ihdr, data, size, ReadLimits{kMaxSide, kMaxSide});
+    if (result == PngReadResult::Ok) {
+        *width = ihdr.width;
+        *height = ihdr.height;
+    }
+    return result;
+}
+
 PngReadResult read_indexed_png(IndexedImage& image, const unsigned char* data, size_t size, const ReadLimits& limits)
 {
     return read_as(image, data, size, limits, indexed_kind, fill_indexed);

@@ -55,6 +55,11 @@ PngReadResult read_mask_png(MaskImage& mask, const unsigned char* data, size_t s
 // never come from it) it is left empty.
 PngReadResult read_rgba_png(RgbaImage& image, const unsigned char* data, size_t size, const ReadLimits& limits);
 
+// The width and height the PNG file at `data` (`size` bytes) gives in its
+// header, no row decoded: PngReadResult::Ok with *width and *height set, or
+// the fault of its signature or header.
+PngReadResult read_png_size(const unsigned char* data, size_t size, uint32_t* width, uint32_t* height);
+
 // A short English phrase for a PngReadResult, for messages: "true colour,
 // not palette indices".
 const char* png_read_result_text(PngReadResult result);

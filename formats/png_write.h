@@ -34,7 +34,7 @@ enum class PngWriteResult {
 // How the rows are compressed. zlib spends about 15 ns a byte on sprite
 // pictures at its fastest level, several times the cost of creating their
 // files; stored blocks keep writing within twice that cost. Figures for the
-// benchmark's 20,000 sprites are in the README.
+// benchmark's 20,000 sprites are in bench/README.md.
 enum PngCompression : int {
     PNG_STORED = 0,  // deflate's stored blocks: the fastest; files about 0.96 x the same 8-bit BMP files
     PNG_RUNS = 1,    // zlib level 1 with its run-length strategy: files about 0.26 x the BMP files,

@@ -273,6 +273,17 @@ int main(int argc, char** argv)
                         "  \"inf_tail\": [0, 255],\n");
             manifests.add(Bytes(text.begin(), text.end()));
         }
+        // What a pair holds beside its pictures: the TAB's leading entry and
+        // tail, the pixel file's word, a JTY entry's bytes 6 to 15, in hex.
+        {
+            Bytes with_extras = manifest("jty", {{2, "3", "ok", "null"}});
+            const std::string head = "  \"pictures\": \"png\",\n";
+            std::string text(with_extras.begin(), with_extras.end());
+            text.insert(text.find(head) + head.size(),
+                        "  \"tab_leading\": \"0102030405ff\",\n  \"tab_tail\": \"7788\",\n  \"pixels_word\": 42,\n");
+            text.insert(text.find("\"shares\": null") + 14, ", \"tab_rest\": \"40414243444546474849\"");
+            manifests.add(Bytes(text.begin(), text.end()));
+        }
 
         // pack: the kind, the count, then each entry's roll, size and pixels.
         Seeds pack = folder(root, "pack");

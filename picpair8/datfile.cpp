@@ -9,7 +9,7 @@
 
 int read_datfile_data(DATFILE* datf, const char* srcfname)
 {
-    StdioFile file = open_input_file(srcfname);
+    StdioFile file = open_regular_input(srcfname);
     if (!file)
         return LOAD_CANNOT_OPEN;
     // An empty file reads its word as 65279 (two missing bytes), so it declares 65278 pictures.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/byte_buffer.h"
 #include "common/checked_size.h"
 #include "common/files.h"
 #include "common/stdio_file.h"
@@ -31,12 +32,13 @@ bool size_index(PAIR_INDEX* index, int64_t length, const PAIR_FORMAT& format)
 
 int read_pair_index(PAIR_INDEX* index, const char* fname, const PAIR_FORMAT& format)
 {
-    StdioFile file = open_input_file(fname);
+    StdioFile file = open_regular_input(fname);
     if (!file)
         return LOAD_CANNOT_OPEN;
     if (!size_index(index, file_length_opened64(file.get()), format))
         return LOAD_CANNOT_HOLD;
-    std::vector<unsigned char> block;
+    // Not cleared: only the entries a read delivers are taken from it.
+    ByteBuffer block;
     if (!resize_checked(block, uint64_t(kEntriesPerRead) * format.entry_size))
         return LOAD_CANNOT_HOLD;
     for (uint32_t k = 0; k < format.leading_entries; ++k)

@@ -35,6 +35,12 @@ EncodeResult PixelFile::append_checked(const unsigned char* data, size_t size, u
     return EncodeResult::Ok;
 }
 
+void PixelFile::set_word(uint16_t word)
+{
+    bytes_[0] = static_cast<unsigned char>(word);
+    bytes_[1] = static_cast<unsigned char>(word >> 8);
+}
+
 void PixelFile::append_raw(const Bytes& bytes)
 {
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());

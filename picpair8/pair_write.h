@@ -10,6 +10,7 @@
 #ifndef PICPAIR8_PAIR_WRITE_H
 #define PICPAIR8_PAIR_WRITE_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,6 +32,10 @@ public:
     // NoMemory.
     EncodeResult append_checked(const unsigned char* data, size_t size, uint64_t limit, uint32_t* offset);
     void append_raw(const Bytes& bytes);
+    // The word at the file's start, in place of the one it was made with.
+    void set_word(uint16_t word);
+    // Its bytes, word included, given back: a file written from elsewhere.
+    void release() { Bytes().swap(bytes_); }
     const Bytes& bytes() const { return bytes_; }
     uint32_t length() const { return uint32_t(bytes_.size()); }  // bytes so far
 
@@ -42,6 +47,7 @@ struct IndexEntry {
     uint32_t offset = 0;
     uint32_t width = 0;   // stored as one byte
     uint32_t height = 0;  // stored as one byte
+    std::array<unsigned char, 10> rest{};  // a JTY entry's bytes 6 to 15, which readers ignore
 };
 
 // A TAB index of 6-byte entries after a leading entry that readers ignore.

@@ -62,7 +62,7 @@ const char* rnc_result_text(int result)
     case RNC_UNPACKED_CRC:
         return "the unpacked data's CRC does not match";
     case RNC_NO_MEMORY:
-        return "not enough memory";
+        return "out of memory";
     case RNC_BUFFER_TOO_SMALL:
         return "the output buffer is too small";
     case RNC_PACK_FAULT:

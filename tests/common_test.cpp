@@ -302,3 +302,43 @@ TEST(Files, MeasuredFileReadWholeIntoItsOwnRoom)
         EXPECT_LE(read.capacity(), size + 1) << size;
     }
 }
+
+// The whole-file reader stops at the byte after the size it measured, and
+// at its limit: a file whose size reads as 0 and that never ends is refused
+// holding that one byte, a device is not read, and a file longer than the
+// limit is refused before a byte of it is read.
+TEST(Files, ReadWholeStopsAtTheMeasuredSizeAndTheLimit)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no /proc or /dev here";
+#else
+    TempDir dir;
+    dir.write("f.bin", pixfmt::Bytes(100, 7));
+    ASSERT_EQ(symlink("/dev/zero", dir.file("zero").c_str()), 0);
+    ASSERT_EQ(symlink("/proc/self/pagemap", dir.file("endless").c_str()), 0);
+    struct Case {
+        const char* name;
+        size_t limit;
+        int result;
+        int64_t length;
+    };
+    const Case cases[] = {
+        {"f.bin", 100, 0, 100},
+        {"f.bin", 99, 4, 100},
+        {"zero", SIZE_MAX, 1, -1},
+        {"endless", SIZE_MAX, 5, 0},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.name) == "endless" && access("/proc/self/pagemap", R_OK) != 0)
+            continue;
+        ByteBuffer read;
+        int64_t length = -2;
+        int error = -1;
+        EXPECT_EQ(read_whole_file_within(dir.file(c.name).c_str(), c.limit, &read, &length, &error), c.result)
+            << c.name << " " << c.limit;
+        EXPECT_EQ(length, c.length) << c.name;
+        EXPECT_EQ(read.size(), c.result == 0 ? size_t(100) : size_t(0)) << c.name;
+        EXPECT_LE(read.capacity(), size_t(101)) << c.name;
+    }
+#endif
+}

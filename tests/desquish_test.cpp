@@ -28,9 +28,9 @@ const std::string kSeeHelp = "; see 'desquish --help'\n";
 
 const std::string kHelp =
     "Unpack RNC-compressed files, pack files with RNC method 1 or 2, or list RNC files.\n"
-    "  desquish [--force] IN OUT                     unpack IN into OUT\n"
-    "  desquish --pack [--method M] [--force] IN OUT pack IN into OUT\n"
-    "  desquish --list FILE...                       method, lengths and CRCs of each FILE\n"
+    "  desquish [--force] IN OUT                       unpack IN into OUT\n"
+    "  desquish --pack [--method M] [--force] IN OUT   pack IN into OUT\n"
+    "  desquish --list FILE...                         method, lengths and CRCs of each FILE\n"
     "OUT may be IN; it is replaced only by a complete, checked file.\n"
     "Another existing OUT is replaced only with --force.\n"
     "Usage: desquish [OPTIONS] [FILES...] [SUBCOMMAND]\n"
@@ -248,6 +248,10 @@ TEST(Desquish, ListGoesOnPastFilesItCannotList)
     c.err = "desquish: plain: not RNC-compressed\n"
             "desquish: none: cannot read: No such file or directory\n";
     testing_support::expect_tool_case(kExe, c);
+    // A name is listed as messages show it: its line break and escape sequence never reach the terminal.
+    const ToolCase named{"a name with a line break and an escape sequence", {"--list", "m\n\x1b[2J1"},
+                         {{"m\n\x1b[2J1", kPacked1}}, list_line("m\\n\\x1b[2J1", 1, kPacked1, "CRCs hold"), 0};
+    testing_support::expect_tool_case(kExe, testing_support::posix_only(named));
     ToolCase good{"files whose CRCs hold", {"--list", "m1", "m2"}, {{"m1", kPacked1}, {"m2", kPacked2}},
                   list_line("m1", 1, kPacked1, "CRCs hold") + list_line("m2", 2, kPacked2, "CRCs hold"), 0};
     testing_support::expect_tool_case(kExe, good);
@@ -422,6 +426,44 @@ TEST(Desquish, InputsAreMeasuredBeforeTheyAreRead)
     }
 }
 
+// A file whose size reads as 0 and that never ends (a link to the reader's
+// own page map), and a device that never ends, are refused before a byte
+// past their size is held, whatever desquish was asked to do with them.
+TEST(Desquish, AFileThatReadsOnPastItsSizeIsRefused)
+{
+    if (testing_support::running_windows_tools() || access("/proc/self/pagemap", R_OK) != 0)
+        GTEST_SKIP() << "no /proc/self/pagemap";
+    const std::string unsteady =
+        "desquish: endless: cannot read: it holds more than the 0 bytes its size says (a file still being written, "
+        "or no stored file); read a copy once it is whole\n";
+    const std::string device = "desquish: zero: cannot read: not a regular file\n";
+    // What a run that holds next to nothing takes in this build (under the sanitizers too).
+    TempDir small_dir;
+    small_dir.write("m1", kPacked1);
+    const long small = testing_support::run_tool(kExe, {"--list", "m1"}, small_dir.path()).peak_memory_kib;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--pack", "NAME", "out"}, {"NAME", "out"}, {"--list", "NAME"}}) {
+        for (const char* name : {"endless", "zero"}) {
+            TempDir dir;
+            ASSERT_EQ(symlink("/proc/self/pagemap", dir.file("endless").c_str()), 0);
+            ASSERT_EQ(symlink("/dev/zero", dir.file("zero").c_str()), 0);
+            std::vector<std::string> named = args;
+            std::replace(named.begin(), named.end(), std::string("NAME"), std::string(name));
+            testing_support::RunOptions options;
+#if !defined(__SANITIZE_ADDRESS__)
+            options.memory_limit = 256ul << 20;
+#endif
+            const testing_support::ToolRun run = testing_support::run_tool(kExe, named, dir.path(), options);
+            const std::string what = named[0] + " " + name;
+            EXPECT_EQ(run.exit_code, 1) << what;
+            EXPECT_EQ(run.out, "") << what;
+            EXPECT_EQ(run.err, std::string(name) == "zero" ? device : unsteady) << what;
+            EXPECT_LT(run.peak_memory_kib, small + 48 * 1024) << what;
+            EXPECT_EQ(dir.files(), (std::set<std::string>{"endless", "zero"})) << what;
+        }
+    }
+}
+
 // Short of memory at any point, a run says so: "out of memory", never a
 // fault of the data, and leaves no file.
 TEST(Desquish, WithoutEnoughMemoryItSaysSo)
@@ -436,6 +478,7 @@ TEST(Desquish, WithoutEnoughMemoryItSaysSo)
         big.insert(big.end(), kData.begin(), kData.end());
     const Bytes big_packed = packed(big, 2);
     int failed = 0;
+    int listing_failed = 0;
     for (unsigned long limit_mib = 8; limit_mib <= 160; limit_mib += 8) {
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"--pack", "big", "out"}, std::vector<std::string>{"big.rnc", "out"}}) {
@@ -455,6 +498,23 @@ TEST(Desquish, WithoutEnoughMemoryItSaysSo)
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << what << ": " << run.err;
             EXPECT_EQ(dir.files(), (std::set<std::string>{"big", "big.rnc"})) << what;
         }
+        // Listing says it in the file's line, and never calls the file damaged.
+        TempDir dir;
+        dir.write("big.rnc", big_packed);
+        testing_support::RunOptions options;
+        options.memory_limit = limit_mib << 20;
+        const testing_support::ToolRun run = testing_support::run_tool(kExe, {"--list", "big.rnc"}, dir.path(), options);
+        const std::string what = "--list under " + std::to_string(limit_mib) + " MiB";
+        EXPECT_EQ(run.signal, 0) << what;
+        if (run.exit_code == 0)
+            continue;
+        ++listing_failed;
+        EXPECT_EQ(run.exit_code, 1) << what;
+        const std::string said = run.out + run.err;
+        EXPECT_NE(said.find("out of memory"), std::string::npos) << what << ": " << said;
+        EXPECT_EQ(said.find("damaged"), std::string::npos) << what << ": " << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << what << ": " << said;
     }
     EXPECT_GT(failed, 0) << "no limit was low enough to fail";
+    EXPECT_GT(listing_failed, 0) << "no limit was low enough to fail a listing";
 }

@@ -22,8 +22,8 @@ TEST(EntryStatus, EveryNameReadsBackAsItsStatusAndNoOtherTextDoes)
         EXPECT_TRUE(entry::status_from_name(c.name, &read)) << c.name;
         EXPECT_EQ(read, c.status) << c.name;
     }
-    EXPECT_STREQ(entry::status_name(Status::NoMemory), "no memory");
-    for (const char* text : {"no memory", "OK", "Skipped", "", "ok ", "unknown"}) {
+    EXPECT_STREQ(entry::status_name(Status::NoMemory), "out of memory");
+    for (const char* text : {"out of memory", "OK", "Skipped", "", "ok ", "unknown"}) {
         Status read = Status::Empty;
         EXPECT_FALSE(entry::status_from_name(text, &read)) << text;
         EXPECT_EQ(read, Status::Empty) << text;

@@ -601,3 +601,47 @@ TEST(PixdumpGame, TheTopPageShowsEveryCompleteFolder)
     EXPECT_NE(shown.find("href=\"B/index.html\""), std::string::npos) << shown;
     EXPECT_EQ(shown.find("C/"), std::string::npos) << shown;
 }
+
+// The workers share one budget of the pair files they hold: pairs whose DAT
+// is a small RNC stream of 48 MiB, each over a budget of 16 MiB, are read
+// one at a time however many workers there are, each whole, so that three
+// workers hold no more than one does.
+TEST(PixdumpGame, TheWorkersShareOneBudgetOfUnpackedFiles)
+{
+    if (testing_support::running_windows_tools())
+        GTEST_SKIP() << "the budget is set through env, the peak measured by POSIX means";
+    const PairBytes pair = pair8({kSprite, kSolid, kDrawsZero});
+    Bytes dat = pair.dat;
+    dat.resize(48u << 20, 0);
+    Bytes packed;
+    ASSERT_EQ(rnc_pack(dat.data(), dat.size(), 2, &packed), RNC_OK);
+    TempDir dir;
+    for (const char* name : {"A", "B", "C"}) {
+        dir.write(std::string("G/") + name + ".tab", pair.tab);
+        dir.write(std::string("G/") + name + ".dat", packed);
+        dir.write(std::string("G/") + name + ".pal", kPalette);
+    }
+    const auto run_with = [&dir](const std::string& jobs, const std::string& out) {
+        return testing_support::run_tool(
+            "/usr/bin/env", {"PIXDUMP_MEMORY=16777216", kExe, "extract", "-q", "-j", jobs, "-o", out, "G"},
+            dir.path());
+    };
+    const ToolRun one = run_with("1", "one");
+    const ToolRun three = run_with("3", "three");
+    ASSERT_EQ(one.exit_code, 0) << one.err;
+    ASSERT_EQ(three.exit_code, 0) << three.err;
+    // The same notes, in the order the workers came to them.
+    const auto lines = [](const std::string& text) {
+        std::multiset<std::string> set;
+        for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+            set.insert(text.substr(at, end - at));
+        return set;
+    };
+    EXPECT_EQ(lines(three.err), lines(one.err));
+    for (const char* name : {"A", "B", "C"})
+        for (const char* file : {"/pixdump.json", "/pic0000.png", "/pic0001.png", "/pic0002.png"})
+            EXPECT_TRUE(std::filesystem::exists(dir.file(std::string("three/") + name + file))) << name << file;
+    // One pair's files alone are about twice the budget (48 MiB unpacked);
+    // three at once would be three times one's.
+    EXPECT_LT(three.peak_memory_kib, one.peak_memory_kib * 3 / 2) << one.peak_memory_kib;
+}

@@ -35,6 +35,12 @@ using testing_support::ToolRun;
 namespace {
 
 const std::string kExe = PIXDUMP_EXE;
+// A build with giflib has the animate subcommand too.
+#ifdef PIXDUMP_HAVE_GIF
+constexpr bool kHasAnimate = true;
+#else
+constexpr bool kHasAnimate = false;
+#endif
 const Bytes kOld = {'o', 'l', 'd'};
 
 std::vector<Picture> sprites(uint32_t count, uint32_t seed)
@@ -75,6 +81,16 @@ std::set<std::string> names_of(const std::map<std::string, Bytes>& files)
     for (const auto& entry : files)
         names.insert(entry.first);
     return names;
+}
+
+// The peak of a run that holds next to nothing (a list of a small pair), in
+// this build: a bound on what a refused input may cost is this and a margin,
+// so that it holds under the sanitizers too.
+long small_run_peak_kib()
+{
+    TempDir dir;
+    write_all(dir, files8(pair8(sprites(2, 1))));
+    return testing_support::run_tool(kExe, {"list", "a"}, dir.path()).peak_memory_kib;
 }
 
 Bytes png_of(const Picture& p)
@@ -269,6 +285,49 @@ TEST(PixdumpOutputs, NamesWithLineBreaksAreSaidOnOneLine)
     testing_support::expect_tool_case(kExe, c);
 }
 
+// Names are shown as messages show them in every line a run prints, on
+// standard output and error alike: a line break or an escape sequence in a
+// name never reaches the terminal.
+TEST(PixdumpOutputs, NamesWithControlCharactersAreEscapedInEveryLine)
+{
+    if (testing_support::running_windows_tools())
+        GTEST_SKIP() << "Windows names hold no control characters";
+    const std::string n = "e\n\x1b[2Jx";  // a line break, and the sequence that clears a terminal
+    const std::string shown = "e\\n\\x1b[2Jx";
+    struct Run {
+        std::vector<std::string> args;
+        std::string line;  // the whole line it prints with the name, on standard output or error
+    };
+    const std::vector<Run> runs = {
+        {{"list", n}, "8bpp pair " + shown + ".tab, " + shown + ".dat: 40 entries\n"},
+        {{"extract", "-o", n, n}, "pixdump: 40 pictures written into " + shown + ", 0 skipped, 0 damaged\n"},
+        {{"sheet", "-o", n + ".png", n}, "pixdump: 40 pictures on 1 sheet, " + shown + ".png; 0 skipped, 0 damaged\n"},
+        {{"pack", "-o", n + "2", "ex"}, "pixdump: 40 pictures packed into " + shown + "2.tab, " + shown +
+                                           "2.dat and " + shown + "2.inf, 21499 bytes written, 0 entries share data\n"},
+        {{"list", "G"}, shown + "  8bpp       40  " + shown + ".pal  same base name\n"},
+        {{"extract", "-o", "out", "G"}, shown + "  8bpp        40        0        0"},
+    };
+    std::vector<Run> all = runs;
+    if (kHasAnimate)
+        all.push_back({{"animate", "-o", n, n}, "pixdump: 18 animations of 1 group written into " + shown +
+                                                    "; 1 group with fewer pictures left out\n"});
+    for (const Run& r : all) {
+        TempDir dir;
+        const std::map<std::string, Bytes> files = files8(pair8(sprites(40, 1)), n);
+        write_all(dir, files);
+        dir.write(n + ".inf", pixfmt::inf_file({40}));
+        ASSERT_EQ(mkdir(dir.file("G").c_str(), 0755), 0);
+        write_all(dir, files8(pair8(sprites(40, 1)), "G/" + n));
+        ASSERT_EQ(testing_support::run_tool(kExe, {"extract", "-q", "-o", "ex", n}, dir.path()).exit_code, 0);
+        const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path());
+        const std::string what = r.args[0] + " " + r.args.back();
+        EXPECT_EQ(run.exit_code, 0) << what << ": " << run.err;
+        const std::string said = run.out + run.err;
+        EXPECT_EQ(said.find('\x1b'), std::string::npos) << what << ": " << said;
+        EXPECT_NE(said.find(r.line), std::string::npos) << what << ": " << said;
+    }
+}
+
 // A picture file or a palette is measured before it is read: a 3 GiB file
 // where one belongs is refused at once, holding a few MiB.
 TEST(PixdumpOutputs, InputsAreMeasuredBeforeTheyAreRead)
@@ -320,6 +379,135 @@ TEST(PixdumpOutputs, InputsAreMeasuredBeforeTheyAreRead)
         EXPECT_EQ(run.exit_code, 1) << r.what;
         EXPECT_EQ(run.err, r.err) << r.what;
         EXPECT_LT(run.peak_memory_kib, bound_kib) << r.what;
+        EXPECT_EQ(dir.files(), before) << r.what;
+    }
+}
+
+// An INF file of more groups than pictures numbered up to 65535 can begin
+// is measured and not read: listing and extracting go on without its
+// groups (said once), --group and animate refuse it; a 3 GiB one, or a
+// packed one whose header claims 1 GiB, costs a few MiB.
+TEST(PixdumpOutputs, AnInfOfMoreGroupsThanPicturesIsNotRead)
+{
+    if (testing_support::running_windows_tools())
+        GTEST_SKIP() << "sparse files and memory limits are made by POSIX means";
+    const long small = small_run_peak_kib();
+    const std::string tail = " groups, more than the 65536 that pictures numbered up to 65535 can begin\n";
+    const std::string huge = "805306368" + tail;
+    const std::string claimed = "268435456" + tail;
+    TempDir plain;
+    write_all(plain, files8(pair8(sprites(2, 1))));
+    const ToolRun bare = testing_support::run_tool(kExe, {"list", "--json", "a"}, plain.path());
+    ASSERT_EQ(bare.exit_code, 0);
+    // "RNC", method 1, 1 GiB unpacked, 64 bytes packed, CRCs, leeway and chunks; then the 64 bytes.
+    Bytes packed = {'R', 'N', 'C', 1, 0x40, 0, 0, 0, 0, 0, 0, 64, 0, 0, 0, 0, 0, 1};
+    packed.resize(packed.size() + 64, 0x55);
+    struct Run {
+        const char* what;
+        std::vector<std::string> args;
+        bool sparse;  // a.inf 3 GiB, else `packed`
+        int exit_code;
+        std::string err;
+    };
+    const Run runs[] = {
+        {"list --json", {"list", "--json", "a"}, true, 0, "pixdump: a.inf: not recorded in pixdump.json: " + huge},
+        {"list --json, packed", {"list", "--json", "a"}, false, 0,
+         "pixdump: a.inf: not recorded in pixdump.json: " + claimed},
+        {"extract", {"extract", "-q", "-o", "out", "a"}, true, 0,
+         "pixdump: a.inf: not recorded in pixdump.json: " + huge},
+        {"extract --group", {"extract", "-q", "-o", "out", "--group", "1", "a"}, true, 1,
+         "pixdump: a.inf: not read: " + huge},
+        {"animate", {"animate", "-q", "-o", "anim", "a"}, false, 1, "pixdump: a.inf: not read: " + claimed},
+    };
+    for (const Run& r : runs) {
+        TempDir dir;
+        write_all(dir, files8(pair8(sprites(2, 1))));
+        if (r.sparse) {
+            const int fd = open(dir.file("a.inf").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
+            close(fd);
+        } else {
+            dir.write("a.inf", packed);
+        }
+        const std::set<std::string> before = dir.files();
+        testing_support::RunOptions options;
+#if !defined(__SANITIZE_ADDRESS__)
+        options.memory_limit = 256ul << 20;
+#endif
+        const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);
+        EXPECT_EQ(run.exit_code, r.exit_code) << r.what;
+        EXPECT_EQ(run.err, r.err) << r.what;
+        EXPECT_LT(run.peak_memory_kib, small + 48 * 1024) << r.what;
+        if (r.args[0] == "list")
+            EXPECT_EQ(run.out, bare.out) << r.what;
+        else if (r.exit_code == 0)
+            EXPECT_EQ(dir.files(), with(before, extraction(2))) << r.what;
+        else
+            EXPECT_EQ(dir.files(), before) << r.what;
+    }
+}
+
+// A file whose size reads as 0 and that never ends (a link to the reader's
+// own page map) under the name of each input is refused at the byte after
+// the size it gave, at no cost in memory: every reader stops at its limit
+// whatever size the file reports.
+TEST(PixdumpOutputs, AFileThatReadsOnPastItsSizeIsRefused)
+{
+    if (testing_support::running_windows_tools() || access("/proc/self/pagemap", R_OK) != 0)
+        GTEST_SKIP() << "no /proc/self/pagemap";
+    const long small = small_run_peak_kib();
+    const std::string unsteady =
+        ": cannot read: it holds more than the 0 bytes its size says (a file still being written, or no stored "
+        "file); read a copy once it is whole\n";
+    struct Run {
+        const char* what;
+        std::vector<std::string> args;
+        const char* endless;  // made a link to the page map
+        std::string err;
+        int exit_code;
+        std::string out;  // compared where it exits 0
+    };
+    const Run runs[] = {
+        {"a TAB", {"list", "a"}, "a.tab", "pixdump: a.tab" + unsteady, 1, ""},
+        {"a DAT", {"list", "a"}, "a.dat", "pixdump: a.dat" + unsteady, 1, ""},
+        {"a JTY file", {"list", "c"}, "c.jty", "pixdump: c.jty" + unsteady, 1, ""},
+        {"a palette", {"extract", "-q", "-o", "out", "a"}, "a.pal", "pixdump: a.pal" + unsteady, 1, ""},
+        {"an INF file", {"list", "--json", "a"}, "a.inf", "pixdump: a.inf" + unsteady, 1, ""},
+        {"a picture to pack", {"pack", "-q", "--kind", "8bpp", "-o", "new", "pics"}, "pics/pic0.png",
+         "pixdump: pics/pic0.png" + unsteady, 1, ""},
+        {"a manifest to pack", {"pack", "-q", "-o", "new", "m"}, "m/pixdump.json", "pixdump: m/pixdump.json" + unsteady, 1, ""},
+        {"a TAB in a game folder", {"list", "G"}, "G/evil.tab", "", 0,
+         "G: 1 pair, 1 other TAB file\n"
+         "pair  kind        entries  palette  why\n"
+         "a     8bpp              2  a.pal    same base name\n"
+         "evil  unreadable        -  -        evil.tab: cannot read: it holds more than the 0 bytes its size says "
+         "(a file still being written, or no stored file); read a copy once it is whole\n"},
+    };
+    for (const Run& r : runs) {
+        TempDir dir;
+        write_all(dir, files8(pair8(sprites(2, 1))));
+        const PairBytes jty = jty_pair(sprites(2, 3));
+        write_all(dir, {{"c.tab", jty.tab}, {"c.jty", jty.dat}, {"c.pal", kPalette}});
+        ASSERT_EQ(mkdir(dir.file("pics").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.file("m").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.file("G").c_str(), 0755), 0);
+        write_all(dir, files8(pair8(sprites(2, 1)), "G/a"));
+        dir.write("G/evil.dat", pair8(sprites(2, 1)).dat);
+        unlink(dir.file(r.endless).c_str());
+        ASSERT_EQ(symlink("/proc/self/pagemap", dir.file(r.endless).c_str()), 0) << r.what;
+        const std::set<std::string> before = dir.files();
+        testing_support::RunOptions options;
+#if !defined(__SANITIZE_ADDRESS__)
+        options.memory_limit = 256ul << 20;
+#endif
+        const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);
+        EXPECT_EQ(run.exit_code, r.exit_code) << r.what;
+        EXPECT_EQ(run.err, r.err) << r.what;
+        if (r.exit_code == 0) {
+            EXPECT_EQ(run.out, r.out) << r.what;
+        }
+        EXPECT_LT(run.peak_memory_kib, small + 48 * 1024) << r.what;
         EXPECT_EQ(dir.files(), before) << r.what;
     }
 }

@@ -58,6 +58,21 @@ Bytes bmp_of(const Picture& p, unsigned char background = 0)
     return pixfmt::bmp8_file(p.width, p.height, index, Bytes(rgb.begin(), rgb.end()), 256, false);
 }
 
+// The PNG file with a byte of its last IDAT chunk changed: its header and
+// palette read, its rows do not (their chunk's CRC fails).
+Bytes damaged_rows(Bytes png)
+{
+    png[png.size() - 12 - 5] ^= 0xff;  // IEND takes the last 12 bytes, the CRC the 4 before
+    return png;
+}
+
+// The BMP file cut after its colour table: its headers say a size that no row follows.
+Bytes headers_only(Bytes bmp)
+{
+    bmp.resize(14 + 40 + 1024);
+    return bmp;
+}
+
 ToolRun run_ok(const std::vector<std::string>& args, const TempDir& dir)
 {
     const ToolRun run = testing_support::run_tool(kExe, args, dir.path());
@@ -290,13 +305,23 @@ TEST(PixdumpPack, WritesTheFormatsTheClassicToolsRead)
     EXPECT_TRUE(dir.read("j.jty") == dat.bytes());
 
     // 4bpp: the width 20 stays in the TAB, its picture 24 wide; the empty
-    // entry keeps its offset inside the file; the walk ends where it ended.
-    // The entry after it, which the walk never reached, is not there.
+    // entry keeps its offset inside the file; the walk ends where it ended,
+    // and what the TAB holds past that entry's offset, which the walk never
+    // read, comes back as pixdump.json recorded it. With the original pair
+    // there, the pictures keep its bytes (plane bits under transparent
+    // pixels too) and the pair comes back whole; without it, they are
+    // encoded anew.
+    const testing_support::pairs::PairBytes original4 = testing_support::pairs::pair4();
     TempDir four;
-    for (const auto& [name, bytes] : files8(testing_support::pairs::pair4()))
+    for (const auto& [name, bytes] : files8(original4))
         four.write(name, bytes);
     run_ok({"extract", "-q", "--format", "bmp", "-o", "ex", "a"}, four);
     run = run_ok({"pack", "-q", "-o", "b", "ex"}, four);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(four.read("b.tab") == original4.tab);
+    EXPECT_TRUE(four.read("b.dat") == original4.dat);
+    std::remove(four.file("a.dat").c_str());
+    run = run_ok({"pack", "-q", "-o", "c", "ex"}, four);
     EXPECT_EQ(run.err, "");
     pixfmt::PixelFile dat4(0);
     const uint32_t a = dat4.append(pixfmt::encode_4bpp(pixfmt::make_sprite(16, 2, 7, 16)));
@@ -305,8 +330,11 @@ TEST(PixdumpPack, WritesTheFormatsTheClassicToolsRead)
         for (uint32_t x = 0; x < 20; x += 1 + y)
             wide.set(x, y, static_cast<unsigned char>((x + y) % 16));
     const uint32_t b = dat4.append(pixfmt::encode_4bpp(wide));
-    EXPECT_TRUE(four.read("b.tab") == pixfmt::tab_file({{a, 16, 2}, {b, 20, 3}, {a, 8, 0}, {dat4.length(), 0, 0}}));
-    EXPECT_TRUE(four.read("b.dat") == dat4.bytes());
+    Bytes tab4 = pixfmt::tab_file({{a, 16, 2}, {b, 20, 3}, {a, 8, 0}, {dat4.length(), 0, 0}});
+    tab4.resize(tab4.size() - 2);
+    tab4.insert(tab4.end(), original4.tab.begin() + 6 * 4 + 4, original4.tab.end());
+    EXPECT_TRUE(four.read("c.tab") == tab4);
+    EXPECT_TRUE(four.read("c.dat") == dat4.bytes());
 }
 
 // What pack cannot pack is refused with the file and what is wrong with it,
@@ -346,17 +374,19 @@ TEST(PixdumpPack, RefusesPicturesItCannotPack)
     const ToolCase cases[] = {
         refused("true colour", {{"p/pic0000.png", pixfmt::png_variant(true_colour)}}, k8,
                 "p/pic0000.png: cannot be packed: true colour, not palette indices; pack matches colours to the "
-                "pair's palette, which only a folder extract wrote names (its pixdump.json)"),
+                "pair's palette, which only a folder extract wrote names (its pixdump.json): name it with -p PAL"),
         refused("true colour, the manifest's palette not found",
                 {{"p/pic0000.png", pixfmt::png_variant(true_colour)},
                  {"p/pixdump.json", Bytes(gone_palette.begin(), gone_palette.end())}},
                 k8,
                 "p/pixdump.json: the palette gone.pal is not found where extract read it nor beside the pictures: "
                 "pictures are packed by their indices, their colours unchecked, and true-colour ones not at all; copy "
-                "it beside the pictures, or name the original pair with --base PAIR to read the one beside it\n"
+                "it beside the pictures, name the original pair with --base PAIR to read the one beside it, or name it "
+                "with -p PAL\n"
                 "pixdump: p/pic0000.png: cannot be packed: true colour, not palette indices; pack matches colours to "
                 "the pair's palette, and gone.pal is found neither where extract read it nor beside the pictures: "
-                "copy it beside them, or name the original pair with --base PAIR to read the one beside it"),
+                "copy it beside them, name the original pair with --base PAIR to read the one beside it, or name it "
+                "with -p PAL"),
         refused("a partly transparent entry that a pixel uses", {{"p/pic0000.png", pixfmt::png_variant(partly)}}, k8,
                 "p/pic0000.png: cannot be packed: pixel (2, 0) has palette entry 2, which is partly transparent "
                 "(opacity 128); a pixel is either drawn or transparent; --remap nearest draws those of opacity 128 "
@@ -369,8 +399,13 @@ TEST(PixdumpPack, RefusesPicturesItCannotPack)
                 "0 to 15"),
         refused("wider than a TAB entry holds", {{"p/pic0000.png", png_of(wide)}}, k8,
                 "p/pic0000.png: cannot be packed: 300 x 20 pixels; a TAB entry holds at most 255 x 255"),
-        refused("past what is read", {{"p/pic0000.bmp", bmp_of(pixfmt::make_sprite(1, 5000, 1))}}, k8,
-                "p/pic0000.bmp: cannot be packed: over 4096 pixels wide or high; a TAB entry holds at most 255 x 255"),
+        refused("higher than a TAB entry holds", {{"p/pic0000.bmp", bmp_of(pixfmt::make_sprite(1, 5000, 1))}}, k8,
+                "p/pic0000.bmp: cannot be packed: 1 x 5000 pixels; a TAB entry holds at most 255 x 255"),
+        // The size is refused from the header: rows that would not decode are never reached.
+        refused("too wide, its rows damaged", {{"p/pic0000.png", damaged_rows(png_of(wide))}}, k8,
+                "p/pic0000.png: cannot be packed: 300 x 20 pixels; a TAB entry holds at most 255 x 255"),
+        refused("too high, its rows missing", {{"p/pic0000.bmp", headers_only(bmp_of(pixfmt::make_sprite(1, 4000, 1)))}},
+                k8, "p/pic0000.bmp: cannot be packed: 1 x 4000 pixels; a TAB entry holds at most 255 x 255"),
         refused("4bpp, wider than 255 once raised to a multiple of 8", {{"p/pic0000.png", png_of(four_wide, 255)}},
                 "--kind=4bpp",
                 "p/pic0000.png: cannot be packed: 250 x 2 pixels; a 4bpp width is raised to a multiple of 8, and 256 "
@@ -498,6 +533,12 @@ TEST(PixdumpPack, RefusesAManifestThatDoesNotHoldWhatItPromises)
          "inf_tail: more than the 3 bytes past an INF file's last value"},
         {"a tail byte over 255", changed("\"format\": 1", "\"format\": 1, \"groups\": [2], \"inf_tail\": [256]"),
          "inf_tail[0]: 256 is over 255"},
+        {"a JTY entry's bytes 6 to 15 not in hex", changed("\"width\": 3", "\"width\": 3, \"tab_rest\": \"4x\""),
+         "entries[0].tab_rest: \"4x\" is not 10 bytes in hex digits"},
+        {"a leading entry of 3 bytes", changed("\"format\": 1", "\"format\": 1, \"tab_leading\": \"010203\""),
+         "tab_leading: \"010203\" is not 6 bytes in hex digits"},
+        {"a pixel file's word over 16 bits", changed("\"format\": 1", "\"format\": 1, \"pixels_word\": 65536"),
+         "pixels_word: 65536 is over 65535"},
     };
     for (const Case& c : cases) {
         const ToolCase run = testing_support::failing_case(
@@ -704,8 +745,8 @@ TEST(PixdumpPack, ComparesColoursOnlyWithAPaletteFile)
                   [](const TempDir& dir) { ASSERT_EQ(mkfifo(dir.file("p/pipe.pal").c_str(), 0600), 0); }};
     pipe.err = "pixdump: p/pixdump.json: the palette pipe.pal is not found where extract read it nor beside the "
                "pictures: pictures are packed by their indices, their colours unchecked, and true-colour ones not at "
-               "all; copy it beside the pictures, or name the original pair with --base PAIR to read the one "
-               "beside it\n" + packed;
+               "all; copy it beside the pictures, name the original pair with --base PAIR to read the one "
+               "beside it, or name it with -p PAL\n" + packed;
     ToolCase device = testing_support::failing_case("a manifest that is a device", {"pack", "-o", "out", "p"},
                                                     pictures, 1,
                                                     "pixdump: p/pixdump.json: cannot read: not a regular file\n");

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <numeric>
@@ -193,6 +194,58 @@ TEST(PixdumpRoundTrip, EditorsFilesPackBackToTheOriginalPair)
     }
 }
 
+// A 4bpp pair whose pictures draw index 0 and 15 beside transparent
+// pixels, one of them no transparent pixel at all.
+testing_support::pairs::PairBytes draws_0_and_15_4bpp()
+{
+    pixfmt::PixelFile dat(0);
+    std::vector<pixfmt::IndexEntry> index;
+    Picture a = pixfmt::picture_from_rows({"0.f0....", "..00ff.0"});
+    Picture b(8, 1);
+    for (uint32_t x = 0; x < 8; ++x)
+        b.set(x, 0, static_cast<unsigned char>(x % 2 ? 15 : 0));
+    for (const Picture* p : {&a, &b}) {
+        index.push_back({dat.length(), p->width, p->height});
+        dat.append(pixfmt::encode_4bpp(*p));
+    }
+    return {pixfmt::tab_file(index), dat.bytes()};
+}
+
+// An untouched folder packs to the pair's own bytes whatever format extract
+// wrote: a BMP file shows a transparent pixel as a drawn one of index 0
+// (8bpp) or 255 (4bpp), so where a picture draws that index extract writes
+// its mask beside it, and pack reads it.
+TEST(PixdumpRoundTrip, EveryOutputFormatComesBack)
+{
+    const Picture all = testing_support::pairs::all_indices();
+    const struct {
+        const char* kind;
+        testing_support::pairs::PairBytes pair;
+        std::vector<std::string> masks;  // of the BMP files
+    } pairs[] = {
+        {"8bpp", testing_support::pairs::pair8({testing_support::pairs::kDrawsZero, testing_support::pairs::kSprite,
+                                                all, testing_support::pairs::kSolid}),
+         {"pic0000.mask.png", "pic0002.mask.png"}},
+        {"4bpp", draws_0_and_15_4bpp(), {}},
+    };
+    for (const auto& p : pairs) {
+        for (const char* format : {"png", "bmp"}) {
+            SCOPED_TRACE(std::string(p.kind) + ", " + format);
+            TempDir dir;
+            dir.write("a.tab", p.pair.tab);
+            dir.write("a.dat", p.pair.dat);
+            dir.write("a.pal", testing_support::pairs::kPalette);
+            run_ok(dir, {"extract", "-q", "--format", format, "-o", "ex", "a"});
+            if (std::string(format) == "bmp") {
+                EXPECT_EQ(names_in(dir, "ex", ".mask.png"), p.masks);
+            }
+            run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
+            EXPECT_TRUE(dir.read("new/a.tab") == p.pair.tab);
+            EXPECT_TRUE(dir.read("new/a.dat") == p.pair.dat);
+        }
+    }
+}
+
 // The classic BMP files of the pair `base`, by name.
 std::map<std::string, Bytes> classic_pictures(const TempDir& dir, const std::string& base)
 {
@@ -249,7 +302,8 @@ TEST(PixdumpRoundTrip, ColoursOutsideThePaletteRefusedOrTakenToTheNearest)
 
     const ToolRun remapped = run_ok(dir, {"pack", "--remap", "nearest", "-o", "new/a", "ex"});
     EXPECT_EQ(remapped.err.substr(0, remapped.err.find('\n') + 1),
-              "pixdump: --remap nearest: 3 pixels moved to the nearest palette colour, in 2 pictures\n");
+              "pixdump: --remap nearest: 3 pixels moved to the nearest palette colour, in 2 pictures: ex/pic0001.png "
+              "and ex/pic0004.png\n");
     // The pixels drawn anew have the nearest colour's index; every other
     // pixel is the original's, the twin entries included.
     run_ok(dir, {"extract", "-q", "--format", "bmp", "-p", "a.pal", "-o", "after", "new/a"});
@@ -271,6 +325,142 @@ TEST(PixdumpRoundTrip, ColoursOutsideThePaletteRefusedOrTakenToTheNearest)
                 was.index[size_t(c.y) * was.width + c.x] = static_cast<unsigned char>(nearest(pal, c.rgb));
         EXPECT_EQ(was.index, now.index) << name;
     }
+}
+
+// The picture's colours as RGBA, the palette scaled x 4 or on the full range.
+Bytes rgba_of(const Picture& picture, bool full_range)
+{
+    const Bytes& pal = testing_support::pairs::kPalette;
+    pixfmt::PngVariant v;
+    v.width = picture.width;
+    v.height = picture.height;
+    v.colour_type = 6;
+    for (size_t i = 0; i < picture.index.size(); ++i) {
+        for (size_t c = 0; c < 3; ++c) {
+            const unsigned six = pal[3 * picture.index[i] + c];
+            v.samples.push_back(uint16_t(full_range ? (six * 255 + 31) / 63 : six * 4));
+        }
+        v.samples.push_back(picture.opaque[i] ? 255 : 0);
+    }
+    return pixfmt::png_variant(v);
+}
+
+// The picture `rgba_of` gives, its transparent pixels drawn in `rgb`.
+Bytes flattened(const Picture& picture, const std::array<unsigned char, 3>& rgb)
+{
+    const pixfmt::Rgb256 pal = testing_support::pairs::scaled_palette();
+    pixfmt::PngVariant v;
+    v.width = picture.width;
+    v.height = picture.height;
+    v.colour_type = 6;
+    for (size_t i = 0; i < picture.index.size(); ++i) {
+        for (size_t c = 0; c < 3; ++c)
+            v.samples.push_back(picture.opaque[i] ? pal[3 * picture.index[i] + c] : rgb[c]);
+        v.samples.push_back(255);
+    }
+    return pixfmt::png_variant(v);
+}
+
+// Transparency an editor lost is said: drawn in one palette colour now
+// (GIMP's BMP export of an indexed picture writes its transparent pixels
+// as index 0, its alpha dropped: built here as it writes them, a 40-byte
+// header and the image's colour table), packed with a warning; flattened
+// into a colour the palette lacks, refused as a flattened background
+// rather than with --remap nearest's advice.
+TEST(PixdumpRoundTrip, TransparencyLostIsSaid)
+{
+    using testing_support::pairs::kDrawsZero;
+    using testing_support::pairs::kSprite;
+    const pixfmt::Rgb256 pal = testing_support::pairs::scaled_palette();
+    const Bytes pal_rgb(pal.begin(), pal.end());
+    {
+        SCOPED_TRACE("4bpp, GIMP's BMP export");
+        const testing_support::pairs::PairBytes pair = draws_0_and_15_4bpp();
+        TempDir dir;
+        dir.write("a.tab", pair.tab);
+        dir.write("a.dat", pair.dat);
+        dir.write("a.pal", testing_support::pairs::kPalette);
+        run_ok(dir, {"extract", "-q", "--format", "bmp", "-o", "ex", "a"});
+        Picture a = pixfmt::picture_from_rows({"0.f0....", "..00ff.0"});
+        dir.write("ex/pic0000.bmp", pixfmt::bmp8_file(8, 2, a.index, pal_rgb, 256, false));
+        const ToolRun packed = run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
+        EXPECT_EQ(packed.err, "pixdump: ex/pic0000.bmp: its 8 transparent pixels are drawn in colour 0 now: packed "
+                              "so; to keep them transparent, give them index 255 in the BMP file, or save it as PNG "
+                              "with its transparency\n");
+        for (size_t i = 0; i < a.opaque.size(); ++i)
+            a.opaque[i] = 1;
+        EXPECT_TRUE(dir.read("new/a.dat") == pixfmt::concat({Bytes(pair.dat.begin(), pair.dat.begin() + 2),
+                                                             pixfmt::encode_4bpp(a),
+                                                             Bytes(pair.dat.begin() + 12, pair.dat.end())}))
+            << "the picture drawn whole";
+    }
+    const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8({kSprite, kDrawsZero, kSprite});
+    TempDir dir;
+    dir.write("a.tab", pair.tab);
+    dir.write("a.dat", pair.dat);
+    dir.write("a.pal", testing_support::pairs::kPalette);
+    run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
+    // Picture 0 on white, which the palette lacks; picture 1 with one pixel
+    // of a colour it lacks; picture 2 on palette entry 7's colour.
+    dir.write("ex/pic0000.png", flattened(kSprite, {255, 255, 255}));
+    Picture edited = kDrawsZero;
+    dir.write("ex/pic0001.png", rgba_of(edited, false));
+    convert(dir, {"ex/pic0001.png", "-fill", "rgb(1,2,3)", "-draw", "point 1,0", "ex/pic0001.png"});
+    dir.write("ex/pic0002.png", flattened(kSprite, {pal[21], pal[22], pal[23]}));
+    const std::set<std::string> before = dir.files();
+    const ToolRun refused = run(dir, kExe, {"pack", "-q", "-o", "new/a", "ex"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err,
+              "pixdump: ex/pic0000.png: cannot be packed: its background was flattened: the 3 pixels transparent in "
+              "the original are drawn now in colours a.pal lacks, the first at (0, 0): 255, 255, 255; save it with "
+              "its transparency (an alpha channel) and pack again\n"
+              "pixdump: ex/pic0001.png: cannot be packed: 1 pixel has a colour that a.pal lacks, the first at (1, 0): "
+              "1, 2, 3\n"
+              "pixdump: ex/pic0002.png: its 3 transparent pixels are drawn in colour 7 now: packed so; to keep them "
+              "transparent, save it with its transparency (an alpha channel, or a transparent palette entry)\n"
+              "pixdump: 1 picture has colours outside a.pal: nothing written: pack with --remap nearest to take each "
+              "such pixel to the nearest palette colour, or keep the editor on the game's palette\n"
+              "pixdump: 1 picture has its background flattened: nothing written: save it with its transparency "
+              "kept, as PNG with an alpha channel; --remap nearest would draw the background as an opaque box\n");
+    EXPECT_EQ(dir.files(), before);
+    // The original pair gone, pixdump.json still tells that the picture had
+    // transparent pixels.
+    std::remove(dir.file("a.dat").c_str());
+    dir.write("ex/pic0000.png", flattened(kSprite, {pal[21], pal[22], pal[23]}));
+    dir.write("ex/pic0001.png", rgba_of(kDrawsZero, false));
+    const ToolRun packed = run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
+    EXPECT_EQ(packed.err, "pixdump: ex/pic0000.png: its transparent pixels are all drawn now: packed so; to keep them "
+                          "transparent, save it with its transparency (an alpha channel, or a transparent palette "
+                          "entry)\n"
+                          "pixdump: ex/pic0002.png: its transparent pixels are all drawn now: packed so; to keep them "
+                          "transparent, save it with its transparency (an alpha channel, or a transparent palette "
+                          "entry)\n");
+}
+
+// --remap nearest names the first five pictures it changed, then how many more.
+TEST(PixdumpRoundTrip, RemapNamesThePicturesItChanged)
+{
+    const Picture sprite = testing_support::pairs::kSprite;
+    const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8(std::vector<Picture>(7, sprite));
+    TempDir dir;
+    dir.write("a.tab", pair.tab);
+    dir.write("a.dat", pair.dat);
+    dir.write("a.pal", testing_support::pairs::kPalette);
+    run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
+    // Each on a background of 1, 2, 3, which the palette lacks.
+    for (uint32_t k = 0; k < 7; ++k)
+        dir.write("ex/pic000" + std::to_string(k) + ".png", flattened(sprite, {1, 2, 3}));
+    const ToolRun remapped = run_ok(dir, {"pack", "-q", "--remap", "nearest", "-o", "new", "ex"});
+    const unsigned char rgb[] = {1, 2, 3};
+    std::string err;
+    for (uint32_t k = 0; k < 7; ++k)
+        err += "pixdump: ex/pic000" + std::to_string(k) + ".png: its 3 transparent pixels are drawn in colour " +
+               std::to_string(nearest(testing_support::pairs::kPalette, rgb)) +
+               " now: packed so; to keep them transparent, save it with its transparency (an alpha channel, or a "
+               "transparent palette entry)\n";
+    err += "pixdump: --remap nearest: 21 pixels moved to the nearest palette colour, in 7 pictures: ex/pic0000.png, "
+           "ex/pic0001.png, ex/pic0002.png, ex/pic0003.png, ex/pic0004.png and 2 more\n";
+    EXPECT_EQ(remapped.err, err);
 }
 
 // Partly transparent pixels: refused, or drawn from alpha 128 under --remap nearest.
@@ -343,24 +533,6 @@ TEST(PixdumpRoundTrip, A4bppColourPastEntry15IsOutside)
                                "keep the editor on the game's palette\n");
 }
 
-// The picture's colours as RGBA, the palette scaled x 4 or on the full range.
-Bytes rgba_of(const Picture& picture, bool full_range)
-{
-    const Bytes& pal = testing_support::pairs::kPalette;
-    pixfmt::PngVariant v;
-    v.width = picture.width;
-    v.height = picture.height;
-    v.colour_type = 6;
-    for (size_t i = 0; i < picture.index.size(); ++i) {
-        for (size_t c = 0; c < 3; ++c) {
-            const unsigned six = pal[3 * picture.index[i] + c];
-            v.samples.push_back(uint16_t(full_range ? (six * 255 + 31) / 63 : six * 4));
-        }
-        v.samples.push_back(picture.opaque[i] ? 255 : 0);
-    }
-    return pixfmt::png_variant(v);
-}
-
 // Colours are matched to the palette as extract scaled it: x 4, or on the
 // full range with --full-range.
 TEST(PixdumpRoundTrip, ColoursOnTheRangeExtractWrote)
@@ -383,6 +555,43 @@ TEST(PixdumpRoundTrip, ColoursOnTheRangeExtractWrote)
         // The other range's colours are not the palette's.
         dir.write("ex/pic0000.png", rgba_of(sprite, !full));
         EXPECT_EQ(run(dir, kExe, {"pack", "-q", "--force", "-o", "new", "ex"}).exit_code, 1);
+    }
+}
+
+// -p names the palette true-colour pictures are matched to: a folder
+// without pixdump.json, or one whose palette is gone; --full-range as
+// extract scaled it.
+TEST(PixdumpRoundTrip, PackTakesAPalette)
+{
+    const Picture sprite = testing_support::pairs::kDrawsZero;
+    const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8({sprite});
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full range" : "x 4");
+        TempDir dir;
+        dir.write("pal/game.pal", testing_support::pairs::kPalette);
+        dir.write("bare/pic0000.png", rgba_of(sprite, full));
+        std::vector<std::string> pack = {"pack", "-q", "--kind", "8bpp", "-p", "pal/game", "-o", "new", "bare"};
+        if (full)
+            pack.insert(pack.begin() + 1, "--full-range");
+        run_ok(dir, pack);
+        EXPECT_TRUE(dir.read("new.dat") == pair.dat);
+        EXPECT_TRUE(dir.read("new.tab") == pair.tab);
+
+        // A folder extract wrote, its palette moved away since.
+        dir.write("a.tab", pair.tab);
+        dir.write("a.dat", pair.dat);
+        dir.write("a.pal", testing_support::pairs::kPalette);
+        std::vector<std::string> extract = {"extract", "-q", "-o", "ex", "a"};
+        if (full)
+            extract.insert(extract.begin() + 1, "--full-range");
+        run_ok(dir, extract);
+        std::remove(dir.file("a.pal").c_str());
+        dir.write("ex/pic0000.png", rgba_of(sprite, full));
+        const ToolRun refused = run(dir, kExe, {"pack", "-q", "-o", "new2", "ex"});
+        EXPECT_EQ(refused.exit_code, 1);
+        EXPECT_NE(refused.err.find("or name it with -p PAL"), std::string::npos) << refused.err;
+        run_ok(dir, {"pack", "-q", "-p", "pal/game.pal", "-o", "new2", "ex"});
+        EXPECT_TRUE(dir.read("new2.dat") == pair.dat);
     }
 }
 
@@ -463,8 +672,8 @@ TEST_F(PackOverThePair, ThePairTheManifestNames)
     EXPECT_EQ(missed.err,
               "pixdump: ex/pixdump.json: the palette sample.pal is not found where extract read it nor beside the "
               "pictures: pictures are packed by their indices, their colours unchecked, and true-colour ones not at "
-              "all; copy it beside the pictures, or name the original pair with --base PAIR to read the one beside "
-              "it\n"
+              "all; copy it beside the pictures, name the original pair with --base PAIR to read the one beside "
+              "it, or name it with -p PAL\n"
               "pixdump: ex/pixdump.json: entries 0 to 2 and 6 to 32 have no picture in ex: the pair they were "
               "extracted from, data/sample8.tab, is not found; name it with --base to fill them from it\n");
     const std::set<std::string> files = dir.files();
@@ -606,6 +815,168 @@ TEST(PixdumpRoundTrip, KeptEntriesKeepTheOriginalBytes)
         EXPECT_TRUE(Bytes(tab.begin(), tab.begin() + long(c.tab_bytes)) ==
                     Bytes(c.files.at("a.tab").begin(), c.files.at("a.tab").begin() + long(c.tab_bytes)));
     }
+}
+
+// A picture packed unchanged from its file keeps the original's bytes
+// where pack's encoder would write others (two 8bpp runs where one would
+// do, plane bits under a 4bpp picture's transparent pixels), in either
+// format; an edited one is encoded anew.
+TEST(PixdumpRoundTrip, UnchangedPicturesKeepTheOriginalBytes)
+{
+    const Picture sprite = testing_support::pairs::kSprite;
+    pixfmt::PixelFile dat(3);
+    const uint32_t split = dat.append(pixfmt::Rle8().pixels({7}).pixels({7}).end_row().pixels({8, 9}).end_row());
+    const uint32_t clean = dat.append(pixfmt::encode_8bpp(sprite));
+    const testing_support::pairs::PairBytes eight{pixfmt::tab_file({{split, 2, 2}, {clean, 3, 3}}), dat.bytes()};
+    const testing_support::pairs::PairBytes four = testing_support::pairs::pair4();
+    for (const auto& [kind, pair] : {std::make_pair("8bpp", eight), std::make_pair("4bpp", four)}) {
+        for (const char* format : {"png", "bmp"}) {
+            SCOPED_TRACE(std::string(kind) + ", " + format);
+            TempDir dir;
+            dir.write("a.tab", pair.tab);
+            dir.write("a.dat", pair.dat);
+            dir.write("a.pal", testing_support::pairs::kPalette);
+            run_ok(dir, {"extract", "-q", "--format", format, "-o", "ex", "a"});
+            run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
+            EXPECT_TRUE(dir.read("new/a.dat") == pair.dat);
+            EXPECT_TRUE(dir.read("new/a.tab") == pair.tab);
+        }
+    }
+    // Entry 0 edited: its pixel (0, 0) in index 8.
+    TempDir dir;
+    dir.write("a.tab", eight.tab);
+    dir.write("a.dat", eight.dat);
+    dir.write("a.pal", testing_support::pairs::kPalette);
+    run_ok(dir, {"extract", "-q", "--format", "bmp", "-o", "ex", "a"});
+    const pixfmt::Rgb256 pal = testing_support::pairs::scaled_palette();
+    dir.write("ex/pic0000.bmp", pixfmt::bmp8_file(2, 2, {8, 7, 8, 9}, Bytes(pal.begin(), pal.end()), 256, false));
+    run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
+    pixfmt::PixelFile want(3);
+    want.append(pixfmt::encode_8bpp(pixfmt::picture_from_rows({"87", "89"})));
+    want.append(pixfmt::encode_8bpp(sprite));
+    EXPECT_TRUE(dir.read("new/a.dat") == want.bytes());
+}
+
+// An untouched folder of a pair whose pixel file holds bytes between its
+// pictures and after the last, its pictures in another order than the TAB,
+// packs back to that file: every picture unchanged, the original's layout
+// is kept whole.
+TEST(PixdumpRoundTrip, AnUntouchedPairKeepsItsLayout)
+{
+    using testing_support::pairs::kDrawsZero;
+    using testing_support::pairs::kSprite;
+    pixfmt::PixelFile dat(3);
+    dat.append_raw({0xde, 0xad, 0xbe});
+    const uint32_t zero = dat.append(pixfmt::encode_8bpp(kDrawsZero));
+    dat.append_raw({0x11});
+    const uint32_t sprite = dat.append(pixfmt::encode_8bpp(kSprite));
+    dat.append_raw({1, 2, 3, 4, 5});
+    const Bytes tab = pixfmt::tab_file({{sprite, 3, 3}, {zero, 5, 3}});
+    for (const char* format : {"png", "bmp"}) {
+        SCOPED_TRACE(format);
+        TempDir dir;
+        dir.write("a.tab", tab);
+        dir.write("a.dat", dat.bytes());
+        dir.write("a.pal", testing_support::pairs::kPalette);
+        run_ok(dir, {"extract", "-q", "--format", format, "-o", "ex", "a"});
+        run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
+        EXPECT_TRUE(dir.read("new/a.dat") == dat.bytes());
+        EXPECT_TRUE(dir.read("new/a.tab") == tab);
+    }
+    // One picture edited: the pictures are laid out anew, in TAB order.
+    TempDir dir;
+    dir.write("a.tab", tab);
+    dir.write("a.dat", dat.bytes());
+    dir.write("a.pal", testing_support::pairs::kPalette);
+    run_ok(dir, {"extract", "-q", "--format", "bmp", "-o", "ex", "a"});
+    const pixfmt::Rgb256 pal = testing_support::pairs::scaled_palette();
+    const Picture edited = pixfmt::picture_from_rows({"777", "7.7", "777"});
+    dir.write("ex/pic0000.bmp", pixfmt::bmp8_file(3, 3, edited.index, Bytes(pal.begin(), pal.end()), 256, false));
+    run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
+    pixfmt::PixelFile want(3);
+    const uint32_t at_edited = want.append(pixfmt::encode_8bpp(edited));
+    const uint32_t at_zero = want.append(pixfmt::encode_8bpp(kDrawsZero));
+    EXPECT_TRUE(dir.read("new/a.dat") == want.bytes());
+    EXPECT_TRUE(dir.read("new/a.tab") == pixfmt::tab_file({{at_edited, 3, 3}, {at_zero, 5, 3}}));
+}
+
+// What a pair holds beside its pictures, which no reader uses, comes back:
+// a JTY entry's bytes 6 to 15 (from the manifest, or with --base from that
+// pair), the leading TAB entry of an 8bpp or 4bpp pair, the bytes of an
+// incomplete entry at the TAB's end, a DAT word that is not the count + 1.
+TEST(PixdumpRoundTrip, BytesBesideThePicturesComeBack)
+{
+    using testing_support::pairs::kDrawsZero;
+    using testing_support::pairs::kSprite;
+    const testing_support::pairs::PairBytes jty = testing_support::pairs::jty_pair({kSprite, kDrawsZero});
+    testing_support::pairs::PairBytes eight = testing_support::pairs::pair8({kSprite, kDrawsZero});
+    {
+        std::vector<pixfmt::IndexEntry> index;
+        for (size_t k = 0; k < 2; ++k) {
+            const unsigned char* e = &eight.tab[6 + 6 * k];
+            index.push_back({uint32_t(e[0] | e[1] << 8 | e[2] << 16 | e[3] << 24), e[4], e[5]});
+        }
+        eight.tab = pixfmt::tab_file(index, {1, 2, 3, 4, 5, 6});
+        eight.tab.insert(eight.tab.end(), {0x77, 0x88});
+        eight.dat[0] = 0x2a;
+    }
+    testing_support::pairs::PairBytes four = draws_0_and_15_4bpp();
+    for (size_t b = 0; b < 6; ++b)
+        four.tab[b] = static_cast<unsigned char>(0xf0 + b);
+    const struct {
+        const char* what;
+        testing_support::pairs::PairBytes pair;
+        const char* pixels;
+        std::vector<std::string> extract;
+        std::vector<std::string> pack;
+    } cases[] = {
+        {"JTY", jty, "a.jty", {}, {}},
+        {"JTY, entry 0 kept with --base", jty, "a.jty", {"--pictures", "1"}, {"--base", "a"}},
+        {"8bpp", eight, "a.dat", {}, {}},
+        {"8bpp, entry 1 kept with --base", eight, "a.dat", {"--pictures", "0"}, {"--base", "a"}},
+        {"4bpp", four, "a.dat", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("a.tab", c.pair.tab);
+        dir.write(c.pixels, c.pair.dat);
+        dir.write("a.pal", testing_support::pairs::kPalette);
+        std::vector<std::string> extract = {"extract", "-q", "-o", "ex"};
+        extract.insert(extract.end(), c.extract.begin(), c.extract.end());
+        extract.push_back("a");
+        run_ok(dir, extract);
+        std::vector<std::string> pack = {"pack", "-q", "-o", "new/a"};
+        pack.insert(pack.end(), c.pack.begin(), c.pack.end());
+        pack.push_back("ex");
+        run_ok(dir, pack);
+        EXPECT_TRUE(dir.read("new/a.tab") == c.pair.tab);
+        EXPECT_TRUE(dir.read(std::string("new/") + c.pixels) == c.pair.dat);
+    }
+    // With --base the bytes are that pair's, whatever the manifest says.
+    TempDir dir;
+    dir.write("a.tab", jty.tab);
+    dir.write("a.jty", jty.dat);
+    dir.write("a.pal", testing_support::pairs::kPalette);
+    run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
+    const testing_support::pairs::PairBytes other = testing_support::pairs::jty_pair({kSprite, kDrawsZero});
+    Bytes base_tab = jty.tab;
+    for (size_t k = 0; k < 2; ++k)
+        for (size_t b = 6; b < 16; ++b)
+            base_tab[16 * k + b] = static_cast<unsigned char>(0x90 + b);
+    dir.write("b.tab", base_tab);
+    dir.write("b.jty", other.dat);
+    run_ok(dir, {"pack", "-q", "--base", "b", "-o", "new/a", "ex"});
+    EXPECT_TRUE(dir.read("new/a.tab") == base_tab);
+    // As pixdump.json (and list --json) records them, in hex.
+    const Bytes manifest = dir.read("ex/pixdump.json");
+    const std::string text(manifest.begin(), manifest.end());
+    EXPECT_NE(text.find("\"shares\": null, \"tab_rest\": \"464748494a4b4c4d4e4f\"}"), std::string::npos);
+    dir.write("e.tab", eight.tab);
+    dir.write("e.dat", eight.dat);
+    EXPECT_NE(run_ok(dir, {"list", "--json", "e"}).out.find("  \"tab_leading\": \"010203040506\",\n  \"tab_tail\": "
+                                                             "\"7788\",\n  \"pixels_word\": 42,\n"),
+              std::string::npos);
 }
 
 // The INF file's groups go into the manifest (and list --json), come back

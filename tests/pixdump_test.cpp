@@ -294,7 +294,8 @@ TEST(Pixdump, ListsAPair)
     testing_support::expect_tool_case(kExe, empty);
 }
 
-// --format bmp writes the classic tool's bytes, for every kind of pair.
+// --format bmp writes the classic tool's bytes, for every kind of pair
+// (and beside them the masks of pictures that draw their background index).
 TEST(Pixdump, BmpFilesAreTheClassicToolsOwn)
 {
     const PairBytes four = pair4();
@@ -322,7 +323,8 @@ TEST(Pixdump, BmpFilesAreTheClassicToolsOwn)
         for (const std::string& name : dir.files()) {
             if (name.rfind("classic/", 0) == 0)
                 classic_files.insert(name.substr(8));
-            else if (name.rfind("ours/", 0) == 0 && name != "ours/pixdump.json" && name != "ours/palette.gpl")
+            else if (name.rfind("ours/", 0) == 0 && name != "ours/pixdump.json" && name != "ours/palette.gpl" &&
+                     name.find(".mask.png") == std::string::npos)
                 our_files.insert(name.substr(5));
         }
         EXPECT_EQ(our_files, classic_files) << kind.classic;
@@ -837,6 +839,31 @@ TEST(Pixdump, ReadsRncCompressedFiles)
                 EXPECT_EQ(dir.files(), plain_dir.files()) << pair.what;
             }
         }
+    }
+    // A file packed twice is unpacked once, and said to hold what still
+    // starts as an RNC file, in list and extract alike.
+    const std::string twice = "what it unpacks to starts with an RNC header too: packed twice? it is read as "
+                              "unpacked once; desquish unpacks it again into a file to read instead\n";
+    for (const char* file : {"a.tab", "a.dat"}) {
+        TempDir dir;
+        dir.write("a.tab", eight.tab);
+        dir.write("a.dat", eight.dat);
+        dir.write(file, rnc_packed(rnc_packed(dir.read(file), 1), 2));
+        const std::string notes =
+            "pixdump: " + std::string(file) + ": RNC-compressed, unpacked in memory\npixdump: " + file + ": " + twice;
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"list", "a"}, {"extract", "-q", "-o", "out", "a"}}) {
+            const ToolRun run = testing_support::run_tool(kExe, args, dir.path());
+            const std::string what = std::string(file) + " " + args[0];
+            EXPECT_EQ(run.err.substr(0, notes.size()), notes) << what << ": " << run.err;
+        }
+        // Listed in a game folder, where the finder reads no more than the file's first bytes.
+        dir.write("G/a.tab", dir.read("a.tab"));
+        dir.write("G/a.dat", dir.read("a.dat"));
+        dir.write("G/a.pal", kPalette);
+        const ToolRun game = testing_support::run_tool(kExe, {"list", "G"}, dir.path());
+        EXPECT_EQ(game.exit_code, 0) << file;
+        EXPECT_EQ(game.err, "pixdump: G/" + std::string(file) + ": " + twice) << file;
     }
     // A packed file that does not unpack is an input that cannot be read.
     Bytes damaged = rnc_packed(eight.dat, 1);

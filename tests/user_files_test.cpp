@@ -325,3 +325,57 @@ TEST(UserFiles, AClosedPipeLosesNoPicture)
         }
     }
 }
+
+// A TAB, DAT, JTY or INF file, or pixdump4's palette, that is a named pipe
+// or a device is refused with the stage's "cannot open" line before the
+// tool waits on it (a pipe's open waits for a writer that never comes):
+// the whole output and exit code are the run's with that file missing.
+TEST(UserFiles, AnInputThatIsNoRegularFileIsRefusedUnread)
+{
+    const std::string banner8 = kPixdump8.banner + kRule + "Loading palette ...Done.\nReading TAB file ...";
+    const std::string bannerj = kPixdumpj.banner + kRule + "Loading palette ...Done.\nReading TAB file ...";
+    const std::string inf = kActordump.banner + kRule + "Loading palette ...Done.\nLoading INF ...";
+    const std::string tab_a = inf + "Done.\nFound 1 groups.\nReading TAB file ...";
+    const std::string head4 = kPixdump4.banner + kRule;
+    const std::string tab4 = head4 + "The TAB file informs of 2 pictures.\n";
+    struct Case {
+        const Tool* tool;
+        std::string input;  // the file that is no regular file
+        std::string out;
+        int exit_code;
+    };
+    const std::vector<Case> cases = {
+        {&kPixdump8, "a.tab", banner8 + "\nError - Cannot open TAB file: a.tab\n", 11},
+        {&kPixdump8, "a.dat", banner8 + "Done.\nReading DAT file ...\nError - Cannot open DAT file: a.dat\n", 21},
+        {&kPixdumpj, "a.tab", bannerj + "\nError - Cannot open TAB file: a.tab\n", 11},
+        {&kPixdumpj, "a.jty", bannerj + "Done.\nReading JTY file ...\nError - Cannot open JTY file: a.jty\n", 21},
+        {&kActordump, "a.inf", inf + "\nError - Cannot open INF file: a.inf\n", 31},
+        {&kActordump, "a.tab", tab_a + "\nError - Cannot open TAB file: a.tab\n", 11},
+        {&kActordump, "a.dat", tab_a + "Done.\nReading DAT file ...\nError - Cannot open DAT file: a.dat\n", 21},
+        {&kPixdump4, "a.tab", head4 + "Can't open TAB file a.tab.\n", 1},
+        {&kPixdump4, "a.dat", tab4 + "Can't open DAT file a.dat.\n", 1},
+        {&kPixdump4, "c.pal", tab4 + "The DAT file informs of 4bpp content.\nCan't open palette file c.pal.\n", 1},
+    };
+    using Holder = std::function<void(const TempDir&, const std::string&)>;
+    const std::vector<std::pair<std::string, Holder>> holders = {
+        {"a named pipe", [](const TempDir& d, const std::string& name) {
+             ASSERT_EQ(mkfifo(d.file(name).c_str(), 0600), 0);
+         }},
+        {"a device", [](const TempDir& d, const std::string& name) {
+             ASSERT_EQ(symlink("/dev/zero", d.file(name).c_str()), 0);
+         }},
+    };
+    for (const Case& k : cases) {
+        std::map<std::string, Bytes> files = inputs(*k.tool);
+        files.erase(k.input);
+        for (const auto& [holder, make] : holders) {
+            const auto prepare = [&make = make, name = k.input](const TempDir& d) { make(d, name); };
+            ToolCase c = posix_only({holder + " as " + k.input, args(*k.tool, "a", "c"), files, k.out, k.exit_code,
+                                     {k.input}, prepare});
+            // A tool that waits on the pipe is ended then: its case fails, the suite goes on.
+            c.wait_bound_seconds = 20;
+            SCOPED_TRACE(k.tool->exe);
+            expect_tool_case(k.tool->exe, c);
+        }
+    }
+}

@@ -17,6 +17,7 @@ void expect_tool_case(const std::string& exe, const ToolCase& c, const std::func
     RunOptions options;
     options.unprivileged = c.unprivileged;
     options.standard_input = c.standard_input;
+    options.wait_bound_seconds = c.wait_bound_seconds;
     const ToolRun run = run_tool(exe, c.args, dir.path(), options);
     EXPECT_EQ(run.out, c.out) << c.what;
     // Wine may add notes of its own on standard error.

@@ -27,6 +27,7 @@ struct ToolCase {
     bool posix_only = false;                      // its fault can be made only on POSIX (/dev/full)
     std::optional<pixfmt::Bytes> standard_input = std::nullopt;  // fed through a pipe
     std::string err = std::string();              // all of standard error
+    unsigned wait_bound_seconds = 0;              // RunOptions::wait_bound_seconds
 };
 
 // The case with its fault made by POSIX means: under Wine a link to

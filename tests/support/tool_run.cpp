@@ -193,8 +193,21 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
     std::string* sinks[2] = {&run.out, &run.err};
     int open_pipes = options.output_closed ? 1 : 2;
     char block[65536];
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.wait_bound_seconds);
+    bool killed = false;
     while (open_pipes > 0) {
-        if (poll(fds, 2, -1) < 0)
+        int wait_ms = -1;
+        if (options.wait_bound_seconds != 0 && !killed) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                kill(pid, SIGKILL);
+                killed = true;
+            } else {
+                wait_ms = int(left.count());
+            }
+        }
+        if (poll(fds, 2, wait_ms) <= 0)
             continue;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)

@@ -36,6 +36,10 @@ struct RunOptions {
     // that an allocation fails as on a machine without the memory. (Not
     // under the address sanitizer, which reserves far more at its start.)
     unsigned long memory_limit = 0;
+    // Non-zero: a run still going after this many seconds is killed
+    // (SIGKILL), so that a program that waits fails its test instead of
+    // holding up the suite. A bound far above any run's length, no timing.
+    unsigned wait_bound_seconds = 0;
 };
 
 // Runs `exe` with `args` in the current directory `cwd`.

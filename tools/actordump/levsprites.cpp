@@ -14,7 +14,7 @@ int read_levsprites_inf(LEVSPRITESINF* levsprinf, const char* fname)
 {
     if (levsprinf == nullptr)
         return LOAD_NO_RECORD;
-    StdioFile file = open_input_file(fname);
+    StdioFile file = open_regular_input(fname);
     if (!file)
         return LOAD_CANNOT_OPEN;
     // The group starts are 32-bit picture numbers read from a 32-bit length.

@@ -34,7 +34,7 @@ void report(const std::string& file, const std::string& what, const std::string&
 struct Input {
     std::string name;  // as typed, for messages
     StdioFile file;
-    int64_t length = -1;  // -1: not a regular file; read as far as it goes
+    int64_t length = -1;  // from fstat: only a regular file is read
 };
 
 bool open_input(const std::string& name, Input* in)
@@ -50,22 +50,34 @@ bool open_input(const std::string& name, Input* in)
         return false;
     }
     in->length = stream_file_size(in->file.get());
+    if (in->length < 0) {
+        // A device has no length to refuse before it is read, and may never end.
+        modern::report_system(kProgram, name, "cannot read", ESPIPE);
+        return false;
+    }
     return true;
 }
 
-// Up to `count` more bytes of the input appended to *bytes, or false with
-// the message said.
+// Up to `count` more bytes of the input appended to *bytes (which holds
+// what was read before), or false with the message said. A regular file is
+// read no further than one byte past its measured length: one that reads on
+// (still being written, or a system file whose size reads as 0 and that
+// never ends) is refused there.
 bool read_input(Input& in, size_t count, Bytes* bytes)
 {
     int error = 0;
-    if (in.length >= 0 && uint64_t(in.length) < count)
-        count = size_t(in.length);
+    if (uint64_t(in.length) - bytes->size() < count)
+        count = size_t(in.length) - bytes->size() + 1;
     try {
         bytes->reserve(bytes->size() + count);
     } catch (const std::exception&) {
         // Read as it comes; the blocks say when memory runs out.
     }
     const int r = read_stream_bytes(in.file.get(), count, bytes, &error);
+    if (r == 0 && bytes->size() > uint64_t(in.length)) {
+        report(in.name, "cannot read", modern::unsteady_size(in.length));
+        return false;
+    }
     if (r == 0)
         return true;
     if (r == 2)
@@ -123,11 +135,6 @@ bool refuse_unknown(const std::string& name, int header_result)
     return false;
 }
 
-const char* unpack_failure(int result)
-{
-    return result == RNC_NO_MEMORY ? "out of memory" : rnc_result_text(result);
-}
-
 int unpack_file(const std::string& in_name, const std::string& out, bool force)
 {
     Input in;
@@ -142,7 +149,7 @@ int unpack_file(const std::string& in_name, const std::string& out, bool force)
     Bytes unpacked;
     const int r = rnc_unpack(packed.data(), packed.size(), &unpacked);
     if (r != RNC_OK) {
-        report(in_name, "cannot unpack", unpack_failure(r));
+        report(in_name, "cannot unpack", rnc_result_text(r));
         return 1;
     }
     return write_output(in_name, out, force, unpacked) ? 0 : 1;
@@ -153,7 +160,7 @@ int pack_file(const std::string& in_name, const std::string& out, int method, bo
     Input in;
     if (!open_input(in_name, &in))
         return 1;
-    // Measured before a byte is read; a stream of unknown length is read to one byte past the limit.
+    // Measured before a byte is read.
     if (in.length > int64_t{RNC_MAX_UNPACKED}) {
         report(in_name, "cannot pack", "larger than 1 GiB");
         return 1;
@@ -203,9 +210,11 @@ int list_file(const std::string& name)
         state = "packed CRC does not hold";
     else if (r == RNC_UNPACKED_CRC)
         state = "packed CRC holds, unpacked CRC does not";
+    else if (r == RNC_NO_MEMORY)
+        state = "not checked: out of memory";
     else
-        state = std::string("damaged: ") + unpack_failure(r);
-    printf("%s: method %d, %lu bytes packed, %lu unpacked: %s\n", name.c_str(), header.method,
+        state = std::string("damaged: ") + rnc_result_text(r);
+    printf("%s: method %d, %lu bytes packed, %lu unpacked: %s\n", modern::escaped(name).c_str(), header.method,
            static_cast<unsigned long>(header.packed_length), static_cast<unsigned long>(header.unpacked_length),
            state.c_str());
     return r == RNC_OK ? 0 : 1;
@@ -216,9 +225,9 @@ int list_file(const std::string& name)
 int main(int argc, char** argv)
 {
     CLI::App app{"Unpack RNC-compressed files, pack files with RNC method 1 or 2, or list RNC files.\n"
-                 "  desquish [--force] IN OUT                     unpack IN into OUT\n"
-                 "  desquish --pack [--method M] [--force] IN OUT pack IN into OUT\n"
-                 "  desquish --list FILE...                       method, lengths and CRCs of each FILE\n"
+                 "  desquish [--force] IN OUT                       unpack IN into OUT\n"
+                 "  desquish --pack [--method M] [--force] IN OUT   pack IN into OUT\n"
+                 "  desquish --list FILE...                         method, lengths and CRCs of each FILE\n"
                  "OUT may be IN; it is replaced only by a complete, checked file.\n"
                  "Another existing OUT is replaced only with --force.",
                  kProgram};

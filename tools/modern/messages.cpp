@@ -35,12 +35,24 @@ std::string counted(uint64_t n, const char* one, const char* many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+std::string unsteady_size(int64_t length)
+{
+    return "it holds more than the " + counted(uint64_t(length < 0 ? 0 : length), "byte", "bytes") +
+           " its size says (a file still being written, or no stored file); read a copy once it is whole";
+}
+
 void report(const std::string& program, const std::string& file, const std::string& what, const std::string& reason)
 {
     std::string line = program + ": " + file + ": " + what;
     if (!reason.empty())
         line += ": " + reason;
     line = escaped(line) + '\n';
+    fputs(line.c_str(), stderr);
+}
+
+void say(const std::string& program, const std::string& text)
+{
+    const std::string line = escaped(program + ": " + text) + '\n';
     fputs(line.c_str(), stderr);
 }
 

@@ -28,6 +28,15 @@ void report(const std::string& program, const std::string& file, const std::stri
 // reason; for ENOMEM "out of memory".
 void report_system(const std::string& program, const std::string& file, const std::string& what, int error);
 
+// The reason said for a regular file that read on past the `length` bytes
+// its size gave (read_whole_file_within's 5): one still being written, or a
+// system file whose size reads as 0 and that never ends.
+std::string unsteady_size(int64_t length);
+
+// "<program>: <text>" on standard error, the closing line that says what a
+// run did: one line, its control characters escaped as a message's are.
+void say(const std::string& program, const std::string& text);
+
 // "<program>: <problem>; see '<program> --help'". `problem` is put on one
 // line: line breaks in it become spaces.
 void report_usage(const std::string& program, const std::string& problem);

@@ -8,7 +8,7 @@ Bytes jty_tab_file(const std::vector<IndexEntry>& entries)
     out.reserve(16 * entries.size());
     for (const IndexEntry& entry : entries) {
         put_tab_entry(out, entry);
-        out.resize(out.size() + 10, 0);
+        out.insert(out.end(), entry.rest.begin(), entry.rest.end());
     }
     return out;
 }

@@ -10,7 +10,7 @@
 namespace pixfmt {
 
 // A JTY TAB index: 16-byte entries, no leading entry; bytes 6 to 15 of each
-// entry, which readers ignore, are 0.
+// entry, which readers ignore, are its `rest`.
 Bytes jty_tab_file(const std::vector<IndexEntry>& entries);
 
 }  // namespace pixfmt

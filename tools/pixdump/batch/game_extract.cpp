@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -52,6 +54,61 @@ using batch::PaletteRuleUsed;
 // How often the progress line is redrawn.
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
 
+// The most bytes of pair files the workers hold at once, read whole and
+// unpacked (an RNC file may unpack to 1 GiB from a few KiB): without it six
+// such pairs on six workers held 6.9 GB. PIXDUMP_MEMORY (bytes) sets another.
+constexpr uint64_t kHeldBudget = uint64_t{1} << 30;
+
+// The room the workers share for the pair files they hold. A worker takes
+// its pair's share before reading a byte of it, and waits while the others
+// hold too much to leave it that; a pair larger than the whole budget waits
+// until it has the room to itself. Shares are granted in the order asked,
+// so that a large pair is not passed over for ever by smaller ones.
+class HeldRoom {
+public:
+    explicit HeldRoom(uint64_t budget) : budget_(budget) {}
+
+    void take(uint64_t bytes)
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        const uint64_t ticket = next_ticket_++;
+        changed_.wait(hold, [&] {
+            return ticket == serving_ && (held_ == 0 || (held_ <= budget_ && bytes <= budget_ - held_));
+        });
+        held_ += bytes;
+        ++serving_;
+        changed_.notify_all();
+    }
+
+    void give_back(uint64_t bytes)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        held_ -= bytes;
+        changed_.notify_all();
+    }
+
+private:
+    const uint64_t budget_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    uint64_t held_ = 0;
+    uint64_t next_ticket_ = 0;
+    uint64_t serving_ = 0;
+};
+
+// A share of the room, given back when it goes.
+class HeldShare {
+public:
+    HeldShare(HeldRoom* room, uint64_t bytes) : room_(room), bytes_(bytes) { room_->take(bytes_); }
+    ~HeldShare() { room_->give_back(bytes_); }
+    HeldShare(const HeldShare&) = delete;
+    HeldShare& operator=(const HeldShare&) = delete;
+
+private:
+    HeldRoom* room_;
+    uint64_t bytes_;
+};
+
 enum class Outcome {
     Pending,
     Written,     // extracted now
@@ -82,6 +139,7 @@ struct GameRun {
     std::condition_variable finished;
     unsigned running = 0;
     unsigned encode_workers = 0;  // PNG encoding threads of each pair besides its worker
+    HeldRoom* room = nullptr;     // for the pair files the workers hold
 };
 
 std::string pair_dir(const std::string& out, const FoundPair& pair, const std::string& prefix, const char* suffix)
@@ -145,6 +203,7 @@ void run_pair(GameRun* run, PairJob* job)
     } else if (exists) {
         options.dir = job->dir;
         options.force = true;
+        const HeldShare share(run->room, pair.held);
         if (run_extract(options, &job->tally) == PIXDUMP_EXIT_OK)
             job->outcome = Outcome::Written;
         else
@@ -153,10 +212,16 @@ void run_pair(GameRun* run, PairJob* job)
         const std::string partial = partial_dir(run->options->dir, pair);
         options.dir = partial;
         options.force = false;
-        if (!remove_partial(partial)) {
+        const bool cleared = remove_partial(partial);
+        bool extracted = false;
+        if (cleared) {
+            const HeldShare share(run->room, pair.held);
+            extracted = run_extract(options, &job->tally) == PIXDUMP_EXIT_OK;
+        }
+        if (!cleared) {
             fail(job, "cannot take away " + partial + ", left by an earlier run");
             modern::report(kProgram, partial, "cannot take away the leftover of an earlier run");
-        } else if (run_extract(options, &job->tally) != PIXDUMP_EXIT_OK) {
+        } else if (!extracted) {
             fail(job, "see the messages above");
             remove_partial(partial);
         } else {
@@ -270,6 +335,10 @@ void print_table(const GameRun& run)
         Row row{{batch::pair_key(pair), pair.state == PairState::Pair ? pair_kind_name(pair.kind) : "-",
                  ran ? std::to_string(job->tally.written) : "-", ran ? std::to_string(job->tally.skipped) : "-",
                  ran ? std::to_string(job->tally.damaged) : "-", ran ? seconds : "-", result}};
+        // Names are shown as messages show them: a line break or an escape
+        // sequence in one never reaches the terminal.
+        for (std::string& cell : row.cells)
+            cell = modern::escaped(cell);
         rows.push_back(std::move(row));
         written += ran ? job->tally.written : 0;
         failed += job->outcome == Outcome::Failed || job->outcome == Outcome::NoPalette ? 1 : 0;
@@ -296,7 +365,7 @@ void print_table(const GameRun& run)
         text += std::to_string(unread.size()) +
                 (one ? " folder could not be read, its" : " folders could not be read, their") + " pairs left out:";
         for (const std::string& folder : unread)
-            text += " " + folder;
+            text += " " + modern::escaped(folder);
         text += "\n";
     }
     fputs(text.c_str(), stdout);
@@ -367,6 +436,18 @@ bool holds_other_pairs(const batch::GameFolder& game, size_t i)
     return false;
 }
 
+// kHeldBudget, or the bytes PIXDUMP_MEMORY gives (a whole number above 0).
+uint64_t held_budget()
+{
+    const char* text = std::getenv("PIXDUMP_MEMORY");
+    if (text == nullptr || *text < '0' || *text > '9')
+        return kHeldBudget;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long bytes = std::strtoull(text, &end, 10);
+    return errno == 0 && *end == '\0' && bytes > 0 ? uint64_t(bytes) : kHeldBudget;
+}
+
 // The options that choose within one pair have no meaning over a folder.
 int refuse_pair_options(const pixdump::ExtractOptions& options)
 {
@@ -414,9 +495,11 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
     // Refused before any pair is written, and looked at again once they are.
     if (options.gallery && top_page_in_the_way(output_path(options.dir, preview::kGalleryName), options.force))
         return PIXDUMP_EXIT_FAILED;
+    HeldRoom room(held_budget());
     GameRun run;
     run.options = &options;
     run.setup = &setup;
+    run.room = &room;
     uint64_t total = 0;
     for (size_t i = 0; i < setup.game.pairs.size(); ++i) {
         const FoundPair& pair = setup.game.pairs[i];
@@ -442,8 +525,8 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
             modern::report(kProgram, pair.tab, "no palette",
                            job->problem + "; name one in --palettes MAP.json or with --palette");
         } else {
-            std::error_code error;
-            job->bytes = uint64_t(fs::file_size(fs::path(pair.pixels), error));
+            // What it holds, unpacked: a packed pair's file size says nothing of its work.
+            job->bytes = pair.held;
             total += pair.entries;
             run.queue.push_back(job.get());
         }

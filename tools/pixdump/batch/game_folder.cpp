@@ -12,6 +12,7 @@
 #include "common/rnc.h"
 #include "rnc/codec.h"
 #include "common/stdio_file.h"
+#include "tools/modern/messages.h"
 #include "tools/pixdump/pair/pair_files.h"
 
 namespace batch {
@@ -39,6 +40,7 @@ std::string lower(std::string text)
 struct FileLook {
     uint64_t length = 0;              // unpacked
     bool packed = false;
+    bool packed_twice = false;         // packed, and what it unpacks to starts with an RNC header again
     std::vector<unsigned char> bytes;  // the whole file when read, else its first bytes
     std::string problem;               // empty: looked at
     bool too_large = false;            // a TAB larger than any pair's: not read
@@ -47,6 +49,20 @@ struct FileLook {
 std::string system_text(int error)
 {
     return std::strerror(error != 0 ? error : EIO);
+}
+
+// The whole file, measured first and read no further than `limit` nor past
+// its measured size; "" or what stops it.
+std::string read_within(const std::string& path, uint64_t limit, std::vector<unsigned char>* bytes)
+{
+    int error = 0;
+    int64_t length = -1;
+    const int r = read_whole_file_within(path.c_str(), size_t(limit), bytes, &length, &error);
+    if (r == 4)
+        return "more than " + std::to_string(limit) + " bytes, larger than any pair's file";
+    if (r == 5)
+        return "cannot read: " + modern::unsteady_size(length);
+    return r == 0 ? std::string() : "cannot read: " + system_text(error);
 }
 
 // The first `size` bytes of the file (fewer when it is shorter).
@@ -76,9 +92,7 @@ FileLook look_at(const std::string& path, uint64_t size, bool whole, bool first_
         if (whole && size > kLargestTab) {
             look.too_large = true;
         } else if (whole) {
-            int error = 0;
-            if (read_whole_file(path.c_str(), &look.bytes, &error) != 0)
-                look.problem = "cannot read: " + system_text(error);
+            look.problem = read_within(path, kLargestTab, &look.bytes);
         }
         return look;
     }
@@ -88,11 +102,9 @@ FileLook look_at(const std::string& path, uint64_t size, bool whole, bool first_
     }
     // The header is read with the whole file, which it must fit.
     std::vector<unsigned char> packed;
-    int error = 0;
-    if (read_whole_file(path.c_str(), &packed, &error) != 0) {
-        look.problem = "cannot read: " + system_text(error);
+    look.problem = read_within(path, kLargestPacked, &packed);
+    if (!look.problem.empty())
         return look;
-    }
     RncHeader header;
     int result = rnc_read_header(packed.data(), packed.size(), &header);
     if (result != RNC_OK) {
@@ -107,12 +119,14 @@ FileLook look_at(const std::string& path, uint64_t size, bool whole, bool first_
         return look;
     }
     look.bytes.clear();
-    // The first word alone decides a DAT file's kind: the rest is unpacked,
-    // and its faults found, by the worker that extracts the pair.
+    // The first word alone decides a DAT file's kind (and the first four
+    // whether it was packed twice): the rest is unpacked, and its faults
+    // found, by the worker that extracts the pair.
     result = whole ? rnc_unpack(packed.data(), packed.size(), &look.bytes)
-                   : rnc_unpack_head(packed.data(), packed.size(), 2, &look.bytes);
+                   : rnc_unpack_head(packed.data(), packed.size(), 4, &look.bytes);
     if (result != RNC_OK)
         look.problem = std::string("RNC-compressed, cannot unpack: ") + rnc_result_text(result);
+    look.packed_twice = result == RNC_OK && look.bytes.size() >= 4 && rnc_compressed_buf(look.bytes.data()) != 0;
     return look;
 }
 
@@ -248,6 +262,12 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
     }
     pair->pixels = game_path(game, pair->folder, chosen->name);
     pair->packed = tab.packed || chosen->look.packed;
+    if (tab.packed_twice)
+        pair->packed_twice.push_back(pair->tab);
+    if (chosen->look.packed_twice)
+        pair->packed_twice.push_back(pair->pixels);
+    pair->held = tab.length + chosen->look.length + (tab.packed ? tab_size->second : 0) +
+                 (chosen->look.packed ? names.sizes.at(chosen->name) : 0);
     if (chosen->fit.entries == 0) {
         pair->reason = "its TAB holds no whole entry";
         return;

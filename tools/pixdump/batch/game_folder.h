@@ -43,6 +43,9 @@ struct FoundPair {
     pixdump::PairKind kind = pixdump::PairKind::Unknown;  // for a pair
     uint32_t entries = 0;  // whole entries of the TAB, for a pair
     bool packed = false;   // the TAB or the pixel file is RNC-packed
+    std::vector<std::string> packed_twice;  // its files that unpack to what starts with an RNC header again
+    uint64_t held = 0;     // for a pair, the bytes its files take in memory while it is read: both whole,
+                           // a packed one's packed bytes and the length its header gives it unpacked
     std::string reason;    // why it is no pair or unreadable
 };
 

@@ -7,9 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/modern/messages.h"
 #include "tools/pixdump/batch/game_setup.h"
 #include "tools/pixdump/batch/game_command.h"
 #include "tools/pixdump/pair/pair_files.h"
+#include "tools/pixdump/pair/pair_input.h"
 #include "tools/pixdump/program.h"
 
 namespace {
@@ -61,7 +63,12 @@ void print_table(const batch::GameSetup& setup)
     std::vector<Row> rows{{"pair", "kind", "entries", "palette", "why"}};
     size_t pairs = 0;
     for (size_t i = 0; i < setup.game.pairs.size(); ++i) {
-        rows.push_back(table_row(setup, i));
+        Row row = table_row(setup, i);
+        // Names are shown as messages show them: a line break or an escape
+        // sequence in one never reaches the terminal.
+        for (std::string* cell : {&row.path, &row.kind, &row.entries, &row.palette, &row.why})
+            *cell = modern::escaped(*cell);
+        rows.push_back(std::move(row));
         pairs += setup.game.pairs[i].state == PairState::Pair ? 1 : 0;
     }
     size_t width[4] = {0, 0, 0, 0};
@@ -72,8 +79,8 @@ void print_table(const batch::GameSetup& setup)
         width[3] = std::max(width[3], row.palette.size());
     }
     const size_t others = setup.game.pairs.size() - pairs;
-    printf("%s: %zu pair%s, %zu other TAB file%s\n", setup.game.root.c_str(), pairs, pairs == 1 ? "" : "s", others,
-           others == 1 ? "" : "s");
+    printf("%s: %zu pair%s, %zu other TAB file%s\n", modern::escaped(setup.game.root).c_str(), pairs,
+           pairs == 1 ? "" : "s", others, others == 1 ? "" : "s");
     for (const Row& row : rows)
         printf("%-*s  %-*s  %*s  %-*s  %s\n", int(width[0]), row.path.c_str(), int(width[1]), row.kind.c_str(),
                int(width[2]), row.entries.c_str(), int(width[3]), row.palette.c_str(), row.why.c_str());
@@ -113,6 +120,9 @@ int pixdump::run_game_list(const pixdump::ListOptions& options)
     batch::GameSetup setup;
     if (const int failed = batch::set_up_game(options.pair, options.palette, options.palette_map, &setup))
         return failed;
+    for (const FoundPair& pair : setup.game.pairs)
+        for (const std::string& file : pair.packed_twice)
+            report_packed_twice(file);
     if (options.json)
         print_json(setup);
     else

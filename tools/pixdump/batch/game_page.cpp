@@ -87,7 +87,9 @@ bool sheet_pictures(const std::string& dir, std::vector<std::string>* files, uin
 {
     std::vector<unsigned char> bytes;
     int error = 0;
-    if (read_whole_file(output_path(dir, kManifestName).c_str(), &bytes, &error) != 0)
+    int64_t length = -1;
+    if (read_whole_file_within(output_path(dir, kManifestName).c_str(), kLargestManifestFile, &bytes, &length,
+                               &error) != 0)
         return false;
     Manifest manifest;
     std::string problem;

@@ -56,7 +56,9 @@ bool read_complete(const std::string& dir, bool gallery, Manifest* manifest)
     std::vector<unsigned char> bytes;
     int read_error = 0;
     const std::string manifest_path = output_path(dir, kManifestName);
-    if (!regular_file(manifest_path) || read_whole_file(manifest_path.c_str(), &bytes, &read_error) != 0)
+    int64_t length = -1;
+    if (!regular_file(manifest_path) ||
+        read_whole_file_within(manifest_path.c_str(), kLargestManifestFile, &bytes, &length, &read_error) != 0)
         return false;
     std::string problem;
     if (parse_manifest(bytes.data(), bytes.size(), manifest, &problem) != pixdump::ManifestRead::Ok)

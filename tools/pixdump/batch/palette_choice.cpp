@@ -9,6 +9,7 @@
 
 #include "common/files.h"
 #include "common/name_lookup.h"
+#include "tools/modern/messages.h"
 
 namespace batch {
 
@@ -120,8 +121,14 @@ MapLoad load_palette_map(const std::string& path, PaletteMap* map, std::string* 
     }
     std::vector<unsigned char> bytes;
     int error = 0;
-    if (read_whole_file(path.c_str(), &bytes, &error) != 0) {
-        *problem = std::strerror(error != 0 ? error : EIO);
+    int64_t length = -1;
+    const int r = read_whole_file_within(path.c_str(), size_t(kLargestMap), &bytes, &length, &error);
+    if (r == 4) {
+        *problem = "more than " + std::to_string(kLargestMap) + " bytes, more than a palette map holds (16 MiB)";
+        return MapLoad::BadField;
+    }
+    if (r != 0) {
+        *problem = r == 5 ? modern::unsteady_size(length) : std::strerror(error != 0 ? error : EIO);
         return MapLoad::CannotRead;
     }
     // The file's order decides between globs.

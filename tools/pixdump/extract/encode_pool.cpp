@@ -260,6 +260,33 @@ void encode_png(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace*
         job->mask_name = picture_name(job->entry.number, settings.digits, ".mask.png");
 }
 
+// A BMP file shows a transparent pixel as a drawn one of the background
+// index (0 for 8bpp pictures, 255 for 4bpp ones): a picture that has
+// transparent pixels and draws that index gets the mask the PNG path
+// writes, so that pack tells the two apart. False with the job's outcome
+// set when the mask cannot be made.
+bool bmp_mask(EncodeJob* job, const EncodeSettings& settings)
+{
+    const size_t pixels = job->indices.size();
+    if (pixels == 0 || job->mask.size() != pixels)
+        return true;
+    bool has_transparent = false;
+    const int free_index =
+        choose_transparent_index(job->indices.data(), job->mask.data(), pixels, job->background, &has_transparent);
+    if (!has_transparent || free_index == job->background)
+        return true;
+    const auto written =
+        pixfmt::write_mask_png(job->png.mask_png, job->width, job->height, job->mask.data(), settings.compression);
+    if (written != pixfmt::PngWriteResult::Ok) {
+        // Said as the BMP file's: only memory fails a mask of the picture's size.
+        job->result = written == pixfmt::PngWriteResult::NoMemory ? BMP_NO_MEMORY : BMP_BAD_SIZE;
+        job->outcome = JobOutcome::CannotEncode;
+        return false;
+    }
+    job->mask_name = picture_name(job->entry.number, settings.digits, ".mask.png");
+    return true;
+}
+
 // Creates the files of an encoded job; BMP files are built here, into the
 // job's own buffer.
 void open_files(EncodeJob* job, const EncodeSettings& settings)
@@ -282,6 +309,11 @@ void open_files(EncodeJob* job, const EncodeSettings& settings)
         job->outcome = JobOutcome::CannotEncode;
         return;
     }
+    if (!bmp_mask(job, settings))
+        return;
+    if (!job->mask_name.empty() &&
+        !open_file(job, settings, 0, job->mask_name, job->png.mask_png.data(), job->png.mask_png.size()))
+        return;
     open_file(job, settings, 1, job->name, job->bmp.image.data(), job->bmp.image.size());
 }
 

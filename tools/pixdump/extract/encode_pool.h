@@ -50,14 +50,14 @@ struct EncodeJob {
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<unsigned char> indices;  // empty for a 4bpp picture of no pixels (its BMP file is made all the same)
-    std::vector<unsigned char> mask;     // PNG only
+    std::vector<unsigned char> mask;     // 255 transparent; empty: none
     int background = 0;
     int preferred = 0;  // the preferred transparent index
     std::string name;       // the picture's file, in the pool's folder
     std::string mask_name;  // its mask file, when the picture needs one (set by the worker)
-    PngPicture png;
+    PngPicture png;        // PNG: its files; BMP: the mask file alone
     BMP_BUFFER bmp;        // BMP: the file image
-    JobFile files[2];      // the mask (PNG), then the picture
+    JobFile files[2];      // the mask, when it has one, then the picture
     JobOutcome outcome = JobOutcome::Written;
     int result = 0;  // with CannotEncode: a PngWriteResult, or a BmpResult for BMP files
     std::string failed_path;

@@ -40,6 +40,7 @@
 #include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/pair/pair_entries.h"
+#include "tools/pixdump/pair/pair_extras.h"
 #include "tools/pixdump/program.h"
 #include "tools/pixdump/preview/gallery.h"
 #include "tools/pixdump/preview/gallery_walks.h"
@@ -60,11 +61,14 @@ constexpr size_t kLeastJobs = 32;
 constexpr size_t kManifestBlock = 64 * 1024;
 
 // The pair's INF file, when there is one, for --group and the manifest.
-//   0 read or none; 1 --inf names no file, or the file cannot be read; 2
-//   --group without an INF file (each reported)
-int read_pair_inf(const pixdump::ExtractOptions& options, const pixdump::OpenedPair& pair, std::string* path, LEVSPRITESINF* table,
-                  std::vector<unsigned char>* tail)
+// One of more groups than it may hold is not read: *unread receives their
+// count (0 when it was read), and the manifest says it does not record it.
+//   0 read or none; 1 --inf names no file, the file cannot be read, or
+//   --group on one not read; 2 --group without an INF file (each reported)
+int read_pair_inf(const pixdump::ExtractOptions& options, const pixdump::OpenedPair& pair, std::string* path,
+                  LEVSPRITESINF* table, std::vector<unsigned char>* tail, uint64_t* unread)
 {
+    *unread = 0;
     switch (pixdump::find_inf(options.inf, pair.files.base, path)) {
     case pixdump::InfFind::Failed:
         return PIXDUMP_EXIT_FAILED;
@@ -78,7 +82,18 @@ int read_pair_inf(const pixdump::ExtractOptions& options, const pixdump::OpenedP
     case pixdump::InfFind::Found:
         break;
     }
-    return pixdump::read_inf(*path, table, tail) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
+    uint64_t values = 0;
+    const pixdump::InfRead read = pixdump::read_inf(*path, table, tail, &values);
+    if (read == pixdump::InfRead::Failed)
+        return PIXDUMP_EXIT_FAILED;
+    if (read == pixdump::InfRead::TooMany) {
+        if (options.has_group) {
+            pixdump::report_too_many_groups(*path, "not read", values);
+            return PIXDUMP_EXIT_FAILED;
+        }
+        *unread = values;
+    }
+    return PIXDUMP_EXIT_OK;
 }
 
 // The pictures of group `group` of the INF file: the range actordump
@@ -203,6 +218,8 @@ void finish_entry(ExtractRun* run, const PAIR_ENTRY& entry, const std::string& f
     line.mask = mask;
     line.transparent = transparent;
     line.shares = shared_with(run->offsets, entry);
+    if (const unsigned char* rest = pixdump::jty_rest(*run->pair, entry.number))
+        line.tab_rest.assign(rest, rest + pixdump::kJtyRestSize);
     run->manifest_text += manifest_entry(line, !run->any_entries);
     run->any_entries = true;
     flush_manifest(run, false);
@@ -308,7 +325,8 @@ struct ExtractSink : ENTRY_SINK {
     {
         return !run->failed && selection_has(run->selection, number);
     }
-    bool wants_mask() override { return run->png; }
+    // BMP files too: a picture that draws its background index needs one.
+    bool wants_mask() override { return true; }
     void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
     {
         if (run->failed)
@@ -452,7 +470,8 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     std::string inf;
     LEVSPRITESINF groups;
     std::vector<unsigned char> inf_tail;
-    if (const int failed = read_pair_inf(options, pair, &inf, &groups, &inf_tail))
+    uint64_t inf_unread = 0;
+    if (const int failed = read_pair_inf(options, pair, &inf, &groups, &inf_tail, &inf_unread))
         return failed;
     if (options.has_group) {
         if (const int failed = group_selection(options, pair, inf, groups, &run.selection))
@@ -488,7 +507,13 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     head.pictures = run.png ? "png" : "bmp";
     head.editor_palette = kEditorPaletteName;
     head.working_folder = working_folder(options.dir);
-    if (!inf.empty())
+    const pixdump::PairExtras extras = pixdump::pair_extras(pair);
+    head.tab_leading = extras.leading;
+    head.tab_tail = extras.tail;
+    head.pixels_word = extras.word;
+    if (!inf.empty() && inf_unread != 0)
+        pixdump::report_too_many_groups(inf, "not recorded in " + std::string(kManifestName), inf_unread);
+    else if (!inf.empty())
         record_groups(inf, groups, inf_tail, &head);
     head.palette_choice = !options.palette_choice.empty() ? options.palette_choice
                           : options.palette.empty()       ? "same base name"
@@ -551,10 +576,9 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     }
     output_batch_keep(&run.made);
     if (!options.quiet) {
-        const std::string line = std::string(kProgram) + ": " + modern::counted(run.written, "picture", "pictures") +
-                                 " written into " + where(options.dir) + ", " + std::to_string(run.skipped) + " skipped, " +
-                                 std::to_string(run.damage.count) + " damaged\n";
-        fputs(line.c_str(), stderr);
+        modern::say(kProgram, modern::counted(run.written, "picture", "pictures") + " written into " +
+                                  where(options.dir) + ", " + std::to_string(run.skipped) + " skipped, " +
+                                  std::to_string(run.damage.count) + " damaged");
     }
     return PIXDUMP_EXIT_OK;
 }

@@ -7,6 +7,7 @@
 #include "tools/modern/messages.h"
 #include "tools/pixdump/list/list.h"
 #include "tools/pixdump/shared/manifest/manifest_write.h"
+#include "tools/pixdump/pair/pair_extras.h"
 #include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/program.h"
@@ -36,6 +37,7 @@ struct LIST_SINK : ENTRY_SINK {
     bool json = false;
     bool any = false;
     SharedOffsets offsets;
+    const pixdump::OpenedPair* pair = nullptr;
 
     bool wants_pixels(uint32_t) override { return false; }
     void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE*) override
@@ -45,6 +47,8 @@ struct LIST_SINK : ENTRY_SINK {
             ManifestEntry line;
             line.entry = entry;
             line.shares = shares;
+            if (const unsigned char* rest = pixdump::jty_rest(*pair, entry.number))
+                line.tab_rest.assign(rest, rest + pixdump::kJtyRestSize);
             fputs(manifest_entry(line, !any).c_str(), stdout);
         } else {
             std::string status = entry::status_name(entry.status);
@@ -67,6 +71,7 @@ int pixdump::run_list(const ListOptions& options)
         return failed;
     LIST_SINK sink;
     sink.json = options.json;
+    sink.pair = &pair;
     if (!collect_offsets(&pair, &sink.offsets))
         return PIXDUMP_EXIT_FAILED;
     if (options.json) {
@@ -74,17 +79,27 @@ int pixdump::run_list(const ListOptions& options)
         head.kind = pair.kind;
         head.tab = pair.files.tab;
         head.pixels = pair.files.pixel;
+        const PairExtras extras = pair_extras(pair);
+        head.tab_leading = extras.leading;
+        head.tab_tail = extras.tail;
+        head.pixels_word = extras.word;
         std::string inf;
         LEVSPRITESINF groups;
         if (pixdump::find_inf("", pair.files.base, &inf) == pixdump::InfFind::Found) {
             std::vector<unsigned char> tail;
-            if (!pixdump::read_inf(inf, &groups, &tail))
+            uint64_t values = 0;
+            const pixdump::InfRead read = pixdump::read_inf(inf, &groups, &tail, &values);
+            if (read == pixdump::InfRead::Failed)
                 return PIXDUMP_EXIT_FAILED;
-            record_groups(inf, groups, tail, &head);
+            if (read == pixdump::InfRead::TooMany)
+                pixdump::report_too_many_groups(inf, "not recorded in " + std::string(kManifestName), values);
+            else
+                record_groups(inf, groups, tail, &head);
         }
         fputs(manifest_head(head).c_str(), stdout);
     } else {
-        printf("%s pair %s, %s: %s\n", pair_kind_name(pair.kind), pair.files.tab.c_str(), pair.files.pixel.c_str(),
+        printf("%s pair %s, %s: %s\n", pair_kind_name(pair.kind), modern::escaped(pair.files.tab).c_str(),
+               modern::escaped(pair.files.pixel).c_str(),
                modern::counted(pair.count, "entry", "entries").c_str());
         printf("%6s  %9s  %9s  %7s  %s\n", "number", "offset", "size", "bytes", "status");
     }

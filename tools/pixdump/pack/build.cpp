@@ -14,6 +14,7 @@
 #include "tools/modern/messages.h"
 #include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pack/pack_run.h"
+#include "tools/pixdump/pair/pair_extras.h"
 #include "tools/pixdump/program.h"
 
 namespace pixdump::pack {
@@ -22,12 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Pictures are read up to this size, so that a message can give the size
-// of one too large for a TAB entry.
-const pixfmt::ReadLimits kReadLimits{4096, 4096};
+// Refused from the header, before a row is decoded: a 4bpp picture may be
+// 256 wide (a width raised to a multiple of 8), no TAB entry is larger.
+const pixfmt::ReadLimits kReadLimits{256, 255};
 
 // A picture file (or its mask), measured before it is read: none that pack
-// reads (at most 4096 x 4096, for its message) comes near this size.
+// reads (at most 256 x 255) comes near this size.
 constexpr size_t kMaxPictureFile = size_t{64} << 20;
 
 int read_file(PackRun* run, const std::string& path, std::vector<unsigned char>* bytes)
@@ -42,6 +43,8 @@ int read_file(PackRun* run, const std::string& path, std::vector<unsigned char>*
         modern::report(kProgram, path, "cannot be packed",
                        (length >= 0 ? std::to_string(length) : "more than " + std::to_string(kMaxPictureFile)) +
                            " bytes, far more than a picture a TAB entry holds (at most 255 x 255)");
+    else if (r == 5)
+        modern::report(kProgram, path, "cannot read", modern::unsteady_size(length));
     else
         modern::report_system(kProgram, path, "cannot read", error);
     return PIXDUMP_EXIT_FAILED;
@@ -81,7 +84,8 @@ struct PictureBuffers {
 };
 
 // Adds `picture` (from `path`) as the entry; a failure is reported.
-int add_picture(PackRun* run, const PlannedEntry& planned, const pixfmt::Picture& picture, const std::string& path)
+int add_picture(PackRun* run, uint32_t number, const PlannedEntry& planned, const pixfmt::Picture& picture,
+                const std::string& path)
 {
     uint32_t tab_width = 0, tab_height = 0;
     std::string why;
@@ -94,7 +98,38 @@ int add_picture(PackRun* run, const PlannedEntry& planned, const pixfmt::Picture
     }
     if (run->refused)
         return PIXDUMP_EXIT_OK;
-    const auto added = add_pair_picture(&run->builder, picture, tab_width, tab_height, planned.shares);
+    // Unchanged, it keeps the original's bytes: the game's encoder may
+    // split runs or leave plane bits under transparent pixels otherwise.
+    // 8bpp: mostly they are the encoder's own, which a comparison tells
+    // without decoding the original. 4bpp: a game's often hold plane bits
+    // the encoder leaves 0, and the original decodes as fast as a picture
+    // encodes.
+    size_t kept_size = 0;
+    const unsigned char* kept_first =
+        run->have_original && run->kind == PairKind::Dat4
+            ? original_encoding(&run->original, number, tab_width, tab_height, picture, &kept_size)
+            : nullptr;
+    PackBuildResult added = kept_first != nullptr ? PackBuildResult::Ok : encode_pair_picture(&run->builder, picture);
+    bool held = kept_first != nullptr;  // the original holds these bytes at its own offset
+    if (kept_first != nullptr) {
+        added = add_pair_encoded(&run->builder, kept_first, kept_size, tab_width, tab_height, planned.shares);
+    } else if (added == PackBuildResult::Ok) {
+        const pixfmt::Bytes& encoded = run->builder.scratch;
+        const bool eight_bit_original = run->have_original && run->kind != PairKind::Dat4;
+        held = eight_bit_original &&
+               original_holds(&run->original, number, tab_width, tab_height, encoded.data(), encoded.size());
+        const unsigned char* kept =
+            !eight_bit_original || held
+                ? nullptr
+                : original_encoding(&run->original, number, tab_width, tab_height, picture, &kept_size);
+        held = held || kept != nullptr;
+        added = kept != nullptr
+                    ? add_pair_encoded(&run->builder, kept, kept_size, tab_width, tab_height, planned.shares)
+                    : add_pair_encoded(&run->builder, encoded.data(), encoded.size(), tab_width, tab_height,
+                                       planned.shares);
+    }
+    if (added == PackBuildResult::Ok && held)
+        run->builder.entries.back().original_offset = original_offset(&run->original, number);
     if (added == PackBuildResult::Ok)
         return PIXDUMP_EXIT_OK;
     progress_erase(&run->bar);
@@ -104,7 +139,7 @@ int add_picture(PackRun* run, const PlannedEntry& planned, const pixfmt::Picture
     return PIXDUMP_EXIT_FAILED;
 }
 
-int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, const PictureFile& file,
+int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, PictureFile file,
                   PictureBuffers* buffers);
 
 // Reads, checks and adds picture `number`: a picture file, or its frame cut
@@ -151,20 +186,37 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
 }
 
 // The picture of `file` checked and, when it passes, added as entry `number`.
-int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, const PictureFile& file,
+int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, PictureFile file,
                   PictureBuffers* buffers)
 {
+    if (!run->have_original && number < run->manifest.entries.size()) {
+        const ManifestEntry& listed = run->manifest.entries[number];
+        file.had_transparent = listed.transparent >= 0 || !listed.mask.empty();
+        // A 4bpp picture's file is its TAB's width raised to a multiple of 8.
+        const int32_t width = listed.entry.width < 0 ? 0 : listed.entry.width;
+        file.listed_width = uint32_t(run->kind == PairKind::Dat4 ? (width + 7) / 8 * 8 : width);
+        file.listed_height = uint32_t(listed.entry.height < 0 ? 0 : listed.entry.height);
+    }
     const auto original = [run, number](uint32_t width, uint32_t height) {
-        return run->have_original ? original_indices(&run->original, number, width, height) : nullptr;
+        return run->have_original && run->ties ? original_indices(&run->original, number, width, height) : nullptr;
     };
-    const CheckResult checked = check_picture(file, run->colours, original, &buffers->picture, &run->tally);
+    // A PNG file extract wrote without a transparent index or a mask was
+    // of a picture without transparent pixels: its original is not decoded.
+    const bool opaque_png = number < run->manifest.entries.size() && run->manifest.head.pictures == "png" &&
+                            run->manifest.entries[number].transparent < 0 && run->manifest.entries[number].mask.empty();
+    const auto transparency = [run, number, opaque_png](uint32_t width, uint32_t height) {
+        return run->have_original && !opaque_png ? original_transparency(&run->original, number, width, height)
+                                                 : nullptr;
+    };
+    const CheckResult checked =
+        check_picture(file, run->colours, original, transparency, &buffers->picture, &run->tally);
     if (checked == CheckResult::Failed)
         return PIXDUMP_EXIT_FAILED;
     if (checked == CheckResult::Refused) {
         run->refused = true;
         return PIXDUMP_EXIT_OK;
     }
-    if (const int failed = add_picture(run, planned, buffers->picture, file.path))
+    if (const int failed = add_picture(run, number, planned, buffers->picture, file.path))
         return failed;
     progress_step(&run->bar);
     return PIXDUMP_EXIT_OK;
@@ -197,6 +249,8 @@ int keep_entry(PackRun* run, uint32_t number)
     if (encoded != original.encoded.end()) {
         added = add_pair_encoded(&run->builder, encoded->second.data(), encoded->second.size(), field_or_0(e.width),
                                  field_or_0(e.height), shares);
+        if (added == PackBuildResult::Ok)
+            run->builder.entries.back().original_offset = e.offset;
         ++run->kept;
     } else if (decoded != original.pictures.end()) {
         added = add_pair_picture(&run->builder, decoded->second, field_or_0(e.width), field_or_0(e.height), shares);
@@ -213,6 +267,78 @@ int keep_entry(PackRun* run, uint32_t number)
                    added == PackBuildResult::TooLarge ? "the pixel file would grow past what a TAB's offsets reach"
                                                  : "out of memory");
     return PIXDUMP_EXIT_FAILED;
+}
+
+// What the original pair held beside its pictures, which no reader uses
+// (tools/pixdump/pair/pair_extras.h): --base's, else as the manifest
+// recorded it; each only into a pair of its kind, and the bytes past the
+// TAB's last entry and the pixel file's word only while the pair has as
+// many entries as the one they came from.
+void keep_beside_pictures(PackRun* run)
+{
+    const ManifestHead& head = run->manifest.head;
+    PairBuilder& builder = run->builder;
+    const OpenedPair* base = run->options->base.empty() || !run->have_original ? nullptr
+                                                                               : reference_opened(&run->original);
+    PairExtras extras;
+    extras.leading = head.tab_leading;
+    extras.tail = head.tab_tail;
+    extras.word = head.pixels_word;
+    extras.count = uint32_t(run->manifest.entries.size());
+    extras.tail_after_end = !run->manifest.entries.empty() &&
+                            run->manifest.entries.back().entry.status == entry::Status::End;
+    PairKind kind = head.kind;
+    if (base != nullptr) {
+        extras = pair_extras(*base);
+        kind = base->kind;
+    }
+    if (kind != run->kind)
+        return;
+    builder.leading = extras.leading;
+    if (builder.entries.size() == extras.count) {
+        builder.tail = extras.tail;
+        builder.tail_after_end = extras.tail_after_end;
+        builder.word = extras.word;
+    }
+    if (kind != PairKind::Jty)
+        return;
+    for (uint32_t k = 0; k < builder.entries.size(); ++k) {
+        PackedEntry& entry = builder.entries[k];
+        if (base != nullptr && k < base->count) {
+            if (const unsigned char* rest = jty_rest(*base, k))
+                std::copy(rest, rest + kJtyRestSize, entry.rest.begin());
+        } else if (k < run->manifest.entries.size() && run->manifest.entries[k].tab_rest.size() == kJtyRestSize) {
+            const std::vector<unsigned char>& rest = run->manifest.entries[k].tab_rest;
+            std::copy(rest.begin(), rest.end(), entry.rest.begin());
+        }
+    }
+}
+
+// Where every picture is the original's, at the offsets its TAB gives, and
+// the pair has as many entries, the original pixel file is written whole:
+// what it holds between its pictures and after them, and their order,
+// come back too.
+void keep_original_layout(PackRun* run)
+{
+    PairBuilder& builder = run->builder;
+    if (!run->have_original || builder.pictures == 0)
+        return;
+    const OpenedPair* opened = reference_opened(&run->original);
+    if (opened == nullptr || opened->kind != builder.kind || opened->count != builder.entries.size())
+        return;
+    for (const PackedEntry& entry : builder.entries)
+        if (entry.status == entry::Status::Ok && entry.original_offset < 0)
+            return;
+    const ByteBuffer* pixels = original_pixels(&run->original);
+    if (pixels == nullptr || pixels->size() > builder.limit)
+        return;
+    // The file built is not written: its room goes back at once.
+    run->kept_pixels = pixels;
+    builder.pixels.release();
+    builder.kept_length = pixels->size();
+    for (PackedEntry& entry : builder.entries)
+        if (entry.status == entry::Status::Ok)
+            entry.offset = entry.original_offset;
 }
 
 void set_colour_rules(PackRun* run)
@@ -274,6 +400,8 @@ int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
         return PIXDUMP_EXIT_FAILED;
     }
     report_remapped(run->tally);
+    keep_original_layout(run);
+    keep_beside_pictures(run);
     if (finish_pair_build(&run->builder, tab) != PackBuildResult::Ok) {
         modern::report_system(kProgram, run->tab_path, "cannot be made", ENOMEM);
         return PIXDUMP_EXIT_FAILED;

@@ -1,6 +1,9 @@
 #include "tools/pixdump/pack/colour_check.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
 #include "formats/bmp_read.h"
 #include "formats/png_read.h"
@@ -40,17 +43,27 @@ void report_unreadable(const PictureFile& file, const ColourRules& rules, pixfmt
                                     fault.detail == int(pixfmt::PngReadResult::Grey)
                               : fault.detail == int(pixfmt::BmpReadResult::Not8bit));
     std::string why = pixfmt::edited_picture_fault_text(result, file.kind, fault, rules.read);
-    if (too_large)
+    uint32_t width = 0, height = 0;
+    const unsigned char* refused = mask_fault ? file.mask : file.bytes;
+    const size_t refused_size = mask_fault ? file.mask_size : file.size;
+    const bool sized = too_large && (png ? pixfmt::read_png_size(refused, refused_size, &width, &height) ==
+                                               pixfmt::PngReadResult::Ok
+                                         : pixfmt::read_bmp_size(refused, refused_size, &width, &height) ==
+                                               pixfmt::BmpReadResult::Ok);
+    if (sized)
+        why = std::to_string(width) + " x " + std::to_string(height) +
+              " pixels; a TAB entry holds at most 255 x 255";
+    else if (too_large)
         why = "over " + std::to_string(rules.read.limits.max_width) +
               " pixels wide or high; a TAB entry holds at most 255 x 255";
     else if (colours)
         why += rules.no_manifest ? "; pack matches colours to the pair's palette, which only a folder extract wrote "
-                                   "names (its pixdump.json)"
+                                   "names (its pixdump.json): name it with -p PAL"
                : rules.palette_name.empty()
-                   ? "; pack matches colours to the pair's palette, and pixdump.json names none"
+                   ? "; pack matches colours to the pair's palette, and pixdump.json names none: name it with -p PAL"
                    : "; pack matches colours to the pair's palette, and " + rules.palette_name +
-                         " is found neither where extract read it nor beside the pictures: copy it beside them, or name "
-                                                 "the original pair with --base PAIR to read the one beside it";
+                         " is found neither where extract read it nor beside the pictures: copy it beside them, name "
+                         "the original pair with --base PAIR to read the one beside it, or name it with -p PAL";
     else if (result == pixfmt::EditedPictureResult::PartlyTransparent)
         why += "; --remap nearest draws those of opacity 128 and above";
     if (rules.bar != nullptr)
@@ -58,10 +71,89 @@ void report_unreadable(const PictureFile& file, const ColourRules& rules, pixfmt
     modern::report(kProgram, mask_fault ? file.mask_path : file.path, "cannot be packed", why);
 }
 
-}  // namespace
+void erase_bar(const ColourRules& rules)
+{
+    if (rules.bar != nullptr)
+        progress_erase(rules.bar);
+}
 
-CheckResult check_picture(const PictureFile& file, const ColourRules& rules, const OriginalIndices& original,
-                          pixfmt::Picture* picture, ColourTally* tally)
+uint64_t transparent_count(const unsigned char* transparency, size_t pixels)
+{
+    uint64_t count = 0;
+    for (size_t i = 0; i < pixels; ++i)
+        count += transparency[i] != 0 ? 1 : 0;
+    return count;
+}
+
+// A picture that has no transparent pixel left, where its original had
+// some, is packed so (an editor may have drawn the background on purpose),
+// and said with what keeps them transparent: GIMP's BMP export of an
+// indexed picture, for one, writes them as index 0.
+void say_transparency_lost(const PictureFile& file, const ColourRules& rules, const pixfmt::Picture& picture,
+                           const OriginalTransparency& transparency)
+{
+    if (std::find(picture.opaque.begin(), picture.opaque.end(), 0) != picture.opaque.end())
+        return;
+    const unsigned char* was = transparency ? transparency(picture.width, picture.height) : nullptr;
+    const auto keep = [&](const char* them) {
+        return std::string("packed so; to keep ") + them + " transparent, " +
+               (file.kind == pixfmt::EDITED_BMP && file.mask == nullptr && rules.read.bmp_transparent >= 0
+                    ? "give " + std::string(them) + " index " + std::to_string(rules.read.bmp_transparent) +
+                          " in the BMP file, or save it as PNG with its transparency"
+                    : std::string("save it with its transparency (an alpha channel, or a transparent palette entry)"));
+    };
+    if (was == nullptr) {
+        if (file.had_transparent && picture.width == file.listed_width && picture.height == file.listed_height) {
+            erase_bar(rules);
+            modern::report(kProgram, file.path, "its transparent pixels are all drawn now", keep("them"));
+        }
+        return;
+    }
+    const size_t pixels = picture.index.size();
+    const uint64_t count = transparent_count(was, pixels);
+    if (count == 0)
+        return;
+    int colour = -1;
+    for (size_t i = 0; i < pixels && colour != -2; ++i)
+        if (was[i] != 0)
+            colour = colour == -1 || colour == picture.index[i] ? picture.index[i] : -2;
+    const std::string what = "its " + counted(count, "transparent pixel is", "transparent pixels are") + " " +
+                             (colour >= 0 ? "drawn in colour " + std::to_string(colour) + " now" : "all drawn now");
+    erase_bar(rules);
+    modern::report(kProgram, file.path, what, keep(count == 1 ? "it" : "them"));
+}
+
+// Whether the pixels of colours the palette lacks (`report.faults` of
+// them) are exactly those the original left transparent: a background an
+// editor flattened into the picture.
+bool background_flattened(const pixfmt::RgbaImage& colours, const pixfmt::MatchPalette& palette,
+                          const pixfmt::MatchReport& report, const OriginalTransparency& transparency)
+{
+    if (!transparency)
+        return false;
+    const unsigned char* was = transparency(colours.width, colours.height);
+    const size_t pixels = size_t(colours.width) * colours.height;
+    if (was == nullptr || transparent_count(was, pixels) != report.faults)
+        return false;
+    // Those pixels made transparent again, every other one matches.
+    try {
+        pixfmt::RgbaImage again = colours;
+        for (size_t i = 0; i < pixels; ++i)
+            if (was[i] != 0)
+                again.rgba[4 * i + 3] = 0;
+        pixfmt::Picture matched;
+        pixfmt::MatchReport ignored;
+        return pixfmt::match_colours(again, palette, nullptr, pixfmt::Remap::None, &matched, &ignored) ==
+               pixfmt::MatchResult::Ok;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return false;  // said as colours outside the palette
+}
+
+
+CheckResult match_picture(const PictureFile& file, const ColourRules& rules, const OriginalIndices& original,
+                          const OriginalTransparency& transparency, pixfmt::Picture* picture, ColourTally* tally)
 {
     pixfmt::EditedFile edited;
     pixfmt::EditedPictureFault fault;
@@ -87,12 +179,25 @@ CheckResult check_picture(const PictureFile& file, const ColourRules& rules, con
     switch (matched) {
     case pixfmt::MatchResult::Ok:
         ++tally->matched;
-        if (report.moved + report.alpha_decided != 0)
-            ++tally->moved_pictures;
+        if (report.moved + report.alpha_decided != 0 && ++tally->moved_pictures <= kMovedNamed)
+            tally->moved_files.push_back(file.path);
         tally->moved += report.moved;
         tally->alpha_decided += report.alpha_decided;
         return CheckResult::Packable;
     case pixfmt::MatchResult::OutsidePalette:
+        if (background_flattened(edited.colours, palette, report, transparency)) {
+            ++tally->flattened;
+            erase_bar(rules);
+            modern::report(kProgram, file.path, "cannot be packed",
+                           "its background was flattened: the " +
+                               counted(report.faults, "pixel transparent in the original is drawn now in a colour ",
+                                       "pixels transparent in the original are drawn now in colours ") +
+                               rules.palette_name + " lacks, the first at " + at(report) + ": " +
+                               std::to_string(report.rgba[0]) + ", " + std::to_string(report.rgba[1]) + ", " +
+                               std::to_string(report.rgba[2]) +
+                               "; save it with its transparency (an alpha channel) and pack again");
+            return CheckResult::Refused;
+        }
         ++tally->outside;
         if (rules.bar != nullptr)
             progress_erase(rules.bar);
@@ -121,6 +226,17 @@ CheckResult check_picture(const PictureFile& file, const ColourRules& rules, con
     return CheckResult::Failed;
 }
 
+}  // namespace
+
+CheckResult check_picture(const PictureFile& file, const ColourRules& rules, const OriginalIndices& original,
+                          const OriginalTransparency& transparency, pixfmt::Picture* picture, ColourTally* tally)
+{
+    const CheckResult checked = match_picture(file, rules, original, transparency, picture, tally);
+    if (checked == CheckResult::Packable)
+        say_transparency_lost(file, rules, *picture, transparency);
+    return checked;
+}
+
 void report_colour_refusals(const ColourTally& tally, const ColourRules& rules)
 {
     if (tally.outside != 0)
@@ -129,6 +245,13 @@ void report_colour_refusals(const ColourTally& tally, const ColourRules& rules)
                        "nothing written",
                        "pack with --remap nearest to take each such pixel to the nearest palette colour, or keep "
                        "the editor on the game's palette");
+    if (tally.flattened != 0)
+        modern::report(kProgram,
+                       counted(tally.flattened, "picture has its", "pictures have their") + " background flattened",
+                       "nothing written",
+                       std::string("save ") + (tally.flattened == 1 ? "it" : "them") +
+                           " with its transparency kept, as PNG with an alpha channel; --remap nearest would draw "
+                           "the background as an opaque box");
     if (tally.partial != 0)
         modern::report(kProgram, counted(tally.partial, "picture has", "pictures have") + " partly transparent pixels",
                        "nothing written",
@@ -140,7 +263,7 @@ void report_remapped(const ColourTally& tally)
 {
     if (tally.moved_pictures == 0)
         return;
-    std::string line = std::string(kProgram) + ": --remap nearest: ";
+    std::string line = "--remap nearest: ";
     if (tally.moved != 0)
         line += counted(tally.moved, "pixel", "pixels") + " moved to the nearest palette colour";
     if (tally.moved != 0 && tally.alpha_decided != 0)
@@ -148,8 +271,16 @@ void report_remapped(const ColourTally& tally)
     if (tally.alpha_decided != 0)
         line += counted(tally.alpha_decided, "partly transparent pixel", "partly transparent pixels") +
                 " drawn or left transparent";
-    line += ", in " + counted(tally.moved_pictures, "picture", "pictures") + "\n";
-    fputs(line.c_str(), stderr);
+    line += ", in " + counted(tally.moved_pictures, "picture", "pictures") + ": ";
+    for (size_t i = 0; i < tally.moved_files.size(); ++i) {
+        if (i != 0)
+            line += i + 1 == tally.moved_files.size() && tally.moved_pictures == tally.moved_files.size() ? " and "
+                                                                                                         : ", ";
+        line += tally.moved_files[i];
+    }
+    if (tally.moved_pictures > tally.moved_files.size())
+        line += " and " + std::to_string(tally.moved_pictures - tally.moved_files.size()) + " more";
+    modern::say(kProgram, line);
 }
 
 }  // namespace pixdump::pack

@@ -1,15 +1,18 @@
 // pack's check of one picture file: read as the pair's indices, either as
 // the file holds them (its palette is the pair's) or by matching its
 // colours to the pair's palette (formats/colour_match.h). A picture whose
-// colours the palette lacks is refused with its first such pixel; the
-// caller goes on with the others, so that one run names them all, and
-// writes nothing.
+// colours the palette lacks is refused with its first such pixel (as a
+// flattened background where those pixels are the ones the original left
+// transparent); the caller goes on with the others, so that one run names
+// them all, and writes nothing. A picture whose original had transparent
+// pixels and that has none now is packed, and said.
 #ifndef PIXDUMP_PACK_COLOUR_CHECK_H
 #define PIXDUMP_PACK_COLOUR_CHECK_H
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "formats/colour_match.h"
 #include "formats/edited_picture.h"
@@ -30,12 +33,16 @@ struct ColourRules {
 // What the run's checks met, for the lines that end it.
 struct ColourTally {
     uint32_t matched = 0;          // pictures packed by their colours
-    uint32_t outside = 0;          // pictures refused for colours the palette lacks
+    uint32_t outside = 0;          // pictures refused for colours the palette lacks (not flattened)
+    uint32_t flattened = 0;        // pictures refused for a background flattened into colours it lacks
     uint32_t partial = 0;          // pictures refused for partly transparent pixels
     uint32_t moved_pictures = 0;   // --remap nearest: pictures with pixels moved or alpha decided
     uint64_t moved = 0;            // their pixels moved to the nearest colour
     uint64_t alpha_decided = 0;    // their partly transparent pixels made drawn (128 and above) or not
+    std::vector<std::string> moved_files;  // the first kMovedNamed of those pictures' files
 };
+
+constexpr size_t kMovedNamed = 5;
 
 enum class CheckResult {
     Packable,  // *picture holds it
@@ -52,6 +59,10 @@ struct PictureFile {
     const unsigned char* mask = nullptr;
     size_t mask_size = 0;
     int kind = pixfmt::EDITED_PNG;  // an EditedFileKind
+    // Where no original pair is there to count them: the manifest says the
+    // file extract wrote, of this size, left pixels transparent.
+    bool had_transparent = false;
+    uint32_t listed_width = 0, listed_height = 0;
 };
 
 // The original picture's indices for a picture of `width` x `height`
@@ -60,8 +71,13 @@ struct PictureFile {
 // picture that is matched.
 using OriginalIndices = std::function<const unsigned char*(uint32_t width, uint32_t height)>;
 
+// The same for which of the original's pixels were transparent (255) and
+// which drawn (0), asked of a picture that has no transparent pixel left or
+// has colours the palette lacks.
+using OriginalTransparency = OriginalIndices;
+
 CheckResult check_picture(const PictureFile& file, const ColourRules& rules, const OriginalIndices& original,
-                          pixfmt::Picture* picture, ColourTally* tally);
+                          const OriginalTransparency& transparency, pixfmt::Picture* picture, ColourTally* tally);
 
 // The line that follows the refusals of colours: what to do.
 void report_colour_refusals(const ColourTally& tally, const ColourRules& rules);

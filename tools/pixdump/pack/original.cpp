@@ -64,9 +64,13 @@ int read_original(PackRun* run)
     }
     const bool ties = files && ties_possible(*run);
     const char* have = kept.size() == 1 ? " has" : " have";
-    if (kept.empty() && !ties)
-        return PIXDUMP_EXIT_OK;
     const std::string& base = run->options->base;
+    run->ties = ties;
+    // --base is read for what its TAB and pixel file hold beside the
+    // pictures too, and the original of a picture file for the
+    // transparency it had.
+    if (kept.empty() && !files && base.empty())
+        return PIXDUMP_EXIT_OK;
     const ManifestHead& head = run->manifest.head;
     PairFiles pair_files;
     if (!base.empty()) {
@@ -85,7 +89,8 @@ int read_original(PackRun* run)
         return PIXDUMP_EXIT_FAILED;
     }
     const pixdump::PairKind kind = !base.empty() ? pixdump::PairKind::Unknown : head.kind;
-    // For ties alone the pair is opened when a picture is first matched by
+    // For ties, the transparency of the originals (or --base's bytes beside
+    // the pictures) alone the pair is opened when a picture is first matched by
     // its colours, and its pictures decoded one by one as they are needed.
     // A tie picks one of two entries of one colour, so a pair that is no
     // longer the one extracted from changes no colour.

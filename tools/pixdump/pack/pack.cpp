@@ -34,16 +34,16 @@ using modern::counted;
 
 void report_packed(const PackRun& run, const pixfmt::Bytes& tab, const pixfmt::Bytes& inf)
 {
-    const uint64_t bytes = uint64_t(tab.size()) + run.builder.pixels.length() + inf.size();
-    std::string line = std::string(kProgram) + ": " +
-                       counted(run.builder.pictures - run.kept, "picture", "pictures") + " packed into " +
+    const uint64_t pixels = run.kept_pixels != nullptr ? run.kept_pixels->size() : run.builder.pixels.length();
+    const uint64_t bytes = uint64_t(tab.size()) + pixels + inf.size();
+    std::string line = counted(run.builder.pictures - run.kept, "picture", "pictures") + " packed into " +
                        run.tab_path + (run.inf_path.empty() ? " and " : ", ") + run.pixel_path +
                        (run.inf_path.empty() ? "" : " and " + run.inf_path) + ", ";
     if (run.kept != 0)
         line += counted(run.kept, "entry", "entries") + " kept from " + run.original.files.pixel + ", ";
     line += counted(bytes, "byte", "bytes") + " written, " +
-            counted(run.builder.shared, "entry shares", "entries share") + " data\n";
-    fputs(line.c_str(), stderr);
+            counted(run.builder.shared, "entry shares", "entries share") + " data";
+    modern::say(kProgram, line);
 }
 
 }  // namespace

@@ -23,6 +23,12 @@ Subcommand add_pack_command(CLI::App& app)
     complete_pair(command->add_option("--base", options->base,
                                       "The original pair: entries whose picture is not in the folder keep its bytes; "
                                       "default: the pair pixdump.json names, where it is there"));
+    complete_palette(command->add_option("-p,--palette", options->palette,
+                                         "The palette the pictures' colours are matched to (.pal may be left out); "
+                                         "default: the one pixdump.json names"));
+    command->add_flag("--full-range", options->full_range,
+                      "The pictures' colours are the palette's scaled to 0-255, as extract --full-range writes "
+                      "them (pixdump.json says so for a folder extract wrote)");
     modern::one_of(command->add_option("--remap", options->remap,
                                        "nearest: take colours the palette lacks to the nearest palette colour, and "
                                        "partly transparent pixels to drawn (opacity 128 and above) or transparent"),

@@ -61,6 +61,11 @@ PackBuildResult start_pair_build(PairBuilder* builder, pixdump::PairKind kind, u
     builder->shared = 0;
     builder->encode_result = pixfmt::EncodeResult::Ok;
     builder->entries.clear();
+    builder->leading.clear();
+    builder->tail.clear();
+    builder->tail_after_end = false;
+    builder->word = -1;
+    builder->kept_length = 0;
     const uint32_t word = record.word_counts_pictures ? std::min(count, kMaxWord - 1) + 1 : 0;
     try {
         builder->pixels = pixfmt::PixelFile(static_cast<uint16_t>(word));
@@ -73,8 +78,7 @@ PackBuildResult start_pair_build(PairBuilder* builder, pixdump::PairKind kind, u
     return PackBuildResult::Ok;
 }
 
-PackBuildResult add_pair_picture(PairBuilder* builder, const pixfmt::Picture& picture, uint32_t tab_width,
-                                 uint32_t tab_height, int64_t shares)
+PackBuildResult encode_pair_picture(PairBuilder* builder, const pixfmt::Picture& picture)
 {
     builder->scratch.clear();
     const pixfmt::EncodeResult encoded = pixdump::pair_kind(builder->kind).encode(picture, &builder->scratch);
@@ -82,6 +86,15 @@ PackBuildResult add_pair_picture(PairBuilder* builder, const pixfmt::Picture& pi
         builder->encode_result = encoded;
         return encoded == pixfmt::EncodeResult::NoMemory ? PackBuildResult::NoMemory : PackBuildResult::BadPicture;
     }
+    return PackBuildResult::Ok;
+}
+
+PackBuildResult add_pair_picture(PairBuilder* builder, const pixfmt::Picture& picture, uint32_t tab_width,
+                                 uint32_t tab_height, int64_t shares)
+{
+    const PackBuildResult encoded = encode_pair_picture(builder, picture);
+    if (encoded != PackBuildResult::Ok)
+        return encoded;
     return add_pair_encoded(builder, builder->scratch.data(), builder->scratch.size(), tab_width, tab_height, shares);
 }
 
@@ -135,7 +148,7 @@ PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
 {
     if (builder->entries.size() != builder->count)
         return PackBuildResult::WrongCount;
-    const uint64_t length = builder->pixels.length();
+    const uint64_t length = builder->kept_length != 0 ? builder->kept_length : builder->pixels.length();
     try {
         std::vector<pixfmt::IndexEntry> index(builder->entries.size());
         for (size_t k = 0; k < index.size(); ++k) {
@@ -143,9 +156,17 @@ PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
             const int64_t offset = entry.status == entry::Status::Ok ? entry.offset
                                                                      : kept_offset(builder->kind, entry, length);
             // A 4bpp offset is signed; the file holds its 32 bits alike.
-            index[k] = pixfmt::IndexEntry{static_cast<uint32_t>(offset), entry.width, entry.height};
+            index[k] = pixfmt::IndexEntry{static_cast<uint32_t>(offset), entry.width, entry.height, entry.rest};
         }
-        *tab = pixdump::pair_kind(builder->kind).tab_file(index);
+        *tab = builder->kind != pixdump::PairKind::Jty && builder->leading.size() == 6
+                   ? pixfmt::tab_file(index, builder->leading)
+                   : pixdump::pair_kind(builder->kind).tab_file(index);
+        if (builder->tail_after_end && builder->kind == pixdump::PairKind::Dat4 && !builder->entries.empty() &&
+            builder->entries.back().status == entry::Status::End)
+            tab->resize(tab->size() - 2);
+        tab->insert(tab->end(), builder->tail.begin(), builder->tail.end());
+        if (builder->word >= 0 && builder->kept_length == 0)
+            builder->pixels.set_word(static_cast<uint16_t>(builder->word));
     } catch (const std::bad_alloc&) {
         return PackBuildResult::NoMemory;
     } catch (const std::length_error&) {

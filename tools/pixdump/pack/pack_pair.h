@@ -5,6 +5,9 @@
 //   JTY   TAB of 16-byte entries, their 10 unused bytes zero; JTY file as
 //         the 8bpp DAT file
 //   4bpp  TAB as for 8bpp; DAT file whose word is 0
+// unless the caller gives what an original pair held there instead (the
+// leading entry, each JTY entry's unused bytes, bytes past the last whole
+// entry, the word), which no reader uses.
 // Pictures follow the word in the order they come; a picture whose entry
 // shared an earlier entry's offset shares it again when it still encodes to
 // the same bytes at the same size. Entries without a picture keep what
@@ -20,6 +23,7 @@
 #ifndef PIXDUMP_PACK_PAIR_H
 #define PIXDUMP_PACK_PAIR_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +62,8 @@ struct PackedEntry {
     uint32_t width = 0;   // as the TAB holds them
     uint32_t height = 0;
     uint32_t length = 0;  // a picture's encoded bytes
+    std::array<unsigned char, 10> rest{};  // JTY: the entry's bytes 6 to 15
+    int64_t original_offset = -1;  // a picture: where the original pair holds these same bytes; -1 none
 };
 
 struct PairBuilder {
@@ -70,6 +76,14 @@ struct PairBuilder {
     uint32_t shared = 0;                     // of them, those that share an earlier entry's data
     pixfmt::EncodeResult encode_result = pixfmt::EncodeResult::Ok;  // the encoder's last refusal
     pixfmt::Bytes scratch;                   // one picture's encoding, reused
+    // Set by the caller before finish_pair_build, from an original pair:
+    pixfmt::Bytes leading;                   // 8bpp, 4bpp: the TAB's leading entry (6 bytes); empty: zeros
+    pixfmt::Bytes tail;                      // bytes after the TAB's last entry; empty: none
+    bool tail_after_end = false;             // 4bpp: `tail` follows the offset of a last entry the walk
+                                             // ends on, in place of its width and height
+    int32_t word = -1;                       // the pixel file's word; -1: the one above
+    uint64_t kept_length = 0;                // an original pixel file of this length written in place of
+                                             // `pixels` (its word its own); 0: `pixels`
 };
 
 }  // namespace pixdump
@@ -85,6 +99,11 @@ pixdump::PackBuildResult start_pair_build(pixdump::PairBuilder* builder, pixdump
 pixdump::PackBuildResult add_pair_picture(pixdump::PairBuilder* builder, const pixfmt::Picture& picture,
                                           uint32_t tab_width, uint32_t tab_height, int64_t shares);
 
+// `picture` encoded as add_pair_picture encodes it, into builder->scratch,
+// to be added with add_pair_encoded. Returns a PackBuildResult (Ok,
+// BadPicture with `encode_result` set, NoMemory).
+pixdump::PackBuildResult encode_pair_picture(pixdump::PairBuilder* builder, const pixfmt::Picture& picture);
+
 // The next entry, a picture encoded already: `size` bytes at `encoded`, as
 // an original pair holds them, kept byte for byte. Returns a
 // PackBuildResult, as add_pair_picture does.
@@ -98,7 +117,8 @@ pixdump::PackBuildResult add_pair_entry(pixdump::PairBuilder* builder, entry::St
                                         uint32_t width, uint32_t height);
 
 // The TAB file into *tab, once every entry is added; the pixel file is
-// builder->pixels.bytes(). Returns a PackBuildResult.
+// builder->pixels.bytes() (or, with kept_length, the original's, whose
+// offsets the caller gave the entries). Returns a PackBuildResult.
 pixdump::PackBuildResult finish_pair_build(pixdump::PairBuilder* builder, pixfmt::Bytes* tab);
 
 // The TAB's width and height for a picture of `width` x `height` pixels

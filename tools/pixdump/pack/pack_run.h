@@ -61,8 +61,10 @@ struct PackRun {
     ColourTally tally;
     // The original pair, when read.
     bool have_original = false;
+    bool ties = false;  // the palette holds a colour twice: a matched picture asks the original's indices
     ReferencePair original;
     uint32_t kept = 0;     // entries kept from it
+    const ByteBuffer* kept_pixels = nullptr;  // its pixel file, written whole in place of builder.pixels
     bool refused = false;  // a picture was refused: go on checking, write nothing
 };
 

@@ -48,7 +48,7 @@ bool regular_file(const std::string& path)
 void pair_colours(PackRun* run)
 {
     const ManifestHead& head = run->manifest.head;
-    if (head.palette.empty())
+    if (head.palette.empty() || !run->options->palette.empty())
         return;
     run->colours.palette_name = filename_from_path(head.palette.c_str());
     // The name is the manifest's: only the 768 bytes of a regular file are
@@ -65,7 +65,7 @@ void pair_colours(PackRun* run)
         if (got < 4 || rnc_compressed_buf(bytes.data()) == 0)
             return got == bytes.size();
         ByteBuffer unpacked;
-        if (read_input(found, &unpacked) != 0 || unpacked.size() < bytes.size())
+        if (read_input(found, &unpacked, pixdump::kLargestPaletteFile) != 0 || unpacked.size() < bytes.size())
             return false;
         std::copy(unpacked.begin(), unpacked.begin() + long(bytes.size()), bytes.begin());
         return true;
@@ -77,7 +77,7 @@ void pair_colours(PackRun* run)
         places.push_back((fs::path(run->options->base).parent_path() / fs::path(head.palette).filename()).string());
     for (const std::string& place : places) {
         if (read(place)) {
-            scale_palette(bytes.data(), head.full_range, &run->pair_colours);
+            scale_palette(bytes.data(), head.full_range || run->options->full_range, &run->pair_colours);
             run->colours_known = true;
             return;
         }
@@ -86,7 +86,26 @@ void pair_colours(PackRun* run)
                    "the palette " + run->colours.palette_name + " is not found where extract read it nor beside "
                    "the pictures",
                    "pictures are packed by their indices, their colours unchecked, and true-colour ones not at all; "
-                   "copy it beside the pictures, or name the original pair with --base PAIR to read the one beside it");
+                   "copy it beside the pictures, name the original pair with --base PAIR to read the one beside it, "
+                   "or name it with -p PAL");
+}
+
+// -p: the palette the pictures' colours are matched to, for a folder
+// without a manifest too, in place of the one the manifest names.
+int named_palette(PackRun* run)
+{
+    const PackOptions& options = *run->options;
+    if (options.palette.empty())
+        return PIXDUMP_EXIT_OK;
+    std::string path;
+    PaletteFile palette;
+    if (find_palette(options.palette, "", &path) != 0 ||
+        load_palette(path, options.full_range || run->manifest.head.full_range, &palette) != 0)
+        return PIXDUMP_EXIT_FAILED;
+    run->pair_colours = palette.scaled;
+    run->colours_known = true;
+    run->colours.palette_name = filename_from_path(path.c_str());
+    return PIXDUMP_EXIT_OK;
 }
 
 
@@ -250,9 +269,8 @@ int find_input(PackRun* run)
 int read_manifest(PackRun* run)
 {
     if (run->manifest_path.empty())
-        return PIXDUMP_EXIT_OK;
-    // A manifest of the most entries, as extract writes it, is about a quarter of this.
-    constexpr size_t kMaxManifestFile = size_t{1} << 30;
+        return named_palette(run);
+    constexpr size_t kMaxManifestFile = kLargestManifestFile;
     std::vector<unsigned char> bytes;
     int error = 0;
     int64_t length = -1;
@@ -266,6 +284,10 @@ int read_manifest(PackRun* run)
         modern::report(kProgram, run->manifest_path, "cannot be packed",
                        (length >= 0 ? std::to_string(length) : "more than " + std::to_string(kMaxManifestFile)) +
                            " bytes, more than a manifest of " + std::to_string(kMaxManifestEntries) + " entries");
+        return PIXDUMP_EXIT_FAILED;
+    }
+    if (r == 5) {
+        modern::report(kProgram, run->manifest_path, "cannot read", modern::unsteady_size(length));
         return PIXDUMP_EXIT_FAILED;
     }
     if (r != 0) {
@@ -282,7 +304,7 @@ int read_manifest(PackRun* run)
     else if (run->manifest.head.pictures == "bmp")
         run->preferred = PICTURE_FILE_BMP;
     pair_colours(run);
-    return PIXDUMP_EXIT_OK;
+    return named_palette(run);
 }
 
 // The kinds that pictures of `kind` pack as: "8bpp or jty".

@@ -56,12 +56,39 @@ ReferenceResult read_reference_pair(const PairFiles& files, pixdump::PairKind ki
 // a run whose pictures all keep their indices reads none of it.
 void defer_reference_pair(const PairFiles& files, pixdump::PairKind kind, ReferencePair* pair);
 
+// The pair opened, now if it was deferred; null when it cannot be read (said).
+const OpenedPair* reference_opened(ReferencePair* pair);
+
 // The indices of entry `number` of the pair as its decoder gives them (the
 // background index under transparent pixels), when it holds a picture of
 // `width` x `height` pixels (4bpp: the TAB's width raised to a multiple of
 // 8); null otherwise (also when the pair, opened now, cannot be read: said
 // once). Valid until the next call.
 const unsigned char* original_indices(ReferencePair* pair, uint32_t number, uint32_t width, uint32_t height);
+
+// Which pixels of entry `number` are transparent (255) and which drawn (0),
+// as original_indices finds the picture; valid until the next call.
+const unsigned char* original_transparency(ReferencePair* pair, uint32_t number, uint32_t width, uint32_t height);
+
+// The encoded bytes of entry `number`, when its TAB entry says `tab_width`
+// x `tab_height` and it decodes cleanly, all inside the pixel file, to
+// exactly `picture` (its drawn pixels and their indices): a picture packed
+// unchanged keeps them, also where pack's encoder would write others. Null
+// otherwise; *size receives their count. Valid until the next call.
+const unsigned char* original_encoding(ReferencePair* pair, uint32_t number, uint32_t tab_width, uint32_t tab_height,
+                                       const pixfmt::Picture& picture, size_t* size);
+
+// The offset entry `number`'s TAB entry gives, or -1 (none, or negative).
+int64_t original_offset(ReferencePair* pair, uint32_t number);
+
+// The original pixel file's bytes, word included; null when not opened.
+const ByteBuffer* original_pixels(ReferencePair* pair);
+
+// Whether entry `number` says `tab_width` x `tab_height` and its bytes are
+// `size` bytes at `encoded`: then it decodes as they do, and holds their
+// picture.
+bool original_holds(ReferencePair* pair, uint32_t number, uint32_t tab_width, uint32_t tab_height,
+                    const unsigned char* encoded, size_t size);
 
 // The paths at which a file the manifest names (`name`, as extract found
 // it) may be, most likely first: the name itself when absolute; else from

@@ -19,10 +19,13 @@ int write_pair(PackRun* run, const pixfmt::Bytes& tab, const pixfmt::Bytes& inf)
     const std::string folder = std::filesystem::path(run->tab_path).parent_path().string();
     if (!folder.empty() && make_output_folder(folder) != 0)
         return PIXDUMP_EXIT_FAILED;
-    const pixfmt::Bytes& pixels = run->builder.pixels.bytes();
+    // The original pixel file where its layout is kept, else the one built.
+    const pixfmt::Bytes& built = run->builder.pixels.bytes();
+    const bool kept = run->kept_pixels != nullptr;
     OutputFile tab_file, pixel_file, inf_file;
     OutputFile* const files[] = {&tab_file, &pixel_file, &inf_file};
-    const pixfmt::Bytes* contents[] = {&tab, &pixels, &inf};
+    const unsigned char* const data[] = {tab.data(), kept ? run->kept_pixels->data() : built.data(), inf.data()};
+    const size_t sizes[] = {tab.size(), kept ? run->kept_pixels->size() : built.size(), inf.size()};
     const std::string* paths[] = {&run->tab_path, &run->pixel_path, &run->inf_path};
     const size_t count = run->inf_path.empty() ? 2 : 3;
     for (size_t i = 0; i < count; ++i) {
@@ -32,7 +35,7 @@ int write_pair(PackRun* run, const pixfmt::Bytes& tab, const pixfmt::Bytes& inf)
             return modern::report_output(kProgram, *paths[i], opened, files[i]->error);
     }
     for (size_t i = 0; i < count; ++i) {
-        const int written = output_write(files[i], contents[i]->data(), contents[i]->size());
+        const int written = output_write(files[i], data[i], sizes[i]);
         if (written != OUTPUT_OK)
             return modern::report_output(kProgram, *paths[i], written, files[i]->error);
     }

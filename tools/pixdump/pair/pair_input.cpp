@@ -38,6 +38,12 @@ PairKind peek_kind(const std::string& path)
 
 }  // namespace
 
+void report_packed_twice(const std::string& path)
+{
+    modern::report(kProgram, path, "what it unpacks to starts with an RNC header too",
+                   "packed twice? it is read as unpacked once; desquish unpacks it again into a file to read instead");
+}
+
 int read_input(const std::string& path, ByteBuffer* bytes, size_t limit)
 {
     int error = 0;
@@ -45,6 +51,10 @@ int read_input(const std::string& path, ByteBuffer* bytes, size_t limit)
     const int r = read_whole_file_within(path.c_str(), limit, bytes, &length, &error);
     if (r == 4)
         return 2;
+    if (r == 5) {
+        modern::report(kProgram, path, "cannot read", modern::unsteady_size(length));
+        return 1;
+    }
     if (r != 0) {
         modern::report_system(kProgram, path, "cannot read", error);
         return 1;
@@ -56,12 +66,15 @@ int read_input(const std::string& path, ByteBuffer* bytes, size_t limit)
     ByteBuffer unpacked;
     const int result = rnc_unpack(bytes->data(), bytes->size(), &unpacked);
     if (result != RNC_OK) {
-        modern::report(kProgram, path, "RNC-compressed, cannot unpack",
-                       result == RNC_NO_MEMORY ? "out of memory" : rnc_result_text(result));
+        modern::report(kProgram, path, "RNC-compressed, cannot unpack", rnc_result_text(result));
         return 1;
     }
     *bytes = std::move(unpacked);
     modern::report(kProgram, path, "RNC-compressed, unpacked in memory");
+    // Unpacked once only: what a file packed twice holds is read as it is,
+    // and the user told why its entries do not read.
+    if (bytes->size() >= 4 && rnc_compressed_buf(bytes->data()) != 0)
+        report_packed_twice(path);
     return 0;
 }
 
@@ -74,7 +87,11 @@ int open_pair(const PairFiles& files, OpenedPair* pair)
     if (pair->kind != PairKind::Unknown)
         return pixdump::pair_kind(pair->kind).open(pair, nullptr);
     ByteBuffer pixels;
-    if (read_input(files.pixel, &pixels) != 0)
+    // Within the largest any kind holds: a 4bpp pair's walk measures its own.
+    const int read = read_input(files.pixel, &pixels, kLargestPairFile);
+    if (read == 2)
+        modern::report_system(kProgram, files.pixel, "cannot read", EFBIG);
+    if (read != 0)
         return 1;
     pair->kind = pixdump::recognise_pixel_bytes(pixels.data(), pixels.size());
     return pixdump::pair_kind(pair->kind).open(pair, &pixels);

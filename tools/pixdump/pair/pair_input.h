@@ -19,21 +19,33 @@ struct OpenedPair {
     pixdump::PairFiles files;
     PairKind kind = PairKind::Unknown;  // never unknown once opened
     uint32_t count = 0;  // the TAB's whole entries (4bpp: after the leading one; the walk may end before)
+    // The TAB file's bytes (unpacked), every kind: what its entries hold
+    // beside the pictures' places and sizes is read from them. 4bpp: under
+    // 2 GiB, as the walk holds lengths and offsets.
+    ByteBuffer tab_bytes;
     // 8bpp and JTY
     PAIR_INDEX index;
     DATFILE dat;
-    // 4bpp: each under 2 GiB, as the walk holds lengths and offsets
-    ByteBuffer tab_bytes;
+    // 4bpp: under 2 GiB
     ByteBuffer dat_bytes;
 };
 
 }  // namespace pixdump
 
+// The most bytes a pair's file may hold: its lengths and offsets are 32-bit.
+constexpr size_t kLargestPairFile = UINT32_MAX;
+
 // The whole file `path` into *bytes (an RNC-packed one unpacked), when it
-// is no longer than `limit` bytes: measured before a byte is read.
+// is no longer than `limit` bytes: measured before a byte is read, and
+// never read past the limit nor past its measured size, whatever size the
+// file reports.
 //   0 read; 1 it cannot be read (reported with the system's reason);
 //   2 longer than `limit` (not reported: the caller says what it is not)
-int read_input(const std::string& path, ByteBuffer* bytes, size_t limit = SIZE_MAX);
+int read_input(const std::string& path, ByteBuffer* bytes, size_t limit);
+
+// The note for a packed file whose unpacked bytes start with an RNC header
+// again (read_input gives it, and the game-folder list).
+void report_packed_twice(const std::string& path);
 
 // Opens the pair, its kind found from the DAT's first word where `files`
 // leaves it open.

@@ -97,9 +97,7 @@ pixfmt::EditorPalette editor_palette(const PaletteFile& palette, int transparent
 
 int load_palette(const std::string& path, bool full_range, PaletteFile* palette)
 {
-    // 768 bytes are read; a file of more than this is no palette, and is
-    // refused before it is read.
-    constexpr size_t kMaxPaletteFile = size_t{1} << 20;
+    constexpr size_t kMaxPaletteFile = pixdump::kLargestPaletteFile;
     ByteBuffer bytes;
     const int r = read_input(path, &bytes, kMaxPaletteFile);
     if (r == 2) {

@@ -6,12 +6,17 @@
 #define PIXDUMP_PALETTE_FILE_H
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "formats/palette_files.h"
 #include "formats/picture_image.h"
 
 namespace pixdump {
+
+// 768 bytes are read; a file of more than this is no palette, and is
+// refused before it is read.
+constexpr size_t kLargestPaletteFile = size_t{1} << 20;
 
 struct PaletteFile {
     std::string path;                    // the file it came from

@@ -442,7 +442,11 @@ int pixdump::run_animate(const AnimateOptions& options)
         break;
     }
     std::vector<unsigned char> tail;  // the 1 to 3 bytes after the last whole value, not read
-    if (!read_inf(run.inf, &run.table, &tail))
+    uint64_t values = 0;
+    const InfRead read = read_inf(run.inf, &run.table, &tail, &values);
+    if (read == InfRead::TooMany)
+        report_too_many_groups(run.inf, "not read", values);
+    if (read != InfRead::Read)
         return PIXDUMP_EXIT_FAILED;
     run.digits = std::max(2, digits_of(run.table.count - 1));
     if (const int failed = plan_groups(&run))
@@ -488,14 +492,13 @@ int pixdump::run_animate(const AnimateOptions& options)
         return PIXDUMP_EXIT_FAILED;
     }
     if (!options.quiet) {
-        std::string line = std::string(kProgram) + ": " + std::to_string(run.written) + " animations of " +
+        std::string line = std::to_string(run.written) + " animations of " +
                            std::to_string(groups_written) + (groups_written == 1 ? " group" : " groups") +
                            " written into " + where(options.dir);
         if (run.left_out > 0)
             line += "; " + std::to_string(run.left_out) +
                     (run.left_out == 1 ? " group" : " groups") + " with fewer pictures left out";
-        line += "\n";
-        fputs(line.c_str(), stderr);
+        modern::say(kProgram, line);
     }
     return PIXDUMP_EXIT_OK;
 }

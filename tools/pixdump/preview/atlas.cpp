@@ -53,6 +53,7 @@ struct AtlasCell {
     std::vector<unsigned char> indices;  // the decoder's, `transparent` under transparent pixels
     std::vector<unsigned char> mask;     // only where no index is left to mark them: 255 transparent, 0 drawn
     int transparent = -1;                // the index of its transparent pixels; -1 for none or for a mask
+    bool has_transparent = false;        // any pixel transparent
     uint32_t sheet = 0;                  // where the layout puts it
     uint32_t x = 0;
     uint32_t y = 0;
@@ -65,8 +66,8 @@ struct AtlasRun {
     SharedOffsets offsets;
     int digits = 4;
     std::vector<AtlasCell> cells;
-    std::string manifest_entries;  // the manifest's entry lines
-    bool any_entries = false;
+    std::vector<ManifestEntry> entries;  // the manifest's, every entry of the pair
+    std::vector<size_t> cell_entries;    // each cell's place in `entries`
     int background = 0;  // the index the decoders put under transparent pixels
     std::array<bool, 256> drawn{};  // the indices the pictures draw
     std::vector<PAIR_ENTRY> damaged;
@@ -116,6 +117,7 @@ struct AtlasSink : ENTRY_SINK {
                 cell.height = picture->height;
                 cell.indices.assign(picture->indices, picture->indices + pixels);
                 cell.transparent = transparent;
+                cell.has_transparent = has_transparent;
                 for (size_t i = 0; i < pixels; ++i) {
                     if (picture->mask == nullptr || picture->mask[i] == 0)
                         run->drawn[picture->indices[i]] = true;
@@ -126,14 +128,14 @@ struct AtlasSink : ENTRY_SINK {
                     cell.mask.assign(picture->mask, picture->mask + pixels);
                 run->background = picture->background;
                 run->cells.push_back(std::move(cell));
+                run->cell_entries.push_back(run->entries.size());
                 if (entry::damaged(entry.status))
                     run->damaged.push_back(entry);
                 line.file = picture_name(entry.number, run->digits, ".png");
             } else if (selected) {
                 ++run->skipped;
             }
-            run->manifest_entries += manifest_entry(line, !run->any_entries);
-            run->any_entries = true;
+            run->entries.push_back(std::move(line));
         } catch (const std::bad_alloc&) {
             run->failed = true;
         } catch (const std::length_error&) {
@@ -413,11 +415,10 @@ void encode_sheets(const AtlasRun& run, const std::vector<AtlasSheetBounds>& she
 
 // Every sheet, its JSON and its mask made and written.
 int write_files(AtlasRun* run, const std::vector<AtlasSheetBounds>& sheets, const PaletteFile& palette,
-                const std::string& manifest)
+                const std::string& manifest, int transparent, bool masked)
 {
-    bool masked = false;
     AtlasText text;
-    text.transparent = choose_atlas_transparent(*run, &masked);
+    text.transparent = transparent;
     text.kind = pair_kind_name(run->pair->kind);
     text.palette = palette.path;
     text.manifest = manifest;
@@ -492,9 +493,17 @@ int run_atlas_sheet(const SheetOptions& options)
     std::string inf;
     LEVSPRITESINF groups;
     std::vector<unsigned char> inf_tail;
-    const bool has_inf = find_inf(std::string(), pair.files.base, &inf) == InfFind::Found;
-    if (has_inf && !read_inf(inf, &groups, &inf_tail))
-        return PIXDUMP_EXIT_FAILED;
+    bool has_inf = find_inf(std::string(), pair.files.base, &inf) == InfFind::Found;
+    if (has_inf) {
+        uint64_t values = 0;
+        const InfRead read = read_inf(inf, &groups, &inf_tail, &values);
+        if (read == InfRead::Failed)
+            return PIXDUMP_EXIT_FAILED;
+        if (read == InfRead::TooMany) {
+            report_too_many_groups(inf, "not recorded in " + std::string(kManifestName), values);
+            has_inf = false;
+        }
+    }
     run.digits = name_digits(pair.count);
     if (!collect_offsets(&pair, &run.offsets))
         return PIXDUMP_EXIT_FAILED;
@@ -541,10 +550,26 @@ int run_atlas_sheet(const SheetOptions& options)
         report_damage(&damage, pair.files.pixel, entry, "drawn as decoded");
     end_damage_report(damage, pair.files.pixel, "drawn as decoded");
     try {
-        std::string manifest = manifest_head(head) + run.manifest_entries + manifest_tail(run.any_entries);
+        // Each picture's transparency as the sheet gives it, as extract
+        // records it for its files: the transparent index, or the mask.
+        bool masked = false;
+        const int transparent = choose_atlas_transparent(run, &masked);
+        for (size_t c = 0; c < run.cells.size(); ++c) {
+            if (!run.cells[c].has_transparent)
+                continue;
+            ManifestEntry& line = run.entries[run.cell_entries[c]];
+            if (masked)
+                line.mask = name_of(mask_path_of(sheet_path(options.output, run.cells[c].sheet, sheets.size())));
+            else
+                line.transparent = transparent;
+        }
+        std::string manifest = manifest_head(head);
+        for (size_t e = 0; e < run.entries.size(); ++e)
+            manifest += manifest_entry(run.entries[e], e == 0);
+        manifest += manifest_tail(!run.entries.empty());
         while (!manifest.empty() && manifest.back() == '\n')
             manifest.pop_back();
-        if (const int failed = write_files(&run, sheets, palette, manifest))
+        if (const int failed = write_files(&run, sheets, palette, manifest, transparent, masked))
             return failed;
     } catch (const std::bad_alloc&) {
         modern::report(kProgram, options.output, "cannot make the sheet", "out of memory");

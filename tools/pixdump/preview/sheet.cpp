@@ -343,12 +343,10 @@ int pixdump::run_sheet(const SheetOptions& options)
         return PIXDUMP_EXIT_FAILED;
     if (!options.quiet) {
         const std::string files = paths.size() == 1 ? paths.front() : paths.front() + " to " + paths.back();
-        const std::string line = std::string(kProgram) + ": " +
-                                 modern::counted(run.cells.size() - run.skipped, "picture", "pictures") + " on " +
-                                 modern::counted(paths.size(), "sheet", "sheets") + ", " + files + "; " +
-                                 std::to_string(run.skipped) + " skipped, " + std::to_string(run.damage.count) +
-                                 " damaged\n";
-        fputs(line.c_str(), stderr);
+        modern::say(kProgram, modern::counted(run.cells.size() - run.skipped, "picture", "pictures") + " on " +
+                                  modern::counted(paths.size(), "sheet", "sheets") + ", " + files + "; " +
+                                  std::to_string(run.skipped) + " skipped, " + std::to_string(run.damage.count) +
+                                  " damaged");
     }
     return PIXDUMP_EXIT_OK;
 }

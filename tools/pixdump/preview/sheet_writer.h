@@ -29,8 +29,8 @@ struct SheetPicture {
 };
 
 // How a sheet is compressed: a pixfmt::PngCompression and PngRowFilter. The
-// default measured fastest and smallest (bench/micro.cpp, figures in the
-// README): zlib finds the background, the checkerboard and the scaled rows
+// default measured fastest and smallest (bench/micro.cpp, figures in
+// bench/README.md): zlib finds the background, the checkerboard and the scaled rows
 // as repeats by itself, and libspng's filters cost more time than they save.
 struct SheetEncoding {
     int compression = pixfmt::PNG_MATCHES;

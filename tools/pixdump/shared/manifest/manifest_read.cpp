@@ -13,6 +13,9 @@ using nlohmann::json;
 using pixdump::Manifest;
 using pixdump::ManifestRead;
 
+// A TAB of the most entries a manifest holds, past which no tail reaches.
+constexpr size_t kMaxTabTail = 6 * (size_t(kMaxManifestEntries) + 1);
+
 // Deeper than any manifest: nothing past it is kept.
 constexpr int kMaxDepth = 16;
 // Values quoted in messages are cut to this many characters.
@@ -25,9 +28,10 @@ const char* const kHeadFields[] = {"format",        "kind",          "entries", 
                                    "pixels",        "palette",       "full_range",      "pictures",
                                    "working_folder", "inf",          "groups",          "inf_tail",
                                    "palette_choice", "tab_bytes",    "tab_modified",    "pixels_bytes",
-                                   "pixels_modified", "palette_bytes", "palette_modified", "editor_palette"};
+                                   "pixels_modified", "palette_bytes", "palette_modified", "editor_palette",
+                                   "tab_leading",   "tab_tail",      "pixels_word"};
 const char* const kEntryFields[] = {"number", "file",  "mask",  "transparent", "offset",
-                                    "width",  "height", "bytes", "status",      "shares"};
+                                    "width",  "height", "bytes", "status",      "shares", "tab_rest"};
 
 // The place of `name` among `fields`, or -1.
 template <size_t N>
@@ -155,6 +159,22 @@ struct FIELDS {
         return value->get<std::string>();
     }
 
+    // Bytes as hex text of `size` bytes (or, with `up_to`, 1 to `size`),
+    // or null; empty for null or missing.
+    std::vector<unsigned char> bytes(const char* name, size_t size, bool up_to) const
+    {
+        std::vector<unsigned char> out;
+        const std::string hex = text(name, false);
+        if (hex.empty() || !problems->ok())
+            return out;
+        if (!bytes_from_hex(hex, &out) || (up_to ? out.size() > size : out.size() != size)) {
+            bad(name, quoted(object.at(name)) + " is not " + (up_to ? "1 to " : "") + std::to_string(size) +
+                          " bytes in hex digits");
+            out.clear();
+        }
+        return out;
+    }
+
     // A file name in the manifest's folder, or null.
     std::string file_name(const char* name) const
     {
@@ -201,6 +221,7 @@ void take_entry(const json& object, Manifest* manifest, PROBLEMS* problems)
     m.shares = f.number("shares", 0, UINT32_MAX, false, true, -1);
     if (problems->ok() && m.shares >= int64_t(k))
         f.bad("shares", std::to_string(m.shares) + " is not an earlier entry");
+    m.tab_rest = f.bytes("tab_rest", 10, false);
     if (problems->ok())
         manifest->entries.push_back(std::move(m));
 }
@@ -297,6 +318,10 @@ void take_head(const json& top, Manifest* manifest, PROBLEMS* problems)
     stamp("tab_bytes", "tab_modified", &manifest->head.tab_stamp);
     stamp("pixels_bytes", "pixels_modified", &manifest->head.pixels_stamp);
     stamp("palette_bytes", "palette_modified", &manifest->head.palette_stamp);
+    manifest->head.tab_leading = f.bytes("tab_leading", 6, false);
+    // 4bpp: all the TAB holds past the entry its walk ends on.
+    manifest->head.tab_tail = f.bytes("tab_tail", kMaxTabTail, true);
+    manifest->head.pixels_word = int32_t(f.number("pixels_word", 0, 65535, false, true, -1));
 }
 
 // The 8bpp driver's statuses (skipped, leak) or the walk's (the rest).

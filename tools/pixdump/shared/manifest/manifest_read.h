@@ -11,7 +11,10 @@
 // (32-bit), "shares" (an earlier entry with the same offset), and the head's
 // "tab", "pixels", "palette" (text), "full_range" (true or false) and
 // "pictures" ("png" or "bmp"), "editor_palette" (a name in the manifest's
-// folder; older manifests have none). Fields not named here are ignored; a field
+// folder; older manifests have none), and what the pair holds beside its
+// pictures (tools/pixdump/pair/pair_extras.h): the head's "tab_leading" (6
+// bytes), "tab_tail" (bytes) in hex, and "pixels_word" (16-bit), an entry's
+// "tab_rest" (10 bytes in hex). Fields not named here are ignored; a field
 // given twice in one object is refused, as is a list or an object where a
 // single value is read.
 // Numbers are whole: 3 and 3.0 are the same, 3.5 and -1 (where no negative
@@ -29,6 +32,9 @@
 // The most entries a manifest may hold, as the most a packed TAB holds; one
 // more is refused before it is built.
 constexpr uint32_t kMaxManifestEntries = 1u << 20;
+// The longest manifest read: one of the most entries, as extract writes it,
+// is about a quarter of this.
+constexpr size_t kLargestManifestFile = size_t{1} << 30;
 
 namespace pixdump {
 

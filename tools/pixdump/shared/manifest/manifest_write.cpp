@@ -59,6 +59,38 @@ std::string utc_text(int64_t seconds, long nanoseconds)
 
 }  // namespace
 
+std::string hex_text(const std::vector<unsigned char>& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char b : bytes) {
+        text += kDigits[b >> 4];
+        text += kDigits[b & 15];
+    }
+    return text;
+}
+
+bool bytes_from_hex(const std::string& text, std::vector<unsigned char>* bytes)
+{
+    const auto digit = [](char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    if (text.size() % 2 != 0)
+        return false;
+    bytes->clear();
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int high = digit(text[i]), low = digit(text[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes->push_back(static_cast<unsigned char>(high << 4 | low));
+    }
+    return true;
+}
+
 bool stamp_input(const std::string& path, InputStamp* stamp)
 {
 #ifdef _WIN32
@@ -108,15 +140,8 @@ int64_t shared_with(const SharedOffsets& offsets, const PAIR_ENTRY& entry)
 void record_groups(const std::string& path, const LEVSPRITESINF& table, const std::vector<unsigned char>& tail,
                    ManifestHead* head)
 {
-    std::vector<uint32_t> values = pixdump::inf_values(table);
-    if (values.size() > kManifestMaxGroups) {
-        modern::report(kProgram, path, "not recorded in " + std::string(kManifestName),
-                       std::to_string(values.size()) + " groups, more than the " +
-                           std::to_string(kManifestMaxGroups) + " a manifest records");
-        return;
-    }
     head->inf = path;
-    head->groups = std::move(values);
+    head->groups = pixdump::inf_values(table);
     head->has_groups = true;
     head->inf_tail = tail;
 }
@@ -158,6 +183,12 @@ std::string manifest_head(const ManifestHead& head)
     }
     if (!head.palette_choice.empty())
         field("palette_choice", head.palette_choice);
+    if (!head.tab_leading.empty())
+        field("tab_leading", hex_text(head.tab_leading));
+    if (!head.tab_tail.empty())
+        field("tab_tail", hex_text(head.tab_tail));
+    if (head.pixels_word >= 0)
+        field("pixels_word", head.pixels_word);
     const auto stamp = [&field](const char* bytes, const char* modified, const InputStamp& input) {
         if (input.bytes < 0)
             return;
@@ -213,6 +244,10 @@ std::string manifest_entry(const ManifestEntry& m, bool first)
     text += entry::status_name(e.status);
     text += '"';
     number_or_null("shares", m.shares);
+    if (!m.tab_rest.empty()) {
+        key("tab_rest");
+        text += '"' + hex_text(m.tab_rest) + '"';
+    }
     text += "}";
     return text;
 }

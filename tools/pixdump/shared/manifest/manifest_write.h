@@ -17,6 +17,11 @@
 //     "groups": [2, 4, 6],              its values, the first picture of groups 1, 2, ...
 //     "inf_tail": [0, 0],               only when it has them: the bytes past its last value
 //     "palette_choice": "same base name",  why this palette (extract only)
+//     "tab_leading": "0102030405ff",    what the pair holds beside its pictures, each
+//     "tab_tail": "7788",               only where it has it (tools/pixdump/pair/pair_extras.h):
+//     "pixels_word": 42,                the TAB's leading entry, the bytes of an
+//                                       incomplete entry at its end (hex), the pixel
+//                                       file's first word where it is not the count + 1
 //     "tab_bytes": 204, "tab_modified": "2026-12-25T18:06:53.123456789Z",
 //     "pixels_bytes": ..., "pixels_modified": ..., "palette_bytes": ..., "palette_modified": ...
 //                                       the inputs as they were read (extract only),
@@ -24,11 +29,13 @@
 //     "entries": [
 //       {"number": 0, "file": "pic0000.png", "mask": null, "transparent": 0, "offset": 2,
 //        "width": 1, "height": 1, "bytes": 3, "status": "ok", "shares": null},
+//                                       and, for a JTY entry whose bytes 6 to 15 are not
+//                                       all 0, "tab_rest": "40414243444546474849"
 //       ...
 //     ]
 //   }
 //
-// The README documents every field.
+// man/pixdump.1 (PIXDUMP.JSON) documents every field.
 #ifndef PIXDUMP_MANIFEST_WRITE_H
 #define PIXDUMP_MANIFEST_WRITE_H
 
@@ -37,6 +44,7 @@
 #include <vector>
 
 #include "tools/actordump/levsprites.h"
+#include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/pair/pair_entries.h"
 
 constexpr char kManifestName[] = "pixdump.json";
@@ -76,13 +84,16 @@ struct ManifestHead {
     bool has_groups = false;       // groups recorded (an INF file beside the pair)
     std::vector<unsigned char> inf_tail;  // the 1 to 3 bytes past its last whole value, which readers ignore
     std::string palette_choice;  // empty: left out
+    std::vector<unsigned char> tab_leading;  // the TAB's leading entry; empty: left out (all 0)
+    std::vector<unsigned char> tab_tail;     // the bytes past its last whole entry; empty: none
+    int32_t pixels_word = -1;                // the pixel file's first word; -1: left out (the usual one)
     InputStamp tab_stamp;       // each left out when not recorded
     InputStamp pixels_stamp;
     InputStamp palette_stamp;
 };
 
 // More groups than this are not recorded: no game's INF file holds them.
-constexpr size_t kManifestMaxGroups = 65536;
+constexpr size_t kManifestMaxGroups = size_t{pixdump::kInfMostValues};
 
 struct ManifestEntry {
     PAIR_ENTRY entry;
@@ -90,7 +101,13 @@ struct ManifestEntry {
     std::string mask;       // empty: null
     int transparent = -1;   // the index fully transparent in the PNG file, -1: null
     int64_t shares = -1;    // the first earlier entry with the same offset, -1: null
+    std::vector<unsigned char> tab_rest;  // a JTY entry's bytes 6 to 15; empty: left out (all 0)
 };
+
+// Bytes as lower-case hex text ("0a1b"), and back: false for text that is
+// no even count of hex digits.
+std::string hex_text(const std::vector<unsigned char>& bytes);
+bool bytes_from_hex(const std::string& text, std::vector<unsigned char>* bytes);
 
 // Every entry's offset and number, sorted, for "shares": 8 bytes an entry,
 // found by halving.
@@ -105,8 +122,8 @@ bool collect_offsets(pixdump::OpenedPair* pair, SharedOffsets* offsets);
 // The entry's "shares": the first earlier entry with its offset, or -1.
 int64_t shared_with(const SharedOffsets& offsets, const PAIR_ENTRY& entry);
 
-// The INF file `path` and its table's values into the head; a table of
-// more than kManifestMaxGroups values is said and left out.
+// The INF file `path` and its table's values into the head (read_inf reads
+// none of more than kManifestMaxGroups values).
 void record_groups(const std::string& path, const LEVSPRITESINF& table, const std::vector<unsigned char>& tail,
                    ManifestHead* head);
 
