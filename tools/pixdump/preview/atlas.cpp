@@ -31,6 +31,7 @@
 #include "tools/pixdump/shared/damage_report.h"
 #include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/pair/pair_entries.h"
+#include "tools/pixdump/pair/pair_extras.h"
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/pair/selection.h"
 #include "tools/pixdump/preview/sheet_layout.h"
@@ -94,6 +95,8 @@ struct AtlasSink : ENTRY_SINK {
         ManifestEntry line;
         line.entry = entry;
         line.shares = shared_with(run->offsets, entry);
+        if (const unsigned char* rest = jty_rest(*run->pair, entry.number))
+            line.tab_rest.assign(rest, rest + kJtyRestSize);
         try {
             if (selected && picture != nullptr) {
                 const size_t pixels = size_t(picture->width) * picture->height;
@@ -537,6 +540,11 @@ int run_atlas_sheet(const SheetOptions& options)
     head.full_range = options.full_range;
     head.pictures = "png";
     head.working_folder = working_folder(folder_of(options.output));
+    // What the pair's files hold beside its pictures, for pack to write back.
+    const PairExtras extras = pair_extras(pair);
+    head.tab_leading = extras.leading;
+    head.tab_tail = extras.tail;
+    head.pixels_word = extras.word;
     if (has_inf)
         record_groups(inf, groups, inf_tail, &head);
     head.palette_choice = options.palette.empty() ? "same base name" : "--palette";
