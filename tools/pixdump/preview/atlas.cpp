@@ -545,6 +545,8 @@ int run_atlas_sheet(const SheetOptions& options)
     head.tab_leading = extras.leading;
     head.tab_tail = extras.tail;
     head.pixels_word = extras.word;
+    head.tab_rnc = pair.tab_rnc;
+    head.pixels_rnc = pair.pixel_rnc;
     if (has_inf)
         record_groups(inf, groups, inf_tail, &head);
     head.palette_choice = options.palette.empty() ? "same base name" : "--palette";
