@@ -123,21 +123,6 @@ int group_selection(const pixdump::ExtractOptions& options, const pixdump::Opene
     return selection_fits_pair(*selection, pair.count, pair.files.tab, what) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
 }
 
-// The folder extract runs in, from the output folder, for pack to find the
-// files the manifest names by relative names; empty when there is no such
-// path (another drive).
-std::string working_folder(const std::string& dir)
-{
-    std::error_code failure;
-    const std::filesystem::path here = std::filesystem::weakly_canonical(std::filesystem::current_path(failure), failure);
-    if (failure)
-        return std::string();
-    const std::filesystem::path out = std::filesystem::weakly_canonical(std::filesystem::path(dir), failure);
-    if (failure)
-        return std::string();
-    const std::filesystem::path relative = here.lexically_relative(out);
-    return relative.empty() ? std::string() : relative.generic_string();
-}
 
 struct ExtractRun {
     const pixdump::ExtractOptions* options = nullptr;

@@ -140,10 +140,20 @@ int add_picture(PackRun* run, uint32_t number, const PlannedEntry& planned, cons
     return PIXDUMP_EXIT_FAILED;
 }
 
-// Reads, checks and adds picture `number`.
+int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, PictureFile file,
+                  PictureBuffers* buffers);
+
+// Reads, checks and adds picture `number`: a picture file, or its frame cut
+// out of a sheet.
 int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buffers)
 {
     const PlannedEntry& planned = run->plan[number];
+    PictureFile file;
+    if (run->sheets.active) {
+        if (const int failed = cut_frame(run, number, &buffers->file, &buffers->mask, &file))
+            return failed;
+        return check_and_add(run, planned, number, file, buffers);
+    }
     const PictureFiles* files = picture_files_of(run->files, number);
     std::string name;
     int kind = PICTURE_FILE_PNG;
@@ -161,7 +171,6 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
                        files->bmp + " is there too, written at the same time; remove the one not to pack");
         return PIXDUMP_EXIT_FAILED;
     }
-    PictureFile file;
     file.path = output_path(run->dir, name);
     file.mask_path = files->mask.empty() ? std::string() : output_path(run->dir, files->mask);
     if (read_file(run, file.path, &buffers->file) != 0 ||
@@ -174,6 +183,13 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
         file.mask_size = buffers->mask.size();
     }
     file.kind = kind == PICTURE_FILE_PNG ? pixfmt::EDITED_PNG : pixfmt::EDITED_BMP;
+    return check_and_add(run, planned, number, file, buffers);
+}
+
+// The picture of `file` checked and, when it passes, added as entry `number`.
+int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, PictureFile file,
+                  PictureBuffers* buffers)
+{
     if (!run->have_original && number < run->manifest.entries.size()) {
         const ManifestEntry& listed = run->manifest.entries[number];
         file.had_transparent = listed.transparent >= 0 || !listed.mask.empty();
@@ -380,6 +396,9 @@ int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
         if (failed)
             return failed;
     }
+    if (run->sheets.active)
+        if (const int failed = check_unread_sheets(run))
+            return failed;
     progress_erase(&run->bar);
     if (run->refused) {
         report_colour_refusals(run->tally, run->colours);

@@ -236,9 +236,12 @@ int plan_added(PackRun* run)
 int find_input(PackRun* run)
 {
     const std::string& input = run->options->input;
+    if (const int failed = find_sheets(run))
+        return failed;
     std::error_code failure;
     const fs::file_status status = fs::status(fs::path(input), failure);
-    if (fs::is_directory(status)) {
+    if (run->sheets.active) {
+    } else if (fs::is_directory(status)) {
         run->dir = input;
         std::string manifest;
         const int lookup = find_input_file(output_path(input, kManifestName), &manifest);
@@ -274,7 +277,12 @@ int read_manifest(PackRun* run)
     std::vector<unsigned char> bytes;
     int error = 0;
     int64_t length = -1;
-    const int r = read_whole_file_within(run->manifest_path.c_str(), kMaxManifestFile, &bytes, &length, &error);
+    // Sheets carry the manifest of their pair.
+    const int r = run->sheets.active
+                      ? (bytes.assign(run->sheets.sheets.front().manifest.begin(),
+                                      run->sheets.sheets.front().manifest.end()),
+                         0)
+                      : read_whole_file_within(run->manifest_path.c_str(), kMaxManifestFile, &bytes, &length, &error);
     if (r == 4) {
         modern::report(kProgram, run->manifest_path, "cannot be packed",
                        (length >= 0 ? std::to_string(length) : "more than " + std::to_string(kMaxManifestFile)) +
@@ -408,6 +416,8 @@ bool outputs_taken(const PackRun& run)
 
 int scan_folder(PackRun* run)
 {
+    if (run->sheets.active)
+        return read_sheets(run);
     int error = 0;
     std::string problem;
     const auto scanned = scan_picture_folder(run->dir, &run->files, &error, &problem);
