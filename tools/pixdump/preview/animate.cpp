@@ -4,16 +4,20 @@
 // DIR/groupNN-drop-A.gif with A = direction + 4. The pictures come through
 // the decoding path extract uses and are held decoded (only those the
 // selected groups' frames use) until every animation is written; a group's
-// 18 animations are made together on a few threads and written in order.
+// animations are made on worker threads, a few groups ahead of the one
+// written, and written in order.
 // Every file is written under a temporary name and renamed into place; no
 // existing file is replaced without --force, and on a conflict nothing is
 // written.
 #include "tools/pixdump/preview/animate.h"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "common/output_file.h"
+#include "common/processors.h"
 #include "formats/gif_write.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
@@ -77,7 +82,6 @@ struct ANIMATE_RUN {
     int background = 0;  // the index the decoders put under transparent pixels
     int digits = 2;      // of the group numbers in the names
     uint32_t delay = 10;
-    unsigned threads = 1;  // that make a group's animations
     DamageReport damage;
     bool failed = false;
     uint64_t written = 0;
@@ -306,78 +310,220 @@ void make_animation(const ANIMATE_RUN& run, const preview::GroupPicks& group_pic
     }
 }
 
-// How many threads make a group's 18 animations: the machine's cores, at
-// most 8 (GIF compression is nearly all of the work; each file is small).
-unsigned animation_threads()
-{
-    return std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-}
-
-// Makes every job, on up to `threads` threads (on the calling thread alone
-// where no thread can be started).
-void make_animations(const ANIMATE_RUN& run, const preview::GroupPicks& picks, uint32_t width, uint32_t height,
-                     const pixfmt::Rgb256& palette, unsigned threads, std::vector<ANIMATION_JOB>* jobs)
-{
-    std::atomic<size_t> next{0};
-    const auto work = [&]() {
-        for (size_t j; (j = next.fetch_add(1)) < jobs->size();)
-            make_animation(run, picks, width, height, palette, &(*jobs)[j]);
-    };
-    std::vector<std::thread> workers;
-    try {
-        for (unsigned t = 1; t < threads && t < jobs->size(); ++t)
-            workers.emplace_back(work);
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
-}
-
-// The group's 18 animations, in frames of its largest picture's size, made
-// together and written in order. False after the message.
-bool write_group(ANIMATE_RUN* run, const GROUP_PLAN& plan, const pixfmt::Rgb256& palette)
-{
+// A group on its way out: its frames picked and its size found, its
+// animations made by whichever thread takes them, said and written by the
+// calling thread in order.
+struct GROUP_WORK {
+    const GROUP_PLAN* plan = nullptr;
+    bool picked = false;  // false: out of memory
     preview::GroupPicks picks;
+    uint32_t width = 0;  // of its largest picture; 0 x 0: none has pixels, nothing to make
+    uint32_t height = 0;
+    std::vector<uint32_t> empty;  // its pictures without pixels, each once, in the order the frames meet them
     std::vector<ANIMATION_JOB> jobs;
+    size_t finished = 0;  // jobs made
+};
+
+// The group's frames picked, its size, and its jobs, one per animation;
+// what is to be said is kept for when it is written.
+void plan_group_work(const ANIMATE_RUN& run, const GROUP_PLAN& plan, GROUP_WORK* work)
+{
+    work->plan = &plan;
     try {
-        if (preview::pick_group_frames(plan.first, plan.end, &picks) != preview::PickResult::Ok)
-            throw std::bad_alloc();
-        for (preview::Motion motion : {preview::Motion::Walk, preview::Motion::Drop})
-            for (size_t a = 0; a < preview::kDirections; ++a) {
-                ANIMATION_JOB job;
-                job.motion = motion;
-                job.direction = a;
-                jobs.push_back(std::move(job));
-            }
+        if (preview::pick_group_frames(plan.first, plan.end, &work->picks) != preview::PickResult::Ok)
+            return;
+        std::set<uint32_t> told;
+        for (const auto* motion : {&work->picks.walk, &work->picks.drop})
+            for (const auto& frames : *motion)
+                for (const preview::FramePick& pick : frames) {
+                    const HELD_PICTURE& held = run.held[slot_of(run, pick.picture)];
+                    work->width = std::max(work->width, held.width);
+                    work->height = std::max(work->height, held.height);
+                    if (held.width == 0 && told.insert(pick.picture).second)
+                        work->empty.push_back(pick.picture);
+                }
+        if (work->width != 0 && work->height != 0)
+            for (preview::Motion motion : {preview::Motion::Walk, preview::Motion::Drop})
+                for (size_t a = 0; a < preview::kDirections; ++a) {
+                    ANIMATION_JOB job;
+                    job.motion = motion;
+                    job.direction = a;
+                    work->jobs.push_back(std::move(job));
+                }
+        work->picked = true;
     } catch (const std::bad_alloc&) {
+        work->jobs.clear();
+    } catch (const std::length_error&) {
+        work->jobs.clear();
+    }
+}
+
+// The animations of the groups ahead of the one being written, made on
+// workers (and by the calling thread while it waits), at most
+// kGroupsAhead groups planned at once: their GIF files in memory bound
+// what is held beside the pictures.
+class ANIMATION_MAKERS {
+public:
+    static constexpr size_t kGroupsAhead = 8;
+
+    ANIMATION_MAKERS(const ANIMATE_RUN& run, const pixfmt::Rgb256& palette, unsigned workers)
+        : run_(run), palette_(palette)
+    {
+        for (unsigned t = 0; t < workers; ++t) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;  // fewer workers, or none: the calling thread makes the rest
+            }
+        }
+    }
+    ~ANIMATION_MAKERS()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stopping_ = true;
+        }
+        work_ready_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    ANIMATION_MAKERS(const ANIMATION_MAKERS&) = delete;
+    ANIMATION_MAKERS& operator=(const ANIMATION_MAKERS&) = delete;
+
+    // Plans groups behind those held, up to kGroupsAhead, from run.plans[*next].
+    void plan_ahead(size_t* next)
+    {
+        while (*next < run_.plans.size()) {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                if (groups_.size() >= kGroupsAhead)
+                    return;
+            }
+            auto work = std::make_unique<GROUP_WORK>();
+            plan_group_work(run_, run_.plans[*next], work.get());
+            ++*next;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                groups_.push_back(std::move(work));
+            }
+            work_ready_.notify_all();
+        }
+    }
+
+    // The oldest group held, its animations made; null when none is held.
+    // Valid until drop_front().
+    GROUP_WORK* front()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (groups_.empty())
+            return nullptr;
+        GROUP_WORK* group = groups_.front().get();
+        while (group->finished < group->jobs.size()) {
+            GROUP_WORK* owner = nullptr;
+            ANIMATION_JOB* job = claim(&owner);
+            if (job == nullptr) {
+                made_.wait(hold, [group] { return group->finished == group->jobs.size(); });
+                break;
+            }
+            hold.unlock();
+            make_animation(run_, owner->picks, owner->width, owner->height, palette_, job);
+            hold.lock();
+            ++owner->finished;
+        }
+        return group;
+    }
+
+    void drop_front()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        groups_.pop_front();
+        ++base_;
+    }
+
+private:
+    // The next job not taken, under the lock; null: none planned.
+    ANIMATION_JOB* claim(GROUP_WORK** owner)
+    {
+        if (cursor_group_ < base_) {
+            cursor_group_ = base_;
+            cursor_job_ = 0;
+        }
+        while (cursor_group_ - base_ < groups_.size()) {
+            GROUP_WORK* group = groups_[cursor_group_ - base_].get();
+            if (cursor_job_ < group->jobs.size()) {
+                *owner = group;
+                return &group->jobs[cursor_job_++];
+            }
+            ++cursor_group_;
+            cursor_job_ = 0;
+        }
+        return nullptr;
+    }
+
+    void work()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            GROUP_WORK* owner = nullptr;
+            ANIMATION_JOB* job = nullptr;
+            work_ready_.wait(hold, [&] { return stopping_ || (job = claim(&owner)) != nullptr; });
+            if (stopping_)
+                return;
+            hold.unlock();
+            make_animation(run_, owner->picks, owner->width, owner->height, palette_, job);
+            hold.lock();
+            if (++owner->finished == owner->jobs.size())
+                made_.notify_one();
+        }
+    }
+
+    const ANIMATE_RUN& run_;
+    const pixfmt::Rgb256& palette_;
+    std::vector<std::thread> threads_;
+    std::mutex lock_;
+    std::condition_variable work_ready_;  // the workers wait for a job
+    std::condition_variable made_;        // the calling thread waits for the oldest group's
+    std::deque<std::unique_ptr<GROUP_WORK>> groups_;
+    size_t base_ = 0;  // the number of groups_.front() in the run
+    size_t cursor_group_ = 0;  // the next job to take: of this group
+    size_t cursor_job_ = 0;
+    bool stopping_ = false;
+};
+
+// How many workers make the animations beside the calling thread, which
+// writes them and makes some while it waits: one less than the processors
+// the process may use, at most 7 (GIF compression is nearly all of the
+// work; each file is small).
+unsigned animation_workers()
+{
+    return std::min(7u, usable_processors() - 1);
+}
+
+// The group's 18 animations, in frames of its largest picture's size,
+// said and written in order. False after the message.
+bool write_group(ANIMATE_RUN* run, const GROUP_WORK& work)
+{
+    const GROUP_PLAN& plan = *work.plan;
+    if (!work.picked) {
         modern::report(kProgram, run->inf, "group " + std::to_string(plan.group) + ": cannot pick its frames",
                        "out of memory");
         return false;
     }
-    uint32_t width = 0, height = 0;
-    std::set<uint32_t> told;
-    for (const auto* motion : {&picks.walk, &picks.drop})
-        for (const auto& frames : *motion)
-            for (const preview::FramePick& pick : frames) {
-                const HELD_PICTURE& held = run->held[slot_of(*run, pick.picture)];
-                width = std::max(width, held.width);
-                height = std::max(height, held.height);
-                if (held.width == 0 && told.insert(pick.picture).second)
-                    modern::report(kProgram, run->pair->files.pixel,
-                                   "group " + std::to_string(plan.group) + ": picture " +
-                                       std::to_string(pick.picture) + " has no pixels (" +
-                                       (held.seen ? entry::status_name(held.entry.status) : "not reached") + ")",
-                                   "its frames are empty");
-            }
-    if (width == 0 || height == 0) {
+    const preview::GroupPicks& picks = work.picks;
+    for (uint32_t picture : work.empty) {
+        const HELD_PICTURE& held = run->held[slot_of(*run, picture)];
+        modern::report(kProgram, run->pair->files.pixel,
+                       "group " + std::to_string(plan.group) + ": picture " + std::to_string(picture) +
+                           " has no pixels (" + (held.seen ? entry::status_name(held.entry.status) : "not reached") +
+                           ")",
+                       "its frames are empty");
+    }
+    if (work.width == 0 || work.height == 0) {
         modern::report(kProgram, run->pair->files.pixel,
                        "group " + std::to_string(plan.group) + ": none of its pictures has pixels", "skipped");
         return true;
     }
-    make_animations(*run, picks, width, height, palette, run->threads, &jobs);
-    for (const ANIMATION_JOB& job : jobs) {
+    for (const ANIMATION_JOB& job : work.jobs) {
         const std::string path =
             output_path(run->options->dir, animation_name(*run, plan.group, job.motion, job.direction));
         if (job.failure != nullptr) {
@@ -425,7 +571,6 @@ int pixdump::run_animate(const AnimateOptions& options)
     ANIMATE_RUN run;
     run.options = &options;
     run.delay = uint32_t(std::lround(100.0 / options.fps));
-    run.threads = animation_threads();
     OpenedPair pair;
     std::string palette_path;
     if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
@@ -480,12 +625,17 @@ int pixdump::run_animate(const AnimateOptions& options)
     end_damage_report(run.damage, pair.files.pixel, "drawn as decoded");
 
     uint64_t groups_written = 0;
-    for (const GROUP_PLAN& plan : run.plans) {
+    ANIMATION_MAKERS makers(run, palette.scaled, animation_workers());
+    size_t planned = 0;
+    makers.plan_ahead(&planned);
+    while (GROUP_WORK* work = makers.front()) {
         const uint64_t before = run.written;
-        if (!write_group(&run, plan, palette.scaled))
+        if (!write_group(&run, *work))
             return PIXDUMP_EXIT_FAILED;
         if (run.written > before)
             ++groups_written;
+        makers.drop_front();
+        makers.plan_ahead(&planned);
     }
     if (run.written == 0) {
         modern::report(kProgram, where(options.dir), "no animation written");
