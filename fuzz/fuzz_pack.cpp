@@ -202,8 +202,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     for (uint32_t k = 0; k < count; ++k) {
         MADE m;
         const uint32_t roll = in.u8() % 8;
-        const uint32_t width = 1 + in.u16() % 300;
-        const uint32_t height = 1 + in.u8();
+        // Mostly small pictures: the encoders' runs, skips and row ends are
+        // all met within a few rows of a few dozen pixels, and an input's
+        // work is its pixels. One in 32 is as large as a TAB entry
+        // holds, or past it (refused).
+        const bool large = (in.u8() & 31) == 0;
+        const uint32_t width = large ? 1 + in.u16() % 300 : 1 + in.u8() % 40;
+        const uint32_t height = large ? 1 + in.u8() : 1 + in.u8() % 12;
         std::vector<size_t> pictures;
         for (size_t j = 0; j < made.size(); ++j)
             if (made[j].status == entry::Status::Ok)

@@ -3,7 +3,8 @@
 //     length, and on RNC_OK exactly the header's unpacked length;
 //   - the input with its packed CRC made right (so that the stream itself is
 //     decoded) obeys the same;
-//   - unpack(pack(x)) == x for both methods, with a chunk count of 1 to 255.
+//   - unpack(pack(x)) == x for the method the input's last byte chooses,
+//     with a chunk count of 1 to 255.
 #include <cstring>
 
 #include "rnc/codec.h"
@@ -58,16 +59,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
 
     if (size == 0)
         return 0;
-    for (int method : {1, 2}) {
+    // One method an input, chosen by its last byte (the fuzzer's mutations
+    // reach both), on this thread alone: an input's work is the packer's,
+    // not the system's starting of threads.
+    const int method = 1 + (input.back() & 1);
+    {
         std::vector<unsigned char> packed, unpacked;
-        FUZZ_CHECK(rnc_pack(input.data(), input.size(), method, &packed) == RNC_OK);
+        FUZZ_CHECK(rnc_pack_threads(input.data(), input.size(), method, &packed, 1, size_t{1} << 20) == RNC_OK);
         FUZZ_CHECK(rnc_read_header(packed.data(), packed.size(), &h) == RNC_OK);
         FUZZ_CHECK(h.method == method && h.chunks >= 1);
         FUZZ_CHECK(rnc_unpack(packed.data(), packed.size(), &unpacked) == RNC_OK);
         FUZZ_CHECK(unpacked == input);
         // The packer's own check, chunk by chunk, passes on the same bytes.
         std::vector<unsigned char> checked;
-        FUZZ_CHECK(rnc_pack_checked(input.data(), input.size(), method, &checked) == RNC_OK);
+        FUZZ_CHECK(rnc_pack_checked_threads(input.data(), input.size(), method, &checked, 1, size_t{1} << 20) ==
+                   RNC_OK);
         FUZZ_CHECK(checked == packed);
     }
     return 0;

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 struct RncMatch {
@@ -36,13 +38,16 @@ public:
     {
         for (; inserted_ < pos; ++inserted_) {
             const size_t p = inserted_;
+            if (p + 2 > size_)
+                continue;
+            int32_t& pair_head = head2_[pair_bucket(data_ + p)];
+            if (prev2_)
+                prev2_[p & mask_] = pair_head - 1;
+            pair_head = static_cast<int32_t>(p + 1);
             if (p + 3 <= size_) {
-                head2_[pair_of(data_ + p)] = static_cast<int32_t>(p);
-                int32_t& head = head3_[hash3(data_ + p)];
-                prev_[p & mask_] = head;
-                head = static_cast<int32_t>(p);
-            } else if (p + 2 <= size_) {
-                head2_[pair_of(data_ + p)] = static_cast<int32_t>(p);
+                int32_t& head = head3_[hash3(data_ + p) >> shift_];
+                prev_[p & mask_] = head - 1;
+                head = static_cast<int32_t>(p + 1);
             }
         }
     }
@@ -58,12 +63,23 @@ public:
 
 private:
     static constexpr unsigned kHashBits = 16;  // of the chains' hash of three bytes
+    // Inputs up to this size get tables of fewer heads, two for each byte:
+    // a search then passes over the positions of other hashes (other pairs)
+    // in its chain without counting them, so it finds what the full tables
+    // give, and a small input costs no 512 KiB of tables.
+    static constexpr size_t kSmallInput = 4096;
     unsigned hash3(const unsigned char* p) const
     {
         const uint32_t v = p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
         return (v * 2654435761u) >> (32 - kHashBits);
     }
     static unsigned pair_of(const unsigned char* p) { return p[0] | (unsigned{p[1]} << 8); }
+    // The pair's head: the pair itself in full tables, else the top bits of
+    // a bijection of it.
+    unsigned pair_bucket(const unsigned char* p) const
+    {
+        return shift_ == 0 ? pair_of(p) : ((pair_of(p) * 40503u) & 0xFFFFu) >> shift_;
+    }
     // The longest match the method and the input's end allow at `pos`.
     size_t limit_at(size_t pos) const { return size_ - pos < max_length_ ? size_ - pos : max_length_; }
     size_t extend(size_t pos, size_t candidate, size_t limit) const;
@@ -75,9 +91,14 @@ private:
     unsigned depth_;
     size_t inserted_ = 0;
     size_t mask_;
-    std::vector<int32_t> head3_;  // by hash of three bytes: latest position, or -1
-    std::vector<int32_t> head2_;  // by the two bytes: latest position, or -1
-    std::vector<int32_t> prev_;   // by position within the ring: the one before with the same hash
+    unsigned shift_ = 0;  // 16 - the bits of a head's number: 0 for full tables
+    struct Free {
+        void operator()(int32_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<int32_t[], Free> head3_;  // by hash of three bytes: latest position + 1, or 0
+    std::unique_ptr<int32_t[], Free> head2_;  // by the two bytes (their bucket): latest position + 1, or 0
+    std::unique_ptr<int32_t[]> prev_;   // mask_ + 1, by position within the ring: the one before in its chain, or -1
+    std::unique_ptr<int32_t[]> prev2_;  // the same for the pairs' buckets, with fewer heads only
 };
 
 #endif

@@ -175,6 +175,7 @@ def main():
 
     code, err = run(exe, folder, ["animate", "-o", "anim", "level"])
     want_err = [
+        "pixdump: 54 animations of 3 groups to write into anim, at most 216 KiB",
         "pixdump: anim/group02-drop-0.gif: frame 2 (picture 73) draws all 256 colours: "
         "its transparent pixels are drawn in colour 0",
         "pixdump: anim/group02-drop-1.gif: frame 2 (picture 73) draws all 256 colours: "
@@ -220,8 +221,14 @@ def main():
           "pixdump: level.inf: none of the groups selected holds the 36 walking and dropping pictures"]),
         (["animate", "-o", "anim", "--fps", "60", "level"], 2,
          ["pixdump: --fps: 60 is outside 0.1 to 50 frames a second; see 'pixdump --help'"]),
-        (["animate", "-o", "anim", "--groups", "0-1", "level"], 1,
+        # The same files again: done already, none written; other bytes
+        # under a name (another --fps): refused, none replaced.
+        (["animate", "-o", "anim", "--groups", "0-1", "level"], 0,
          ["pixdump: level.inf: group 0: 5 pictures (0 to 4), too few for the 36 walking and dropping frames: skipped",
+          "pixdump: 18 animations of 1 group to write into anim, at most 72 KiB",
+          "pixdump: the animations of 1 group were there already in anim"]),
+        (["animate", "-o", "anim", "--groups", "1", "--fps", "20", "level"], 1,
+         ["pixdump: 18 animations of 1 group to write into anim, at most 72 KiB",
           "pixdump: anim/group01-walk-0.gif: already exists: use --force to replace it"]),
     ]
     before = {n: open(os.path.join(folder, "anim", n), "rb").read() for n in names}

@@ -409,6 +409,7 @@ TEST(Desquish, InputsAreMeasuredBeforeTheyAreRead)
         {"a header that claims 1 GiB over 64 KiB of noise", {"liar", "out"},
          "desquish: liar: cannot unpack: a code that its table does not assign\n"},
     };
+    const long baseline = testing_support::baseline_peak_kib(kExe);
     for (const Run& r : runs) {
         TempDir dir;
         sparse_file(dir, "big", k3GiB);
@@ -421,7 +422,8 @@ TEST(Desquish, InputsAreMeasuredBeforeTheyAreRead)
         EXPECT_EQ(run.exit_code, 1) << r.what;
         EXPECT_EQ(run.out, "") << r.what;
         EXPECT_EQ(run.err, r.err) << r.what;
-        EXPECT_LT(run.peak_memory_kib, 64 * 1024) << r.what;
+        // Far below the 3 GiB: a few MiB of work over what the build itself holds.
+        EXPECT_LT(run.peak_memory_kib, baseline + 32 * 1024) << r.what << " (--version: " << baseline << " KiB)";
         EXPECT_EQ(dir.files(), (std::set<std::string>{"big", "liar"})) << r.what;
     }
 }

@@ -375,7 +375,7 @@ TEST(PixdumpGame, OnePairFailingLeavesTheOthersWhole)
               "SUB/DARK  8bpp         -        -        -        -  no palette: several PAL files in its folder, none "
               "of its name (SUB/A.PAL, SUB/B.PAL)\n"
               "10 pictures written, 4 pairs failed or without a palette\n");
-    EXPECT_NE(run.err.find("pixdump: out/.BIG.pixdump-partial/pic0001.png: cannot write: File too large\n"),
+    EXPECT_NE(run.err.find("pixdump: out/.pixdump-work/0/pic0001.png: cannot write: File too large\n"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("pixdump: G/SUB/DARK.TAB: no palette: several PAL files in its folder, none of its name "
@@ -428,7 +428,7 @@ TEST(PixdumpGame, AStoppedRunIsCompletedByTheNext)
         std::set<std::string> whole;
         for (const auto& [name, bytes] : left) {
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-            if (name.find(".pixdump-partial/") != std::string::npos)
+            if (name.rfind(".pixdump-work/", 0) == 0)
                 continue;
             EXPECT_TRUE(expected.count(name) != 0 && expected.at(name) == bytes) << name;
             whole.insert(name.substr(0, name.find('/')));
@@ -456,6 +456,94 @@ TEST(PixdumpGame, AStoppedRunIsCompletedByTheNext)
     EXPECT_EQ(forced.exit_code, 0) << forced.err;
     EXPECT_EQ(std::count(forced.out.begin(), forced.out.end(), '\n'), 8) << forced.out;
     EXPECT_EQ(forced.out.find("already"), std::string::npos) << forced.out;
+}
+
+// A pair may be named as the hidden folder an earlier version wrote a pair
+// into before renaming it (".s.pixdump-partial" beside "s"): both folders
+// are written whole, stay so when run again, and only a real leftover of
+// that kind (no pair's folder) is taken away. The one name a run keeps for
+// itself, OUT/.pixdump-work, is refused for a pair, named.
+TEST(PixdumpGame, APairNamedAsAWorkFolderKeepsItsFolder)
+{
+    TempDir dir;
+    const std::vector<std::pair<std::string, PairBytes>> pairs = {
+        {"s", pair8(sprites(3, 1))}, {".s.pixdump-partial", pair8(sprites(40, 7))}, {"t", pair8(sprites(2, 9))}};
+    for (const auto& [base, pair] : pairs) {
+        dir.write("G/" + base + ".TAB", pair.tab);
+        dir.write("G/" + base + ".DAT", pair.dat);
+    }
+    dir.write("G/G.PAL", kPalette);
+    std::map<std::string, Bytes> expected;
+    for (const auto& [base, pair] : pairs) {
+        const ToolRun alone =
+            testing_support::run_tool(kExe, {"extract", "-q", "-p", "G/G.PAL", "-o", "single/" + base, "G/" + base + ".TAB"}, dir.path());
+        ASSERT_EQ(alone.exit_code, 0) << alone.err;
+        for (const auto& [name, bytes] : tree(dir, "single/" + base))
+            if (name != "pixdump.json")
+                expected[base + "/" + name] = bytes;
+    }
+    // What an earlier version left of t when stopped.
+    dir.write("out/.t.pixdump-partial/pic0000.png", text("partial"));
+    const auto pictures = [&dir]() {
+        std::map<std::string, Bytes> files = tree(dir, "out");
+        for (auto it = files.begin(); it != files.end();)
+            it = it->first.size() > 13 && it->first.compare(it->first.size() - 13, 13, "/pixdump.json") == 0
+                     ? files.erase(it)
+                     : std::next(it);
+        return files;
+    };
+    const ToolRun first = testing_support::run_tool(kExe, {"extract", "-j", "1", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_TRUE(pictures() == expected);
+    EXPECT_EQ(tree(dir, "out").size(), expected.size() + 3);
+    const ToolRun again = testing_support::run_tool(kExe, {"extract", "-j", "1", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(without_seconds(again.out),
+              "pair                kind  pictures  skipped  damaged  seconds  result\n"
+              ".s.pixdump-partial  8bpp         -        -        -        -  already extracted\n"
+              "s                   8bpp         -        -        -        -  already extracted\n"
+              "t                   8bpp         -        -        -        -  already extracted\n"
+              "0 pictures written, 0 pairs failed or without a palette\n");
+    EXPECT_TRUE(pictures() == expected);
+
+    dir.write("G/.pixdump-work.TAB", pairs[2].second.tab);
+    dir.write("G/.pixdump-work.DAT", pairs[2].second.dat);
+    const ToolRun refused = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "pixdump: G/.pixdump-work.TAB: cannot extract: its folder out/.pixdump-work is where a run "
+                           "keeps its unfinished pairs; extract it alone into a folder of its own (pixdump extract -o "
+                           "DIR G/.pixdump-work.TAB)\n");
+    EXPECT_TRUE(pictures() == expected);
+}
+
+// Links to folders are not followed: one to the game folder's parent (which
+// holds the game itself, a loop) and one to a folder of pairs outside it
+// add nothing to what is listed or extracted.
+TEST(PixdumpGame, LinksToFoldersAreNotFollowed)
+{
+    TempDir dir;
+    const PairBytes pair = pair8(sprites(2, 5));
+    for (const std::string base : {"G/DATA/P", "elsewhere/Q"}) {
+        dir.write(base + ".TAB", pair.tab);
+        dir.write(base + ".DAT", pair.dat);
+        dir.write(base + ".PAL", kPalette);
+    }
+    std::filesystem::create_directory_symlink("..", dir.file("G/DATA/up"));
+    std::filesystem::create_directory_symlink("../elsewhere", dir.file("G/outside"));
+    const ToolRun listed = testing_support::run_tool(kExe, {"list", "G"}, dir.path());
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(listed.out, "G: 1 pair, 0 other TAB files\n"
+                          "pair    kind  entries  palette     why\n"
+                          "DATA/P  8bpp        2  DATA/P.PAL  same base name\n");
+    const ToolRun extracted = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(extracted.exit_code, 0) << extracted.err;
+    std::set<std::string> folders;
+    for (const auto& entry : tree(dir, "out"))
+        folders.insert(entry.first.substr(0, entry.first.rfind('/')));
+    EXPECT_EQ(folders, (std::set<std::string>{"DATA/P"}));
+    EXPECT_EQ(tree(dir, "out").count("DATA/P/pixdump.json"), 1u);
 }
 
 // A link inside OUT, where a pair's folder or a folder above it goes, is
@@ -507,8 +595,8 @@ TEST(PixdumpGame, ASecondRunIntoTheSameOutIsRefused)
     const ToolRun refused = testing_support::run_tool(kExe, {"extract", "-o", "out", "G"}, dir.path());
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, "pixdump: out: another pixdump extract is writing into it: let it end, or give another "
-                           "-o\n");
+    EXPECT_EQ(refused.err, "pixdump: out: another pixdump extract is writing into it, or into a folder inside it: let "
+                           "it end, or give another -o\n");
     EXPECT_TRUE(tree(dir, "out").empty());
     close(held);
     const ToolRun after = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "G"}, dir.path());

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "formats/png_write.h"
 #include "testdata/builders.h"
 #include "testdata/sprites.h"
@@ -42,6 +44,9 @@ constexpr bool kHasAnimate = true;
 constexpr bool kHasAnimate = false;
 #endif
 const Bytes kOld = {'o', 'l', 'd'};
+const std::string kFolderHeld =
+    "pixdump: out: another pixdump extract is writing into it, or into a folder inside it: let it end, or give "
+    "another -o\n";
 
 std::vector<Picture> sprites(uint32_t count, uint32_t seed)
 {
@@ -102,25 +107,31 @@ Bytes png_of(const Picture& p)
 
 }  // namespace
 
-// A folder that may be written but not listed (mode 0333) still has every
-// name checked: an earlier edited picture stops the run, which removes the
-// picture it had made before it, and the edited one stays as it was.
-TEST(PixdumpOutputs, AFolderThatCannotBeListedStillHasItsNamesChecked)
+// A folder that may be written but not listed (mode 0333), or is another
+// user's so, cannot be locked against other runs: the run is refused before
+// it writes, single pair or game folder alike, and what is there stays.
+TEST(PixdumpOutputs, AFolderThatCannotBeReadIsRefused)
 {
-    ToolCase c{"a folder of mode 0333", {"extract", "-q", "-o", "out", "a"}, files8(pair8(sprites(3, 1))), "", 1,
-               {"out/pic0001.png"}, [](const TempDir& dir) {
-                   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-                   ASSERT_EQ(mkdir(dir.file("out").c_str(), 0755), 0);
-                   dir.write("out/pic0001.png", kOld);
-                   ASSERT_EQ(chmod(dir.file("out").c_str(), 0333), 0);
-               }};
-    c.unprivileged = true;
-    c.err = "pixdump: out/pic0001.png: already exists: use --force to replace it\n";
-    testing_support::expect_tool_case(kExe, c, [](const TempDir& dir) {
+    for (const char* input : {"a", "G"}) {
+        TempDir dir;
+        write_all(dir, files8(pair8(sprites(3, 1))));
+        write_all(dir, files8(pair8(sprites(3, 1)), "G/g"));
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        ASSERT_EQ(chmod(dir.file("G").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(dir.file("out").c_str(), 0755), 0);
+        dir.write("out/pic0001.png", kOld);
+        ASSERT_EQ(chmod(dir.file("out").c_str(), 0333), 0);
+        const ToolRun run = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", input}, dir.path(), true);
         chmod(dir.file("out").c_str(), 0755);
-        EXPECT_EQ(dir.files(), (std::set<std::string>{"a.tab", "a.dat", "a.pal", "out/pic0001.png"}));
-        EXPECT_TRUE(dir.read("out/pic0001.png") == kOld);
-    });
+        EXPECT_EQ(run.exit_code, 1) << input;
+        EXPECT_EQ(run.err, "pixdump: out: cannot take the lock that keeps other runs out: Permission denied; make it "
+                           "readable (chmod u+r), or give another -o\n")
+            << input;
+        EXPECT_EQ(dir.files(), (std::set<std::string>{"a.tab", "a.dat", "a.pal", "G/g.tab", "G/g.dat", "G/g.pal",
+                                                      "out/pic0001.png"}))
+            << input;
+        EXPECT_TRUE(dir.read("out/pic0001.png") == kOld) << input;
+    }
 }
 
 // Two extractions into one folder at once, of different pairs: one wins
@@ -149,15 +160,143 @@ TEST(PixdumpOutputs, OfTwoRunsIntoOneFolderOneWinsWhole)
         b_won += !a_wins;
         EXPECT_EQ(loser.exit_code, 1);
         EXPECT_EQ(loser.out, "");
-        EXPECT_EQ(loser.err.rfind("pixdump: out/", 0), 0u) << loser.err;
-        EXPECT_NE(loser.err.find(": already exists: use --force to replace it\n"), std::string::npos) << loser.err;
-        EXPECT_EQ(loser.err.find('\n'), loser.err.size() - 1) << loser.err;
+        // Refused at the folder's lock, or (when the other had ended) at its first conflict.
+        if (loser.err != kFolderHeld) {
+            EXPECT_EQ(loser.err.rfind("pixdump: out/", 0), 0u) << loser.err;
+            EXPECT_NE(loser.err.find(": already exists: use --force to replace it\n"), std::string::npos) << loser.err;
+            EXPECT_EQ(loser.err.find('\n'), loser.err.size() - 1) << loser.err;
+        }
         EXPECT_EQ(dir.files(), with(names_of(inputs), extraction(a_wins ? 300 : 120)));
         const Bytes manifest = dir.read("out/pixdump.json");
         const std::string text(manifest.begin(), manifest.end());
         EXPECT_NE(text.find(a_wins ? "\"kind\": \"8bpp\"" : "\"kind\": \"jty\""), std::string::npos);
     }
     SUCCEED() << "a won " << a_won << ", b won " << b_won;
+}
+
+// The pictures of a clean extraction of each pair, by the TAB path its
+// manifest records.
+using References = std::map<std::string, std::map<std::string, Bytes>>;
+
+References extract_references(const TempDir& dir, const std::vector<std::vector<std::string>>& runs)
+{
+    References refs;
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const std::string out = "ref" + std::to_string(k);
+        std::vector<std::string> args = {"extract", "-q", "-o", out};
+        args.insert(args.end(), runs[k].begin(), runs[k].end());
+        const ToolRun run = testing_support::run_tool(kExe, args, dir.path());
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        const Bytes text = dir.read(out + "/pixdump.json");
+        const std::string tab = nlohmann::json::parse(text.begin(), text.end())["tab"];
+        for (const std::string& name : dir.files())
+            if (name.rfind(out + "/pic", 0) == 0)
+                refs[tab][name.substr(out.size() + 1)] = dir.read(name);
+    }
+    return refs;
+}
+
+// Every folder under `top` with a pixdump.json holds each picture it names
+// as the extraction of the pair it names has it: never a manifest over
+// missing or foreign pictures. Returns how many such folders there are.
+int expect_whole_extractions(const TempDir& dir, const std::string& top, const References& refs,
+                             const std::string& what)
+{
+    int whole = 0;
+    for (const std::string& name : dir.files()) {
+        if (name.rfind(top + "/", 0) != 0 || name.size() < 13 || name.compare(name.size() - 13, 13, "/pixdump.json") != 0)
+            continue;
+        const std::string folder = name.substr(0, name.size() - 12);
+        const Bytes text = dir.read(name);
+        const nlohmann::json manifest = nlohmann::json::parse(text.begin(), text.end());
+        const std::string tab = manifest["tab"];
+        EXPECT_EQ(refs.count(tab), 1u) << what << ": " << name << " names " << tab;
+        if (refs.count(tab) == 0)
+            continue;
+        size_t pictures = 0;
+        for (const auto& entry : manifest["entries"]) {
+            if (entry["file"].is_null())
+                continue;
+            const std::string file = entry["file"];
+            ++pictures;
+            const bool there = std::filesystem::exists(dir.file(folder + file));
+            EXPECT_TRUE(there && refs.at(tab).count(file) != 0 && dir.read(folder + file) == refs.at(tab).at(file))
+                << what << ": " << folder << file << (there ? " is not " + tab + "'s" : " is missing");
+        }
+        EXPECT_EQ(pictures, refs.at(tab).size()) << what << ": " << name;
+        ++whole;
+    }
+    return whole;
+}
+
+// Two extract --force runs of different pairs into one folder at once: one
+// wins whole, the other is refused at the folder's lock, says so and ends
+// with 1 (or, when the first had ended, replaces it whole).
+TEST(PixdumpOutputs, OfTwoForcedRunsIntoOneFolderOneWinsWhole)
+{
+    TempDir dir;
+    write_all(dir, files8(pair8(sprites(300, 1)), "a"));
+    write_all(dir, files8(pair8(sprites(300, 900)), "b"));
+    const References refs = extract_references(dir, {{"a"}, {"b"}});
+    int refused = 0;
+    for (int trial = 0; trial < 20; ++trial) {
+        std::filesystem::remove_all(dir.file("out"));
+        ToolRun a, b;
+        std::thread first([&] { a = testing_support::run_tool(kExe, {"extract", "-q", "--force", "-o", "out", "a"}, dir.path()); });
+        std::thread second([&] { b = testing_support::run_tool(kExe, {"extract", "-q", "--force", "-o", "out", "b"}, dir.path()); });
+        first.join();
+        second.join();
+        const std::string what = "trial " + std::to_string(trial);
+        for (const ToolRun* run : {&a, &b}) {
+            EXPECT_TRUE(run->exit_code == 0 ? run->err.empty() : run->exit_code == 1 && run->err == kFolderHeld)
+                << what << ": " << run->exit_code << " " << run->err;
+            refused += run->exit_code == 1;
+        }
+        EXPECT_TRUE(a.exit_code == 0 || b.exit_code == 0) << what;
+        std::set<std::string> out;
+        for (const std::string& name : dir.files())
+            if (name.rfind("out/", 0) == 0)
+                out.insert(name);
+        EXPECT_EQ(out, extraction(300)) << what;
+        EXPECT_EQ(expect_whole_extractions(dir, "out", refs, what), 1) << what;
+    }
+    SUCCEED() << refused << " of 20 trials had a run refused";
+}
+
+// A game folder's run into OV and single-pair runs into its pairs' folders
+// under OV, of other pairs, at once: whichever takes its lock first goes on,
+// the others are refused (or find the folder taken), and no folder is ever
+// left with a manifest over missing or foreign pictures.
+TEST(PixdumpOutputs, RunsIntoAGameRunsFoldersKeepEachOtherOut)
+{
+    TempDir dir;
+    write_all(dir, files8(pair8(sprites(114, 1)), "G/d1/s"));
+    write_all(dir, files8(pair8(sprites(114, 500)), "G/d2/t"));
+    const References refs =
+        extract_references(dir, {{"-p", "G/d1/s.pal", "G/d1/s.tab"}, {"-p", "G/d2/t.pal", "G/d2/t.tab"}});
+    const std::vector<std::vector<std::string>> runs = {
+        {"extract", "-q", "--force", "-o", "OV", "G"},
+        {"extract", "-q", "--force", "-p", "G/d2/t.pal", "-o", "OV/d1/s", "G/d2/t.tab"},
+        {"extract", "-q", "--force", "-p", "G/d1/s.pal", "-o", "OV/d2/t", "G/d1/s.tab"},
+    };
+    for (int trial = 0; trial < 20; ++trial) {
+        std::filesystem::remove_all(dir.file("OV"));
+        std::vector<ToolRun> done(runs.size());
+        std::vector<std::thread> threads;
+        for (size_t k = 0; k < runs.size(); ++k)
+            threads.emplace_back([&, k] { done[k] = testing_support::run_tool(kExe, runs[k], dir.path()); });
+        for (std::thread& thread : threads)
+            thread.join();
+        const std::string what = "trial " + std::to_string(trial);
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const ToolRun& run = done[k];
+            const bool refused = run.err.find(": another pixdump extract is writing into ") != std::string::npos;
+            EXPECT_TRUE(run.exit_code == 0 || (run.exit_code == 1 && (refused || k == 0))) << what << ": " << run.err;
+        }
+        expect_whole_extractions(dir, "OV", refs, what);
+        for (const std::string& name : dir.files())
+            EXPECT_EQ(name.find(".pixdump-work"), std::string::npos) << what << ": " << name;
+    }
 }
 
 // Killed outright (SIGKILL), a run leaves pictures but never a manifest over
@@ -351,15 +490,7 @@ TEST(PixdumpOutputs, InputsAreMeasuredBeforeTheyAreRead)
          "pixdump: b.dat: not a 4bpp pair's file: 2 GiB or more\n"},
         {"a 4bpp pair's TAB file", {"list", "b"}, "b.tab", "pixdump: b.tab: not a 4bpp pair's file: 2 GiB or more\n"},
     };
-    // Under the address sanitizer the program alone, before it reads a byte,
-    // is most of 64 MiB: the bound is what it takes to start and 64 MiB more.
-    long bound_kib = 64 * 1024;
-#if defined(__SANITIZE_ADDRESS__)
-    {
-        TempDir here;
-        bound_kib += testing_support::run_tool(kExe, {"--version"}, here.path()).peak_memory_kib;
-    }
-#endif
+    const long baseline = testing_support::baseline_peak_kib(kExe);
     for (const Run& r : runs) {
         TempDir dir;
         write_all(dir, files8(pair8(sprites(2, 1))));
@@ -378,7 +509,8 @@ TEST(PixdumpOutputs, InputsAreMeasuredBeforeTheyAreRead)
         const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);
         EXPECT_EQ(run.exit_code, 1) << r.what;
         EXPECT_EQ(run.err, r.err) << r.what;
-        EXPECT_LT(run.peak_memory_kib, bound_kib) << r.what;
+        // Far below the 3 GiB: a few MiB of work over what the build itself holds.
+        EXPECT_LT(run.peak_memory_kib, baseline + 32 * 1024) << r.what << " (--version: " << baseline << " KiB)";
         EXPECT_EQ(dir.files(), before) << r.what;
     }
 }
@@ -550,18 +682,24 @@ TEST(PixdumpOutputs, WithoutEnoughMemoryItSaysSo)
         {"sheet", "-q", "-o", "out/s.png", "a"},
         {"pack", "-q", "-o", "out/b", "e"},
     };
-    int failed = 0;
-    for (const unsigned long limit_mib : {8, 10, 12, 14, 16, 20, 24, 32}) {
+    // The limits start where the program itself can start (its libraries
+    // mapped, the C++ runtime's reserve for exceptions made), which moves
+    // with the build and the system: below it no program can say anything.
+    unsigned long start_kib = 4096;
+    for (; start_kib < (64ul << 10); start_kib += 256) {
         testing_support::RunOptions options;
-        options.memory_limit = limit_mib << 20;
-        // A limit under which the loader cannot even map the program and its
-        // libraries (about 8 MiB) tells nothing of the program.
-        if (testing_support::run_tool(kExe, {"--version"}, extracted.path(), options)
-                .err.find("error while loading shared libraries") != std::string::npos)
-            continue;
+        options.memory_limit = start_kib << 10;
+        if (testing_support::run_tool(kExe, {"--version"}, extracted.path(), options).exit_code == 0)
+            break;
+    }
+    int failed = 0;
+    for (const unsigned long more_mib : {0, 2, 4, 6, 8, 12, 16, 24}) {
         for (const std::vector<std::string>& args : runs) {
+            testing_support::RunOptions options;
+            const unsigned long limit_kib = start_kib + (more_mib << 10);
+            options.memory_limit = limit_kib << 10;
             const ToolRun run = testing_support::run_tool(kExe, args, extracted.path(), options);
-            const std::string what = args[0] + " " + args[2] + " under " + std::to_string(limit_mib) + " MiB";
+            const std::string what = args[0] + " " + args[2] + " under " + std::to_string(limit_kib) + " KiB";
             EXPECT_EQ(run.signal, 0) << what;
             if (run.exit_code == 0) {
                 std::filesystem::remove_all(extracted.file("out"));

@@ -82,6 +82,12 @@ std::string run_and_interrupt(const std::string& exe, const std::vector<std::str
     return text;
 }
 
+long baseline_peak_kib(const std::string& exe)
+{
+    TempDir dir;
+    return run_tool(exe, {"--version"}, dir.path()).peak_memory_kib;
+}
+
 bool running_windows_tools()
 {
     return windows_build() != nullptr;

@@ -53,6 +53,12 @@ inline ToolRun run_tool(const std::string& exe, const std::vector<std::string>& 
     return run_tool(exe, args, cwd, options);
 }
 
+// The most memory `exe --version` holds in this build: what the program,
+// its libraries and the build's sanitizers take before any work (some 6 MiB
+// in a plain build, 60 MiB and more under the address sanitizer). A bound
+// on a run's memory is this plus what its work may hold.
+long baseline_peak_kib(const std::string& exe);
+
 // What pixdump says, once, when a stop signal ends it.
 constexpr const char* kStopped = "pixdump: stopped: no partial file is left; run the same command again to finish\n";
 

@@ -84,7 +84,7 @@ int run_program(int argc, char** argv)
 int main(int argc, char** argv)
 {
     // Ctrl-C is the user's choice, not a failure of the file being made then.
-    output_say_on_stop("pixdump: stopped: no partial file is left; run the same command again to finish\n");
+    output_say_on_stop(kStoppedMessage);
     try {
         return run_program(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -6,6 +6,9 @@
 
 constexpr char kProgram[] = "pixdump";
 
+// What a stop signal makes pixdump say, unless a run says more of what is left.
+constexpr char kStoppedMessage[] = "pixdump: stopped: no partial file is left; run the same command again to finish\n";
+
 enum PixdumpExit : int {
     PIXDUMP_EXIT_OK = 0,        // every selected picture written (damaged ones included)
     PIXDUMP_EXIT_FAILED = 1,    // an input cannot be read or is no pair, or an output cannot be written

@@ -1,11 +1,13 @@
 // pixdump extract GAMEDIR: every pair of a game folder into
 // OUT/<its folder>/<its base name>/, each exactly as `pixdump extract PAIR`
 // writes it (the one extraction, run_extract, is called for each), the
-// pairs on -j workers at once. A pair is written into a hidden folder
-// beside its own (".SPR8.pixdump-partial") and renamed into place once its
-// manifest is written, so that a stopped run leaves every finished pair's
-// folder whole and no unfinished one under a pair's name; a re-run takes
-// away such leftovers, skips the pairs whose folder holds a complete
+// pairs on -j workers at once. A pair is written into a folder of its own
+// in the run's work folder, OUT/.pixdump-work/, and renamed into place once
+// its manifest is written, so that a stopped run leaves every finished
+// pair's folder whole and no unfinished one under a pair's name. The work
+// folder is the one name under OUT no pair may have (such a pair fails,
+// named), so no pair's folder is ever taken for a leftover. A re-run takes
+// away the leftovers, skips the pairs whose folder holds a complete
 // extraction of the same input, and refuses every other folder that is in
 // the way unless --force.
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include <sched.h>
 #endif
 
+#include "common/name_lookup.h"
 #include "common/output_file.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
@@ -34,10 +37,10 @@
 #include "tools/pixdump/batch/game_page.h"
 #include "tools/pixdump/batch/game_setup.h"
 #include "tools/pixdump/batch/job_progress.h"
-#include "tools/pixdump/batch/out_lock.h"
 #include "tools/pixdump/batch/output_check.h"
 #include "tools/pixdump/batch/game_command.h"
 #include "tools/pixdump/extract/encode_pool.h"
+#include "tools/pixdump/extract/folder_lock.h"
 #include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pair/pair_files.h"
 #include "tools/pixdump/preview/gallery.h"
@@ -50,6 +53,9 @@ using batch::FoundPair;
 using batch::PairState;
 using batch::PaletteChoice;
 using batch::PaletteRuleUsed;
+
+// The folder under OUT where each pair is written before it takes its name.
+constexpr const char* kWorkFolder = ".pixdump-work";
 
 // How often the progress line is redrawn.
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
@@ -148,9 +154,39 @@ std::string pair_dir(const std::string& out, const FoundPair& pair, const std::s
     return output_path(out, pair.folder.empty() ? name : pair.folder + "/" + name);
 }
 
-std::string partial_dir(const std::string& out, const FoundPair& pair)
+// Where pair `index` of the game is written before it takes its name.
+std::string work_dir(const std::string& out, size_t index)
 {
-    return pair_dir(out, pair, ".", ".pixdump-partial");
+    return output_path(output_path(out, kWorkFolder), std::to_string(index));
+}
+
+// Whether `relative` (under OUT) is the folder of a pair of the game or
+// holds one.
+bool holds_a_pairs_folder(const batch::GameFolder& game, const std::string& relative)
+{
+    const auto at = std::lower_bound(game.pairs.begin(), game.pairs.end(), relative,
+                                     [](const FoundPair& pair, const std::string& key) { return batch::pair_key(pair) < key; });
+    for (auto it = at; it != game.pairs.end() && batch::pair_key(*it).compare(0, relative.size(), relative) == 0; ++it) {
+        const std::string key = batch::pair_key(*it);
+        if (key.size() == relative.size() || key[relative.size()] == '/')
+            return true;
+    }
+    return false;
+}
+
+// Earlier versions wrote a pair into ".SPR8.pixdump-partial" beside its
+// folder; such a leftover of a stopped run goes, unless it is (or holds)
+// the folder of a pair of this game, which may be named so.
+void remove_old_leftover(const GameRun& run, const FoundPair& pair)
+{
+    const std::string name = "." + pair.base + ".pixdump-partial";
+    const std::string relative = pair.folder.empty() ? name : pair.folder + "/" + name;
+    if (holds_a_pairs_folder(run.setup->game, relative))
+        return;
+    const std::string path = output_path(run.options->dir, relative);
+    std::error_code error;
+    if (fs::is_directory(fs::symlink_status(fs::path(path), error)))
+        fs::remove_all(fs::path(path), error);
 }
 
 // Takes away a leftover of a stopped run; false when it cannot.
@@ -179,6 +215,7 @@ void run_pair(GameRun* run, PairJob* job)
     options.palette_choice = batch::palette_reason(choice);
     options.encode_workers = int(run->encode_workers);
     options.quiet = true;
+    options.lock = false;  // this run holds OUT, and with it every folder inside
     options.palette_map.clear();
     batch::ExpectedExtraction expected{pair.tab, pair.pixels, choice.path, options.format, options.full_range,
                                        options.gallery};
@@ -209,22 +246,21 @@ void run_pair(GameRun* run, PairJob* job)
         else
             fail(job, "see the messages above");
     } else {
-        const std::string partial = partial_dir(run->options->dir, pair);
+        const std::string partial = work_dir(run->options->dir, job->pair);
         options.dir = partial;
+        options.final_dir = job->dir;
         options.force = false;
-        const bool cleared = remove_partial(partial);
+        remove_old_leftover(*run, pair);
         bool extracted = false;
-        if (cleared) {
+        {
             const HeldShare share(run->room, pair.held);
             extracted = run_extract(options, &job->tally) == PIXDUMP_EXIT_OK;
         }
-        if (!cleared) {
-            fail(job, "cannot take away " + partial + ", left by an earlier run");
-            modern::report(kProgram, partial, "cannot take away the leftover of an earlier run");
-        } else if (!extracted) {
+        if (!extracted) {
             fail(job, "see the messages above");
             remove_partial(partial);
         } else {
+            fs::create_directories(fs::path(job->dir).parent_path(), error);
             fs::rename(fs::path(partial), fs::path(job->dir), error);
             if (error) {
                 fail(job, "cannot put its folder in place: " + error.message());
@@ -448,6 +484,25 @@ uint64_t held_budget()
     return errno == 0 && *end == '\0' && bytes > 0 ? uint64_t(bytes) : kHeldBudget;
 }
 
+// Takes away the work folder's leftovers; false when something that is not
+// a folder has its name, or they cannot be taken away (reported).
+bool clear_work_folder(const std::string& work)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(fs::path(work), error);
+    if (status.type() == fs::file_type::not_found)
+        return true;
+    if (status.type() != fs::file_type::directory) {
+        modern::report(kProgram, work, "is not a folder", "a run keeps its unfinished pairs there; take it away, or give another -o");
+        return false;
+    }
+    fs::remove_all(fs::path(work), error);
+    if (!error)
+        return true;
+    modern::report(kProgram, work, "cannot take away the leftovers of an earlier run", error.message());
+    return false;
+}
+
 // The options that choose within one pair have no meaning over a folder.
 int refuse_pair_options(const pixdump::ExtractOptions& options)
 {
@@ -486,12 +541,14 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
         return failed;
     if (make_output_folder(options.dir) != 0)
         return PIXDUMP_EXIT_FAILED;
-    batch::OutFolderLock lock;
-    if (lock.take(options.dir) == batch::OutLock::Busy) {
-        modern::report(kProgram, options.dir, "another pixdump extract is writing into it",
-                       "let it end, or give another -o");
+    pixdump::FolderLock lock;
+    if (!lock_output_folder(kProgram, options.dir, &lock))
         return PIXDUMP_EXIT_FAILED;
-    }
+    // What the work folder holds now is left by a stopped run: this run
+    // holds OUT, so no other is writing there.
+    const std::string work = output_path(options.dir, kWorkFolder);
+    if (!clear_work_folder(work))
+        return PIXDUMP_EXIT_FAILED;
     // Refused before any pair is written, and looked at again once they are.
     if (options.gallery && top_page_in_the_way(output_path(options.dir, preview::kGalleryName), options.force))
         return PIXDUMP_EXIT_FAILED;
@@ -512,6 +569,12 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
         } else if (pair.state == PairState::Unreadable) {
             fail(job.get(), pair.reason);
             modern::report(kProgram, pair.tab, "cannot read the pair", pair.reason);
+        } else if (names_equal_ignoring_case(pair_key(pair).substr(0, pair_key(pair).find('/')), kWorkFolder)) {
+            fail(job.get(), "its folder " + output_path(options.dir, kWorkFolder) +
+                                " is where a run keeps its unfinished pairs");
+            modern::report(kProgram, pair.tab, "cannot extract",
+                           job->problem + "; extract it alone into a folder of its own (pixdump extract -o DIR " +
+                               pair.tab + ")");
         } else if (holds_other_pairs(setup.game, i)) {
             const std::string folder = batch::game_path(setup.game, pair_key(pair), "");
             fail(job.get(), "its folder " + job->dir + " would hold the pairs of " +
@@ -543,6 +606,8 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
     if (options.jobs == 0 && usable > workers)
         run.encode_workers = std::min(encode_workers_for_machine(), (usable - workers) / workers);
     run_queue(&run, workers, total);
+    std::error_code left;
+    fs::remove(fs::path(work), left);  // empty now, but for what a failed rename left
 
     // A folder that cannot be read hides pairs as surely as one that fails.
     bool all_well = setup.unread_folders.empty();

@@ -35,6 +35,7 @@
 #include "tools/pixdump/extract/extract.h"
 #include "tools/pixdump/shared/damage_report.h"
 #include "tools/pixdump/extract/encode_pool.h"
+#include "tools/pixdump/extract/folder_lock.h"
 #include "tools/pixdump/shared/manifest/manifest_write.h"
 #include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pair/inf_groups.h"
@@ -500,6 +501,12 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     run.palette = &palette;
     if (make_output_folder(options.dir) != 0)
         return PIXDUMP_EXIT_FAILED;
+    // Held before anything in the folder is looked at or removed: another
+    // run into it (--force or not), or into a folder that holds it, could
+    // otherwise leave a manifest over pictures it does not describe.
+    pixdump::FolderLock lock;
+    if (options.lock && !lock_output_folder(kProgram, options.dir, &lock))
+        return PIXDUMP_EXIT_FAILED;
     run.digits = name_digits(pair.count);
     if (!collect_offsets(&pair, &run.offsets))
         return PIXDUMP_EXIT_FAILED;
@@ -521,7 +528,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     head.full_range = options.full_range;
     head.pictures = run.png ? "png" : "bmp";
     head.editor_palette = kEditorPaletteName;
-    head.working_folder = working_folder(options.dir);
+    head.working_folder = working_folder(options.final_dir.empty() ? options.dir : options.final_dir);
     const pixdump::PairExtras extras = pixdump::pair_extras(pair);
     head.tab_leading = extras.leading;
     head.tab_tail = extras.tail;

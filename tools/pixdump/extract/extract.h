@@ -29,6 +29,8 @@ struct ExtractOptions {
     // Set by the game-folder mode for each pair:
     std::string palette_choice;  // why this palette; empty: "--palette" with -p, else "same base name"
     int encode_workers = -1;     // PNG encoding threads besides the caller's; -1: as the machine allows
+    bool lock = true;            // false: the caller holds the lock of a folder that holds `dir`
+    std::string final_dir;       // where `dir` is renamed to once written, for the manifest; empty: `dir`
     // The game-folder mode (PAIR is a folder, batch/):
     unsigned jobs = 0;           // -j: pairs at once; 0: the processors the process may use
     std::string palette_map;     // --palettes MAP.json

@@ -3,19 +3,31 @@
 // -4 to 4 of the sprite lookup, DIR/groupNN-walk-A.gif and
 // DIR/groupNN-drop-A.gif with A = direction + 4. The pictures come through
 // the decoding path extract uses and are held decoded (only those the
-// selected groups' frames use) until every animation is written; a group's
-// animations are made on worker threads, a few groups ahead of the one
-// written, and written in order.
-// Every file is written under a temporary name and renamed into place; no
-// existing file is replaced without --force, and on a conflict nothing is
-// written.
+// selected groups' frames use) until every animation is written; the
+// animations are made on worker threads a few groups ahead of the one put
+// in place, and a group's 18 are put in place together, so that a group's
+// set is there whole or not at all. Groups of the same pictures (an INF
+// file may repeat a range) are animated once.
+// Before any file is written the run says how much it could take, and
+// refuses more than --max-size. No existing file is replaced without
+// --force; a group whose 18 files are there already with the bytes this run
+// makes is done (a run stopped or failed is finished by the same command),
+// and any other file in the way stops the run before it writes.
 #include "tools/pixdump/preview/animate.h"
+
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#endif
 
 #include <algorithm>
 #include <condition_variable>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -26,6 +38,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/checked_size.h"
+#include "common/files.h"
 #include "common/output_file.h"
 #include "common/processors.h"
 #include "formats/gif_write.h"
@@ -86,6 +100,9 @@ struct ANIMATE_RUN {
     bool failed = false;
     uint64_t written = 0;
     uint64_t left_out = 0;  // groups too short, not selected by number
+    std::vector<bool> there;  // per plan: its 18 files are in the folder already (to be compared)
+    uint64_t groups_done = 0;  // plans whose files are in place, written now or found there
+    std::string stop_text[2];  // what a stop says, in turns (output_say_on_stop keeps the pointer)
 };
 
 // The slot of a needed picture, or needed.size().
@@ -143,6 +160,33 @@ struct ANIMATE_SINK : ENTRY_SINK {
     }
 };
 
+// Groups that share some of their pictures with another (a range that
+// starts inside an earlier one) are told, once: each is animated whole.
+void report_overlaps(const ANIMATE_RUN& run)
+{
+    std::vector<const GROUP_PLAN*> by_first;
+    for (const GROUP_PLAN& plan : run.plans)
+        by_first.push_back(&plan);
+    std::sort(by_first.begin(), by_first.end(), [](const GROUP_PLAN* a, const GROUP_PLAN* b) {
+        return a->first != b->first ? a->first < b->first : a->end < b->end;
+    });
+    const GROUP_PLAN* reaching = nullptr;  // of those before, the one that ends last
+    uint64_t overlaps = 0;
+    std::string first;
+    for (const GROUP_PLAN* plan : by_first) {
+        if (reaching != nullptr && plan->first < reaching->end && overlaps++ == 0)
+            first = "group " + std::to_string(plan->group) + ": pictures " + std::to_string(plan->first) + " to " +
+                    std::to_string(plan->end - 1) + ", with group " + std::to_string(reaching->group);
+        if (reaching == nullptr || plan->end > reaching->end)
+            reaching = plan;
+    }
+    if (overlaps > 0)
+        modern::report(kProgram, run.inf,
+                       modern::counted(overlaps, "group shares", "groups share") +
+                           " pictures with another (the first: " + first + ")",
+                       "each is animated whole");
+}
+
 // The groups to animate: those --groups names (a group too short for the
 // pickers said and skipped), or every group whose pictures the pickers find.
 //   0 planned (perhaps none); 1 out of memory, or --groups selects no group (reported);
@@ -176,12 +220,27 @@ int plan_groups(ANIMATE_RUN* run)
     try {
         // The pictures the frames use, marked once each however many groups share them.
         std::vector<bool> used(run->pair->count, false);
+        // A range of pictures met before is the same animations again: the
+        // first group of it stands for every one.
+        std::map<std::pair<uint32_t, uint32_t>, uint32_t> ranges;
+        uint64_t repeats = 0;
+        std::string first_repeat;
         for (uint32_t g = 0; g < table.count; ++g) {
             if (!selection_has(selection, g))
                 continue;
             GROUP_PLAN plan;
             plan.group = g;
             preview::level_group_range(table, g, run->pair->count, &plan.first, &plan.end);
+            if (plan.end > plan.first) {
+                const auto met = ranges.emplace(std::make_pair(plan.first, plan.end), g);
+                if (!met.second) {
+                    if (repeats++ == 0)
+                        first_repeat = "group " + std::to_string(g) + ": pictures " + std::to_string(plan.first) +
+                                       " to " + std::to_string(plan.end - 1) + ", as group " +
+                                       std::to_string(met.first->second);
+                    continue;
+                }
+            }
             preview::GroupPicks picks;
             const preview::PickResult picked = preview::pick_group_frames(plan.first, plan.end, &picks);
             if (picked == preview::PickResult::NoMemory)
@@ -212,6 +271,12 @@ int plan_groups(ANIMATE_RUN* run)
             if (used[n])
                 run->needed.push_back(n);
         run->held.resize(run->needed.size());
+        if (repeats > 0)
+            modern::report(kProgram, run->inf,
+                           modern::counted(repeats, "group repeats", "groups repeat") +
+                               " the pictures of an earlier one (the first: " + first_repeat + ")",
+                           "each range of pictures is animated once, under its first group's number");
+        report_overlaps(*run);
     } catch (const std::bad_alloc&) {
         modern::report(kProgram, run->inf, "cannot plan the animations", "out of memory");
         return 1;
@@ -237,16 +302,40 @@ std::string animation_name(const ANIMATE_RUN& run, uint32_t group, preview::Moti
            std::to_string(direction) + ".gif";
 }
 
-// Names the first file of the run that is there already (or cannot be
-// checked), asked of each name itself.
-bool conflict(const ANIMATE_RUN& run)
+// What the folder holds of each group's files, asked of each name itself:
+// none (to be written), all 18 as regular files (an earlier run's, compared
+// when made), or some, or anything else under a name: a conflict, named.
+// False after the message.
+bool look_at_names(ANIMATE_RUN* run)
 {
-    for (const GROUP_PLAN& plan : run.plans)
+    run->there.assign(run->plans.size(), false);
+    if (run->options->force)
+        return true;
+    for (size_t p = 0; p < run->plans.size(); ++p) {
+        std::string first_there, first_free;
+        size_t present = 0;
         for (preview::Motion motion : {preview::Motion::Walk, preview::Motion::Drop})
-            for (size_t a = 0; a < preview::kDirections; ++a)
-                if (!name_is_free(output_path(run.options->dir, animation_name(run, plan.group, motion, a))))
-                    return true;
-    return false;
+            for (size_t a = 0; a < preview::kDirections; ++a) {
+                const std::string path =
+                    output_path(run->options->dir, animation_name(*run, run->plans[p].group, motion, a));
+                std::error_code error;
+                const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+                if (status.type() == std::filesystem::file_type::regular) {
+                    ++present;
+                    if (first_there.empty())
+                        first_there = path;
+                } else if (!name_is_free(path)) {
+                    return false;
+                }
+            }
+        if (present == 2 * preview::kDirections) {
+            run->there[p] = true;
+        } else if (present > 0) {
+            modern::report_output(kProgram, first_there, OUTPUT_EXISTS, EEXIST);
+            return false;
+        }
+    }
+    return true;
 }
 
 preview::AnimationPicture picture_of(const ANIMATE_RUN& run, uint32_t number)
@@ -310,38 +399,51 @@ void make_animation(const ANIMATE_RUN& run, const preview::GroupPicks& group_pic
     }
 }
 
+// The size of a group's frames: its largest picture's width and height;
+// each picture without pixels is told once.
+void frame_size(const ANIMATE_RUN& run, const GROUP_PLAN& plan, const preview::GroupPicks& picks, bool tell,
+                uint32_t* width, uint32_t* height)
+{
+    *width = *height = 0;
+    std::set<uint32_t> told;
+    for (const auto* motion : {&picks.walk, &picks.drop})
+        for (const auto& frames : *motion)
+            for (const preview::FramePick& pick : frames) {
+                const HELD_PICTURE& held = run.held[slot_of(run, pick.picture)];
+                *width = std::max(*width, held.width);
+                *height = std::max(*height, held.height);
+                if (tell && held.width == 0 && told.insert(pick.picture).second)
+                    modern::report(kProgram, run.pair->files.pixel,
+                                   "group " + std::to_string(plan.group) + ": picture " +
+                                       std::to_string(pick.picture) + " has no pixels (" +
+                                       (held.seen ? entry::status_name(held.entry.status) : "not reached") + ")",
+                                   "its frames are empty");
+            }
+}
+
 // A group on its way out: its frames picked and its size found, its
-// animations made by whichever thread takes them, said and written by the
-// calling thread in order.
+// animations made by whichever thread takes them, said and put in place by
+// the calling thread in order.
 struct GROUP_WORK {
-    const GROUP_PLAN* plan = nullptr;
+    size_t index = 0;  // in run.plans
     bool picked = false;  // false: out of memory
     preview::GroupPicks picks;
     uint32_t width = 0;  // of its largest picture; 0 x 0: none has pixels, nothing to make
     uint32_t height = 0;
-    std::vector<uint32_t> empty;  // its pictures without pixels, each once, in the order the frames meet them
     std::vector<ANIMATION_JOB> jobs;
     size_t finished = 0;  // jobs made
 };
 
 // The group's frames picked, its size, and its jobs, one per animation;
-// what is to be said is kept for when it is written.
-void plan_group_work(const ANIMATE_RUN& run, const GROUP_PLAN& plan, GROUP_WORK* work)
+// what is to be said is said when it is written.
+void plan_group_work(const ANIMATE_RUN& run, size_t index, GROUP_WORK* work)
 {
-    work->plan = &plan;
+    const GROUP_PLAN& plan = run.plans[index];
+    work->index = index;
     try {
         if (preview::pick_group_frames(plan.first, plan.end, &work->picks) != preview::PickResult::Ok)
             return;
-        std::set<uint32_t> told;
-        for (const auto* motion : {&work->picks.walk, &work->picks.drop})
-            for (const auto& frames : *motion)
-                for (const preview::FramePick& pick : frames) {
-                    const HELD_PICTURE& held = run.held[slot_of(run, pick.picture)];
-                    work->width = std::max(work->width, held.width);
-                    work->height = std::max(work->height, held.height);
-                    if (held.width == 0 && told.insert(pick.picture).second)
-                        work->empty.push_back(pick.picture);
-                }
+        frame_size(run, plan, work->picks, false, &work->width, &work->height);
         if (work->width != 0 && work->height != 0)
             for (preview::Motion motion : {preview::Motion::Walk, preview::Motion::Drop})
                 for (size_t a = 0; a < preview::kDirections; ++a) {
@@ -359,9 +461,11 @@ void plan_group_work(const ANIMATE_RUN& run, const GROUP_PLAN& plan, GROUP_WORK*
 }
 
 // The animations of the groups ahead of the one being written, made on
-// workers (and by the calling thread while it waits), at most
+// workers (and by the calling thread while it waits for them), at most
 // kGroupsAhead groups planned at once: their GIF files in memory bound
-// what is held beside the pictures.
+// what is held beside the pictures. The workers hold the stop signals:
+// a stop waits for the calling thread, which holds them while it puts a
+// group in place.
 class ANIMATION_MAKERS {
 public:
     static constexpr size_t kGroupsAhead = 8;
@@ -390,24 +494,28 @@ public:
     ANIMATION_MAKERS(const ANIMATION_MAKERS&) = delete;
     ANIMATION_MAKERS& operator=(const ANIMATION_MAKERS&) = delete;
 
-    // Plans groups behind those held, up to kGroupsAhead, from run.plans[*next].
-    void plan_ahead(size_t* next)
+    // Plans the groups after those held, up to kGroupsAhead; false when
+    // memory ran out.
+    bool plan_ahead()
     {
-        while (*next < run_.plans.size()) {
+        while (next_ < run_.plans.size()) {
             {
                 std::lock_guard<std::mutex> hold(lock_);
                 if (groups_.size() >= kGroupsAhead)
-                    return;
+                    return true;
             }
-            auto work = std::make_unique<GROUP_WORK>();
-            plan_group_work(run_, run_.plans[*next], work.get());
-            ++*next;
-            {
+            try {
+                auto work = std::make_unique<GROUP_WORK>();
+                plan_group_work(run_, next_, work.get());
                 std::lock_guard<std::mutex> hold(lock_);
                 groups_.push_back(std::move(work));
+            } catch (const std::bad_alloc&) {
+                return false;
             }
+            ++next_;
             work_ready_.notify_all();
         }
+        return true;
     }
 
     // The oldest group held, its animations made; null when none is held.
@@ -441,7 +549,7 @@ public:
     }
 
 private:
-    // The next job not taken, under the lock; null: none planned.
+    // The next job no thread took, under the lock; null: none planned.
     ANIMATION_JOB* claim(GROUP_WORK** owner)
     {
         if (cursor_group_ < base_) {
@@ -462,6 +570,13 @@ private:
 
     void work()
     {
+#ifndef _WIN32
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&stops, sig);
+        pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+#endif
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
             GROUP_WORK* owner = nullptr;
@@ -484,6 +599,7 @@ private:
     std::condition_variable work_ready_;  // the workers wait for a job
     std::condition_variable made_;        // the calling thread waits for the oldest group's
     std::deque<std::unique_ptr<GROUP_WORK>> groups_;
+    size_t next_ = 0;  // the next group of run.plans to plan
     size_t base_ = 0;  // the number of groups_.front() in the run
     size_t cursor_group_ = 0;  // the next job to take: of this group
     size_t cursor_job_ = 0;
@@ -491,64 +607,245 @@ private:
 };
 
 // How many workers make the animations beside the calling thread, which
-// writes them and makes some while it waits: one less than the processors
-// the process may use, at most 7 (GIF compression is nearly all of the
-// work; each file is small).
+// puts them in place and makes some while it waits: one less than the
+// processors the process may use, at most 7 (GIF compression is nearly all
+// of the work; each file is small).
 unsigned animation_workers()
 {
     return std::min(7u, usable_processors() - 1);
 }
 
-// The group's 18 animations, in frames of its largest picture's size,
-// said and written in order. False after the message.
-bool write_group(ANIMATE_RUN* run, const GROUP_WORK& work)
+// The smallest unit of room a file takes on disk, as reckoned.
+constexpr uint64_t kBlock = 4096;
+
+// The most a group's 18 files can take on disk: LZW writes at most 12 bits
+// for each pixel of a frame (a code stands for one pixel or more, and codes
+// are 12 bits at most; a clear code every 4,093), in blocks of 255 bytes,
+// with a few dozen bytes of each frame's own and the file's header and
+// palette; each file rounded up to a whole 4 KiB block.
+uint64_t group_room(const preview::GroupPicks& picks, uint32_t width, uint32_t height, uint32_t scale)
 {
-    const GROUP_PLAN& plan = *work.plan;
-    if (!work.picked) {
-        modern::report(kProgram, run->inf, "group " + std::to_string(plan.group) + ": cannot pick its frames",
-                       "out of memory");
+    uint64_t pixels = 0, room = 0;
+    if (!checked_mul(uint64_t(width) * scale, uint64_t(height) * scale, &pixels))
+        return UINT64_MAX;
+    for (const auto* motion : {&picks.walk, &picks.drop})
+        for (const auto& frames : *motion) {
+            const uint64_t lzw = (pixels + pixels / 4093 + 3) * 3 / 2 + 1;
+            uint64_t file = 0;
+            if (!checked_mul(uint64_t(frames.size()), lzw + lzw / 255 + 64, &file) || !checked_add(file, 1024, &file) ||
+                !checked_add(file, kBlock - 1, &file) || !checked_add(room, file / kBlock * kBlock, &room))
+                return UINT64_MAX;
+        }
+    return room;
+}
+
+// "2.5 MiB": a size as the messages give it.
+std::string size_text(uint64_t bytes)
+{
+    const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    double value = double(bytes);
+    size_t unit = 0;
+    while (value >= 1024 && unit + 1 < sizeof units / sizeof *units) {
+        value /= 1024;
+        ++unit;
+    }
+    char text[48];
+    if (unit == 0)
+        snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    else
+        snprintf(text, sizeof text, value < 10 ? "%.1f %s" : "%.0f %s", value, units[unit]);
+    return text;
+}
+
+// Says how much the animations to write could take, and refuses more than
+// --max-size: false after the message.
+bool room_allowed(const ANIMATE_RUN& run)
+{
+    uint64_t room = 0, groups = 0;
+    for (const GROUP_PLAN& plan : run.plans) {
+        preview::GroupPicks picks;
+        uint32_t width = 0, height = 0;
+        if (preview::pick_group_frames(plan.first, plan.end, &picks) != preview::PickResult::Ok)
+            continue;
+        frame_size(run, plan, picks, false, &width, &height);
+        if (width == 0 || height == 0)
+            continue;
+        ++groups;
+        const uint64_t more = group_room(picks, width, height, run.options->scale);
+        room = more > UINT64_MAX - room ? UINT64_MAX : room + more;
+    }
+    const std::string what = modern::counted(groups * 2 * preview::kDirections, "animation", "animations") + " of " +
+                             modern::counted(groups, "group", "groups");
+    if (room > run.options->max_size) {
+        modern::report(kProgram, run.inf,
+                       what + " could take up to " + size_text(room) + ", more than --max-size " +
+                           size_text(run.options->max_size),
+                       "animate fewer with --groups, or give a larger --max-size");
         return false;
     }
-    const preview::GroupPicks& picks = work.picks;
-    for (uint32_t picture : work.empty) {
-        const HELD_PICTURE& held = run->held[slot_of(*run, picture)];
-        modern::report(kProgram, run->pair->files.pixel,
-                       "group " + std::to_string(plan.group) + ": picture " + std::to_string(picture) +
-                           " has no pixels (" + (held.seen ? entry::status_name(held.entry.status) : "not reached") +
-                           ")",
-                       "its frames are empty");
+    if (!run.options->quiet && groups > 0) {
+        modern::say(kProgram, what + " to write into " + (run.options->dir.empty() ? "." : run.options->dir) +
+                                  ", at most " + size_text(room));
     }
-    if (work.width == 0 || work.height == 0) {
+    return true;
+}
+
+enum class GroupWritten {
+    Written,  // its 18 files put in place
+    There,    // its 18 files were there with these bytes already
+    Empty,    // none of its pictures has pixels: skipped (told)
+    Failed,   // told; nothing of the group is left
+    Conflict, // a file of it is there with other bytes (told); nothing written
+};
+
+// Whether the file `path` holds exactly `bytes`.
+bool holds_bytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size != bytes.size())
+        return false;
+    std::vector<unsigned char> there;
+    int read_error = 0;
+    int64_t length = -1;
+    return read_whole_file_within(path.c_str(), bytes.size(), &there, &length, &read_error) == 0 && there == bytes;
+}
+
+// Holds the stop signals while a group's files are put in place and what a
+// stop would say is brought up to date, so that it says exactly the groups
+// that are there. The group's threads have ended: the signal waits for the
+// calling thread.
+class StopsHeld {
+public:
+    StopsHeld()
+    {
+#ifndef _WIN32
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&stops, sig);
+        pthread_sigmask(SIG_BLOCK, &stops, &before_);
+#endif
+    }
+    ~StopsHeld()
+    {
+#ifndef _WIN32
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+#endif
+    }
+    StopsHeld(const StopsHeld&) = delete;
+    StopsHeld& operator=(const StopsHeld&) = delete;
+
+private:
+#ifndef _WIN32
+    sigset_t before_;
+#endif
+};
+
+void tell_progress_on_stop(ANIMATE_RUN* run);
+
+// The group's 18 animations, in frames of its largest picture's size, put
+// in place together.
+GroupWritten write_group(ANIMATE_RUN* run, GROUP_WORK* work)
+{
+    const size_t index = work->index;
+    const GROUP_PLAN& plan = run->plans[index];
+    if (!work->picked) {
+        modern::report(kProgram, run->inf, "group " + std::to_string(plan.group) + ": cannot pick its frames",
+                       "out of memory");
+        return GroupWritten::Failed;
+    }
+    const preview::GroupPicks& picks = work->picks;
+    const std::vector<ANIMATION_JOB>& jobs = work->jobs;
+    uint32_t width = 0, height = 0;
+    frame_size(*run, plan, picks, true, &width, &height);
+    if (width == 0 || height == 0) {
         modern::report(kProgram, run->pair->files.pixel,
                        "group " + std::to_string(plan.group) + ": none of its pictures has pixels", "skipped");
-        return true;
+        return GroupWritten::Empty;
     }
-    for (const ANIMATION_JOB& job : work.jobs) {
-        const std::string path =
-            output_path(run->options->dir, animation_name(*run, plan.group, job.motion, job.direction));
+    std::vector<std::string> paths;
+    for (const ANIMATION_JOB& job : jobs) {
+        paths.push_back(output_path(run->options->dir, animation_name(*run, plan.group, job.motion, job.direction)));
         if (job.failure != nullptr) {
-            modern::report(kProgram, path, "cannot make the animation", job.failure);
-            return false;
+            modern::report(kProgram, paths.back(), "cannot make the animation", job.failure);
+            return GroupWritten::Failed;
         }
+    }
+    if (run->there[index]) {
+        for (size_t j = 0; j < jobs.size(); ++j)
+            if (!holds_bytes(paths[j], jobs[j].gif)) {
+                modern::report_output(kProgram, paths[j], OUTPUT_EXISTS, EEXIST);
+                return GroupWritten::Conflict;
+            }
+        return GroupWritten::There;
+    }
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        const ANIMATION_JOB& job = jobs[j];
         const std::vector<preview::FramePick>& frames =
             job.motion == preview::Motion::Walk ? picks.walk[job.direction] : picks.drop[job.direction];
         for (size_t f : job.full)
-            modern::report(kProgram, path,
+            modern::report(kProgram, paths[j],
                            "frame " + std::to_string(f) + " (picture " + std::to_string(frames[f].picture) +
                                ") draws all 256 colours",
                            "its transparent pixels are drawn in colour " + std::to_string(run->background));
-        // A name taken since the check is refused without --force; a
-        // device or pipe under a name is never written through: the files
-        // are a set.
-        int error = 0;
-        const int saved = save_output_file(path, job.gif.data(), job.gif.size(),
-                                           run->options->force ? OUTPUT_REPLACE : OUTPUT_NEW, &error,
-                                           OUTPUT_WITH_OTHERS);
-        if (modern::report_output(kProgram, path, saved, error) != modern::kOutputWritten)
-            return false;
-        ++run->written;
     }
-    return true;
+    // The 18 files are written unnamed (or under temporary names) and put in
+    // place in one step: a failure, a full disk or a stop leaves none of
+    // them. A name taken since the check is refused without --force; a
+    // device or pipe under a name is never written through.
+    std::vector<OutputFile> outputs(jobs.size());
+    std::vector<OutputFile*> order;
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        int r = output_open(&outputs[j], paths[j], run->options->force ? OUTPUT_REPLACE : OUTPUT_NEW,
+                            OUTPUT_WITH_OTHERS);
+        if (r == OUTPUT_OK)
+            r = output_write(&outputs[j], jobs[j].gif.data(), jobs[j].gif.size());
+        if (r != OUTPUT_OK) {
+            modern::report_output(kProgram, paths[j], r, outputs[j].error);
+            return GroupWritten::Failed;
+        }
+        order.push_back(&outputs[j]);
+    }
+    size_t failed = 0;
+    StopsHeld held;
+    const int committed = output_commit_together(order.data(), order.size(), &failed);
+    if (committed == OUTPUT_OK) {
+        ++run->groups_done;
+        tell_progress_on_stop(run);
+    } else {
+        modern::report_output(kProgram, paths[failed], committed, outputs[failed].error);
+        return committed == OUTPUT_EXISTS || committed == OUTPUT_NOT_REGULAR ? GroupWritten::Conflict
+                                                                              : GroupWritten::Failed;
+    }
+    run->written += jobs.size();
+    return GroupWritten::Written;
+}
+
+// "the animations of 3 of 40 groups are in anim, no group's in part"
+std::string progress_text(const ANIMATE_RUN& run)
+{
+    return "the animations of " + std::to_string(run.groups_done) + " of " +
+           modern::counted(run.plans.size(), "group", "groups") + " are in " +
+           (run.options->dir.empty() ? "." : run.options->dir) + ", none of a group in part";
+}
+
+// The run's own stop messages live in the run: before it goes, a stop says
+// the program's again.
+struct StopMessageBack {
+    StopMessageBack() = default;
+    StopMessageBack(const StopMessageBack&) = delete;
+    StopMessageBack& operator=(const StopMessageBack&) = delete;
+    ~StopMessageBack() { output_say_on_stop(kStoppedMessage); }
+};
+
+// From now on a stop says which groups are done.
+void tell_progress_on_stop(ANIMATE_RUN* run)
+{
+    std::string& text = run->stop_text[run->groups_done % 2];
+    text = std::string(kProgram) + ": stopped: " + progress_text(*run) +
+           "; run the same command again to finish the rest\n";
+    output_say_on_stop(text.c_str());
 }
 
 int digits_of(uint32_t number)
@@ -569,6 +866,7 @@ std::string where(const std::string& dir)
 int pixdump::run_animate(const AnimateOptions& options)
 {
     ANIMATE_RUN run;
+    const StopMessageBack message_back;  // after `run`: it goes first
     run.options = &options;
     run.delay = uint32_t(std::lround(100.0 / options.fps));
     OpenedPair pair;
@@ -610,7 +908,7 @@ int pixdump::run_animate(const AnimateOptions& options)
         return PIXDUMP_EXIT_FAILED;
     if (make_output_folder(options.dir) != 0)
         return PIXDUMP_EXIT_FAILED;
-    if (!options.force && conflict(run))
+    if (!look_at_names(&run))
         return PIXDUMP_EXIT_FAILED;
 
     ANIMATE_SINK sink;
@@ -624,18 +922,41 @@ int pixdump::run_animate(const AnimateOptions& options)
             report_damage(&run.damage, pair.files.pixel, held.entry, "drawn as decoded");
     end_damage_report(run.damage, pair.files.pixel, "drawn as decoded");
 
-    uint64_t groups_written = 0;
+    if (!room_allowed(run))
+        return PIXDUMP_EXIT_FAILED;
+    uint64_t groups_written = 0, groups_there = 0;
     ANIMATION_MAKERS makers(run, palette.scaled, animation_workers());
-    size_t planned = 0;
-    makers.plan_ahead(&planned);
-    while (GROUP_WORK* work = makers.front()) {
-        const uint64_t before = run.written;
-        if (!write_group(&run, *work))
+    for (;;) {
+        if (!makers.plan_ahead()) {
+            modern::report(kProgram, run.inf, "cannot plan the animations", "out of memory");
             return PIXDUMP_EXIT_FAILED;
-        if (run.written > before)
-            ++groups_written;
+        }
+        GROUP_WORK* work = makers.front();
+        if (work == nullptr)
+            break;
+        const GroupWritten done = write_group(&run, work);
         makers.drop_front();
-        makers.plan_ahead(&planned);
+        if (done == GroupWritten::Failed || done == GroupWritten::Conflict) {
+            // What stays is whole: the groups before this one.
+            if (run.groups_done > 0)
+                modern::report(kProgram, where(options.dir), progress_text(run),
+                               done == GroupWritten::Failed ? "run the same command again to finish the rest"
+                                                            : "use --force to replace what is there");
+            return PIXDUMP_EXIT_FAILED;
+        }
+        if (done == GroupWritten::Written)
+            ++groups_written;
+        if (done == GroupWritten::There) {
+            ++groups_there;
+            ++run.groups_done;
+            tell_progress_on_stop(&run);
+        }
+    }
+    if (run.written == 0 && groups_there > 0) {
+        if (!options.quiet)
+            fprintf(stderr, "%s: the animations of %s were there already in %s\n", kProgram,
+                    modern::counted(groups_there, "group", "groups").c_str(), where(options.dir).c_str());
+        return PIXDUMP_EXIT_OK;
     }
     if (run.written == 0) {
         modern::report(kProgram, where(options.dir), "no animation written");
@@ -645,6 +966,8 @@ int pixdump::run_animate(const AnimateOptions& options)
         std::string line = std::to_string(run.written) + " animations of " +
                            std::to_string(groups_written) + (groups_written == 1 ? " group" : " groups") +
                            " written into " + where(options.dir);
+        if (groups_there > 0)
+            line += "; " + modern::counted(groups_there, "group was", "groups were") + " there already";
         if (run.left_out > 0)
             line += "; " + std::to_string(run.left_out) +
                     (run.left_out == 1 ? " group" : " groups") + " with fewer pictures left out";

@@ -23,6 +23,10 @@ struct AnimateOptions {
     bool full_range = false;
     bool force = false;
     bool quiet = false;
+    // --max-size: the most the animations may take on disk, as reckoned
+    // before any is written (at most what each could take, each file at
+    // least a 4 KiB block); more is refused.
+    uint64_t max_size = uint64_t{1} << 30;
 };
 
 // Returns the exit code (program.h).

@@ -35,6 +35,11 @@ Subcommand add_animate_command(CLI::App& app)
         ->check(CLI::Range(1u, 16u));
     command->add_flag("--full-range", options->full_range,
                       "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
+    command->add_option("--max-size", options->max_size,
+                        "The most the animations may take on disk, reckoned before any is written (each at most "
+                        "1.5 bytes a pixel of every frame, at least a 4 KiB block), such as 500M or 4G; more is "
+                        "refused; default: 1G")
+        ->transform(CLI::AsSizeValue(false));
     command->add_flag("--force", options->force, "Replace files that are there already");
     command->add_flag("-q,--quiet", options->quiet, "No summary");
     add_pair_options(command, &options->pair, &options->kind);
