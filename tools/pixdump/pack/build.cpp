@@ -192,14 +192,15 @@ struct Prepared {
 void prepare_picture(const PackRun& run, uint32_t number, Prepared* ahead)
 {
     ahead->ready = false;
-    const PictureFiles* files = picture_files_of(run.files, number);
-    if (files == nullptr ||
-        choose_picture_file(run.dir, *files, run.preferred, &ahead->name, &ahead->kind) != PictureChoice::Chosen)
-        return;
-    PictureFile file = picture_file(run, number, *files, ahead->name, ahead->kind);
-    int64_t length = -1;
-    int error = 0;
+    ahead->number = number;
     try {
+        const PictureFiles* files = picture_files_of(run.files, number);
+        if (files == nullptr ||
+            choose_picture_file(run.dir, *files, run.preferred, &ahead->name, &ahead->kind) != PictureChoice::Chosen)
+            return;
+        PictureFile file = picture_file(run, number, *files, ahead->name, ahead->kind);
+        int64_t length = -1;
+        int error = 0;
         if (read_whole_file_within(file.path.c_str(), kMaxPictureFile, &ahead->buffers.file, &length, &error) != 0 ||
             (!file.mask_path.empty() &&
              read_whole_file_within(file.mask_path.c_str(), kMaxPictureFile, &ahead->buffers.mask, &length, &error) !=
@@ -224,7 +225,7 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
     const PictureFiles* files = picture_files_of(run->files, number);
     std::string name;
     int kind = PICTURE_FILE_PNG;
-    const bool prepared = ahead != nullptr && ahead->ready;
+    const bool prepared = ahead != nullptr && ahead->ready && ahead->number == number;
     const PictureChoice choice = prepared ? PictureChoice::Chosen
                                  : files == nullptr
                                      ? PictureChoice::None
@@ -347,7 +348,6 @@ private:
             Prepared* slot = &slots_[k % slots_.size()];
             hold.unlock();
             prepare_picture(run_, order_[k], slot);
-            slot->number = order_[k];
             hold.lock();
             slot->done = true;
             finished_.notify_one();

@@ -713,8 +713,8 @@ bool holds_bytes(const std::string& path, const std::vector<unsigned char>& byte
 
 // Holds the stop signals while a group's files are put in place and what a
 // stop would say is brought up to date, so that it says exactly the groups
-// that are there. The group's threads have ended: the signal waits for the
-// calling thread.
+// that are there. The workers that make the animations hold them always:
+// a signal waits for the calling thread.
 class StopsHeld {
 public:
     StopsHeld()
