@@ -175,6 +175,8 @@ def main():
 
     code, err = run(exe, folder, ["animate", "-o", "anim", "level"])
     want_err = [
+        "pixdump: level.inf: group 0: 5 pictures (0 to 4), 36 needed: left out",
+        "pixdump: level.inf: group 4: 0 pictures, 36 needed: left out",
         "pixdump: 54 animations of 3 groups to write into anim, at most 216 KiB",
         "pixdump: anim/group02-drop-0.gif: frame 2 (picture 73) draws all 256 colours: "
         "its transparent pixels are drawn in colour 0",
@@ -207,24 +209,29 @@ def main():
         check_file(Image, GifImagePlugin, os.path.join(folder, "big", name), pictures, 1, name[8:12], int(name[13]) - 4, palette,
                    3, 4, failures)
 
-    # A group named but too short: said by number, skipped; nothing else to do.
+    # A group too short, named or not: said by number, also under -q, and
+    # left out (the first run here finds its files there already).
     cases = [
+        (["animate", "-q", "-o", "anim", "level"], 0,
+         ["pixdump: level.inf: group 0: 5 pictures (0 to 4), 36 needed: left out",
+          "pixdump: level.inf: group 4: 0 pictures, 36 needed: left out",
+          "pixdump: level.dat: group 3: picture 84 has no pixels (skipped): its frames are empty"]),
         (["animate", "-o", "anim", "--groups", "0,4", "level"], 1,
-         ["pixdump: level.inf: group 0: 5 pictures (0 to 4), too few for the 36 walking and dropping frames: skipped",
-          "pixdump: level.inf: group 4: 0 pictures, too few for the 36 walking and dropping frames: skipped",
+         ["pixdump: level.inf: group 0: 5 pictures (0 to 4), 36 needed: left out",
+          "pixdump: level.inf: group 4: 0 pictures, 36 needed: left out",
           "pixdump: level.inf: none of the groups selected holds the 36 walking and dropping pictures"]),
         (["animate", "-o", "anim", "--groups", "5-9", "level"], 1,
          ["pixdump: level.inf: --groups 5-9 selects no group: the table has 5 groups, 0 to 4"]),
         (["animate", "-o", "anim", "--groups", "4-9", "level"], 1,
          ["pixdump: level.inf: --groups 4-9: the table has 5 groups, 0 to 4; the numbers past 4 are left out",
-          "pixdump: level.inf: group 4: 0 pictures, too few for the 36 walking and dropping frames: skipped",
+          "pixdump: level.inf: group 4: 0 pictures, 36 needed: left out",
           "pixdump: level.inf: none of the groups selected holds the 36 walking and dropping pictures"]),
         (["animate", "-o", "anim", "--fps", "60", "level"], 2,
          ["pixdump: --fps: 60 is outside 0.1 to 50 frames a second; see 'pixdump --help'"]),
         # The same files again: done already, none written; other bytes
         # under a name (another --fps): refused, none replaced.
         (["animate", "-o", "anim", "--groups", "0-1", "level"], 0,
-         ["pixdump: level.inf: group 0: 5 pictures (0 to 4), too few for the 36 walking and dropping frames: skipped",
+         ["pixdump: level.inf: group 0: 5 pictures (0 to 4), 36 needed: left out",
           "pixdump: 18 animations of 1 group to write into anim, at most 72 KiB",
           "pixdump: the animations of 1 group were there already in anim"]),
         (["animate", "-o", "anim", "--groups", "1", "--fps", "20", "level"], 1,

@@ -69,8 +69,8 @@ offered_bash() {
       COMP_WORDS=("${words[@]}")
       [[ $line == *" " ]] && COMP_WORDS+=("")
       COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-      spec=$(complete -p "${COMP_WORDS[0]}") || exit 1
-      function=${spec#*-F }
+      registered=$(complete -p "${COMP_WORDS[0]}") || exit 1
+      function=${registered#*-F }
       function=${function%% *}
       COMPREPLY=()
       "$function"

@@ -7,13 +7,15 @@ screenshots of its pictures.
 
 <entries.json> lists the entries the page must show, as pixdump.json does
 (a list, or an object whose "entries" is the list): "number", "file" (null
-where none was written) and "status". Checked:
+where none was written), "mask" (a mask file, white where transparent; null
+or left out for none) and "status". Checked:
   - one card per entry, in order, with its number and status, and a link to
     its file where it has one;
   - every picture loaded, at its natural size (the file's, read by Pillow),
     drawn at twice that size; its screenshot shows each opaque pixel as a
     2 x 2 square of exactly the file's colour (nearest-neighbour sampling),
-    and transparent ones over the checkerboard's white or grey;
+    and transparent ones (also those its mask file marks) over the
+    checkerboard's white or grey;
   - the filter box: numbers, ranges and status words hide exactly the cards
     they should, and the count says how many are shown;
   - nothing was fetched from anywhere but the folder.
@@ -136,6 +138,13 @@ def check(folder, entries, driver):
             failures.append(f"{name}: links to {link}")
         with Image.open(os.path.join(folder, want["file"])) as source:
             picture = source.convert("RGBA")
+        if want.get("mask"):
+            with Image.open(os.path.join(folder, want["mask"])) as mask_file:
+                mask = mask_file.convert("L")
+            for y in range(picture.size[1]):
+                for x in range(picture.size[0]):
+                    if mask.getpixel((x, y)) == 255:
+                        picture.putpixel((x, y), (0, 0, 0, 0))
         # The page fetches a picture when it comes near the view.
         driver.execute_script("arguments[0].scrollIntoView({block: 'center'});", img)
         wait_until_loaded(driver, img)
@@ -184,7 +193,8 @@ def check(folder, entries, driver):
     # Only the page and its pictures were loaded, all from the folder.
     fetched = driver.execute_script(
         "return performance.getEntriesByType('resource').map(function (e) { return e.name; });")
-    files = {pathlib.Path(folder, e["file"]).resolve().as_uri() for e in entries if e["file"]}
+    files = {pathlib.Path(folder, e[key]).resolve().as_uri() for e in entries for key in ("file", "mask")
+             if e.get(key)}
     strays = [url for url in fetched if url not in files]
     if strays:
         failures.append(f"fetched from elsewhere: {strays}")

@@ -127,6 +127,11 @@ int main(int argc, char** argv)
         const PairBytes pair = mode == "many" ? pair8(many) : mixed_pair8();
         for (const auto& [name, bytes] : files8(pair))
             pixfmt::write_file(dir + "/" + name, bytes);
+        // Beside it, a pair whose first picture draws every index: extract
+        // writes its mask file, through which the page draws it.
+        if (mode == "pair")
+            for (const auto& [name, bytes] : files8(pair8({all_indices(), kDrawsZero, kSprite}), "b"))
+                pixfmt::write_file(dir + "/" + name, bytes);
         return 0;
     } catch (const std::exception& e) {
         fprintf(stderr, "gallery_fixture: %s\n", e.what());

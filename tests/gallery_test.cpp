@@ -76,6 +76,35 @@ TEST(GalleryPage, EveryEntryWithItsFactsAndALinkToItsFile)
     EXPECT_NE(page.find("image-rendering: pixelated"), std::string::npos);
 }
 
+// A picture with a mask file: its card draws it through the mask (the
+// page's pixdumpMask, an SVG mask of the file), the checkerboard on its
+// link; a page without masks has none of that.
+TEST(GalleryPage, APictureWithAMaskIsDrawnThroughIt)
+{
+    std::vector<GalleryEntry> entries = {entry(0, "pic0000.png", 17, 16, 2, "ok"), entry(1, "pic0001.png", 5, 3, 9, "ok")};
+    entries[0].mask = "pic0000 m.mask.png";
+    std::string page;
+    ASSERT_EQ(build_gallery_page(entries, "b", "pixdump.json", &page), GalleryResult::Ok);
+    EXPECT_NE(page.find("<figure data-n=\"0\" data-s=\"ok\"><a href=\"pic0000.png\" class=\"masked\"><img "
+                        "data-src=\"pic0000.png\" data-mask=\"pic0000%20m.mask.png\" width=\"34\" height=\"32\" alt=\"\"></a>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<figure data-n=\"1\" data-s=\"ok\"><a href=\"pic0001.png\"><img data-src=\"pic0001.png\" "
+                        "width"),
+              std::string::npos);
+    const size_t masks = page.find("<svg id=\"masks\"");
+    ASSERT_NE(masks, std::string::npos);
+    EXPECT_EQ(page.find("<svg id=\"masks\"", masks + 1), std::string::npos);
+    EXPECT_LT(masks, page.find("<main>"));
+    EXPECT_NE(page.find("pixdumpMask(images[i].dataset.mask)"), std::string::npos);
+    EXPECT_EQ(page.find("://"), std::string::npos);
+
+    entries[0].mask.clear();
+    ASSERT_EQ(build_gallery_page(entries, "b", "pixdump.json", &page), GalleryResult::Ok);
+    EXPECT_EQ(page.find("<svg id=\"masks\""), std::string::npos);
+    EXPECT_EQ(page.find("class=\"masked\""), std::string::npos);
+}
+
 // The cards in sections of 100, each with about the height its cards take
 // in rows 1560 pixels wide: cards as wide as the picture twice over or its
 // caption, and 14 of frame, 10 apart; rows of the tallest card's height,

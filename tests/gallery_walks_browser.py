@@ -13,7 +13,7 @@ picture files beside it.
     and each shows the picture the page's script put there at twice its
     size, standing at the bottom centre of the box (mirrored for
     directions 0 to 3), exactly the file's colours, over the checkerboard
-    where it is transparent;
+    where it is transparent (or its mask file, a frame's fourth part, is white);
   - nothing was fetched from anywhere but the folder.
 
 Exit codes: 0 all as expected, 1 a difference, 77 Chromium, its driver,
@@ -42,9 +42,16 @@ def shown_frame(driver, box):
                 box.clientWidth, box.clientHeight];""", box)
 
 
-def wanted_picture(Image, folder, src, flip):
+def wanted_picture(Image, folder, src, mask, flip):
     with Image.open(os.path.join(folder, urllib.parse.unquote(src))) as source:
         picture = source.convert("RGBA")
+    if mask:
+        with Image.open(os.path.join(folder, urllib.parse.unquote(mask))) as mask_file:
+            white = mask_file.convert("L")
+        for y in range(picture.size[1]):
+            for x in range(picture.size[0]):
+                if white.getpixel((x, y)) == 255:
+                    picture.putpixel((x, y), (0, 0, 0, 0))
     return picture.transpose(Image.Transpose.FLIP_LEFT_RIGHT) if flip else picture
 
 
@@ -60,7 +67,7 @@ def check_shot(Image, folder, box_facts, frames, w, h, flip, shot, name):
         return [f"{name}: shows {src!r}, none of its frames"]
     if src and not complete:
         return [f"{name}: {src} not loaded"]
-    picture = wanted_picture(Image, folder, src, flip) if src else None
+    picture = wanted_picture(Image, folder, src, frame[3] if len(frame) > 3 else None, flip) if src else None
     if picture is not None:
         pw, ph = picture.size
         want_left = (w - pw) // 2

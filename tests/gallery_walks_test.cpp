@@ -50,7 +50,10 @@ TEST(GalleryWalks, GroupsWithTheirPicturesOnThePage)
     const LEVSPRITESINF table = table_of({10, 46, 82});
     std::vector<GalleryWalk> walks;
     size_t more = 99;
-    ASSERT_TRUE(plan_gallery_walks(table, 82, cards(0, 46, {17}), &walks, &more));
+    // Picture 18 draws every colour: its mask file goes with its frame.
+    std::vector<GalleryEntry> entries = cards(0, 46, {17});
+    entries[18].mask = "pic18 m.mask.png";
+    ASSERT_TRUE(plan_gallery_walks(table, 82, entries, &walks, &more));
     EXPECT_EQ(more, 0u);
     ASSERT_EQ(walks.size(), 1u);
     const GalleryWalk& w = walks[0];
@@ -66,12 +69,16 @@ TEST(GalleryWalks, GroupsWithTheirPicturesOnThePage)
     EXPECT_TRUE(w.flip[1]);
     EXPECT_EQ(w.frames[5][1].file, "");
     EXPECT_EQ(w.frames[5][2].file, "pic18.png");
+    EXPECT_EQ(w.frames[5][2].mask, "pic18 m.mask.png");
+    EXPECT_EQ(w.frames[5][3].mask, "");
     EXPECT_EQ(w.frames[5][2].width, 18u % 7 + 1);
     EXPECT_FALSE(w.flip[5]);
 
     std::string page;
     append_gallery_walks(&page, walks, 0);
-    EXPECT_NE(page.find("data-frames=\"pic16.png 3 10| 0 0|pic18.png 5 10|"), std::string::npos) << page;
+    EXPECT_NE(page.find("data-frames=\"pic16.png 3 10| 0 0|pic18.png 5 10 pic18%20m.mask.png|pic19.png 6 10|"),
+              std::string::npos)
+        << page;
     std::string none;
     append_gallery_walks(&none, {}, 0);
     EXPECT_EQ(none, "");

@@ -89,7 +89,10 @@ TEST(PixdumpAnimate, RepeatedRangesAreAnimatedOnce)
     const ToolRun run = testing_support::run_tool(kExe, {"animate", "-o", "anim", "level"}, dir.path());
     EXPECT_EQ(run.exit_code, 0) << run.err;
     const std::string said = run.err.substr(0, run.err.find("pixdump: 54 animations of 3 groups to write into anim, at most "));
-    EXPECT_EQ(said, "pixdump: level.inf: 1 group repeats the pictures of an earlier one (the first: group 5: pictures "
+    EXPECT_EQ(said, "pixdump: level.inf: group 0: 10 pictures (0 to 9), 36 needed: left out\n"
+                    "pixdump: level.inf: group 2: 0 pictures, 36 needed: left out\n"
+                    "pixdump: level.inf: group 4: 0 pictures, 36 needed: left out\n"
+                    "pixdump: level.inf: 1 group repeats the pictures of an earlier one (the first: group 5: pictures "
                     "10 to 59, as group 1): each range of pictures is animated once, under its first group's number\n"
                     "pixdump: level.inf: 2 groups share pictures with another (the first: group 3: pictures 20 to 69, "
                     "with group 1): each is animated whole\n");
@@ -107,7 +110,14 @@ TEST(PixdumpAnimate, RepeatedRangesAreAnimatedOnce)
     write_level(many, 100, starts);
     const ToolRun repeated = testing_support::run_tool(kExe, {"animate", "-q", "-o", "anim", "level"}, many.path());
     EXPECT_EQ(repeated.exit_code, 0) << repeated.err;
-    EXPECT_EQ(repeated.err, "pixdump: level.inf: 29999 groups repeat the pictures of an earlier one (the first: group "
+    // The 30,000 empty groups between them (every other one): the first ten
+    // named, also under -q, and the rest counted.
+    std::string empty;
+    for (int g = 2; g <= 20; g += 2)
+        empty += "pixdump: level.inf: group " + std::to_string(g) + ": 0 pictures, 36 needed: left out\n";
+    EXPECT_EQ(repeated.err, empty +
+                            "pixdump: level.inf: 29990 more groups with fewer than 36 pictures: left out\n"
+                            "pixdump: level.inf: 29999 groups repeat the pictures of an earlier one (the first: group "
                             "3: pictures 64 to 99, as group 1): each range of pictures is animated once, under its "
                             "first group's number\n");
     EXPECT_EQ(whole_groups(animations(many), "repeated"), (std::set<std::string>{"group00000", "group00001"}));
@@ -117,7 +127,13 @@ TEST(PixdumpAnimate, RepeatedRangesAreAnimatedOnce)
     const ToolRun refused =
         testing_support::run_tool(kExe, {"animate", "--max-size", "100K", "-o", "anim", "level"}, bound.path());
     EXPECT_EQ(refused.exit_code, 1);
-    EXPECT_EQ(refused.err.rfind("pixdump: level.inf: 1 group shares pictures with another", 0), 0u) << refused.err;
+    EXPECT_EQ(refused.err.rfind("pixdump: level.inf: group 0: 10 pictures (0 to 9), 36 needed: left out\n"
+                                "pixdump: level.inf: group 2: 0 pictures, 36 needed: left out\n"
+                                "pixdump: level.inf: group 4: 30 pictures (70 to 99), 36 needed: left out\n"
+                                "pixdump: level.inf: 1 group shares pictures with another",
+                                0),
+              0u)
+        << refused.err;
     EXPECT_NE(refused.err.find("\npixdump: level.inf: 36 animations of 2 groups could take up to "), std::string::npos)
         << refused.err;
     EXPECT_NE(refused.err.find(", more than --max-size 100 KiB: animate fewer with --groups, or give a larger "

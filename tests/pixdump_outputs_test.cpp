@@ -714,3 +714,42 @@ TEST(PixdumpOutputs, WithoutEnoughMemoryItSaysSo)
     }
     EXPECT_GT(failed, 0) << "no limit was low enough to fail";
 }
+
+// What a run prints on standard output that does not get there (a full
+// disk under `list --json > FILE`) is said, and the run fails: no cut
+// listing is left behind an exit code of 0.
+TEST(PixdumpOutputs, StandardOutputThatCannotBeWrittenFailsTheRun)
+{
+    if (testing_support::running_windows_tools() || access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    struct Run {
+        std::string exe;
+        std::vector<std::string> args;
+        const char* program;
+    };
+    const Run runs[] = {
+        {kExe, {"list", "a"}, "pixdump"},
+        {kExe, {"list", "--json", "a"}, "pixdump"},
+        {kExe, {"list", "G"}, "pixdump"},
+        {kExe, {"palette", "a"}, "pixdump"},
+        {kExe, {"completion", "bash"}, "pixdump"},
+        {DESQUISH_EXE, {"--list", "a.rnc"}, "desquish"},
+        {DESQUISH_EXE, {"completion", "fish"}, "desquish"},
+    };
+    for (const Run& r : runs) {
+        TempDir dir;
+        write_all(dir, files8(pair8(sprites(2, 1))));
+        ASSERT_EQ(mkdir(dir.file("G").c_str(), 0755), 0);
+        write_all(dir, files8(pair8(sprites(2, 1)), "G/a"));
+        ASSERT_EQ(testing_support::run_tool(DESQUISH_EXE, {"--pack", "a.dat", "a.rnc"}, dir.path()).exit_code, 0);
+        const std::set<std::string> before = dir.files();
+        testing_support::RunOptions options;
+        options.output_full = true;
+        const ToolRun run = testing_support::run_tool(r.exe, r.args, dir.path(), options);
+        const std::string what = r.args[0] + " " + r.args[1];
+        EXPECT_EQ(run.exit_code, 1) << what;
+        EXPECT_EQ(run.err, std::string(r.program) + ": standard output: cannot write: No space left on device\n")
+            << what;
+        EXPECT_EQ(dir.files(), before) << what;
+    }
+}

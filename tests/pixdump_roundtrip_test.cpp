@@ -24,6 +24,7 @@
 #include "testdata/png_variants.h"
 #include "testdata/sprites.h"
 #include "picpair8/pair_write.h"
+#include "rnc/codec.h"
 #include "tools/pixdumpj/jty_write.h"
 #include "testdata/builders.h"
 #include "tests/support/pixdump_pairs.h"
@@ -38,6 +39,7 @@ namespace {
 
 const std::string kExe = PIXDUMP_EXE;
 const std::string kConvert = CONVERT_EXE;
+const std::string kAncient = ANCIENT_EXE;
 
 // The sample palette with colours twice, as game palettes hold them: entry
 // 9 is entry 3's colour, 200 is 5's, 255 is 0's (the colour a BMP file shows
@@ -611,6 +613,151 @@ TEST(PixdumpRoundTrip, AnRncPackedPaletteGivesTheColours)
     const ToolRun packed = run_ok(dir, {"pack", "-q", "-o", "new", "ex"});
     EXPECT_EQ(packed.err, "pixdump: a.pal: RNC-compressed, unpacked in memory\n");
     EXPECT_TRUE(dir.read("new.dat") == pair.dat);
+}
+
+Bytes rnc_packed(const Bytes& bytes, int method)
+{
+    Bytes packed;
+    EXPECT_EQ(rnc_pack(bytes.data(), bytes.size(), method, &packed), RNC_OK);
+    return packed;
+}
+
+// The RNC method of a file (byte 3 after "RNC"), 0 for an unpacked one.
+int rnc_method(const Bytes& file)
+{
+    return file.size() >= 4 && file[0] == 'R' && file[1] == 'N' && file[2] == 'C' ? file[3] : 0;
+}
+
+// `packed` unpacks to `data`: by our unpacker, and by ancient where it is there.
+void expect_unpacks_to(const TempDir& dir, const std::string& name, const Bytes& data)
+{
+    const Bytes packed = dir.read(name);
+    Bytes unpacked;
+    ASSERT_EQ(rnc_unpack(packed.data(), packed.size(), &unpacked), RNC_OK) << name;
+    EXPECT_TRUE(unpacked == data) << name;
+    if (kAncient.empty())
+        return;
+    const ToolRun r = testing_support::run_tool(kAncient, {"decompress", name, name + ".ancient"}, dir.path());
+    ASSERT_EQ(r.exit_code, 0) << name << ": " << r.out << r.err;
+    EXPECT_TRUE(dir.read(name + ".ancient") == data) << name << ": ancient unpacks other bytes";
+}
+
+// A pair the game keeps RNC-packed, extracted and packed back untouched,
+// comes back packed with the same methods: the same bytes, as the packer
+// is deterministic, and ancient unpacks them to the pair. The manifest
+// records each file's method; one without them (an older pixdump's) packs
+// unpacked, as before; --base takes the methods from the files it names;
+// --no-rnc and --rnc choose.
+TEST(PixdumpRoundTrip, AnRncPackedPairComesBackPacked)
+{
+    using testing_support::pairs::PairBytes;
+    const PairBytes eight = testing_support::pairs::pair8(sprites());
+    std::vector<pixfmt::IndexEntry> entries;
+    for (size_t k = 6; k + 6 <= eight.tab.size(); k += 6)
+        entries.push_back({uint32_t(eight.tab[k] | eight.tab[k + 1] << 8 | eight.tab[k + 2] << 16 |
+                                    uint32_t(eight.tab[k + 3]) << 24),
+                           eight.tab[k + 4], eight.tab[k + 5]});
+    const PairBytes jty{pixfmt::jty_tab_file(entries), eight.dat};
+    pixfmt::PixelFile four_dat(0);
+    std::vector<pixfmt::IndexEntry> four_entries;
+    for (uint32_t i = 0; i < 4; ++i) {
+        const Picture tile = pixfmt::make_sprite(8 + 8 * i, 3 + i, 60 + i, 16);
+        four_entries.push_back({four_dat.append(pixfmt::encode_4bpp(tile)), tile.width, tile.height});
+    }
+    const PairBytes four{pixfmt::tab_file(four_entries), four_dat.bytes()};
+    struct Case {
+        const char* name;
+        PairBytes pair;
+        const char* pixel;  // the pixel file's extension
+        int tab_method;     // 0: the TAB unpacked
+        int pixel_method;
+    };
+    const Case cases[] = {
+        {"8bpp, the DAT file with method 1", eight, "dat", 0, 1},
+        {"8bpp, both files with method 2", eight, "dat", 2, 2},
+        {"JTY, the TAB with 1 and the JTY file with 2", jty, "jty", 1, 2},
+        {"4bpp, the DAT file with method 2", four, "dat", 0, 2},
+    };
+    const std::string pixel_field = "\"pixels_rnc\": ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string pixel = std::string("a.") + c.pixel;
+        const Bytes tab = c.tab_method != 0 ? rnc_packed(c.pair.tab, c.tab_method) : c.pair.tab;
+        const Bytes dat = rnc_packed(c.pair.dat, c.pixel_method);
+        dir.write("a.tab", tab);
+        dir.write(pixel, dat);
+        dir.write("a.pal", testing_support::pairs::kPalette);
+        run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
+        const Bytes manifest = dir.read("ex/pixdump.json");
+        const std::string text(manifest.begin(), manifest.end());
+        EXPECT_NE(text.find(pixel_field + std::to_string(c.pixel_method) + ",\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\"tab_rnc\": ") != std::string::npos, c.tab_method != 0) << text;
+
+        const ToolRun packed = run_ok(dir, {"pack", "-o", "new", "ex"});
+        EXPECT_NE(packed.err.find("new." + std::string(c.pixel) + " (RNC method " + std::to_string(c.pixel_method) +
+                                  ")"),
+                  std::string::npos)
+            << packed.err;
+        EXPECT_TRUE(dir.read("new.tab") == tab);
+        EXPECT_TRUE(dir.read("new." + std::string(c.pixel)) == dat);
+        expect_unpacks_to(dir, "new." + std::string(c.pixel), c.pair.dat);
+        if (c.tab_method != 0)
+            expect_unpacks_to(dir, "new.tab", c.pair.tab);
+
+        // --base names packed files: their methods, whatever the manifest says.
+        std::string old = text;
+        for (const char* field : {"  \"tab_rnc\": ", "  \"pixels_rnc\": "}) {
+            const size_t at = old.find(field);
+            if (at != std::string::npos)
+                old.erase(at, old.find('\n', at) + 1 - at);
+        }
+        dir.write("ex/pixdump.json", Bytes(old.begin(), old.end()));
+        run_ok(dir, {"pack", "-q", "--force", "--base", "a", "-o", "new", "ex"});
+        EXPECT_TRUE(dir.read("new.tab") == tab);
+        EXPECT_TRUE(dir.read("new." + std::string(c.pixel)) == dat);
+        // A manifest without the fields packs unpacked.
+        run_ok(dir, {"pack", "-q", "--force", "-o", "new", "ex"});
+        EXPECT_TRUE(dir.read("new.tab") == c.pair.tab);
+        EXPECT_TRUE(dir.read("new." + std::string(c.pixel)) == c.pair.dat);
+        // --rnc: both files, the one the original left unpacked with the
+        // other's method.
+        dir.write("ex/pixdump.json", manifest);
+        run_ok(dir, {"pack", "-q", "--force", "--rnc", "-o", "new", "ex"});
+        EXPECT_EQ(rnc_method(dir.read("new.tab")), c.tab_method != 0 ? c.tab_method : c.pixel_method);
+        EXPECT_TRUE(dir.read("new." + std::string(c.pixel)) == dat);
+        expect_unpacks_to(dir, "new.tab", c.pair.tab);
+        run_ok(dir, {"pack", "-q", "--force", "--no-rnc", "-o", "new", "ex"});
+        EXPECT_TRUE(dir.read("new.tab") == c.pair.tab);
+        EXPECT_TRUE(dir.read("new." + std::string(c.pixel)) == c.pair.dat);
+    }
+}
+
+// --rnc without an original: method 1 for both files; with --no-rnc, a
+// usage error. A method the manifest cannot hold is refused.
+TEST(PixdumpRoundTrip, RncChoicesWithoutAnOriginal)
+{
+    const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8(sprites());
+    TempDir dir;
+    for (const auto& [name, bytes] : testing_support::pairs::files8(pair))
+        dir.write(name, bytes);
+    run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
+    std::remove(dir.file("ex/pixdump.json").c_str());
+    run_ok(dir, {"pack", "-q", "--kind", "8bpp", "--rnc", "-o", "new", "ex"});
+    EXPECT_EQ(rnc_method(dir.read("new.tab")), 1);
+    EXPECT_EQ(rnc_method(dir.read("new.dat")), 1);
+    expect_unpacks_to(dir, "new.dat", pair.dat);
+    EXPECT_EQ(run(dir, kExe, {"pack", "--rnc", "--no-rnc", "--kind", "8bpp", "-o", "x", "ex"}).exit_code, 2);
+
+    run_ok(dir, {"extract", "-q", "--force", "-o", "ex", "a"});
+    const Bytes manifest = dir.read("ex/pixdump.json");
+    std::string text(manifest.begin(), manifest.end());
+    text.insert(text.find("  \"palette\""), "  \"pixels_rnc\": 3,\n");
+    dir.write("ex/pixdump.json", Bytes(text.begin(), text.end()));
+    const ToolRun refused = run(dir, kExe, {"pack", "-q", "-o", "x", "ex"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("pixels_rnc"), std::string::npos) << refused.err;
+    EXPECT_EQ(dir.files().count("x.tab"), 0u);
 }
 
 // The sample data's 33 pictures: three extracted, one of them edited, and

@@ -765,11 +765,25 @@ Bytes rnc_packed(const Bytes& data, int method)
     return out;
 }
 
+// The manifest of a pair whose TAB and pixel file were both packed with
+// `method`, from that of the same pair unpacked: the two fields after "pixels".
+std::string with_rnc_fields(const std::string& manifest, int method)
+{
+    const size_t pixels = manifest.find("\n  \"pixels\": ");
+    if (pixels == std::string::npos)
+        return manifest;
+    const std::string m = std::to_string(method);
+    std::string text = manifest;
+    text.insert(text.find('\n', pixels + 1) + 1, "  \"tab_rnc\": " + m + ",\n  \"pixels_rnc\": " + m + ",\n");
+    return text;
+}
+
 }  // namespace
 
 // RNC-compressed TAB, DAT, JTY, PAL and INF files, packed by our own packer
 // with either method, are unpacked in memory, said once each, and give what
-// the unpacked files give.
+// the unpacked files give; the manifest records the methods of the TAB and
+// the pixel file.
 TEST(Pixdump, ReadsRncCompressedFiles)
 {
     std::vector<Picture> pictures;
@@ -815,7 +829,8 @@ TEST(Pixdump, ReadsRncCompressedFiles)
                 }
                 const ToolRun run = testing_support::run_tool(kExe, args, dir.path());
                 EXPECT_EQ(run.exit_code, 0) << pair.what << " method " << method << run.err;
-                EXPECT_EQ(run.out, plain.out) << pair.what << " method " << method;
+                EXPECT_EQ(run.out, list ? with_rnc_fields(plain.out, method) : plain.out)
+                    << pair.what << " method " << method;
                 // Said once per file.
                 EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'),
                           std::count(notes.begin(), notes.end(), '\n'))
@@ -831,7 +846,8 @@ TEST(Pixdump, ReadsRncCompressedFiles)
                     // The manifest records the sizes of the files read, packed here.
                     if (name == "pixdump.json")
                         EXPECT_EQ(testing_support::without_input_stamps(file_text(dir, name)),
-                                  testing_support::without_input_stamps(file_text(plain_dir, name)))
+                                  with_rnc_fields(testing_support::without_input_stamps(file_text(plain_dir, name)),
+                                                  method))
                             << pair.what;
                     else
                         EXPECT_TRUE(dir.read(name) == plain_dir.read(name)) << pair.what << " " << name;

@@ -131,6 +131,13 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, c
         sigemptyset(&signals);
         sigprocmask(SIG_SETMASK, &signals, nullptr);
         dup2(pipefd[1], STDOUT_FILENO);
+        if (options.output_full) {
+            const int full = open("/dev/full", O_WRONLY);
+            if (full >= 0) {
+                dup2(full, STDOUT_FILENO);
+                close(full);
+            }
+        }
         if (!options.output_closed)
             close(pipefd[0]);
         close(pipefd[1]);

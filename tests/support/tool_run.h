@@ -29,6 +29,9 @@ struct RunOptions {
     // Standard output is a pipe whose reader has gone before the program
     // starts (`| head -1` at its most hasty); nothing is captured.
     bool output_closed = false;
+    // Standard output is /dev/full, as a file on a full disk: every write to
+    // it fails (ENOSPC); nothing is captured.
+    bool output_full = false;
     // Non-zero: no file of the run may grow past this many bytes, as on a
     // disk that fills (a write past it fails with EFBIG).
     unsigned long file_size_limit = 0;

@@ -253,8 +253,10 @@ int main(int argc, char** argv)
     const int parsed = modern::parse_command_line(app, argc, argv);
     if (parsed != modern::kRunProgram)
         return parsed;
-    if (completion->parsed())
-        return modern::print_completion_script(app, *shell);
+    if (completion->parsed()) {
+        modern::print_completion_script(app, *shell);
+        return modern::finish_standard_output(kProgram, 0);
+    }
 
     if (files.empty()) {
         modern::report_usage(kProgram, list ? "no files to list" : "expected IN and OUT");
@@ -264,7 +266,7 @@ int main(int argc, char** argv)
         int status = 0;
         for (const std::string& name : files)
             status |= list_file(name);
-        return status;
+        return modern::finish_standard_output(kProgram, status);
     }
     if (files.size() != 2) {
         modern::report_usage(kProgram, "expected IN and OUT, got " + std::to_string(files.size()) + " file" +

@@ -1,9 +1,7 @@
 #include "tools/modern/completion.h"
 
-#include <cerrno>
 #include <cstdio>
 
-#include "tools/modern/messages.h"
 
 namespace modern {
 
@@ -538,14 +536,10 @@ std::string completion_script(CLI::App& app, const std::string& shell)
     return std::string();
 }
 
-int print_completion_script(CLI::App& app, const std::string& shell)
+void print_completion_script(CLI::App& app, const std::string& shell)
 {
     const std::string script = completion_script(app, shell);
-    errno = 0;
-    if (fwrite(script.data(), 1, script.size(), stdout) == script.size() && fflush(stdout) == 0)
-        return 0;
-    report_system(app.get_name(), "standard output", "cannot write", errno != 0 ? errno : EIO);
-    return 1;
+    fwrite(script.data(), 1, script.size(), stdout);
 }
 
 }  // namespace modern

@@ -44,9 +44,9 @@ CLI::App* add_completion_command(CLI::App& app, std::shared_ptr<std::string> she
 // another shell.
 std::string completion_script(CLI::App& app, const std::string& shell);
 
-// Prints the script of `app` for `shell` on standard output.
-//   0 printed; 1 standard output cannot be written (reported)
-int print_completion_script(CLI::App& app, const std::string& shell);
+// Prints the script of `app` for `shell` on standard output; whether it got
+// there is said at the end of the run (finish_standard_output).
+void print_completion_script(CLI::App& app, const std::string& shell);
 
 }  // namespace modern
 

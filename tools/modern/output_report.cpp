@@ -1,5 +1,8 @@
 #include "tools/modern/output_report.h"
 
+#include <cerrno>
+#include <cstdio>
+
 #include "common/output_file.h"
 #include "tools/modern/messages.h"
 
@@ -18,6 +21,20 @@ int report_output(const std::string& program, const std::string& path, int resul
     else
         report_system(program, path, result == OUTPUT_CANNOT_CREATE ? "cannot create" : "cannot write", error);
     return kOutputFailed;
+}
+
+int finish_standard_output(const std::string& program, int code)
+{
+    // A write that failed before (a large one goes out as it is made) left
+    // its errno, and the stream's error mark; what is still buffered goes now.
+    const bool failed = ferror(stdout) != 0;
+    const int earlier = errno;
+    errno = 0;
+    if (fflush(stdout) == 0 && !failed)
+        return code;
+    report_system(program, "standard output", "cannot write",
+                  errno != 0 ? errno : failed && earlier != 0 ? earlier : EIO);
+    return code == kOutputWritten ? kOutputFailed : code;
 }
 
 }  // namespace modern

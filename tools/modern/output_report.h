@@ -24,6 +24,14 @@ constexpr int kOutputFailed = 1;
 // `error` (messages.h).
 int report_output(const std::string& program, const std::string& path, int result, int error);
 
+// The end of a run that prints on standard output (list's table and JSON,
+// a palette, a completion script): `code` when all it printed got there;
+// else (a full disk, a failing device) "<program>: standard output: cannot
+// write: <reason>" and kOutputFailed, so that `list --json > FILE` never
+// leaves a cut file behind an exit code of 0. A pipe whose reader has gone
+// ends the program before this, as it ends any filter.
+int finish_standard_output(const std::string& program, int code);
+
 }  // namespace modern
 
 #endif

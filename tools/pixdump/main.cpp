@@ -15,6 +15,7 @@
 
 #include "tools/modern/command_line.h"
 #include "tools/modern/completion.h"
+#include "tools/modern/output_report.h"
 #include "tools/pixdump/dispatch/pair_or_folder.h"
 #include "tools/pixdump/pack/pack.h"
 #include "tools/pixdump/palette/palette.h"
@@ -32,7 +33,10 @@ pixdump::Subcommand completion_command(CLI::App& app)
 {
     auto shell = std::make_shared<std::string>();
     CLI::App* command = modern::add_completion_command(app, shell);
-    return pixdump::Subcommand{command, [&app, shell] { return modern::print_completion_script(app, *shell); }};
+    return pixdump::Subcommand{command, [&app, shell] {
+                                   modern::print_completion_script(app, *shell);
+                                   return PIXDUMP_EXIT_OK;
+                               }};
 }
 
 int run_program(int argc, char** argv)
@@ -69,9 +73,10 @@ int run_program(int argc, char** argv)
     const int parsed = modern::parse_command_line(app, argc, argv);
     if (parsed != modern::kRunProgram)
         return parsed;
+    // What a subcommand printed on standard output is checked once, here.
     for (const pixdump::Subcommand& command : commands)
         if (command.command->parsed())
-            return command.run();
+            return modern::finish_standard_output(kProgram, command.run());
     return PIXDUMP_EXIT_USAGE;  // require_subcommand(1) lets no run reach here
 }
 

@@ -19,10 +19,9 @@ namespace {
 // Opens an input of the run, or says "Can't open <what> file <name>.", as
 // for a pipe, a device or a folder, which are refused before they are read
 // or waited for; warns when it begins with the RNC signature (`kind` names
-// it there). The
-// walk and its report hold lengths and offsets as signed 32-bit values: a
-// `measured` file of 2^31 bytes or more is refused as one that cannot be
-// opened.
+// it there). The walk and its report hold lengths and offsets as signed
+// 32-bit values: a `measured` file of 2^31 bytes or more is refused as one
+// that cannot be opened.
 StdioFile open_stage_file(const std::string& name, const char* what, const char* kind, bool measured)
 {
     StdioFile file = open_regular_input(name.c_str());

@@ -186,12 +186,13 @@ bool flush_manifest(ExtractRun* run, bool all)
 
 // The selected entry's card on the gallery page: its file's size, or for
 // none the TAB's.
-bool add_to_gallery(ExtractRun* run, const PAIR_ENTRY& entry, const std::string& file, uint32_t width,
-                    uint32_t height)
+bool add_to_gallery(ExtractRun* run, const PAIR_ENTRY& entry, const std::string& file, const std::string& mask,
+                    uint32_t width, uint32_t height)
 {
     preview::GalleryEntry card;
     card.number = entry.number;
     card.file = file;
+    card.mask = mask;
     card.width = file.empty() ? uint32_t(std::max(entry.width, 0)) : width;
     card.height = file.empty() ? uint32_t(std::max(entry.height, 0)) : height;
     card.offset = entry.offset;
@@ -225,7 +226,7 @@ void finish_entry(ExtractRun* run, const PAIR_ENTRY& entry, const std::string& f
         progress_step(&run->bar);
         if (run->tally != nullptr && run->tally->pictures_done != nullptr)
             ++*run->tally->pictures_done;
-        if (run->options->gallery && !add_to_gallery(run, entry, file, width, height))
+        if (run->options->gallery && !add_to_gallery(run, entry, file, mask, width, height))
             return;
     }
     ManifestEntry line;
@@ -524,6 +525,8 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     head.kind = pair.kind;
     head.tab = pair.files.tab;
     head.pixels = pair.files.pixel;
+    head.tab_rnc = pair.tab_rnc;
+    head.pixels_rnc = pair.pixel_rnc;
     head.palette = palette.path;
     head.full_range = options.full_range;
     head.pictures = run.png ? "png" : "bmp";

@@ -79,6 +79,8 @@ int pixdump::run_list(const ListOptions& options)
         head.kind = pair.kind;
         head.tab = pair.files.tab;
         head.pixels = pair.files.pixel;
+        head.tab_rnc = pair.tab_rnc;
+        head.pixels_rnc = pair.pixel_rnc;
         const PairExtras extras = pair_extras(pair);
         head.tab_leading = extras.leading;
         head.tab_tail = extras.tail;

@@ -32,16 +32,21 @@ namespace {
 
 using modern::counted;
 
-void report_packed(const PackRun& run, const pixfmt::Bytes& tab, const pixfmt::Bytes& inf)
+// "sprites.dat", "sprites.dat (RNC method 1)"
+std::string written_name(const std::string& path, int method)
 {
-    const uint64_t pixels = run.kept_pixels != nullptr ? run.kept_pixels->size() : run.builder.pixels.length();
-    const uint64_t bytes = uint64_t(tab.size()) + pixels + inf.size();
+    return method == 0 ? path : path + " (RNC method " + std::to_string(method) + ")";
+}
+
+void report_packed(const PackRun& run)
+{
     std::string line = counted(run.builder.pictures - run.kept, "picture", "pictures") + " packed into " +
-                       run.tab_path + (run.inf_path.empty() ? " and " : ", ") + run.pixel_path +
+                       written_name(run.tab_path, run.tab_rnc) + (run.inf_path.empty() ? " and " : ", ") +
+                       written_name(run.pixel_path, run.pixel_rnc) +
                        (run.inf_path.empty() ? "" : " and " + run.inf_path) + ", ";
     if (run.kept != 0)
         line += counted(run.kept, "entry", "entries") + " kept from " + run.original.files.pixel + ", ";
-    line += counted(bytes, "byte", "bytes") + " written, " +
+    line += counted(run.written, "byte", "bytes") + " written, " +
             counted(run.builder.shared, "entry shares", "entries share") + " data";
     modern::say(kProgram, line);
 }
@@ -71,12 +76,14 @@ int pixdump::run_pack(const PackOptions& options)
         return failed;
     if (const int failed = read_original(&run))
         return failed;
+    if (const int failed = choose_rnc(&run))
+        return failed;
     pixfmt::Bytes tab, inf;
     if (const int failed = build_pair(&run, &tab, &inf))
         return failed;
     if (const int failed = write_pair(&run, tab, inf))
         return failed;
     if (!options.quiet)
-        report_packed(run, tab, inf);
+        report_packed(run);
     return PIXDUMP_EXIT_OK;
 }

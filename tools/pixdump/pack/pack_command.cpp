@@ -33,6 +33,12 @@ Subcommand add_pack_command(CLI::App& app)
                                        "nearest: take colours the palette lacks to the nearest palette colour, and "
                                        "partly transparent pixels to drawn (opacity 128 and above) or transparent"),
                    {"nearest"});
+    CLI::Option* rnc = command->add_flag(
+        "--rnc", options->rnc,
+        "RNC-pack the TAB and the pixel file, each with the method the original pair packed it with, else "
+        "the one it packed the other file with, else method 1; default: pack the files the original packed");
+    command->add_flag("--no-rnc", options->no_rnc, "Write the TAB and the pixel file unpacked, whatever the original")
+        ->excludes(rnc);
     command->add_flag("--force", options->force, "Replace the pair's files if they are there already");
     command->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
     modern::complete_files(

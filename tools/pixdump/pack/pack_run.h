@@ -2,7 +2,8 @@
 // the manifest and the folder (plan.cpp), reads the original pair where
 // entries are kept from it or ties need it (original.cpp), checks and
 // encodes every picture (build.cpp, colour_check.cpp), and writes the
-// files together only when every picture passed (write.cpp).
+// files together only when every picture passed, RNC-packed where the
+// original was (write.cpp).
 #ifndef PIXDUMP_PACK_PACK_RUN_H
 #define PIXDUMP_PACK_PACK_RUN_H
 
@@ -62,6 +63,10 @@ struct PackRun {
     bool ties = false;  // the palette holds a colour twice: a matched picture asks the original's indices
     ReferencePair original;
     uint32_t kept = 0;     // entries kept from it
+    // The RNC method each file is written with (1 or 2), 0: unpacked.
+    int tab_rnc = 0;
+    int pixel_rnc = 0;
+    uint64_t written = 0;  // the bytes of the files written, as written
     const ByteBuffer* kept_pixels = nullptr;  // its pixel file, written whole in place of builder.pixels
     bool refused = false;  // a picture was refused: go on checking, write nothing
 };
@@ -83,6 +88,7 @@ bool outputs_taken(const PackRun& run);  // reported
 int scan_folder(PackRun* run);
 int plan_entries(PackRun* run);
 int read_original(PackRun* run);
+int choose_rnc(PackRun* run);
 int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf);
 int write_pair(PackRun* run, const pixfmt::Bytes& tab, const pixfmt::Bytes& inf);
 

@@ -23,9 +23,9 @@ void report_not(const std::string& path, const char* what)
 
 // read_input within the walk's limit, said as the file being no 4bpp one.
 //   0 read; 1 not (reported)
-int read_4bpp_input(const std::string& path, ByteBuffer* bytes)
+int read_4bpp_input(const std::string& path, ByteBuffer* bytes, int* rnc_method)
 {
-    const int read = read_input(path, bytes, size_t(INT32_MAX));
+    const int read = read_input(path, bytes, size_t(INT32_MAX), rnc_method);
     if (read == 2)
         modern::report(kProgram, path, "not a 4bpp pair's file: 2 GiB or more");
     return read == 0 ? 0 : 1;
@@ -53,14 +53,15 @@ int open_4bpp(OpenedPair* pair, ByteBuffer* pixels)
 {
     ByteBuffer read;
     if (pixels == nullptr) {
-        if (read_4bpp_input(pair->files.pixel, &read) != 0)
+        if (read_4bpp_input(pair->files.pixel, &read, &pair->pixel_rnc) != 0)
             return 1;
         pixels = &read;
     }
     if (!walk_length(pair->files.pixel, *pixels))
         return 1;
     pair->dat_bytes = std::move(*pixels);
-    if (read_4bpp_input(pair->files.tab, &pair->tab_bytes) != 0 || !walk_length(pair->files.tab, pair->tab_bytes))
+    if (read_4bpp_input(pair->files.tab, &pair->tab_bytes, &pair->tab_rnc) != 0 ||
+        !walk_length(pair->files.tab, pair->tab_bytes))
         return 1;
     if (pair->tab_bytes.size() < 6) {
         report_not(pair->files.tab, "not a TAB file: shorter than its leading entry");

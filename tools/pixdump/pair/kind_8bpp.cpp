@@ -16,9 +16,9 @@ namespace pixdump::kinds {
 namespace {
 
 // read_input within the 32-bit lengths of an 8bpp or JTY pair's files.
-bool read_8bpp_input(const std::string& path, ByteBuffer* bytes)
+bool read_8bpp_input(const std::string& path, ByteBuffer* bytes, int* rnc_method)
 {
-    const int read = read_input(path, bytes, kLargestPairFile);
+    const int read = read_input(path, bytes, kLargestPairFile, rnc_method);
     if (read == 2)
         modern::report_system(kProgram, path, "cannot read", EFBIG);
     return read == 0;
@@ -32,7 +32,7 @@ int open_8bpp(OpenedPair* pair, ByteBuffer* pixels)
     {
         // Kept: pixdump.json records what the entries hold beside the pictures.
         ByteBuffer& tab = pair->tab_bytes;
-        if (!read_8bpp_input(pair->files.tab, &tab))
+        if (!read_8bpp_input(pair->files.tab, &tab, &pair->tab_rnc))
             return 1;
         if (parse_pair_index(&pair->index, tab.data(), tab.size(), format) != LOAD_OK) {
             if (pair->index.count < 0)
@@ -47,7 +47,7 @@ int open_8bpp(OpenedPair* pair, ByteBuffer* pixels)
     ByteBuffer bytes;
     if (pixels != nullptr)
         bytes = std::move(*pixels);
-    else if (!read_8bpp_input(pair->files.pixel, &bytes))
+    else if (!read_8bpp_input(pair->files.pixel, &bytes, &pair->pixel_rnc))
         return 1;
     if (make_datfile(&pair->dat, std::move(bytes)) != LOAD_OK) {
         modern::report_system(kProgram, pair->files.pixel, "cannot read", EFBIG);

@@ -44,8 +44,10 @@ void report_packed_twice(const std::string& path)
                    "packed twice? it is read as unpacked once; desquish unpacks it again into a file to read instead");
 }
 
-int read_input(const std::string& path, ByteBuffer* bytes, size_t limit)
+int read_input(const std::string& path, ByteBuffer* bytes, size_t limit, int* rnc_method)
 {
+    if (rnc_method != nullptr)
+        *rnc_method = 0;
     int error = 0;
     int64_t length = -1;
     const int r = read_whole_file_within(path.c_str(), limit, bytes, &length, &error);
@@ -63,6 +65,7 @@ int read_input(const std::string& path, ByteBuffer* bytes, size_t limit)
         return 0;
     // Packed as games often keep their files: unpacked here, never on disk.
     // The output grows as it decodes: a header's lie costs no memory.
+    const int bytes_method = bytes->data()[3];  // byte 3, the method: rnc_unpack takes 1 and 2 alone
     ByteBuffer unpacked;
     const int result = rnc_unpack(bytes->data(), bytes->size(), &unpacked);
     if (result != RNC_OK) {
@@ -70,12 +73,27 @@ int read_input(const std::string& path, ByteBuffer* bytes, size_t limit)
         return 1;
     }
     *bytes = std::move(unpacked);
+    if (rnc_method != nullptr)
+        *rnc_method = bytes_method;
     modern::report(kProgram, path, "RNC-compressed, unpacked in memory");
     // Unpacked once only: what a file packed twice holds is read as it is,
     // and the user told why its entries do not read.
     if (bytes->size() >= 4 && rnc_compressed_buf(bytes->data()) != 0)
         report_packed_twice(path);
     return 0;
+}
+
+int rnc_method_of(const std::string& path)
+{
+    if (names_a_pipe(path.c_str()))
+        return 0;
+    StdioFile file = open_input_file(path.c_str());
+    if (!file)
+        return 0;
+    unsigned char head[4] = {0, 0, 0, 0};
+    if (fread(head, 1, sizeof head, file.get()) != sizeof head || rnc_compressed_buf(head) == 0)
+        return 0;
+    return head[3] == 1 || head[3] == 2 ? head[3] : 0;
 }
 
 int open_pair(const PairFiles& files, OpenedPair* pair)
@@ -88,7 +106,7 @@ int open_pair(const PairFiles& files, OpenedPair* pair)
         return pixdump::pair_kind(pair->kind).open(pair, nullptr);
     ByteBuffer pixels;
     // Within the largest any kind holds: a 4bpp pair's walk measures its own.
-    const int read = read_input(files.pixel, &pixels, kLargestPairFile);
+    const int read = read_input(files.pixel, &pixels, kLargestPairFile, &pair->pixel_rnc);
     if (read == 2)
         modern::report_system(kProgram, files.pixel, "cannot read", EFBIG);
     if (read != 0)

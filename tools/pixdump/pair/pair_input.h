@@ -19,6 +19,8 @@ struct OpenedPair {
     pixdump::PairFiles files;
     PairKind kind = PairKind::Unknown;  // never unknown once opened
     uint32_t count = 0;  // the TAB's whole entries (4bpp: after the leading one; the walk may end before)
+    int tab_rnc = 0;     // the RNC method the TAB was packed with (1 or 2), 0: not packed
+    int pixel_rnc = 0;   // the same for the pixel file
     // The TAB file's bytes (unpacked), every kind: what its entries hold
     // beside the pictures' places and sizes is read from them. 4bpp: under
     // 2 GiB, as the walk holds lengths and offsets.
@@ -41,11 +43,18 @@ constexpr size_t kLargestPairFile = UINT32_MAX;
 // file reports.
 //   0 read; 1 it cannot be read (reported with the system's reason);
 //   2 longer than `limit` (not reported: the caller says what it is not)
-int read_input(const std::string& path, ByteBuffer* bytes, size_t limit);
+// `rnc_method`, when given, is set to the RNC method the file was packed
+// with (1 or 2), or 0 for a file that was not packed.
+int read_input(const std::string& path, ByteBuffer* bytes, size_t limit, int* rnc_method = nullptr);
 
 // The note for a packed file whose unpacked bytes start with an RNC header
 // again (read_input gives it, and the game-folder list).
 void report_packed_twice(const std::string& path);
+
+// The RNC method (1 or 2) the file `path` is packed with, read from its
+// first four bytes; 0 when it is not packed, is a pipe or cannot be read
+// (its reading, when it comes, says why).
+int rnc_method_of(const std::string& path);
 
 // Opens the pair, its kind found from the DAT's first word where `files`
 // leaves it open.

@@ -3,7 +3,6 @@
 // --format's, else the name's: .gpl, .act, .png. A .pal name alone is
 // refused: it is the game's own palette format as much as JASC-PAL's, and
 // either guess would give a user a file other than the one meant.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,10 +12,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#else
-#include <unistd.h>
 #endif
 
+#include "common/console.h"
 #include "common/name_lookup.h"
 #include "common/output_file.h"
 #include "tools/modern/messages.h"
@@ -107,27 +105,15 @@ int choose_format(const pixdump::PaletteOptions& options, const FormatName** cho
     return PIXDUMP_EXIT_USAGE;
 }
 
-bool is_terminal(FILE* stream)
-{
-#ifdef _WIN32
-    return _isatty(_fileno(stream)) != 0;
-#else
-    return isatty(fileno(stream)) != 0;
-#endif
-}
-
+// Whether it all got there is said as the run ends (main.cpp).
 int write_standard_output(const std::vector<unsigned char>& bytes)
 {
 #ifdef _WIN32
     // The file's own bytes, not line ends made CR LF.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    errno = 0;
-    const bool written = fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && fflush(stdout) == 0;
-    if (written)
-        return PIXDUMP_EXIT_OK;
-    modern::report_system(kProgram, "standard output", "cannot write", errno != 0 ? errno : EIO);
-    return PIXDUMP_EXIT_FAILED;
+    fwrite(bytes.data(), 1, bytes.size(), stdout);
+    return PIXDUMP_EXIT_OK;
 }
 
 // The output names the palette read: writing it would change the input.
@@ -144,7 +130,7 @@ int pixdump::run_palette(const PaletteOptions& options)
     const FormatName* format = nullptr;
     if (const int failed = choose_format(options, &format))
         return failed;
-    if (options.output.empty() && format->binary && is_terminal(stdout)) {
+    if (options.output.empty() && format->binary && stream_is_terminal(stdout) != 0) {
         modern::report_usage(kProgram, std::string("--format ") + format->option +
                                            " is binary: name a file with -o, or send standard output to one");
         return PIXDUMP_EXIT_USAGE;

@@ -187,8 +187,11 @@ void report_overlaps(const ANIMATE_RUN& run)
                        "each is animated whole");
 }
 
-// The groups to animate: those --groups names (a group too short for the
-// pickers said and skipped), or every group whose pictures the pickers find.
+// Groups too short for the pickers named one by one, at most this many.
+constexpr uint64_t kShortGroupsSaid = 10;
+
+// The groups to animate: those --groups names, or every group; each group
+// too short for the pickers said by its number and left out.
 //   0 planned (perhaps none); 1 out of memory, or --groups selects no group (reported);
 //   2 a usage error (reported)
 int plan_groups(ANIMATE_RUN* run)
@@ -224,6 +227,7 @@ int plan_groups(ANIMATE_RUN* run)
         // first group of it stands for every one.
         std::map<std::pair<uint32_t, uint32_t>, uint32_t> ranges;
         uint64_t repeats = 0;
+        uint64_t too_short = 0;  // groups too short for the pickers, the first kShortGroupsSaid said
         std::string first_repeat;
         for (uint32_t g = 0; g < table.count; ++g) {
             if (!selection_has(selection, g))
@@ -246,19 +250,21 @@ int plan_groups(ANIMATE_RUN* run)
             if (picked == preview::PickResult::NoMemory)
                 throw std::bad_alloc();
             if (picked == preview::PickResult::TooShort) {
-                if (!named) {
+                // Said whether named or not, also under -q: a modder looks
+                // for the walk of a group that is not there. The first few
+                // by number, then how many more: a table of thousands of
+                // empty groups does not fill the screen.
+                if (!named)
                     ++run->left_out;
+                if (++too_short > kShortGroupsSaid)
                     continue;
-                }
                 const uint32_t pictures = plan.end > plan.first ? plan.end - plan.first : 0;
                 std::string what = "group " + std::to_string(g) + ": " + std::to_string(pictures) +
                                    (pictures == 1 ? " picture" : " pictures");
                 if (pictures > 0)
                     what += " (" + std::to_string(plan.first) + " to " + std::to_string(plan.end - 1) + ")";
-                modern::report(kProgram, run->inf,
-                               what + ", too few for the " + std::to_string(preview::kGroupPictures) +
-                                   " walking and dropping frames",
-                               "skipped");
+                modern::report(kProgram, run->inf, what + ", " + std::to_string(preview::kGroupPictures) + " needed",
+                               "left out");
                 continue;
             }
             for (const auto* motion : {&picks.walk, &picks.drop})
@@ -271,6 +277,11 @@ int plan_groups(ANIMATE_RUN* run)
             if (used[n])
                 run->needed.push_back(n);
         run->held.resize(run->needed.size());
+        if (too_short > kShortGroupsSaid)
+            modern::report(kProgram, run->inf,
+                           modern::counted(too_short - kShortGroupsSaid, "more group", "more groups") +
+                               " with fewer than " + std::to_string(preview::kGroupPictures) + " pictures",
+                           "left out");
         if (repeats > 0)
             modern::report(kProgram, run->inf,
                            modern::counted(repeats, "group repeats", "groups repeat") +

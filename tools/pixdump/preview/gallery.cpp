@@ -15,7 +15,10 @@ namespace preview {
 namespace {
 
 // Transparent pixels show the checkerboard behind the picture, in squares of
-// four of its pixels at twice its size.
+// four of its pixels at twice its size. A picture that draws every colour
+// has no index left for its transparent pixels: its mask file, white where
+// they are, hides them, and the checkerboard stands behind it on its link,
+// which the mask does not cover.
 const char kHead[] = R"(<!DOCTYPE html>
 <html lang="en">
 <head>
@@ -39,6 +42,11 @@ figure[hidden] { display: none; }
 figure[data-s="leak"], figure[data-s="truncated"] { border-color: #f00; }
 figure img { display: block; image-rendering: pixelated;
              background: repeating-conic-gradient(#fff 0 25%, #ccc 0 50%) 0 0 / 16px 16px; }
+figure a.masked { display: block; width: fit-content;
+                  background: repeating-conic-gradient(#fff 0 25%, #ccc 0 50%) 0 0 / 16px 16px; }
+figure a.masked img { background: none; }
+svg.mask { position: absolute; width: 0; height: 0; }
+svg.mask image { image-rendering: pixelated; }
 figure .none { width: 32px; height: 32px; border: 1px dashed #888; }
 figcaption { margin-top: 4px; font-size: 11px; white-space: nowrap; }
 figcaption b { font-weight: normal; color: #aaa; }
@@ -63,7 +71,10 @@ const char kLazyScript[] = R"(<script>
   var sections = document.querySelectorAll('main section');
   function fetch(section) {
     var images = section.querySelectorAll('img[data-src]');
-    for (var i = 0; i < images.length; ++i) images[i].src = images[i].dataset.src;
+    for (var i = 0; i < images.length; ++i) {
+      if (images[i].dataset.mask) images[i].style.maskImage = pixdumpMask(images[i].dataset.mask);
+      images[i].src = images[i].dataset.src;
+    }
   }
   if (!window.IntersectionObserver) return sections.forEach(fetch);
   var near = new IntersectionObserver(function (changes) {
@@ -74,6 +85,36 @@ const char kLazyScript[] = R"(<script>
     });
   }, { rootMargin: '100% 0px' });
   sections.forEach(function (section) { near.observe(section); });
+})();
+</script>
+)";
+
+// A picture's mask file drawn as an SVG mask of the page: a CSS mask-image
+// of a file is fetched with CORS, which a page opened from the disk is
+// refused. pixdumpMask(url) gives the mask-image of the mask file at url,
+// its SVG mask made once; the mask's white is transparent, so the filter
+// takes white to black and black to white.
+const char kMasks[] = R"(<svg id="masks" class="mask" aria-hidden="true">
+<filter id="pixdump-unmask" color-interpolation-filters="sRGB" x="0" y="0" width="1" height="1">
+<feComponentTransfer><feFuncR type="table" tableValues="1 0"/><feFuncG type="table" tableValues="1 0"/>
+<feFuncB type="table" tableValues="1 0"/></feComponentTransfer></filter></svg>
+<script>
+var pixdumpMask = (function () {
+  var masks = document.getElementById('masks'), ns = masks.namespaceURI, made = Object.create(null), count = 0;
+  return function (url) {
+    if (!made[url]) {
+      var mask = document.createElementNS(ns, 'mask'), image = document.createElementNS(ns, 'image');
+      mask.id = 'pixdump-mask-' + count++;
+      mask.setAttribute('maskContentUnits', 'objectBoundingBox');
+      [['x', 0], ['y', 0], ['width', 1], ['height', 1]].forEach(function (a) { mask.setAttribute(a[0], a[1]); });
+      [['href', url], ['width', 1], ['height', 1], ['preserveAspectRatio', 'none'],
+       ['filter', 'url(#pixdump-unmask)']].forEach(function (a) { image.setAttribute(a[0], a[1]); });
+      mask.appendChild(image);
+      masks.appendChild(mask);
+      made[url] = 'url(#' + mask.id + ')';
+    }
+    return made[url];
+  };
 })();
 </script>
 )";
@@ -137,8 +178,16 @@ void append_entry(std::string* page, const GalleryEntry& e)
         append_url(&url, e.file);
         *page += "<a href=\"";
         append_escaped(page, url);
-        *page += "\"><img data-src=\"";
+        *page += e.mask.empty() ? "\"><img data-src=\"" : "\" class=\"masked\"><img data-src=\"";
         append_escaped(page, url);
+        if (!e.mask.empty()) {
+            // Letters, digits and "-._~/" and %XX alone: nothing that ends
+            // the script's quoted url("...").
+            std::string mask_url;
+            append_url(&mask_url, e.mask);
+            *page += "\" data-mask=\"";
+            append_escaped(page, mask_url);
+        }
         snprintf(text, sizeof text, "\" width=\"%" PRIu64 "\" height=\"%" PRIu64 "\" alt=\"\"></a>",
                  uint64_t{e.width} * 2, uint64_t{e.height} * 2);
         *page += text;
@@ -236,6 +285,9 @@ void build(const std::vector<GalleryEntry>& entries, const std::string& title, c
         *page += "</a>\n";
     }
     *page += "</header>\n";
+    // Before the walks, whose frames may have masks too.
+    if (std::any_of(entries.begin(), entries.end(), [](const GalleryEntry& e) { return !e.mask.empty(); }))
+        *page += kMasks;
     if (walks != nullptr)
         append_gallery_walks(page, *walks, more_walks);
     *page += "<main>\n";

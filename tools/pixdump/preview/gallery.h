@@ -1,7 +1,8 @@
 // The gallery page: one self-contained HTML file (its style and script
 // inside it, nothing fetched from anywhere) that shows every extracted
 // picture at its size, scaled up twice with nearest-neighbour sampling, with
-// its number, size, offset and status and a link to its file, and a filter
+// its number, size, offset and status and a link to its file (a picture
+// with a mask file drawn through its mask, as the sheet draws it), and a filter
 // box that narrows the page to numbers and ranges ("10-20, 42, 300-") and
 // statuses ("leak", "damaged" for leak and truncated, "skipped"). The
 // browser lays out the cards and fetches their pictures only near the view,
@@ -24,6 +25,7 @@ constexpr char kGalleryName[] = "index.html";
 struct GalleryEntry {
     uint32_t number = 0;
     std::string file;      // the picture's file, relative to the page; empty where none was written
+    std::string mask;      // its mask file (white where transparent), relative to the page; empty for none
     uint32_t width = 0;    // the file's picture size
     uint32_t height = 0;
     int64_t offset = 0;    // in the data file; shown in hexadecimal, a negative one in decimal

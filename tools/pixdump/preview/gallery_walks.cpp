@@ -25,8 +25,9 @@ const char kWalkStyle[] = R"(<style>
 </style>
 )";
 
-// Frames are "file width height", apart by '|'; a frame without a file
-// shows nothing. The left edge of a picture w wide in a frame W wide is
+// Frames are "file width height" or "file width height mask", apart by
+// '|'; a frame without a file shows nothing, one with a mask file is drawn
+// through it (pixdumpMask, gallery.cpp). The left edge of a picture w wide in a frame W wide is
 // (W - w) / 2 rounded down, or its mirror image W - w - that for a flipped
 // one, as the GIF files have it.
 const char kWalkScript[] = R"(<script>
@@ -36,7 +37,7 @@ const char kWalkScript[] = R"(<script>
       img: box.querySelector('img'), flip: box.dataset.flip === '1', w: +box.dataset.w, h: +box.dataset.h,
       frames: box.dataset.frames.split('|').map(function (text) {
         var part = text.split(' ');
-        return { src: part[0], w: +part[1], h: +part[2] };
+        return { src: part[0], w: +part[1], h: +part[2], mask: part[3] };
       })
     };
   });
@@ -72,6 +73,7 @@ const char kWalkScript[] = R"(<script>
       img.style.left = 2 * left + 'px';
       img.style.top = 2 * (walk.h - frame.h) + 'px';
       img.style.transform = walk.flip ? 'scaleX(-1)' : '';
+      img.style.maskImage = frame.mask ? pixdumpMask(frame.mask) : '';
       img.width = 2 * frame.w;
       img.height = 2 * frame.h;
       if (img.getAttribute('src') !== frame.src) img.src = frame.src;
@@ -109,6 +111,7 @@ bool plan_walk(const GroupPicks& picks, const std::vector<GalleryEntry>& entries
             GalleryWalkFrame frame;
             if (const GalleryEntry* e = entry_of(entries, pick.picture)) {
                 frame.file = e->file;
+                frame.mask = e->mask;
                 frame.width = e->width;
                 frame.height = e->height;
                 any = true;
@@ -157,6 +160,12 @@ void append_walk(std::string* page, const GalleryWalk& walk)
             append_number(page, frame.width);
             *page += ' ';
             append_number(page, frame.height);
+            if (!frame.mask.empty()) {
+                std::string mask_url;
+                append_url(&mask_url, frame.mask);
+                *page += ' ';
+                append_escaped(page, mask_url);
+            }
         }
         *page += "\" style=\"width: ";
         append_number(page, uint64_t{walk.width} * 2);

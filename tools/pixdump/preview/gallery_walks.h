@@ -27,6 +27,7 @@ constexpr size_t kMaxGalleryWalks = 1000;
 
 struct GalleryWalkFrame {
     std::string file;  // the picture's file, relative to the page; empty where none was written
+    std::string mask;  // its mask file; empty for none
     uint32_t width = 0;
     uint32_t height = 0;
 };

@@ -29,7 +29,8 @@ const char* const kHeadFields[] = {"format",        "kind",          "entries", 
                                    "working_folder", "inf",          "groups",          "inf_tail",
                                    "palette_choice", "tab_bytes",    "tab_modified",    "pixels_bytes",
                                    "pixels_modified", "palette_bytes", "palette_modified", "editor_palette",
-                                   "tab_leading",   "tab_tail",      "pixels_word"};
+                                   "tab_leading",   "tab_tail",      "pixels_word",    "tab_rnc",
+                                   "pixels_rnc"};
 const char* const kEntryFields[] = {"number", "file",  "mask",  "transparent", "offset",
                                     "width",  "height", "bytes", "status",      "shares", "tab_rest"};
 
@@ -288,6 +289,8 @@ void take_head(const json& top, Manifest* manifest, PROBLEMS* problems)
         f.bad("entries", quoted(*entries) + " is not a list");
     manifest->head.tab = f.text("tab", false);
     manifest->head.pixels = f.text("pixels", false);
+    manifest->head.tab_rnc = int(f.number("tab_rnc", 1, 2, false, true, 0));
+    manifest->head.pixels_rnc = int(f.number("pixels_rnc", 1, 2, false, true, 0));
     manifest->head.palette = f.text("palette", false);
     const json* full_range = f.find("full_range", false);
     if (full_range != nullptr && !full_range->is_null()) {

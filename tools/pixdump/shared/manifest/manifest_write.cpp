@@ -156,6 +156,10 @@ std::string manifest_head(const ManifestHead& head)
     field("kind", pair_kind_name(head.kind));
     field("tab", head.tab);
     field("pixels", head.pixels);
+    if (head.tab_rnc > 0)
+        field("tab_rnc", head.tab_rnc);
+    if (head.pixels_rnc > 0)
+        field("pixels_rnc", head.pixels_rnc);
     field("palette", text_or_null(head.palette));
     field("full_range", head.full_range);
     field("pictures", text_or_null(head.pictures));

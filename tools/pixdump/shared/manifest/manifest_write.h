@@ -7,6 +7,8 @@
 //     "kind": "8bpp",                   8bpp, jty or 4bpp
 //     "tab": "data/sample8.tab",        the files read
 //     "pixels": "data/sample8.dat",
+//     "tab_rnc": 1, "pixels_rnc": 2,    only for a file that was RNC-packed: its method;
+//                                       pack packs the file it writes again with it
 //     "palette": "data/sample.pal",     null for list
 //     "full_range": false,              how the palette was scaled to 8 bits
 //     "pictures": "png",                png or bmp; null for list
@@ -68,6 +70,8 @@ struct ManifestHead {
     pixdump::PairKind kind = pixdump::PairKind::Dat8;
     std::string tab;
     std::string pixels;
+    int tab_rnc = 0;       // the RNC method the TAB was packed with (1 or 2); 0: not packed (left out)
+    int pixels_rnc = 0;    // the same for the pixel file
     std::string palette;   // empty: null
     bool full_range = false;
     std::string pictures;  // "png", "bmp"; empty: null
