@@ -122,21 +122,6 @@ int group_selection(const pixdump::ExtractOptions& options, const pixdump::Opene
     return selection_fits_pair(*selection, pair.count, pair.files.tab, what) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
 }
 
-// The folder extract runs in, from the output folder, for pack to find the
-// files the manifest names by relative names; empty when there is no such
-// path (another drive).
-std::string working_folder(const std::string& dir)
-{
-    std::error_code failure;
-    const std::filesystem::path here = std::filesystem::weakly_canonical(std::filesystem::current_path(failure), failure);
-    if (failure)
-        return std::string();
-    const std::filesystem::path out = std::filesystem::weakly_canonical(std::filesystem::path(dir), failure);
-    if (failure)
-        return std::string();
-    const std::filesystem::path relative = here.lexically_relative(out);
-    return relative.empty() ? std::string() : relative.generic_string();
-}
 
 struct ExtractRun {
     const pixdump::ExtractOptions* options = nullptr;
@@ -148,6 +133,7 @@ struct ExtractRun {
     OutputBatch made;                 // the files this run created
     bool masks_listed = false;        // the folder was listed for earlier masks
     std::set<std::string> old_masks;  // the masks the listing found
+    std::set<std::string> capitals;   // the folder's names in capitals, in lower case (run_file_path)
     OutputFile manifest;
     std::string manifest_text;  // not yet written
     bool any_entries = false;
@@ -517,6 +503,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     if (!ready_for_manifest(&run, manifest_path, page_path, editor_palette_path))
         return PIXDUMP_EXIT_FAILED;
     run.masks_listed = list_names_ending(options.dir, ".mask.png", &run.old_masks);
+    list_names_in_capitals(options.dir, &run.capitals);
     const int opened = output_open(&run.manifest, manifest_path, options.force ? OUTPUT_REPLACE : OUTPUT_NEW,
                                    OUTPUT_WITH_OTHERS);
     if (opened != OUTPUT_OK)
@@ -559,6 +546,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     settings.digits = run.digits;
     settings.force = options.force;
     settings.made = &run.made;
+    settings.capitals = &run.capitals;
     // A game folder's pairs, each given its encoders, are written side by
     // side already: one writer each.
     const unsigned writers = options.encode_workers >= 0 ? 1 : writers_for_machine(run.png);

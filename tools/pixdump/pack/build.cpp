@@ -146,21 +146,12 @@ int add_picture(PackRun* run, uint32_t number, const PlannedEntry& planned, cons
 }
 
 // Picture `number`'s file in `run->dir` (and its mask's name).
-PictureFile picture_file(const PackRun& run, uint32_t number, const PictureFiles& files, const std::string& name,
-                         int kind)
+PictureFile picture_file(const PackRun& run, const PictureFiles& files, const std::string& name, int kind)
 {
     PictureFile file;
     file.path = output_path(run.dir, name);
     file.mask_path = files.mask.empty() ? std::string() : output_path(run.dir, files.mask);
     file.kind = kind == PICTURE_FILE_PNG ? pixfmt::EDITED_PNG : pixfmt::EDITED_BMP;
-    if (!run.have_original && number < run.manifest.entries.size()) {
-        const ManifestEntry& listed = run.manifest.entries[number];
-        file.had_transparent = listed.transparent >= 0 || !listed.mask.empty();
-        // A 4bpp picture's file is its TAB's width raised to a multiple of 8.
-        const int32_t width = listed.entry.width < 0 ? 0 : listed.entry.width;
-        file.listed_width = uint32_t(run.kind == PairKind::Dat4 ? (width + 7) / 8 * 8 : width);
-        file.listed_height = uint32_t(listed.entry.height < 0 ? 0 : listed.entry.height);
-    }
     return file;
 }
 
@@ -198,7 +189,7 @@ void prepare_picture(const PackRun& run, uint32_t number, Prepared* ahead)
         if (files == nullptr ||
             choose_picture_file(run.dir, *files, run.preferred, &ahead->name, &ahead->kind) != PictureChoice::Chosen)
             return;
-        PictureFile file = picture_file(run, number, *files, ahead->name, ahead->kind);
+        PictureFile file = picture_file(run, *files, ahead->name, ahead->kind);
         int64_t length = -1;
         int error = 0;
         if (read_whole_file_within(file.path.c_str(), kMaxPictureFile, &ahead->buffers.file, &length, &error) != 0 ||
@@ -217,11 +208,20 @@ void prepare_picture(const PackRun& run, uint32_t number, Prepared* ahead)
                    !(ahead->decoded.matched && ahead->decoded.match == pixfmt::MatchResult::NoMemory);
 }
 
-// Reads, checks and adds picture `number`; `ahead` (or null) is what a
-// worker prepared of it.
+int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, PictureFile file,
+                  PictureBuffers* buffers, DecodedPicture* decoded);
+
+// Reads, checks and adds picture `number`: a picture file, or its frame cut
+// out of a sheet; `ahead` (or null) is what a worker prepared of it.
 int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buffers, Prepared* ahead)
 {
     const PlannedEntry& planned = run->plan[number];
+    PictureFile file;
+    if (run->sheets.active) {
+        if (const int failed = cut_frame(run, number, &buffers->file, &buffers->mask, &file))
+            return failed;
+        return check_and_add(run, planned, number, file, buffers, nullptr);
+    }
     const PictureFiles* files = picture_files_of(run->files, number);
     std::string name;
     int kind = PICTURE_FILE_PNG;
@@ -241,8 +241,7 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
                        files->bmp + " is there too, written at the same time; remove the one not to pack");
         return PIXDUMP_EXIT_FAILED;
     }
-    DecodedPicture own;
-    DecodedPicture* decoded = &own;
+    DecodedPicture* decoded = nullptr;
     if (prepared) {
         name = ahead->name;
         kind = ahead->kind;
@@ -250,13 +249,32 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
         std::swap(buffers->mask, ahead->buffers.mask);
         decoded = &ahead->decoded;
     }
-    PictureFile file = picture_file(*run, number, *files, name, kind);
+    file = picture_file(*run, *files, name, kind);
     if (!prepared && (read_file(run, file.path, &buffers->file) != 0 ||
                       (!file.mask_path.empty() && read_file(run, file.mask_path, &buffers->mask) != 0)))
         return PIXDUMP_EXIT_FAILED;
     point_at(&file, *buffers);
-    if (!prepared)
+    return check_and_add(run, planned, number, file, buffers, decoded);
+}
+
+// The picture of `file` checked and, when it passes, added as entry
+// `number`; `decoded` is what a worker read of it, null: read here.
+int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, PictureFile file,
+                  PictureBuffers* buffers, DecodedPicture* decoded)
+{
+    if (!run->have_original && number < run->manifest.entries.size()) {
+        const ManifestEntry& listed = run->manifest.entries[number];
+        file.had_transparent = listed.transparent >= 0 || !listed.mask.empty();
+        // A 4bpp picture's file is its TAB's width raised to a multiple of 8.
+        const int32_t width = listed.entry.width < 0 ? 0 : listed.entry.width;
+        file.listed_width = uint32_t(run->kind == PairKind::Dat4 ? (width + 7) / 8 * 8 : width);
+        file.listed_height = uint32_t(listed.entry.height < 0 ? 0 : listed.entry.height);
+    }
+    DecodedPicture own;
+    if (decoded == nullptr) {
         decode_picture(file, run->colours, !(run->have_original && run->ties), &own);
+        decoded = &own;
+    }
     const auto original = [run, number](uint32_t width, uint32_t height) {
         return run->have_original && run->ties ? original_indices(&run->original, number, width, height) : nullptr;
     };
@@ -520,7 +538,8 @@ int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
     }
     run->bar = progress_start(pictures, !run->options->quiet);
     PictureBuffers buffers;
-    ReadAhead ahead(*run, read_workers());
+    // Frames cut out of sheets are cut on the calling thread.
+    ReadAhead ahead(*run, run->sheets.active ? 0 : read_workers());
     for (uint32_t number = 0; number < run->plan.size(); ++number) {
         const PlannedEntry& planned = run->plan[number];
         int failed = PIXDUMP_EXIT_OK;
@@ -544,6 +563,9 @@ int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
         if (failed)
             return failed;
     }
+    if (run->sheets.active)
+        if (const int failed = check_unread_sheets(run))
+            return failed;
     progress_erase(&run->bar);
     if (run->refused) {
         report_colour_refusals(run->tally, run->colours);

@@ -42,11 +42,15 @@ Subcommand add_pack_command(CLI::App& app)
     command->add_flag("--force", options->force, "Replace the pair's files if they are there already");
     command->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
     modern::complete_files(
-        command->add_option("DIR_OR_JSON", options->input,
-                            "A folder extract wrote, its pixdump.json, or a folder of picNNNN.png (.bmp) files")
+        command->add_option("DIR_OR_JSON", options->inputs,
+                            "A folder extract wrote, its pixdump.json, or a folder of picNNNN.png (.bmp) files; or "
+                            "the SHEET.json files of sheet --atlas, or a folder that holds them")
             ->required(),
         {"json"});
-    return Subcommand{command, [options] { return run_pack(*options); }};
+    return Subcommand{command, [options] {
+                          options->input = options->inputs.front();
+                          return run_pack(*options);
+                      }};
 }
 
 }  // namespace pixdump

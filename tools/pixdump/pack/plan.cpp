@@ -16,7 +16,9 @@
 #include "common/name_lookup.h"
 #include "common/rnc.h"
 #include "common/stdio_file.h"
+#include "common/output_file.h"
 #include "tools/modern/messages.h"
+#include "tools/modern/output_report.h"
 #include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pack/pack_run.h"
 #include "tools/pixdump/pair/pair_input.h"
@@ -233,9 +235,12 @@ int plan_added(PackRun* run)
 int find_input(PackRun* run)
 {
     const std::string& input = run->options->input;
+    if (const int failed = find_sheets(run))
+        return failed;
     std::error_code failure;
     const fs::file_status status = fs::status(fs::path(input), failure);
-    if (fs::is_directory(status)) {
+    if (run->sheets.active) {
+    } else if (fs::is_directory(status)) {
         run->dir = input;
         std::string manifest;
         const int lookup = find_input_file(output_path(input, kManifestName), &manifest);
@@ -271,7 +276,12 @@ int read_manifest(PackRun* run)
     std::vector<unsigned char> bytes;
     int error = 0;
     int64_t length = -1;
-    const int r = read_whole_file_within(run->manifest_path.c_str(), kMaxManifestFile, &bytes, &length, &error);
+    // Sheets carry the manifest of their pair.
+    const int r = run->sheets.active
+                      ? (bytes.assign(run->sheets.sheets.front().manifest.begin(),
+                                      run->sheets.sheets.front().manifest.end()),
+                         0)
+                      : read_whole_file_within(run->manifest_path.c_str(), kMaxManifestFile, &bytes, &length, &error);
     if (r == 4) {
         modern::report(kProgram, run->manifest_path, "cannot be packed",
                        (length >= 0 ? std::to_string(length) : "more than " + std::to_string(kMaxManifestFile)) +
@@ -337,8 +347,24 @@ int choose_kind(PackRun* run)
     return PIXDUMP_EXIT_OK;
 }
 
+namespace {
+
+bool has_letters_all_capitals(const std::string& name)
+{
+    bool letters = false;
+    for (const char c : name) {
+        if (c >= 'a' && c <= 'z')
+            return false;
+        letters = letters || (c >= 'A' && c <= 'Z');
+    }
+    return letters;
+}
+
+}  // namespace
+
 // OUTBASE.tab and OUTBASE.dat (.jty), and OUTBASE.inf when the manifest
-// records the groups; an extension typed with the base is taken off. A
+// records the groups; an extension typed with the base is taken off, and
+// the extensions are in capitals where it or the base name is. A
 // base that names a folder would make the hidden files .tab and .dat in it.
 int output_names(PackRun* run)
 {
@@ -352,16 +378,32 @@ int output_names(PackRun* run)
     std::vector<std::string> extensions{".tab", ".inf"};
     for (const char* extension : pixdump::pixel_extensions())
         extensions.emplace_back(extension);
+    std::string typed;  // the extension as given, if any
     for (const std::string& extension : extensions) {
         if (base.size() > extension.size() && ends_with_ignoring_case(base, extension)) {
+            typed = base.substr(base.size() - extension.size());
             base.resize(base.size() - extension.size());
             break;
         }
     }
-    run->tab_path = base + ".tab";
-    run->pixel_path = base + pixdump::pair_kind(run->kind).pixel_extension;
-    if (run->manifest.head.has_groups)
-        run->inf_path = base + ".inf";
+    // The game's names are in capitals: SPRITES gets SPRITES.TAB and
+    // SPRITES.DAT, as a typed SPRITES.TAB does; sprites or Sprites.tab get
+    // lower-case ones.
+    const bool capitals = has_letters_all_capitals(typed.empty() ? filename_from_path(base.c_str()) : typed);
+    const auto named = [&](const char* extension, std::string* path) {
+        std::string wanted = base + extension;
+        for (size_t i = base.size(); capitals && i < wanted.size(); ++i)
+            if (wanted[i] >= 'a' && wanted[i] <= 'z')
+                wanted[i] = char(wanted[i] - 'a' + 'A');
+        // An existing file of the name in other letter cases is the one written.
+        if (output_name(wanted, path) == OUTPUT_OK)
+            return true;
+        modern::report_output(kProgram, wanted, OUTPUT_AMBIGUOUS, 0);
+        return false;
+    };
+    if (!named(".tab", &run->tab_path) || !named(pixdump::pair_kind(run->kind).pixel_extension, &run->pixel_path) ||
+        (run->manifest.head.has_groups && !named(".inf", &run->inf_path)))
+        return PIXDUMP_EXIT_FAILED;
     return PIXDUMP_EXIT_OK;
 }
 
@@ -373,6 +415,8 @@ bool outputs_taken(const PackRun& run)
 
 int scan_folder(PackRun* run)
 {
+    if (run->sheets.active)
+        return read_sheets(run);
     int error = 0;
     std::string problem;
     const auto scanned = scan_picture_folder(run->dir, &run->files, &error, &problem);

@@ -23,6 +23,7 @@
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/preview/sheet.h"
+#include "tools/pixdump/preview/atlas.h"
 #include "tools/pixdump/shared/damage_report.h"
 #include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pair/palette_file.h"
@@ -165,33 +166,6 @@ struct SHEET_SINK : ENTRY_SINK {
     }
 };
 
-// SHEET.png for one sheet; SHEET-1.png, SHEET-2.png, ... for several, the
-// numbers padded with zeros to the digits of the last (SHEET-01.png where
-// there are 10 to 99) so that they sort. `path` ends in ".png" (any case).
-std::string sheet_path(const std::string& path, size_t sheet, size_t sheets)
-{
-    if (sheets == 1)
-        return path;
-    const std::string last = std::to_string(sheets);
-    std::string number = std::to_string(sheet + 1);
-    number.insert(0, last.size() - number.size(), '0');
-    const size_t dot = path.size() - 4;
-    return path.substr(0, dot) + "-" + number + path.substr(dot);
-}
-
-bool names_a_png_file(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return name.size() > 4 && ends_with_ignoring_case(name, ".png");
-}
-
-std::string folder_of(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-}
-
 // The sheets' bytes go straight into their files.
 int to_output(void* user, const unsigned char* bytes, size_t length)
 {
@@ -274,8 +248,34 @@ bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const
 
 }  // namespace
 
+std::string pixdump::sheet_path(const std::string& path, size_t sheet, size_t sheets)
+{
+    if (sheets == 1)
+        return path;
+    const std::string last = std::to_string(sheets);
+    std::string number = std::to_string(sheet + 1);
+    number.insert(0, last.size() - number.size(), '0');
+    const size_t dot = path.size() - 4;
+    return path.substr(0, dot) + "-" + number + path.substr(dot);
+}
+
+bool pixdump::names_a_png_file(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.size() > 4 && ends_with_ignoring_case(name, ".png");
+}
+
+std::string pixdump::folder_of(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
 int pixdump::run_sheet(const SheetOptions& options)
 {
+    if (options.atlas)
+        return run_atlas_sheet(options);
     SHEET_RUN run;
     run.options = &options;
     if (!names_a_png_file(options.output)) {

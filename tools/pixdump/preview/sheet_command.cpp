@@ -24,6 +24,9 @@ Subcommand add_sheet_command(CLI::App& app)
     command->add_option("--scale", options->scale, "Every pixel drawn K times across and down; default: 1")
         ->check(CLI::Range(1u, 64u));
     command->add_flag("--alpha", options->alpha, "Keep transparent pixels transparent rather than on a checkerboard");
+    command->add_flag("--atlas", options->atlas,
+                      "Sheets to edit and pack back: indexed on the pair's palette, transparent between the "
+                      "pictures, no labels, and SHEET.json beside each, a JSON-hash atlas");
     command->add_flag("--full-range", options->full_range,
                       "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
     command->add_flag("--force", options->force, "Replace files that are there already");
