@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -102,9 +103,13 @@ bool put_frame(GifFileType* file, const GifAnimation& a, const GifFrame& frame, 
     for (uint32_t y = 0; y < a.height; ++y) {
         const unsigned char* source = frame.indices + size_t{y} * a.width;
         GifPixelType* out = row->data();
-        for (uint32_t x = 0; x < a.width; ++x)
-            for (uint32_t k = 0; k < a.scale; ++k)
-                *out++ = source[x];
+        if (a.scale == 1) {
+            std::copy(source, source + a.width, out);
+        } else {
+            for (uint32_t x = 0; x < a.width; ++x)
+                for (uint32_t k = 0; k < a.scale; ++k)
+                    *out++ = source[x];
+        }
         for (uint32_t k = 0; k < a.scale; ++k)
             if (EGifPutLine(file, row->data(), width) != GIF_OK)
                 return false;

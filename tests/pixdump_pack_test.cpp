@@ -446,6 +446,32 @@ TEST(PixdumpPack, RefusesPicturesItCannotPack)
 
 // A manifest that does not hold what it promises is refused with the field
 // that is wrong, and nothing is written.
+// Pictures are read ahead of the checks, several at once: each refusal is
+// said in TAB order, every one of them, however far apart they lie.
+TEST(PixdumpPack, SaysTheRefusalsOfAFolderInOrder)
+{
+    Bytes rle = bmp_of(kSprite);
+    rle[30] = 2;
+    std::map<std::string, Bytes> inputs;
+    for (int k = 0; k < 60; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "p/pic%04d.png", k);
+        inputs[name] = png_of(pixfmt::make_sprite(4 + k % 7, 3 + k % 5, 1));
+    }
+    inputs["p/pic0003.png"] = Bytes{'n', 'o', 't'};
+    inputs["p/pic0017.png"] = png_of(pixfmt::make_sprite(300, 20, 1));
+    inputs.erase("p/pic0041.png");
+    inputs["p/pic0041.bmp"] = rle;
+    inputs["p/pic0059.png"] = Bytes{};
+    testing_support::expect_tool_case(
+        kExe, testing_support::failing_case(
+                  "refusals far apart", {"pack", "--kind=8bpp", "-o", "out", "p"}, inputs, 1,
+                  "pixdump: p/pic0003.png: cannot be packed: the file is cut short\n"
+                  "pixdump: p/pic0017.png: cannot be packed: 300 x 20 pixels; a TAB entry holds at most 255 x 255\n"
+                  "pixdump: p/pic0041.bmp: cannot be packed: run-length encoded rows, which are not read\n"
+                  "pixdump: p/pic0059.png: cannot be packed: the file is cut short\n"));
+}
+
 TEST(PixdumpPack, RefusesAManifestThatDoesNotHoldWhatItPromises)
 {
     const std::string entry0 = R"({"number": 0, "file": "pic0000.png", "mask": null, "transparent": 0, "offset": 2, )"

@@ -3,13 +3,19 @@
 // original pair byte for byte, an entry without a picture as it was. A
 // picture that cannot be packed is said and the others still checked, so
 // that one run names them all; nothing is then written.
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <new>
 #include <system_error>
+#include <thread>
 
 #include "common/files.h"
+#include "common/processors.h"
 #include "tools/actordump/inf_write.h"
 #include "tools/modern/messages.h"
 #include "tools/pixdump/shared/output_names.h"
@@ -140,24 +146,89 @@ int add_picture(PackRun* run, uint32_t number, const PlannedEntry& planned, cons
     return PIXDUMP_EXIT_FAILED;
 }
 
+// Picture `number`'s file in `run->dir` (and its mask's name).
+PictureFile picture_file(const PackRun& run, const PictureFiles& files, const std::string& name, int kind)
+{
+    PictureFile file;
+    file.path = output_path(run.dir, name);
+    file.mask_path = files.mask.empty() ? std::string() : output_path(run.dir, files.mask);
+    file.kind = kind == PICTURE_FILE_PNG ? pixfmt::EDITED_PNG : pixfmt::EDITED_BMP;
+    return file;
+}
+
+void point_at(PictureFile* file, const PictureBuffers& buffers)
+{
+    file->bytes = buffers.file.data();
+    file->size = buffers.file.size();
+    if (!file->mask_path.empty()) {
+        file->mask = buffers.mask.data();
+        file->mask_size = buffers.mask.size();
+    }
+}
+
+// A picture read and decoded ahead of the calling thread, by a worker.
+struct Prepared {
+    uint32_t number = 0;
+    bool done = false;   // the worker is through with it
+    bool ready = false;  // its file chosen, read and decoded; else the calling thread does it all, and says why
+    std::string name;
+    int kind = PICTURE_FILE_PNG;
+    PictureBuffers buffers;
+    DecodedPicture decoded;
+};
+
+// What a worker does for picture `number`: all that says nothing. A file
+// it cannot choose or read, or memory it cannot have, is left to the
+// calling thread, which meets the same and says it as a run without
+// workers does.
+void prepare_picture(const PackRun& run, uint32_t number, Prepared* ahead)
+{
+    ahead->ready = false;
+    ahead->number = number;
+    try {
+        const PictureFiles* files = picture_files_of(run.files, number);
+        if (files == nullptr ||
+            choose_picture_file(run.dir, *files, run.preferred, &ahead->name, &ahead->kind) != PictureChoice::Chosen)
+            return;
+        PictureFile file = picture_file(run, *files, ahead->name, ahead->kind);
+        int64_t length = -1;
+        int error = 0;
+        if (read_whole_file_within(file.path.c_str(), kMaxPictureFile, &ahead->buffers.file, &length, &error) != 0 ||
+            (!file.mask_path.empty() &&
+             read_whole_file_within(file.mask_path.c_str(), kMaxPictureFile, &ahead->buffers.mask, &length, &error) !=
+                 0))
+            return;
+        point_at(&file, ahead->buffers);
+        decode_picture(file, run.colours, !(run.have_original && run.ties), &ahead->decoded);
+    } catch (const std::bad_alloc&) {
+        return;
+    } catch (const std::length_error&) {
+        return;
+    }
+    ahead->ready = ahead->decoded.read != pixfmt::EditedPictureResult::NoMemory &&
+                   !(ahead->decoded.matched && ahead->decoded.match == pixfmt::MatchResult::NoMemory);
+}
+
 int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, PictureFile file,
-                  PictureBuffers* buffers);
+                  PictureBuffers* buffers, DecodedPicture* decoded);
 
 // Reads, checks and adds picture `number`: a picture file, or its frame cut
-// out of a sheet.
-int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buffers)
+// out of a sheet; `ahead` (or null) is what a worker prepared of it.
+int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buffers, Prepared* ahead)
 {
     const PlannedEntry& planned = run->plan[number];
     PictureFile file;
     if (run->sheets.active) {
         if (const int failed = cut_frame(run, number, &buffers->file, &buffers->mask, &file))
             return failed;
-        return check_and_add(run, planned, number, file, buffers);
+        return check_and_add(run, planned, number, file, buffers, nullptr);
     }
     const PictureFiles* files = picture_files_of(run->files, number);
     std::string name;
     int kind = PICTURE_FILE_PNG;
-    const PictureChoice choice = files == nullptr
+    const bool prepared = ahead != nullptr && ahead->ready && ahead->number == number;
+    const PictureChoice choice = prepared ? PictureChoice::Chosen
+                                 : files == nullptr
                                      ? PictureChoice::None
                                      : choose_picture_file(run->dir, *files, run->preferred, &name, &kind);
     if (choice == PictureChoice::None) {
@@ -171,24 +242,26 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
                        files->bmp + " is there too, written at the same time; remove the one not to pack");
         return PIXDUMP_EXIT_FAILED;
     }
-    file.path = output_path(run->dir, name);
-    file.mask_path = files->mask.empty() ? std::string() : output_path(run->dir, files->mask);
-    if (read_file(run, file.path, &buffers->file) != 0 ||
-        (!file.mask_path.empty() && read_file(run, file.mask_path, &buffers->mask) != 0))
-        return PIXDUMP_EXIT_FAILED;
-    file.bytes = buffers->file.data();
-    file.size = buffers->file.size();
-    if (!file.mask_path.empty()) {
-        file.mask = buffers->mask.data();
-        file.mask_size = buffers->mask.size();
+    DecodedPicture* decoded = nullptr;
+    if (prepared) {
+        name = ahead->name;
+        kind = ahead->kind;
+        std::swap(buffers->file, ahead->buffers.file);
+        std::swap(buffers->mask, ahead->buffers.mask);
+        decoded = &ahead->decoded;
     }
-    file.kind = kind == PICTURE_FILE_PNG ? pixfmt::EDITED_PNG : pixfmt::EDITED_BMP;
-    return check_and_add(run, planned, number, file, buffers);
+    file = picture_file(*run, *files, name, kind);
+    if (!prepared && (read_file(run, file.path, &buffers->file) != 0 ||
+                      (!file.mask_path.empty() && read_file(run, file.mask_path, &buffers->mask) != 0)))
+        return PIXDUMP_EXIT_FAILED;
+    point_at(&file, *buffers);
+    return check_and_add(run, planned, number, file, buffers, decoded);
 }
 
-// The picture of `file` checked and, when it passes, added as entry `number`.
+// The picture of `file` checked and, when it passes, added as entry
+// `number`; `decoded` is what a worker read of it, null: read here.
 int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, PictureFile file,
-                  PictureBuffers* buffers)
+                  PictureBuffers* buffers, DecodedPicture* decoded)
 {
     if (!run->have_original && number < run->manifest.entries.size()) {
         const ManifestEntry& listed = run->manifest.entries[number];
@@ -197,6 +270,11 @@ int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, Pi
         const int32_t width = listed.entry.width < 0 ? 0 : listed.entry.width;
         file.listed_width = uint32_t(run->kind == PairKind::Dat4 ? (width + 7) / 8 * 8 : width);
         file.listed_height = uint32_t(listed.entry.height < 0 ? 0 : listed.entry.height);
+    }
+    DecodedPicture own;
+    if (decoded == nullptr) {
+        decode_picture(file, run->colours, !(run->have_original && run->ties), &own);
+        decoded = &own;
     }
     const auto original = [run, number](uint32_t width, uint32_t height) {
         return run->have_original && run->ties ? original_indices(&run->original, number, width, height) : nullptr;
@@ -214,7 +292,7 @@ int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, Pi
                                                  : nullptr;
     };
     const CheckResult checked =
-        check_picture(file, run->colours, original, transparency, &buffers->picture, &run->tally);
+        check_decoded(file, run->colours, original, transparency, decoded, &buffers->picture, &run->tally);
     if (checked == CheckResult::Failed)
         return PIXDUMP_EXIT_FAILED;
     if (checked == CheckResult::Refused) {
@@ -225,6 +303,98 @@ int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, Pi
         return failed;
     progress_step(&run->bar);
     return PIXDUMP_EXIT_OK;
+}
+
+// Workers that read and decode the pictures ahead of the calling thread,
+// in TAB order, at most `window` pictures ahead of it: the pictures in
+// flight, each at most a 256 x 255 picture with its file, bound the memory.
+class ReadAhead {
+public:
+    ReadAhead(const PackRun& run, unsigned workers) : run_(run)
+    {
+        for (uint32_t number = 0; number < run.plan.size(); ++number)
+            if (run.plan[number].source == Source::File)
+                order_.push_back(number);
+        if (order_.size() < 2 || workers == 0)
+            return;
+        slots_.resize(std::min<size_t>(order_.size(), size_t{16} * workers));
+        for (unsigned k = 0; k < workers; ++k) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;  // fewer workers, or none: the calling thread reads the rest
+            }
+        }
+    }
+    ~ReadAhead()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stopping_ = true;
+        }
+        room_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // What was prepared of the next picture, waited for; null: nothing
+    // (no workers), the calling thread does it all. Valid until next().
+    Prepared* next()
+    {
+        if (threads_.empty())
+            return nullptr;
+        std::unique_lock<std::mutex> hold(lock_);
+        if (taken_ != 0) {
+            slots_[(taken_ - 1) % slots_.size()].done = false;
+            room_.notify_all();
+        }
+        Prepared* slot = &slots_[taken_ % slots_.size()];
+        ++taken_;
+        finished_.wait(hold, [slot] { return slot->done; });
+        return slot;
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            // A slot is free once the calling thread took the picture before it in the ring.
+            room_.wait(hold, [this] {
+                return stopping_ || (given_ < order_.size() && given_ + 1 < taken_ + slots_.size());
+            });
+            if (stopping_)
+                return;
+            const size_t k = given_++;
+            Prepared* slot = &slots_[k % slots_.size()];
+            hold.unlock();
+            prepare_picture(run_, order_[k], slot);
+            hold.lock();
+            slot->done = true;
+            finished_.notify_one();
+        }
+    }
+
+    const PackRun& run_;
+    std::vector<uint32_t> order_;  // the entries of picture files, in TAB order
+    std::vector<Prepared> slots_;  // picture k of `order_` in slot k % size
+    std::vector<std::thread> threads_;
+    std::mutex lock_;
+    std::condition_variable room_;      // the workers wait for a free slot
+    std::condition_variable finished_;  // the calling thread waits for its picture
+    size_t given_ = 0;  // pictures taken by the workers
+    size_t taken_ = 0;  // pictures taken by the calling thread
+    bool stopping_ = false;
+};
+
+// Workers beside the calling thread, which checks, encodes and says: one
+// less than the processors, at most 7.
+unsigned read_workers()
+{
+    const unsigned processors = usable_processors();
+    return std::min(processors - 1, 7u);
 }
 
 // What an entry of the original pair without a picture stays: skipped,
@@ -373,12 +543,14 @@ int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
     }
     run->bar = progress_start(pictures, !run->options->quiet);
     PictureBuffers buffers;
+    // Frames cut out of sheets are cut on the calling thread.
+    ReadAhead ahead(*run, run->sheets.active ? 0 : read_workers());
     for (uint32_t number = 0; number < run->plan.size(); ++number) {
         const PlannedEntry& planned = run->plan[number];
         int failed = PIXDUMP_EXIT_OK;
         switch (planned.source) {
         case Source::File:
-            failed = pack_picture(run, number, digits, &buffers);
+            failed = pack_picture(run, number, digits, &buffers, ahead.next());
             break;
         case Source::Kept:
             failed = keep_entry(run, number);

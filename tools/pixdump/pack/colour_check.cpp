@@ -152,30 +152,38 @@ bool background_flattened(const pixfmt::RgbaImage& colours, const pixfmt::MatchP
 }
 
 
-CheckResult match_picture(const PictureFile& file, const ColourRules& rules, const OriginalIndices& original,
-                          const OriginalTransparency& transparency, pixfmt::Picture* picture, ColourTally* tally)
+pixfmt::MatchPalette match_palette(const PictureFile& file, const ColourRules& rules)
 {
-    pixfmt::EditedFile edited;
-    pixfmt::EditedPictureFault fault;
-    const auto read = pixfmt::read_edited_file(file.bytes, file.size, file.kind, file.mask, file.mask_size, rules.read,
-                                              rules.pair_colours, rules.remap == pixfmt::Remap::Nearest, &edited,
-                                              &fault);
-    if (read != pixfmt::EditedPictureResult::Ok) {
-        report_unreadable(file, rules, read, fault);
-        return read == pixfmt::EditedPictureResult::NoMemory ? CheckResult::Failed : CheckResult::Refused;
-    }
-    if (edited.form == pixfmt::EditedForm::Indices) {
-        *picture = std::move(edited.picture);
-        return CheckResult::Packable;
-    }
     pixfmt::MatchPalette palette;
     palette.colours = *rules.pair_colours;
     palette.drawable = rules.read.max_index + 1;
     palette.transparent = file.kind == pixfmt::EDITED_BMP && file.mask == nullptr ? rules.read.bmp_transparent : -1;
-    const unsigned char* indices = original ? original(edited.colours.width, edited.colours.height) : nullptr;
-    pixfmt::MatchReport report;
-    const pixfmt::MatchResult matched =
-        pixfmt::match_colours(edited.colours, palette, indices, rules.remap, picture, &report);
+    return palette;
+}
+
+CheckResult match_picture(const PictureFile& file, const ColourRules& rules, const OriginalIndices& original,
+                          const OriginalTransparency& transparency, DecodedPicture* decoded, pixfmt::Picture* picture,
+                          ColourTally* tally)
+{
+    const auto read = decoded->read;
+    if (read != pixfmt::EditedPictureResult::Ok) {
+        report_unreadable(file, rules, read, decoded->fault);
+        return read == pixfmt::EditedPictureResult::NoMemory ? CheckResult::Failed : CheckResult::Refused;
+    }
+    pixfmt::EditedFile& edited = decoded->edited;
+    if (edited.form == pixfmt::EditedForm::Indices) {
+        *picture = std::move(edited.picture);
+        return CheckResult::Packable;
+    }
+    const pixfmt::MatchPalette palette = match_palette(file, rules);
+    pixfmt::MatchReport& report = decoded->report;
+    pixfmt::MatchResult matched = decoded->match;
+    if (decoded->matched) {
+        *picture = std::move(decoded->picture);
+    } else {
+        const unsigned char* indices = original ? original(edited.colours.width, edited.colours.height) : nullptr;
+        matched = pixfmt::match_colours(edited.colours, palette, indices, rules.remap, picture, &report);
+    }
     switch (matched) {
     case pixfmt::MatchResult::Ok:
         ++tally->matched;
@@ -228,10 +236,25 @@ CheckResult match_picture(const PictureFile& file, const ColourRules& rules, con
 
 }  // namespace
 
-CheckResult check_picture(const PictureFile& file, const ColourRules& rules, const OriginalIndices& original,
-                          const OriginalTransparency& transparency, pixfmt::Picture* picture, ColourTally* tally)
+void decode_picture(const PictureFile& file, const ColourRules& rules, bool match_now, DecodedPicture* decoded)
 {
-    const CheckResult checked = match_picture(file, rules, original, transparency, picture, tally);
+    decoded->matched = false;
+    decoded->read = pixfmt::read_edited_file(file.bytes, file.size, file.kind, file.mask, file.mask_size, rules.read,
+                                             rules.pair_colours, rules.remap == pixfmt::Remap::Nearest,
+                                             &decoded->edited, &decoded->fault);
+    if (!match_now || decoded->read != pixfmt::EditedPictureResult::Ok ||
+        decoded->edited.form != pixfmt::EditedForm::Colours)
+        return;
+    decoded->match = pixfmt::match_colours(decoded->edited.colours, match_palette(file, rules), nullptr, rules.remap,
+                                           &decoded->picture, &decoded->report);
+    decoded->matched = true;
+}
+
+CheckResult check_decoded(const PictureFile& file, const ColourRules& rules, const OriginalIndices& original,
+                          const OriginalTransparency& transparency, DecodedPicture* decoded,
+                          pixfmt::Picture* picture, ColourTally* tally)
+{
+    const CheckResult checked = match_picture(file, rules, original, transparency, decoded, picture, tally);
     if (checked == CheckResult::Packable)
         say_transparency_lost(file, rules, *picture, transparency);
     return checked;

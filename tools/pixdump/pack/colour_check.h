@@ -76,8 +76,28 @@ using OriginalIndices = std::function<const unsigned char*(uint32_t width, uint3
 // has colours the palette lacks.
 using OriginalTransparency = OriginalIndices;
 
-CheckResult check_picture(const PictureFile& file, const ColourRules& rules, const OriginalIndices& original,
-                          const OriginalTransparency& transparency, pixfmt::Picture* picture, ColourTally* tally);
+// A picture file read, and where no original's indices are asked matched
+// to the palette, before anything is said or counted: what a worker thread
+// does ahead of the run's checks, which use no other state.
+struct DecodedPicture {
+    pixfmt::EditedPictureResult read = pixfmt::EditedPictureResult::Ok;
+    pixfmt::EditedPictureFault fault;
+    pixfmt::EditedFile edited;
+    bool matched = false;  // its colours were matched: `match`, `report` and `picture` hold the outcome
+    pixfmt::MatchResult match = pixfmt::MatchResult::Ok;
+    pixfmt::MatchReport report;
+    pixfmt::Picture picture;
+};
+
+// Reads `file`; with `match_now` a picture of colours is matched too (the
+// run asks no original's indices).
+void decode_picture(const PictureFile& file, const ColourRules& rules, bool match_now, DecodedPicture* decoded);
+
+// The check of a picture decode_picture read: said, counted, and the
+// picture into *picture when it is packable (`decoded` is used up).
+CheckResult check_decoded(const PictureFile& file, const ColourRules& rules, const OriginalIndices& original,
+                          const OriginalTransparency& transparency, DecodedPicture* decoded,
+                          pixfmt::Picture* picture, ColourTally* tally);
 
 // The line that follows the refusals of colours: what to do.
 void report_colour_refusals(const ColourTally& tally, const ColourRules& rules);

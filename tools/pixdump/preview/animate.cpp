@@ -3,10 +3,11 @@
 // -4 to 4 of the sprite lookup, DIR/groupNN-walk-A.gif and
 // DIR/groupNN-drop-A.gif with A = direction + 4. The pictures come through
 // the decoding path extract uses and are held decoded (only those the
-// selected groups' frames use) until every animation is written; a group's
-// 18 animations are made together on a few threads and put in place
-// together, so that a group's set is there whole or not at all. Groups of
-// the same pictures (an INF file may repeat a range) are animated once.
+// selected groups' frames use) until every animation is written; the
+// animations are made on worker threads a few groups ahead of the one put
+// in place, and a group's 18 are put in place together, so that a group's
+// set is there whole or not at all. Groups of the same pictures (an INF
+// file may repeat a range) are animated once.
 // Before any file is written the run says how much it could take, and
 // refuses more than --max-size. No existing file is replaced without
 // --force; a group whose 18 files are there already with the bytes this run
@@ -20,12 +21,15 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -37,6 +41,7 @@
 #include "common/checked_size.h"
 #include "common/files.h"
 #include "common/output_file.h"
+#include "common/processors.h"
 #include "formats/gif_write.h"
 #include "tools/modern/force.h"
 #include "tools/modern/messages.h"
@@ -92,7 +97,6 @@ struct AnimateRun {
     int background = 0;  // the index the decoders put under transparent pixels
     int digits = 2;      // of the group numbers in the names
     uint32_t delay = 10;
-    unsigned threads = 1;  // that make a group's animations
     DamageReport damage;
     bool failed = false;
     uint64_t written = 0;
@@ -407,35 +411,6 @@ void make_animation(const AnimateRun& run, const preview::GroupPicks& group_pick
     }
 }
 
-// How many threads make a group's 18 animations: the machine's cores, at
-// most 8 (GIF compression is nearly all of the work; each file is small).
-unsigned animation_threads()
-{
-    return std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-}
-
-// Makes every job, on up to `threads` threads (on the calling thread alone
-// where no thread can be started).
-void make_animations(const AnimateRun& run, const preview::GroupPicks& picks, uint32_t width, uint32_t height,
-                     const pixfmt::Rgb256& palette, unsigned threads, std::vector<AnimationJob>* jobs)
-{
-    std::atomic<size_t> next{0};
-    const auto work = [&]() {
-        for (size_t j; (j = next.fetch_add(1)) < jobs->size();)
-            make_animation(run, picks, width, height, palette, &(*jobs)[j]);
-    };
-    std::vector<std::thread> workers;
-    try {
-        for (unsigned t = 1; t < threads && t < jobs->size(); ++t)
-            workers.emplace_back(work);
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
-}
-
 // The size of a group's frames: its largest picture's width and height;
 // each picture without pixels is told once.
 void frame_size(const AnimateRun& run, const GroupPlan& plan, const preview::GroupPicks& picks, bool tell,
@@ -456,6 +431,200 @@ void frame_size(const AnimateRun& run, const GroupPlan& plan, const preview::Gro
                                        (held.seen ? entry::status_name(held.entry.status) : "not reached") + ")",
                                    "its frames are empty");
             }
+}
+
+// A group on its way out: its frames picked and its size found, its
+// animations made by whichever thread takes them, said and put in place by
+// the calling thread in order.
+struct GroupWork {
+    size_t index = 0;  // in run.plans
+    bool picked = false;  // false: out of memory
+    preview::GroupPicks picks;
+    uint32_t width = 0;  // of its largest picture; 0 x 0: none has pixels, nothing to make
+    uint32_t height = 0;
+    std::vector<AnimationJob> jobs;
+    size_t finished = 0;  // jobs made
+};
+
+// The group's frames picked, its size, and its jobs, one per animation;
+// what is to be said is said when it is written.
+void plan_group_work(const AnimateRun& run, size_t index, GroupWork* work)
+{
+    const GroupPlan& plan = run.plans[index];
+    work->index = index;
+    try {
+        if (preview::pick_group_frames(plan.first, plan.end, &work->picks) != preview::PickResult::Ok)
+            return;
+        frame_size(run, plan, work->picks, false, &work->width, &work->height);
+        if (work->width != 0 && work->height != 0)
+            for (preview::Motion motion : {preview::Motion::Walk, preview::Motion::Drop})
+                for (size_t a = 0; a < preview::kDirections; ++a) {
+                    AnimationJob job;
+                    job.motion = motion;
+                    job.direction = a;
+                    work->jobs.push_back(std::move(job));
+                }
+        work->picked = true;
+    } catch (const std::bad_alloc&) {
+        work->jobs.clear();
+    } catch (const std::length_error&) {
+        work->jobs.clear();
+    }
+}
+
+// The animations of the groups ahead of the one being written, made on
+// workers (and by the calling thread while it waits for them), at most
+// kGroupsAhead groups planned at once: their GIF files in memory bound
+// what is held beside the pictures. The workers hold the stop signals:
+// a stop waits for the calling thread, which holds them while it puts a
+// group in place.
+class AnimationMakers {
+public:
+    static constexpr size_t kGroupsAhead = 8;
+
+    AnimationMakers(const AnimateRun& run, const pixfmt::Rgb256& palette, unsigned workers)
+        : run_(run), palette_(palette)
+    {
+        for (unsigned t = 0; t < workers; ++t) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;  // fewer workers, or none: the calling thread makes the rest
+            }
+        }
+    }
+    ~AnimationMakers()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stopping_ = true;
+        }
+        work_ready_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    AnimationMakers(const AnimationMakers&) = delete;
+    AnimationMakers& operator=(const AnimationMakers&) = delete;
+
+    // Plans the groups after those held, up to kGroupsAhead; false when
+    // memory ran out.
+    bool plan_ahead()
+    {
+        while (next_ < run_.plans.size()) {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                if (groups_.size() >= kGroupsAhead)
+                    return true;
+            }
+            try {
+                auto work = std::make_unique<GroupWork>();
+                plan_group_work(run_, next_, work.get());
+                std::lock_guard<std::mutex> hold(lock_);
+                groups_.push_back(std::move(work));
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+            ++next_;
+            work_ready_.notify_all();
+        }
+        return true;
+    }
+
+    // The oldest group held, its animations made; null when none is held.
+    // Valid until drop_front().
+    GroupWork* front()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (groups_.empty())
+            return nullptr;
+        GroupWork* group = groups_.front().get();
+        while (group->finished < group->jobs.size()) {
+            GroupWork* owner = nullptr;
+            AnimationJob* job = claim(&owner);
+            if (job == nullptr) {
+                made_.wait(hold, [group] { return group->finished == group->jobs.size(); });
+                break;
+            }
+            hold.unlock();
+            make_animation(run_, owner->picks, owner->width, owner->height, palette_, job);
+            hold.lock();
+            ++owner->finished;
+        }
+        return group;
+    }
+
+    void drop_front()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        groups_.pop_front();
+        ++base_;
+    }
+
+private:
+    // The next job no thread took, under the lock; null: none planned.
+    AnimationJob* claim(GroupWork** owner)
+    {
+        if (cursor_group_ < base_) {
+            cursor_group_ = base_;
+            cursor_job_ = 0;
+        }
+        while (cursor_group_ - base_ < groups_.size()) {
+            GroupWork* group = groups_[cursor_group_ - base_].get();
+            if (cursor_job_ < group->jobs.size()) {
+                *owner = group;
+                return &group->jobs[cursor_job_++];
+            }
+            ++cursor_group_;
+            cursor_job_ = 0;
+        }
+        return nullptr;
+    }
+
+    void work()
+    {
+#ifndef _WIN32
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&stops, sig);
+        pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+#endif
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            GroupWork* owner = nullptr;
+            AnimationJob* job = nullptr;
+            work_ready_.wait(hold, [&] { return stopping_ || (job = claim(&owner)) != nullptr; });
+            if (stopping_)
+                return;
+            hold.unlock();
+            make_animation(run_, owner->picks, owner->width, owner->height, palette_, job);
+            hold.lock();
+            if (++owner->finished == owner->jobs.size())
+                made_.notify_one();
+        }
+    }
+
+    const AnimateRun& run_;
+    const pixfmt::Rgb256& palette_;
+    std::vector<std::thread> threads_;
+    std::mutex lock_;
+    std::condition_variable work_ready_;  // the workers wait for a job
+    std::condition_variable made_;        // the calling thread waits for the oldest group's
+    std::deque<std::unique_ptr<GroupWork>> groups_;
+    size_t next_ = 0;  // the next group of run.plans to plan
+    size_t base_ = 0;  // the number of groups_.front() in the run
+    size_t cursor_group_ = 0;  // the next job to take: of this group
+    size_t cursor_job_ = 0;
+    bool stopping_ = false;
+};
+
+// How many workers make the animations beside the calling thread, which
+// puts them in place and makes some while it waits: one less than the
+// processors the process may use, at most 7 (GIF compression is nearly all
+// of the work; each file is small).
+unsigned animation_workers()
+{
+    return std::min(7u, usable_processors() - 1);
 }
 
 // The smallest unit of room a file takes on disk, as reckoned.
@@ -556,8 +725,8 @@ bool holds_bytes(const std::string& path, const std::vector<unsigned char>& byte
 
 // Holds the stop signals while a group's files are put in place and what a
 // stop would say is brought up to date, so that it says exactly the groups
-// that are there. The group's threads have ended: the signal waits for the
-// calling thread.
+// that are there. The workers that make the animations hold them always:
+// a signal waits for the calling thread.
 class StopsHeld {
 public:
     StopsHeld()
@@ -587,27 +756,18 @@ private:
 
 void tell_progress_on_stop(AnimateRun* run);
 
-// The group's 18 animations, in frames of its largest picture's size, made
-// together and put in place together.
-GroupWritten write_group(AnimateRun* run, size_t index, const pixfmt::Rgb256& palette)
+// The group's 18 animations, in frames of its largest picture's size, put
+// in place together.
+GroupWritten write_group(AnimateRun* run, GroupWork* work)
 {
+    const size_t index = work->index;
     const GroupPlan& plan = run->plans[index];
-    preview::GroupPicks picks;
-    std::vector<AnimationJob> jobs;
-    try {
-        if (preview::pick_group_frames(plan.first, plan.end, &picks) != preview::PickResult::Ok)
-            throw std::bad_alloc();
-        for (preview::Motion motion : {preview::Motion::Walk, preview::Motion::Drop})
-            for (size_t a = 0; a < preview::kDirections; ++a) {
-                AnimationJob job;
-                job.motion = motion;
-                job.direction = a;
-                jobs.push_back(std::move(job));
-            }
-    } catch (const std::bad_alloc&) {
+    if (!work->picked) {
         modern::report_out_of_memory(kProgram, run->inf, "group " + std::to_string(plan.group) + ": cannot pick its frames");
         return GroupWritten::Failed;
     }
+    const preview::GroupPicks& picks = work->picks;
+    const std::vector<AnimationJob>& jobs = work->jobs;
     uint32_t width = 0, height = 0;
     frame_size(*run, plan, picks, true, &width, &height);
     if (width == 0 || height == 0) {
@@ -615,7 +775,6 @@ GroupWritten write_group(AnimateRun* run, size_t index, const pixfmt::Rgb256& pa
                        "group " + std::to_string(plan.group) + ": none of its pictures has pixels", "skipped");
         return GroupWritten::Empty;
     }
-    make_animations(*run, picks, width, height, palette, run->threads, &jobs);
     std::vector<std::string> paths;
     for (const AnimationJob& job : jobs) {
         paths.push_back(output_path(run->options->dir, animation_name(*run, plan.group, job.motion, job.direction)));
@@ -716,7 +875,6 @@ int pixdump::run_animate(const AnimateOptions& options)
     const StopMessageBack message_back;  // after `run`: it goes first
     run.options = &options;
     run.delay = uint32_t(std::lround(100.0 / options.fps));
-    run.threads = animation_threads();
     OpenedPair pair;
     std::string palette_path;
     if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
@@ -773,8 +931,17 @@ int pixdump::run_animate(const AnimateOptions& options)
     if (!room_allowed(run))
         return PIXDUMP_EXIT_FAILED;
     uint64_t groups_written = 0, groups_there = 0;
-    for (size_t p = 0; p < run.plans.size(); ++p) {
-        const GroupWritten done = write_group(&run, p, palette.scaled);
+    AnimationMakers makers(run, palette.scaled, animation_workers());
+    for (;;) {
+        if (!makers.plan_ahead()) {
+            modern::report_out_of_memory(kProgram, run.inf, "cannot plan the animations");
+            return PIXDUMP_EXIT_FAILED;
+        }
+        GroupWork* work = makers.front();
+        if (work == nullptr)
+            break;
+        const GroupWritten done = write_group(&run, work);
+        makers.drop_front();
         if (done == GroupWritten::Failed || done == GroupWritten::Conflict) {
             // What stays is whole: the groups before this one.
             if (run.groups_done > 0)

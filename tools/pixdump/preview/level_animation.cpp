@@ -36,14 +36,22 @@ bool pick_direction(Picker picker, uint32_t frames, uint32_t first, uint32_t end
 // Marks the indices the frame draws; true when it has transparent pixels.
 bool mark_drawn(const ComposedFrame& frame, std::array<bool, 256>* drawn)
 {
-    bool any_transparent = false;
-    for (size_t i = 0; i < frame.indices.size(); ++i) {
-        if (frame.transparent[i] != 0)
-            any_transparent = true;
-        else
-            (*drawn)[frame.indices[i]] = true;
-    }
-    return any_transparent;
+    // Without branches: a transparent pixel marks entry 256, which is no
+    // colour; four tables, so that neighbouring pixels of one colour do not
+    // wait for each other's stores.
+    unsigned char marked[4][257] = {};
+    const unsigned char* indices = frame.indices.data();
+    const unsigned char* transparent = frame.transparent.data();
+    const size_t pixels = frame.indices.size();
+    size_t i = 0;
+    for (; i + 4 <= pixels; i += 4)
+        for (size_t k = 0; k < 4; ++k)
+            marked[k][transparent[i + k] != 0 ? 256 : indices[i + k]] = 1;
+    for (; i < pixels; ++i)
+        marked[0][transparent[i] != 0 ? 256 : indices[i]] = 1;
+    for (size_t c = 0; c < 256; ++c)
+        (*drawn)[c] = (*drawn)[c] || (marked[0][c] | marked[1][c] | marked[2][c] | marked[3][c]) != 0;
+    return (marked[0][256] | marked[1][256] | marked[2][256] | marked[3][256]) != 0;
 }
 
 // `preferred` if undrawn, else the lowest undrawn index, else -1.
@@ -168,9 +176,12 @@ bool choose_frame_transparency(std::vector<ComposedFrame>* frames, int preferred
         transparency->index[f] = index;
         ComposedFrame& frame = (*frames)[f];
         const unsigned char fill = static_cast<unsigned char>(index >= 0 ? index : background);
-        for (size_t i = 0; i < frame.indices.size(); ++i)
-            if (frame.transparent[i] != 0)
-                frame.indices[i] = fill;
+        // The size held apart: a byte stored could be the vector's own, to the compiler.
+        unsigned char* indices = frame.indices.data();
+        const unsigned char* transparent = frame.transparent.data();
+        const size_t pixels = frame.indices.size();
+        for (size_t i = 0; i < pixels; ++i)
+            indices[i] = transparent[i] != 0 ? fill : indices[i];
     }
     return true;
 }

@@ -15,11 +15,11 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/name_lookup.h"
 #include "common/output_file.h"
+#include "common/processors.h"
 #include "tools/modern/force.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
@@ -172,10 +172,11 @@ int to_output(void* user, const unsigned char* bytes, size_t length)
     return output_write(static_cast<OutputFile*>(user), bytes, length) == OUTPUT_OK ? 0 : 1;
 }
 
+// A thread for each sheet, as many as the processors the process may use
+// (as `taskset` sets them): a sheet's compression is one stream.
 unsigned sheet_threads(size_t sheets)
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return unsigned(std::min<size_t>(cores, sheets));
+    return unsigned(std::min<size_t>(usable_processors(), sheets));
 }
 
 // Writes every sheet of `layout`; false after the message.
