@@ -502,21 +502,10 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
                                    OUTPUT_WITH_OTHERS);
     if (opened != OUTPUT_OK)
         return modern::report_output(kProgram, manifest_path, opened, run.manifest.error);
-    ManifestHead head;
-    head.kind = pair.kind;
-    head.tab = pair.files.tab;
-    head.pixels = pair.files.pixel;
-    head.tab_rnc = pair.tab_rnc;
-    head.pixels_rnc = pair.pixel_rnc;
-    head.palette = palette.path;
-    head.full_range = options.full_range;
+    ManifestHead head = pair_manifest_head(pair, palette.path, options.full_range);
     head.pictures = run.format->name;
     head.editor_palette = kEditorPaletteName;
     head.working_folder = working_folder(options.final_dir.empty() ? options.dir : options.final_dir);
-    const pixdump::PairExtras extras = pixdump::pair_extras(pair);
-    head.tab_leading = extras.leading;
-    head.tab_tail = extras.tail;
-    head.pixels_word = extras.word;
     if (!inf.empty() && inf_unread != 0)
         pixdump::report_too_many_groups(inf, "not recorded in " + std::string(kManifestName), inf_unread);
     else if (!inf.empty())
@@ -524,9 +513,6 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     head.palette_choice = !options.palette_choice.empty() ? options.palette_choice
                           : options.palette.empty()       ? "same base name"
                                                           : "--palette";
-    stamp_input(pair.files.tab, &head.tab_stamp);
-    stamp_input(pair.files.pixel, &head.pixels_stamp);
-    stamp_input(palette.path, &head.palette_stamp);
     run.manifest_text = manifest_head(head);
 
     const unsigned workers =

@@ -533,27 +533,12 @@ int run_atlas_sheet(const SheetOptions& options)
                            std::to_string(preview::kMaxSheetSide) + " pixels a side");
         return PIXDUMP_EXIT_FAILED;
     }
-    ManifestHead head;
-    head.kind = pair.kind;
-    head.tab = pair.files.tab;
-    head.pixels = pair.files.pixel;
-    head.palette = palette.path;
-    head.full_range = options.full_range;
+    ManifestHead head = pair_manifest_head(pair, palette.path, options.full_range);
     head.pictures = picture_format(PictureFormat::Png).name;
     head.working_folder = working_folder(folder_of(options.output));
-    // What the pair's files hold beside its pictures, for pack to write back.
-    const PairExtras extras = pair_extras(pair);
-    head.tab_leading = extras.leading;
-    head.tab_tail = extras.tail;
-    head.pixels_word = extras.word;
-    head.tab_rnc = pair.tab_rnc;
-    head.pixels_rnc = pair.pixel_rnc;
     if (has_inf)
         record_groups(inf, groups, inf_tail, &head);
     head.palette_choice = options.palette.empty() ? "same base name" : "--palette";
-    stamp_input(pair.files.tab, &head.tab_stamp);
-    stamp_input(pair.files.pixel, &head.pixels_stamp);
-    stamp_input(palette.path, &head.palette_stamp);
     if (make_output_folder(folder_of(options.output)) != 0)
         return PIXDUMP_EXIT_FAILED;
     DamageReport damage;

@@ -13,6 +13,7 @@
 #include "common/checked_size.h"
 #include "tools/modern/messages.h"
 #include "tools/pixdump/pair/inf_groups.h"
+#include "tools/pixdump/pair/pair_extras.h"
 #include "tools/pixdump/program.h"
 
 namespace {
@@ -144,6 +145,26 @@ void record_groups(const std::string& path, const LEVSPRITESINF& table, const st
     head->groups = pixdump::inf_values(table);
     head->has_groups = true;
     head->inf_tail = tail;
+}
+
+ManifestHead pair_manifest_head(const pixdump::OpenedPair& pair, const std::string& palette_path, bool full_range)
+{
+    ManifestHead head;
+    head.kind = pair.kind;
+    head.tab = pair.files.tab;
+    head.pixels = pair.files.pixel;
+    head.tab_rnc = pair.tab_rnc;
+    head.pixels_rnc = pair.pixel_rnc;
+    head.palette = palette_path;
+    head.full_range = full_range;
+    const pixdump::PairExtras extras = pixdump::pair_extras(pair);
+    head.tab_leading = extras.leading;
+    head.tab_tail = extras.tail;
+    head.pixels_word = extras.word;
+    stamp_input(pair.files.tab, &head.tab_stamp);
+    stamp_input(pair.files.pixel, &head.pixels_stamp);
+    stamp_input(palette_path, &head.palette_stamp);
+    return head;
 }
 
 std::string manifest_head(const ManifestHead& head)

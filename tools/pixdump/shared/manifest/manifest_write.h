@@ -48,6 +48,7 @@
 #include "tools/actordump/levsprites.h"
 #include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/pair/pair_entries.h"
+#include "tools/pixdump/pair/pair_input.h"
 
 constexpr char kManifestName[] = "pixdump.json";
 constexpr int kManifestFormat = 1;
@@ -130,6 +131,13 @@ int64_t shared_with(const SharedOffsets& offsets, const PAIR_ENTRY& entry);
 // none of more than kManifestMaxGroups values).
 void record_groups(const std::string& path, const LEVSPRITESINF& table, const std::vector<unsigned char>& tail,
                    ManifestHead* head);
+
+// The head of every run that writes a manifest over the opened pair: its
+// kind, files, RNC methods, what its files hold beside the pictures, the
+// palette read (`palette_path`, scaled as `full_range` says) and the stamps
+// of the three files. The caller adds what is its own (pictures, the
+// working folder, the groups, the palette's choice).
+ManifestHead pair_manifest_head(const pixdump::OpenedPair& pair, const std::string& palette_path, bool full_range);
 
 // The text from the opening brace up to the entries' opening bracket.
 std::string manifest_head(const ManifestHead& head);
