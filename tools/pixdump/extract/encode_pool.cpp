@@ -260,20 +260,12 @@ void encode_png(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace*
         job->mask_name = picture_name(job->entry.number, settings.digits, ".mask.png");
 }
 
-// A BMP file shows a transparent pixel as a drawn one of the background
-// index (0 for 8bpp pictures, 255 for 4bpp ones): a picture that has
-// transparent pixels and draws that index gets the mask the PNG path
-// writes, so that pack tells the two apart. False with the job's outcome
-// set when the mask cannot be made.
+// A BMP picture comes with its mask only when it needs one (the sink
+// decides, extract.cpp's needs_mask): that mask is written as the PNG path
+// writes it. False with the job's outcome set when it cannot be made.
 bool bmp_mask(EncodeJob* job, const EncodeSettings& settings)
 {
-    const size_t pixels = job->indices.size();
-    if (pixels == 0 || job->mask.size() != pixels)
-        return true;
-    bool has_transparent = false;
-    const int free_index =
-        choose_transparent_index(job->indices.data(), job->mask.data(), pixels, job->background, &has_transparent);
-    if (!has_transparent || free_index == job->background)
+    if (job->mask.empty() || job->mask.size() != job->indices.size())
         return true;
     const auto written =
         pixfmt::write_mask_png(job->png.mask_png, job->width, job->height, job->mask.data(), settings.compression);
