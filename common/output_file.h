@@ -30,6 +30,17 @@
 // "Is the name free" is asked of the name itself (exclusive create, lstat,
 // a no-replace link or rename), never of a folder listing; a name that
 // cannot be checked is refused.
+//
+// Names as the game has them: the data come from a system that ignored
+// letter case, and the programs find their inputs so (name_lookup.h). In
+// OUTPUT_REPLACE and OUTPUT_NEW a name that is not there as given but is
+// there in other letter cases (SPRITES.TAB for SPRITES.tab) is that file:
+// it is refused or replaced under its own name, never joined by a second
+// file whose name differs only in case (output_name). OUTPUT_IN_PLACE (the
+// classic tools, whose files are fixed) and OUTPUT_NEW_IN_PLACE (the many
+// new files of one extraction, whose run lists its folder once instead of
+// once for each file) take the name as given. On Windows the file system
+// does it already.
 #ifndef COMMON_OUTPUT_FILE_H
 #define COMMON_OUTPUT_FILE_H
 
@@ -60,6 +71,9 @@ enum OutputResult : int {
                                // the rename; it is left as it was and nothing of ours is left
     OUTPUT_STOPPED = 5,        // a stop signal is ending the run: nothing of ours is left, and the
                                // file is no failure to report (output_say_on_stop says it once)
+    OUTPUT_AMBIGUOUS = 6,      // OUTPUT_REPLACE, OUTPUT_NEW: the name is not there as given and two or
+                               // more files of its folder have it in other letter cases; none is
+                               // chosen and nothing is made
 };
 
 // How an output is used besides its mode.
@@ -74,7 +88,8 @@ struct OutputBatch;
 // An output in progress. Destroying one that was not committed removes what
 // was written, as output_abandon does.
 struct OutputFile {
-    std::string path;       // the name the file gets, as given (for messages)
+    std::string path;       // the name the file gets (for messages): as given, or the file there
+                            // of that name in other letter cases (output_name)
     std::string target;     // where it goes: path, or the file a link leads to
     std::string temp_path;  // where it is written: a temporary, target itself, or empty when unnamed
     int fd = -1;
@@ -116,8 +131,18 @@ void output_batch_keep(OutputBatch* batch);
 // Removes every file of the batch (that is still the one made), then empties it.
 void output_batch_drop(OutputBatch* batch);
 
-// Opens the output for `path`.
-//   OUTPUT_OK; OUTPUT_CANNOT_CREATE, OUTPUT_EXISTS or OUTPUT_NOT_REGULAR with out->error set
+// The name an output of `path` in OUTPUT_REPLACE or OUTPUT_NEW is written
+// under, into *name: `path` where it is there as given or nothing has it in
+// any case; else the one file of its folder whose name is the last part of
+// `path` in other letter cases (the folder part stays as given). `path`
+// itself on Windows, whose file systems ignore case.
+//   OUTPUT_OK; OUTPUT_AMBIGUOUS (two or more such files; *name is `path`)
+int output_name(const std::string& path, std::string* name);
+
+// Opens the output for `path` (under output_name's name in OUTPUT_REPLACE
+// and OUTPUT_NEW: out->path says which).
+//   OUTPUT_OK; OUTPUT_CANNOT_CREATE, OUTPUT_EXISTS, OUTPUT_NOT_REGULAR or
+//   OUTPUT_AMBIGUOUS with out->error set
 int output_open(OutputFile* out, const std::string& path, OutputMode mode, OutputUse use = OUTPUT_ALONE,
                 OutputBatch* batch = nullptr);
 

@@ -3,6 +3,7 @@
 // put in place at commit.
 #include <cerrno>
 
+#include "common/name_lookup.h"
 #include "common/output_file.h"
 #include "common/output_internal.h"
 #include "common/output_sys.h"
@@ -114,8 +115,15 @@ int open_output(OutputFile* out, const std::string& path, OutputMode mode, Outpu
                 const OutputSystem& system)
 {
     output_abandon(out);
-    out->path = path;
-    out->target = path;
+    std::string name = path;
+    if ((mode == OUTPUT_REPLACE || mode == OUTPUT_NEW) && output_name(path, &name) != OUTPUT_OK) {
+        out->path = path;
+        out->target = path;
+        out->error = EEXIST;
+        return OUTPUT_AMBIGUOUS;
+    }
+    out->path = name;
+    out->target = name;
     out->temp_path.clear();
     out->error = 0;
     out->mode = mode;
@@ -180,3 +188,22 @@ int place_output(OutputFile* out, const OutputSystem& system)
 }
 
 }  // namespace output_internal
+
+int output_name(const std::string& path, std::string* name)
+{
+    *name = path;
+#ifdef _WIN32
+    return OUTPUT_OK;
+#else
+    std::string found;
+    switch (find_input_file(path, &found)) {
+    case FILE_LOOKUP_OTHER_CASE:
+        *name = found;
+        return OUTPUT_OK;
+    case FILE_LOOKUP_AMBIGUOUS:
+        return OUTPUT_AMBIGUOUS;
+    default:
+        return OUTPUT_OK;
+    }
+#endif
+}

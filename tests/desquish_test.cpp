@@ -230,6 +230,37 @@ TEST(Desquish, OutputMayBeTheInput)
     }
 }
 
+// OUT is found as IN is, letter case ignored: the file of that name in
+// another case is written under its own name (replaced where it is IN, or
+// with --force), never joined by a second one. On Windows the file system
+// does it, and two such names cannot be made.
+TEST(Desquish, OutIsTheFileOfItsNameInAnyLetterCase)
+{
+    const auto data = [](const TempDir& dir) { dir.write("g/x.dat", kData); };
+    const auto notes = [](const TempDir& dir) { dir.write("G/notes.txt", kPlain); };
+    const Case cases[] = {
+        {testing_support::posix_only(
+             {"OUT is IN in another case", {"--pack", "g/X.DAT", "g/X.DAT"}, {}, "", 0, {}, data}),
+         {{"g/x.dat", kPacked1}}},
+        {testing_support::posix_only({"OUT in another case than an unrelated file", {"in.rnc", "G/NOTES.TXT"},
+                                      {{"in.rnc", kPacked1}, {"G/notes.txt", kPlain}}, "", 1, {}, nullptr, false,
+                                      false, std::nullopt,
+                                      "desquish: G/notes.txt: already exists: use --force to replace it\n"}),
+         {{"G/notes.txt", kPlain}}},
+        {testing_support::posix_only(
+             {"and with --force", {"--force", "in.rnc", "G/NOTES.TXT"}, {{"in.rnc", kPacked1}}, "", 0, {}, notes}),
+         {{"G/notes.txt", kData}}},
+        {testing_support::posix_only({"two files of the name in other cases", {"in.rnc", "G/Notes.txt"},
+                                      {{"in.rnc", kPacked1}, {"G/notes.txt", kPlain}, {"G/NOTES.TXT", kPlain}}, "",
+                                      1, {}, nullptr, false, false, std::nullopt,
+                                      "desquish: G/Notes.txt: two or more files have this name in other letter "
+                                      "cases: keep one of them, or give another name\n"}),
+         {}},
+    };
+    for (const Case& c : cases)
+        expect_case(c);
+}
+
 TEST(Desquish, ListGoesOnPastFilesItCannotList)
 {
     ToolCase c{"every kind of file",

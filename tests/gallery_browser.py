@@ -32,6 +32,7 @@ import json
 import os
 import pathlib
 import shutil
+import socket
 import sys
 import tempfile
 
@@ -64,6 +65,15 @@ def start_browser(profile):
         skip("Chromium (chromium) is not installed: the browser check is skipped")
     if driver is None:
         skip("its driver (chromium-driver) is not installed: the browser check is skipped")
+    # Selenium reaches the driver at http://localhost:PORT; where the name
+    # does not resolve (a chroot or container without /etc/hosts) it only
+    # says after 30 seconds that it "can not connect to the Service".
+    try:
+        socket.getaddrinfo("localhost", None)
+    except OSError:
+        print("the name localhost does not resolve, and Selenium reaches the driver through it: "
+              "add the line '127.0.0.1 localhost' to /etc/hosts")
+        sys.exit(1)
     options = webdriver.ChromeOptions()
     options.binary_location = chromium
     for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",

@@ -11,6 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "common/output_file.h"
 #include "common/output_internal.h"
 #include "common/output_pending.h"
@@ -297,6 +301,54 @@ TEST(OutputFile, WhatEachModeDoesWithWhatHoldsTheName)
         }
         if (c.holder == Holder::LinkToFile || c.holder == Holder::LinkToNothing || c.holder == Holder::LinkToNull) {
             EXPECT_TRUE(is_kind(dir.file("out.bin"), S_IFLNK)) << c.what;
+        }
+    }
+}
+
+// The data's names ignore letter case: an output whose name is there in
+// another case is that file, refused or replaced under its own name, in
+// the modes of the modern programs; the classic tools' mode and the new
+// files of an extraction take the name as given. Two files of the name in
+// other cases are no choice to make.
+TEST(OutputFile, ANameInAnotherLetterCaseIsThatFile)
+{
+    const struct {
+        const char* what;
+        std::vector<const char*> there;  // each holding kOld
+        OutputMode mode;
+        int result;
+        std::map<std::string, Bytes> after;  // the whole folder
+    } cases[] = {
+        {"new: refused", {"OUT.BIN"}, OUTPUT_NEW, OUTPUT_EXISTS, {{"OUT.BIN", kOld}}},
+        {"replace: under its own name", {"OUT.BIN"}, OUTPUT_REPLACE, OUTPUT_OK, {{"OUT.BIN", kNew}}},
+        {"replace: the name as given first", {"OUT.BIN", "out.bin"}, OUTPUT_REPLACE, OUTPUT_OK,
+         {{"OUT.BIN", kOld}, {"out.bin", kNew}}},
+        {"replace: two in other cases", {"OUT.BIN", "Out.Bin"}, OUTPUT_REPLACE, OUTPUT_AMBIGUOUS,
+         {{"OUT.BIN", kOld}, {"Out.Bin", kOld}}},
+        {"new: two in other cases", {"OUT.BIN", "Out.Bin"}, OUTPUT_NEW, OUTPUT_AMBIGUOUS,
+         {{"OUT.BIN", kOld}, {"Out.Bin", kOld}}},
+        {"in place (the classic tools): as given", {"OUT.BIN"}, OUTPUT_IN_PLACE, OUTPUT_OK,
+         {{"OUT.BIN", kOld}, {"out.bin", kNew}}},
+        {"new in place: as given", {"OUT.BIN"}, OUTPUT_NEW_IN_PLACE, OUTPUT_OK, {{"OUT.BIN", kOld}, {"out.bin", kNew}}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        for (const char* name : c.there)
+            dir.write(std::string("d/") + name, kOld);
+        OutputFile out;
+        int result = output_open(&out, dir.file("d/out.bin"), c.mode);
+        if (result == OUTPUT_OK)
+            result = output_write(&out, kNew.data(), kNew.size());
+        if (result == OUTPUT_OK)
+            result = output_commit(&out);
+        EXPECT_EQ(result, c.result) << c.what;
+        std::map<std::string, Bytes> after;
+        for (const std::string& name : dir.files())
+            after[name.substr(2)] = dir.read(name);
+        EXPECT_EQ(after, c.after) << c.what;
+        if (c.result == OUTPUT_OK || c.result == OUTPUT_EXISTS) {
+            EXPECT_EQ(out.path, dir.file(std::string("d/") + (c.after.count("out.bin") ? "out.bin" : "OUT.BIN")))
+                << c.what << ": messages name the file written";
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -449,9 +450,39 @@ TEST(PixdumpGame, AStoppedRunIsCompletedByTheNext)
     dir.write("G/P3.DAT", dir.read("G/P3.DAT"));
     std::filesystem::last_write_time(dir.file("G/P3.DAT"),
                                      std::filesystem::last_write_time(dir.file("G/P3.DAT")) - std::chrono::hours(1));
-    const ToolRun changed = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "G"}, dir.path());
+    const std::string recorded = file_text(dir, "out/P3/pixdump.json");
+    const auto field = [&recorded](const std::string& name) {
+        const size_t at = recorded.find("\"" + name + "\": ") + name.size() + 4;
+        return recorded.substr(at, recorded.find_first_of(",\n", at) - at);
+    };
+    const auto second = [](std::string time) { return time.substr(1, time.find('.') - 1) + "Z"; };
+    const std::string bytes = field("pixels_bytes");
+    const std::string was = second(field("pixels_modified"));
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("G/P3.DAT").c_str(), &st), 0);
+    const std::time_t hour_ago = st.st_mtim.tv_sec;
+    char now[32];
+    std::strftime(now, sizeof now, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&hour_ago));
+    const ToolRun changed = testing_support::run_tool(kExe, {"extract", "-o", "out", "G"}, dir.path());
     EXPECT_EQ(changed.exit_code, 1);
-    EXPECT_EQ(changed.err, "pixdump: out/P3: already exists and is not this extraction: use --force to replace it\n");
+    EXPECT_EQ(changed.err, "pixdump: out/P3: holds the extraction of G/P3.TAB from before G/P3.DAT changed (" +
+                               bytes + " bytes, modified " + was + " then; " + bytes + " bytes, modified " + now +
+                               " now): redo this pair alone with pixdump extract --force --pairs P3 -o out G\n");
+    EXPECT_NE(changed.out.find("P3    8bpp         -        -        -        -  failed: G/P3.DAT changed since "
+                               "out/P3 was written; see the message above\n"),
+              std::string::npos)
+        << changed.out;
+    // The command it names redoes that pair and no other.
+    const ToolRun redone =
+        testing_support::run_tool(kExe, {"extract", "--force", "--pairs", "P3", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(redone.exit_code, 0) << redone.err;
+    EXPECT_EQ(without_seconds(redone.out), "pair  kind  pictures  skipped  damaged  seconds  result\n"
+                                           "P3    8bpp      1500        0        0     S.SS  written\n"
+                                           "1500 pictures written, 0 pairs failed or without a palette\n");
+    const ToolRun after = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "G"}, dir.path());
+    EXPECT_EQ(after.exit_code, 0) << after.err;
+    EXPECT_EQ(after.err, "");
+    dir.write("G/P3.DAT", dir.read("G/P3.DAT"));
     const ToolRun forced = testing_support::run_tool(kExe, {"extract", "--force", "-o", "out", "G"}, dir.path());
     EXPECT_EQ(forced.exit_code, 0) << forced.err;
     EXPECT_EQ(std::count(forced.out.begin(), forced.out.end(), '\n'), 8) << forced.out;
@@ -688,6 +719,117 @@ TEST(PixdumpGame, TheTopPageShowsEveryCompleteFolder)
     EXPECT_NE(shown.find("href=\"A/index.html\""), std::string::npos) << shown;
     EXPECT_NE(shown.find("href=\"B/index.html\""), std::string::npos) << shown;
     EXPECT_EQ(shown.find("C/"), std::string::npos) << shown;
+}
+
+// No run over a game folder writes inside it: neither an OUT that lies in
+// it however it is written (relative, through a part not made yet, through
+// a link) nor a pair's folder that OUT/<its path> puts there. A game folder
+// inside OUT is taken: the pairs' folders lie beside it, where a run over
+// the game folder never looks, unless one of them is the game folder.
+TEST(PixdumpGame, NothingIsWrittenInsideTheGameFolder)
+{
+    const PairBytes pair = pair8(sprites(2, 5));
+    const auto refusal = [](const std::string& what) {
+        return "pixdump: " + what + ": give a folder outside it, so that the pictures are not written among the "
+                                    "game's files; see 'pixdump --help'\n";
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> game;  // base names of its pairs, under G/ (or Q/ where it starts so)
+        const char* link;               // a link "lnk" made to this, or nothing
+        const char* cwd;
+        std::vector<std::string> args;
+        std::string err;  // empty: the run writes where it should
+    } cases[] = {
+        {"a relative OUT whose first part is not made yet", {"G/A"}, nullptr, "G", {"-o", "out", "."},
+         refusal("-o out lies inside the game folder .")},
+        {"several parts not made yet", {"G/A"}, nullptr, "G", {"-o", "new/deep/out", "."},
+         refusal("-o new/deep/out lies inside the game folder .")},
+        {"a way out and back in", {"G/A"}, nullptr, "", {"-o", "x/../G/out", "G"},
+         refusal("-o x/../G/out lies inside the game folder G")},
+        {"a link into the game folder", {"G/A"}, "G/sub", "", {"-o", "lnk", "G"},
+         refusal("-o lnk lies inside the game folder G")},
+        {"a link into the game folder, to a folder not made yet", {"G/A"}, "G/new", "", {"-o", "lnk/out", "G"},
+         refusal("-o lnk/out lies inside the game folder G")},
+        {"a pair's folder inside the game folder", {"Q/Q/S"}, nullptr, "", {"-o", ".", "Q"},
+         refusal("-o . puts the folder of Q/Q/S.TAB at Q/S, inside the game folder Q")},
+        {"a pair's folder that is the game folder", {"G/G"}, nullptr, "", {"-o", ".", "G"},
+         refusal("-o . puts the folder of G/G.TAB at G, inside the game folder G")},
+        {"a pair's folder around the game folder", {"X/G/A", "X/G/X"}, nullptr, "", {"-o", ".", "X/G"},
+         refusal("-o . puts the folder of X/G/X.TAB at X, around the game folder X/G")},
+        {"the game folder inside OUT", {"G/A"}, nullptr, "", {"-o", ".", "G"}, ""},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        for (const std::string& base : c.game) {
+            dir.write(base + ".TAB", pair.tab);
+            dir.write(base + ".DAT", pair.dat);
+        }
+        dir.write(c.game[0].substr(0, c.game[0].rfind('/')) + "/G.PAL", kPalette);
+        std::filesystem::create_directories(dir.file("G/sub"));
+        if (c.link != nullptr)
+            std::filesystem::create_directory_symlink(c.link, dir.file("lnk"));
+        const std::set<std::string> before = dir.files();
+        std::vector<std::string> args = {"extract", "-q"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::string cwd = *c.cwd == '\0' ? dir.path() : dir.file(c.cwd);
+        const ToolRun run = testing_support::run_tool(kExe, args, cwd);
+        if (c.err.empty()) {
+            EXPECT_EQ(run.exit_code, 0) << c.what << run.err;
+            std::set<std::string> made = dir.files();
+            for (const std::string& name : before)
+                made.erase(name);
+            EXPECT_EQ(made, (std::set<std::string>{"A/palette.gpl", "A/pic0000.png", "A/pic0001.png",
+                                                   "A/pixdump.json"}))
+                << c.what;
+        } else {
+            EXPECT_EQ(run.exit_code, 2) << c.what;
+            EXPECT_EQ(run.err, c.err) << c.what;
+            EXPECT_EQ(dir.files(), before) << c.what;
+        }
+    }
+}
+
+// --pairs picks pairs by their path under the game folder, as list shows
+// it: globs, letters ignoring case, repeated or separated by commas, in list
+// and extract alike. A glob that picks nothing is refused, as is --pairs
+// for one pair.
+TEST(PixdumpGame, PairsPicksPairsByTheirPath)
+{
+    TempDir dir;
+    write_game(dir);
+    const ToolRun listed = testing_support::run_tool(
+        kExe, {"list", "--palettes", "map.json", "--pairs", "data/s*,GFX/*", "--pairs", "menu", "GAME"}, dir.path());
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(listed.out, "GAME: 3 pairs, 2 other TAB files\n"
+                          "pair        kind     entries  palette         why\n"
+                          "DATA/SPR8   8bpp           4  DATA/SPR8.PAL   same base name\n"
+                          "GFX/NOTES   no pair        -  -               its TAB is not a whole number of entries and "
+                          "none lies inside NOTES.DAT\n"
+                          "GFX/README  no pair        -  -               none of its TAB's entries lies inside "
+                          "README.DAT\n"
+                          "GFX/TILES   4bpp           5  GFX/Colors.pal  the one PAL of its folder\n"
+                          "MENU        8bpp           2  none            no PAL file in its folder (DATA/GAME.PAL, "
+                          "DATA/SPR8.PAL, GFX/Colors.pal)\n");
+    const ToolRun run = testing_support::run_tool(
+        kExe, {"extract", "-q", "--pairs", "DATA/SPR8", "--pairs", "gfx/t*", "-o", "out", "GAME"}, dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    std::set<std::string> folders;
+    for (const auto& [name, bytes] : tree(dir, "out"))
+        folders.insert(name.substr(0, name.rfind('/')));
+    EXPECT_EQ(folders, (std::set<std::string>{"DATA/SPR8", "GFX/TILES"}));
+
+    const testing_support::ToolCase refusals[] = {
+        testing_support::usage("a glob that picks nothing", {"list", "--pairs", "A,B*", "G"},
+                               {{"G/A.TAB", pair8({kSprite}).tab}, {"G/A.DAT", pair8({kSprite}).dat}},
+                               "--pairs B* names no pair of G: give a pair's path under the folder as list shows it "
+                               "(DATA/SPR8)"),
+        testing_support::usage("--pairs for one pair", {"extract", "--pairs", "a", "a"}, files8(pair8({kSprite})),
+                               "--pairs applies to a game folder; a is not a folder"),
+    };
+    for (const auto& c : refusals)
+        testing_support::expect_tool_case(kExe, c);
 }
 
 // The workers share one budget of the pair files they hold: pairs whose DAT

@@ -798,3 +798,86 @@ TEST(PixdumpPack, NeverReplacesAPairWithoutForceNorLeavesOneHalfWritten)
     const ToolRun forced = run_ok({"pack", "-q", "--force", "--kind", "8bpp", "-o", "out", "p"}, dir);
     EXPECT_FALSE(dir.read("out.dat") == old);
 }
+
+// The game's names are kept: a pair packed over SPRITES.TAB and SPRITES.DAT
+// replaces them under their own names (with --force, as any existing
+// file), never beside them as SPRITES.tab; a new base name in capitals gets
+// capital extensions, as the game's files have them. On Windows the file
+// system does it, and two such names cannot be made.
+TEST(PixdumpPack, WritesThePairUnderTheNamesTheGameHas)
+{
+    if (testing_support::running_windows_tools())
+        GTEST_SKIP() << "names that differ only in case are one file there";
+    const Bytes old = {'o', 'l', 'd'};
+    TempDir dir;
+    dir.write("p/pic0000.png", png_of(pixfmt::make_sprite(6, 5, 1)));
+    dir.write("GAME/SPRITES.TAB", old);
+    dir.write("GAME/SPRITES.DAT", old);
+    run_ok({"pack", "-q", "--kind", "8bpp", "-o", "fresh", "p"}, dir);
+    const Bytes tab = dir.read("fresh.tab"), dat = dir.read("fresh.dat");
+    const std::set<std::string> before = dir.files();
+    const ToolRun refused = testing_support::run_tool(kExe, {"pack", "-q", "--kind", "8bpp", "-o", "GAME/sprites", "p"},
+                                                      dir.path());
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "pixdump: GAME/SPRITES.TAB: already exists: use --force to replace it\n");
+    EXPECT_EQ(dir.files(), before);
+    run_ok({"pack", "-q", "--force", "--kind", "8bpp", "-o", "GAME/SPRITES", "p"}, dir);
+    EXPECT_EQ(dir.files(), before);
+    EXPECT_TRUE(dir.read("GAME/SPRITES.TAB") == tab);
+    EXPECT_TRUE(dir.read("GAME/SPRITES.DAT") == dat);
+    // New names: the case typed, extensions in capitals where the base name
+    // is, or the extension typed, in capitals.
+    const struct {
+        const char* output;
+        std::set<std::string> written;
+    } names[] = {
+        {"NEW/SPRITES", {"NEW/SPRITES.TAB", "NEW/SPRITES.DAT"}},
+        {"NEW/LEVEL_2", {"NEW/LEVEL_2.TAB", "NEW/LEVEL_2.DAT"}},
+        {"NEW/Tiles", {"NEW/Tiles.tab", "NEW/Tiles.dat"}},
+        {"NEW/FONT.tab", {"NEW/FONT.tab", "NEW/FONT.dat"}},
+        {"NEW/icons.DAT", {"NEW/icons.TAB", "NEW/icons.DAT"}},
+        {"NEW/2", {"NEW/2.tab", "NEW/2.dat"}},
+    };
+    for (const auto& n : names) {
+        const std::set<std::string> had = dir.files();
+        run_ok({"pack", "-q", "--kind", "8bpp", "-o", n.output, "p"}, dir);
+        std::set<std::string> made;
+        for (const std::string& name : dir.files())
+            if (had.count(name) == 0)
+                made.insert(name);
+        EXPECT_EQ(made, n.written) << n.output;
+    }
+}
+
+// extract meets the names of the folder it writes as pack meets the game's:
+// a picture file there in capitals is that picture's file, refused without
+// --force and replaced under its own name with it, and the manifest names
+// it so; the folder packs back to the pair.
+TEST(PixdumpPack, ExtractWritesOverAPictureFileOfItsNameInCapitals)
+{
+    if (testing_support::running_windows_tools())
+        GTEST_SKIP() << "names that differ only in case are one file there";
+    TempDir dir;
+    for (const auto& [name, bytes] : testing_support::pairs::files8(
+             testing_support::pairs::pair8({pixfmt::make_sprite(6, 5, 1), pixfmt::make_sprite(4, 3, 2)})))
+        dir.write(name, bytes);
+    const Bytes mine = {'m', 'i', 'n', 'e'};
+    dir.write("out/PIC0001.PNG", mine);
+    const std::set<std::string> before = dir.files();
+    const ToolRun refused = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "a"}, dir.path());
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "pixdump: out/PIC0001.PNG: already exists: use --force to replace it\n");
+    EXPECT_EQ(dir.files(), before);
+    run_ok({"extract", "-q", "--force", "-o", "out", "a"}, dir);
+    std::set<std::string> made;
+    for (const std::string& name : dir.files())
+        if (before.count(name) == 0)
+            made.insert(name);
+    EXPECT_EQ(made, (std::set<std::string>{"out/palette.gpl", "out/pic0000.png", "out/pixdump.json"}));
+    EXPECT_FALSE(dir.read("out/PIC0001.PNG") == mine);
+    const Bytes manifest = dir.read("out/pixdump.json");
+    EXPECT_NE(std::string(manifest.begin(), manifest.end()).find("\"file\": \"PIC0001.PNG\""), std::string::npos);
+    run_ok({"pack", "-q", "-o", "back", "out"}, dir);
+    EXPECT_TRUE(dir.read("back.tab") == dir.read("a.tab"));
+    EXPECT_TRUE(dir.read("back.dat") == dir.read("a.dat"));
+}

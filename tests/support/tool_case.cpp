@@ -1,6 +1,7 @@
 #include "tests/support/tool_case.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace testing_support {
 
@@ -28,6 +29,11 @@ void expect_tool_case(const std::string& exe, const ToolCase& c, const std::func
     std::set<std::string> expected = c.written;
     for (const auto& [name, bytes] : c.inputs) {
         expected.insert(name);
+        // An input the case made unreadable is read back by its owner, who
+        // is not root on every machine: its owner may read it again.
+        struct stat status {};
+        if (stat(dir.file(name).c_str(), &status) == 0 && (status.st_mode & S_IRUSR) == 0)
+            chmod(dir.file(name).c_str(), status.st_mode | S_IRUSR);
         EXPECT_EQ(dir.read(name), bytes) << c.what << ": input " << name << " changed";
     }
     EXPECT_EQ(dir.files(), expected) << c.what;

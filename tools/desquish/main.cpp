@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/name_lookup.h"
 #include "common/stdio_file.h"
 #include "common/output_file.h"
 #include "rnc/codec.h"
@@ -111,13 +112,20 @@ bool same_file(const std::string& a, const std::string& b)
 }
 
 // OUT takes the file whole, with no-replace semantics unless it is IN itself
-// or --force says so. A device or pipe named as OUT is written through.
+// or --force says so. A device or pipe named as OUT is written through. OUT
+// is found as IN is, letter case ignored: g/X.DAT beside g/x.dat is x.dat,
+// never a second file beside it.
 bool write_output(const std::string& in, const std::string& out, bool force, const Bytes& bytes)
 {
-    const OutputMode mode = force || same_file(in, out) ? OUTPUT_REPLACE : OUTPUT_NEW;
+    std::string in_found, name;
+    find_input_file(in, &in_found);
+    const int named = output_name(out, &name);
+    if (named != OUTPUT_OK)
+        return modern::report_output(kProgram, out, named, 0) == modern::kOutputWritten;
+    const OutputMode mode = force || same_file(in_found, name) ? OUTPUT_REPLACE : OUTPUT_NEW;
     int error = 0;
-    const int r = save_output_file(out, bytes.data(), bytes.size(), mode, &error);
-    return modern::report_output(kProgram, out, r, error) == modern::kOutputWritten;
+    const int r = save_output_file(name, bytes.data(), bytes.size(), mode, &error);
+    return modern::report_output(kProgram, name, r, error) == modern::kOutputWritten;
 }
 
 // True for the header faults that mean the file is no RNC file of ours at

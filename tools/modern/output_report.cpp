@@ -16,6 +16,9 @@ int report_output(const std::string& program, const std::string& path, int resul
         return kOutputFailed;  // the stop says so itself, once
     if (result == OUTPUT_EXISTS)
         report(program, path, "already exists", "use --force to replace it");
+    else if (result == OUTPUT_AMBIGUOUS)
+        report(program, path, "two or more files have this name in other letter cases",
+               "keep one of them, or give another name");
     else if (result == OUTPUT_NOT_REGULAR)
         report(program, path, "not a regular file", "only a file may take it");
     else

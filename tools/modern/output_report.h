@@ -19,6 +19,8 @@ constexpr int kOutputFailed = 1;
 //   OUTPUT_CANNOT_WRITE   "<program>: <path>: cannot write: <reason>"
 //   OUTPUT_EXISTS         "<program>: <path>: already exists: use --force to replace it"
 //   OUTPUT_NOT_REGULAR    "<program>: <path>: not a regular file: only a file may take it"
+//   OUTPUT_AMBIGUOUS      "<program>: <path>: two or more files have this name in other letter
+//                         cases: keep one of them, or give another name"
 //   OUTPUT_STOPPED        nothing said: the stop says it once (output_say_on_stop)
 // each failure returning kOutputFailed; the reason is the system's text for
 // `error` (messages.h).

@@ -5,6 +5,7 @@
 #define PIXDUMP_BATCH_FOLDER_MODE_H
 
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -13,11 +14,13 @@
 
 namespace pixdump {
 
-// Adds -p and --palettes to `list`, for a game folder, and says that PAIR
-// (added before) may be one.
-void add_game_list_options(CLI::App* command, std::string* palette, std::string* palette_map);
-// Adds -j and --palettes to `extract`, and says that PAIR may be a folder.
-void add_game_folder_options(CLI::App* command, unsigned* jobs, std::string* palette_map);
+// Adds -p, --palettes and --pairs to `list`, for a game folder, and says
+// that PAIR (added before) may be one.
+void add_game_list_options(CLI::App* command, std::string* palette, std::string* palette_map,
+                           std::vector<std::string>* pairs);
+// Adds -j, --palettes and --pairs to `extract`, and says that PAIR may be a folder.
+void add_game_folder_options(CLI::App* command, unsigned* jobs, std::string* palette_map,
+                             std::vector<std::string>* pairs);
 
 // The game-folder modes themselves (game_list.cpp, game_extract.cpp).
 int run_game_list(const ListOptions& options);

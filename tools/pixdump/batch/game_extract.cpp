@@ -203,6 +203,40 @@ void fail(PairJob* job, const std::string& problem)
     job->problem = problem;
 }
 
+// `word` as a shell reads it back: as it is where it holds only characters
+// no shell treats specially, else in single quotes.
+std::string shell_word(const std::string& word)
+{
+    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789_./,:=@%+-") == std::string::npos;
+    if (plain)
+        return word;
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The run that redoes the pair `key` alone, into the same folder with the
+// same choices: the options that decide what a pair's folder holds, then
+// --force --pairs KEY.
+std::string redo_command(const pixdump::ExtractOptions& top, const std::string& key)
+{
+    std::string command = std::string(kProgram) + " extract";
+    if (top.format != "png")
+        command += " --format " + shell_word(top.format);
+    if (top.full_range)
+        command += " --full-range";
+    if (top.gallery)
+        command += " --gallery";
+    if (!top.palette.empty())
+        command += " -p " + shell_word(top.palette);
+    if (!top.palette_map.empty())
+        command += " --palettes " + shell_word(top.palette_map);
+    return command + " --force --pairs " + shell_word(key) + " -o " + shell_word(top.dir) + " " +
+           shell_word(top.pair);
+}
+
 void run_pair(GameRun* run, PairJob* job)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -217,13 +251,15 @@ void run_pair(GameRun* run, PairJob* job)
     options.quiet = true;
     options.lock = false;  // this run holds OUT, and with it every folder inside
     options.palette_map.clear();
+    options.pairs.clear();
     batch::ExpectedExtraction expected{pair.tab, pair.pixels, choice.path, options.format, options.full_range,
                                        options.gallery};
     // Looked at first: what lies behind a link is not looked into either.
     const std::string link = batch::link_below(run->options->dir, batch::pair_key(pair));
+    std::string changed;
     const batch::OutputFolder there = run->options->force || !link.empty()
                                           ? batch::OutputFolder::Other
-                                          : batch::check_output_folder(job->dir, expected);
+                                          : batch::check_output_folder(job->dir, expected, &changed);
     std::error_code error;
     const bool exists = fs::exists(fs::symlink_status(fs::path(job->dir), error));
     job->tally.pictures_done = &job->done;
@@ -234,6 +270,12 @@ void run_pair(GameRun* run, PairJob* job)
                            ", not through links; take the link away, or give another -o");
     } else if (there == batch::OutputFolder::SameExtraction) {
         job->outcome = Outcome::Already;
+    } else if (there == batch::OutputFolder::InputChanged) {
+        // The one folder a user meets after editing a game file: what
+        // changed, and the run that redoes this pair without touching the others.
+        fail(job, changed.substr(0, changed.find(" (")) + " since " + job->dir + " was written; see the message above");
+        modern::report(kProgram, job->dir, "holds the extraction of " + pair.tab + " from before " + changed,
+                       "redo this pair alone with " + redo_command(*run->options, batch::pair_key(pair)));
     } else if (exists && !run->options->force) {
         fail(job, "its folder " + job->dir + " holds something else; use --force to replace it");
         modern::report(kProgram, job->dir, "already exists and is not this extraction", "use --force to replace it");
@@ -472,6 +514,29 @@ bool holds_other_pairs(const batch::GameFolder& game, size_t i)
     return false;
 }
 
+// OUT outside the game folder is not enough: a pair's folder is OUT/<its
+// path under GAMEDIR>, which lies inside GAMEDIR where OUT is a folder
+// above it of the right name (-o . Q over Q/Q/S.TAB writes Q/S/), and holds
+// it where the pair's path leads to it. Either is refused before anything
+// is written.
+int refuse_pair_folders_in_game(const pixdump::ExtractOptions& options, const batch::GameFolder& game)
+{
+    for (const FoundPair& pair : game.pairs) {
+        if (pair.state != PairState::Pair)
+            continue;
+        const std::string dir = pair_dir(options.dir, pair, "", "");
+        const bool inside = batch::inside_folder(dir, options.pair);
+        if (!inside && !batch::inside_folder(options.pair, dir))
+            continue;
+        modern::report_usage(kProgram, "-o " + options.dir + " puts the folder of " + pair.tab + " at " + dir +
+                                           (inside ? ", inside the game folder " : ", around the game folder ") +
+                                           options.pair + ": give a folder outside it, so that the pictures are "
+                                           "not written among the game's files");
+        return PIXDUMP_EXIT_USAGE;
+    }
+    return PIXDUMP_EXIT_OK;
+}
+
 // kHeldBudget, or the bytes PIXDUMP_MEMORY gives (a whole number above 0).
 uint64_t held_budget()
 {
@@ -537,8 +602,10 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
         return PIXDUMP_EXIT_USAGE;
     }
     batch::GameSetup setup;
-    if (const int failed = batch::set_up_game(options.pair, options.palette, options.palette_map, &setup))
+    if (const int failed = batch::set_up_game(options.pair, options.palette, options.palette_map, options.pairs, &setup))
         return failed;
+    if (const int refused = refuse_pair_folders_in_game(options, setup.game))
+        return refused;
     if (make_output_folder(options.dir) != 0)
         return PIXDUMP_EXIT_FAILED;
     pixdump::FolderLock lock;

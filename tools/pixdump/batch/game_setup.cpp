@@ -6,7 +6,43 @@
 
 namespace batch {
 
-int set_up_game(const std::string& folder, const std::string& palette, const std::string& map_path, GameSetup* setup)
+namespace {
+
+// Keeps the files whose key one of `selected` matches; false (said) when a
+// glob matches none, most likely mistyped, and the run would do nothing of
+// what was asked.
+bool keep_selected(const std::vector<std::string>& selected, GameFolder* game)
+{
+    if (selected.empty())
+        return true;
+    std::vector<bool> used(selected.size(), false);
+    std::vector<FoundPair> kept;
+    for (FoundPair& pair : game->pairs) {
+        bool keep = false;
+        for (size_t i = 0; i < selected.size(); ++i) {
+            if (glob_match(selected[i], pair_key(pair))) {
+                used[i] = true;
+                keep = true;
+            }
+        }
+        if (keep)
+            kept.push_back(std::move(pair));
+    }
+    game->pairs = std::move(kept);
+    for (size_t i = 0; i < selected.size(); ++i) {
+        if (!used[i]) {
+            modern::report_usage(kProgram, "--pairs " + selected[i] + " names no pair of " + game->root +
+                                               ": give a pair's path under the folder as list shows it (DATA/SPR8)");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int set_up_game(const std::string& folder, const std::string& palette, const std::string& map_path,
+                const std::vector<std::string>& selected, GameSetup* setup)
 {
     PaletteMap map;
     std::string problem;
@@ -25,6 +61,8 @@ int set_up_game(const std::string& folder, const std::string& palette, const std
         modern::report(kProgram, folder, "cannot read the folder", problem);
         return PIXDUMP_EXIT_FAILED;
     }
+    if (!keep_selected(selected, &setup->game))
+        return PIXDUMP_EXIT_USAGE;
     for (const std::string& path : setup->unread_folders)
         modern::report(kProgram, path, "cannot read the folder", "its pairs are left out");
     for (const FoundPair& pair : setup->game.pairs) {
@@ -34,7 +72,8 @@ int set_up_game(const std::string& folder, const std::string& palette, const std
             setup->palettes.emplace_back();
     }
     // A key that names no pair is most likely mistyped: said, not refused.
-    for (const PaletteRule& rule : map.rules) {
+    // Under --pairs the map names pairs left out too.
+    for (const PaletteRule& rule : selected.empty() ? map.rules : std::vector<PaletteRule>{}) {
         bool used = false;
         for (const FoundPair& pair : setup->game.pairs)
             used = used || (pair.state == PairState::Pair && rule_names(rule, pair_key(pair)));

@@ -17,10 +17,14 @@ struct GameSetup {
     std::vector<std::string> unread_folders;  // folders below the game folder that cannot be listed (reported)
 };
 
-// Finds the pairs of `folder` and chooses their palettes from the map file
-// `map_path` (empty: none) and the --palette file `palette` (empty: none).
-//   0 ready; 1 the folder, the map or the palette cannot be read (reported)
-int set_up_game(const std::string& folder, const std::string& palette, const std::string& map_path, GameSetup* setup);
+// Finds the pairs of `folder`, keeps those whose key matches one of the
+// globs `selected` (glob_match; none: every file found), and chooses their
+// palettes from the map file `map_path` (empty: none) and the --palette
+// file `palette` (empty: none).
+//   0 ready; 1 the folder, the map or the palette cannot be read (reported);
+//   2 a glob of `selected` matches nothing (reported as a usage error)
+int set_up_game(const std::string& folder, const std::string& palette, const std::string& map_path,
+                const std::vector<std::string>& selected, GameSetup* setup);
 
 // A path under the game folder without the folder's own part, as list
 // prints it; any other path as it is.

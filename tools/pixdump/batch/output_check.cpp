@@ -19,11 +19,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool same_stamp(const std::string& path, const InputStamp& recorded)
+bool same_stamp(const std::string& path, const InputStamp& recorded, InputStamp* now)
 {
-    InputStamp now;
-    return recorded.bytes >= 0 && stamp_input(path, &now) && now.bytes == recorded.bytes &&
-           now.modified == recorded.modified;
+    return recorded.bytes >= 0 && stamp_input(path, now) && now->bytes == recorded.bytes &&
+           now->modified == recorded.modified;
+}
+
+// "1300 bytes, modified 2027-01-04T02:10:00Z": to the second, as a user
+// compares it with a listing.
+std::string stamp_text(const InputStamp& stamp)
+{
+    if (stamp.bytes < 0)
+        return "not measured";
+    std::string time = stamp.modified;
+    const size_t fraction = time.find('.');
+    if (fraction != std::string::npos && !time.empty() && time.back() == 'Z')
+        time = time.substr(0, fraction) + "Z";
+    return std::to_string(stamp.bytes) + (stamp.bytes == 1 ? " byte" : " bytes") +
+           (time.empty() ? std::string() : ", modified " + time);
 }
 
 // Extract records a path as it built it; on Windows, whose file systems
@@ -75,7 +88,7 @@ bool read_complete(const std::string& dir, bool gallery, Manifest* manifest)
 
 }  // namespace
 
-OutputFolder check_output_folder(const std::string& dir, const ExpectedExtraction& expected)
+OutputFolder check_output_folder(const std::string& dir, const ExpectedExtraction& expected, std::string* changed)
 {
     std::error_code error;
     const fs::path path(dir);
@@ -96,10 +109,20 @@ OutputFolder check_output_folder(const std::string& dir, const ExpectedExtractio
     const ManifestHead& head = manifest.head;
     if (!same_path(head.tab, expected.tab) || !same_path(head.pixels, expected.pixels) ||
         !same_path(head.palette, expected.palette) ||
-        head.pictures != expected.pictures || head.full_range != expected.full_range ||
-        !same_stamp(head.tab, head.tab_stamp) || !same_stamp(head.pixels, head.pixels_stamp) ||
-        !same_stamp(head.palette, head.palette_stamp))
+        head.pictures != expected.pictures || head.full_range != expected.full_range)
         return OutputFolder::Other;
+    const struct {
+        const std::string& path;
+        const InputStamp& stamp;
+    } inputs[] = {{head.tab, head.tab_stamp}, {head.pixels, head.pixels_stamp}, {head.palette, head.palette_stamp}};
+    for (const auto& input : inputs) {
+        InputStamp now;
+        if (same_stamp(input.path, input.stamp, &now))
+            continue;
+        if (changed != nullptr)
+            *changed = input.path + " changed (" + stamp_text(input.stamp) + " then; " + stamp_text(now) + " now)";
+        return OutputFolder::InputChanged;
+    }
     return OutputFolder::SameExtraction;
 }
 
@@ -128,17 +151,54 @@ std::string link_below(const std::string& out, const std::string& relative)
     return "";
 }
 
+bool real_path(const std::string& name, fs::path* resolved)
+{
+    // Part by part, not weakly_canonical: that one stops at the first part
+    // it cannot reach, so a relative path whose first part is not made yet
+    // stays relative and a link to a folder not made yet is not followed,
+    // and either would escape the comparison.
+    std::error_code error;
+    const fs::path whole = fs::absolute(fs::path(name), error);
+    if (error)
+        return false;
+    const fs::path relative = whole.relative_path();
+    std::vector<fs::path> parts(relative.begin(), relative.end());
+    std::reverse(parts.begin(), parts.end());  // a stack: the next part last
+    fs::path path = whole.root_path();
+    int links = 0;
+    while (!parts.empty()) {
+        const fs::path part = parts.back();
+        parts.pop_back();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            path = path.parent_path();
+            continue;
+        }
+        const fs::path next = path / part;
+        if (!fs::is_symlink(fs::symlink_status(next, error))) {
+            path = next;
+            continue;
+        }
+        // As the system counts them: a loop of links ends here.
+        if (++links > 40)
+            return false;
+        const fs::path target = fs::read_symlink(next, error);
+        if (error)
+            return false;
+        for (auto it = target.end(); it != target.begin();)
+            parts.push_back(*--it);
+        if (target.is_absolute())
+            path = target.root_path();
+    }
+    *resolved = path;
+    return true;
+}
+
 bool inside_folder(const std::string& path, const std::string& folder)
 {
-    const auto resolved = [](const std::string& name, fs::path* out) {
-        std::error_code error;
-        *out = fs::weakly_canonical(fs::path(name), error);
-        if (!out->has_filename())
-            *out = out->parent_path();
-        return !error;
-    };
     fs::path inner, outer;
-    if (!resolved(path, &inner) || !resolved(folder, &outer))
+    if (!real_path(path, &inner) || !real_path(folder, &outer))
         return false;
     return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
 }

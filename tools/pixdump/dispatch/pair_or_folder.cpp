@@ -31,6 +31,8 @@ int list_pair_or_folder(const ListOptions& options)
         return refuse_folder_option("--palette", options.pair);
     if (!options.palette_map.empty())
         return refuse_folder_option("--palettes", options.pair);
+    if (!options.pairs.empty())
+        return refuse_folder_option("--pairs", options.pair);
     return run_list(options);
 }
 
@@ -42,6 +44,8 @@ int extract_pair_or_folder(const ExtractOptions& options)
         return refuse_folder_option("-j", options.pair);
     if (!options.palette_map.empty())
         return refuse_folder_option("--palettes", options.pair);
+    if (!options.pairs.empty())
+        return refuse_folder_option("--pairs", options.pair);
     return run_extract(options);
 }
 
@@ -52,7 +56,7 @@ Subcommand add_list_pair_or_folder(CLI::App& app)
     return add_list_command(
         app,
         [](CLI::App* command, ListOptions* options) {
-            add_game_list_options(command, &options->palette, &options->palette_map);
+            add_game_list_options(command, &options->palette, &options->palette_map, &options->pairs);
         },
         list_pair_or_folder);
 }
@@ -62,7 +66,7 @@ Subcommand add_extract_pair_or_folder(CLI::App& app)
     return add_extract_command(
         app,
         [](CLI::App* command, ExtractOptions* options) {
-            add_game_folder_options(command, &options->jobs, &options->palette_map);
+            add_game_folder_options(command, &options->jobs, &options->palette_map, &options->pairs);
         },
         extract_pair_or_folder);
 }

@@ -1,6 +1,7 @@
 #include "tools/pixdump/extract/encode_pool.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <new>
 #include <system_error>
@@ -234,9 +235,16 @@ bool open_file(EncodeJob* job, const EncodeSettings& settings, size_t index, con
                const unsigned char* data, size_t size)
 {
     JobFile& file = job->files[index];
-    file.path = output_path(settings.dir, name);
     file.data = data;
     file.size = size;
+    if (run_file_path(settings.dir, name, settings.capitals, &file.path) != OUTPUT_OK) {
+        job_cannot_save(job, file.path, OUTPUT_AMBIGUOUS, EEXIST);
+        return false;
+    }
+    // The manifest and the page name the file as it is on disk.
+    const std::string written = file.path.substr(file.path.size() - name.size());
+    if (written != name)
+        (index == 0 ? job->mask_name : job->name) = written;
     int r = output_open(&file.out, file.path, OUTPUT_NEW_IN_PLACE, OUTPUT_WITH_OTHERS, settings.made);
     if (r == OUTPUT_OK)
         return true;
@@ -339,9 +347,16 @@ void release_large_room(Buffer* buffer)
 
 }  // namespace
 
-int publish_run_file(const std::string& path, const void* data, size_t size, bool force, OutputBatch* made,
+int publish_run_file(const std::string& given, const void* data, size_t size, bool force, OutputBatch* made,
                      int* error)
 {
+    // In place, so named first as the other modes name themselves.
+    std::string path;
+    if (output_name(given, &path) != OUTPUT_OK) {
+        if (error != nullptr)
+            *error = EEXIST;
+        return OUTPUT_AMBIGUOUS;
+    }
     int r = save_output_file(path, data, size, OUTPUT_NEW_IN_PLACE, error, OUTPUT_WITH_OTHERS, made);
     if (r == OUTPUT_EXISTS && force)
         r = save_output_file(path, data, size, OUTPUT_REPLACE, error, OUTPUT_WITH_OTHERS);

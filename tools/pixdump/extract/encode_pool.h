@@ -18,6 +18,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,7 @@ struct EncodeSettings {
     int digits = 4;   // of the picture numbers in the names
     bool force = false;           // an existing file of a name is replaced
     OutputBatch* made = nullptr;  // the files the run creates (publish_run_file)
+    const std::set<std::string>* capitals = nullptr;  // the folder's names in capitals (run_file_path)
 };
 
 // A file of an extraction: a new name created in place into `made`; with

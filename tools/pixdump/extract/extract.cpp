@@ -149,6 +149,7 @@ struct ExtractRun {
     OutputBatch made;                 // the files this run created
     bool masks_listed = false;        // the folder was listed for earlier masks
     std::set<std::string> old_masks;  // the masks the listing found
+    std::set<std::string> capitals;   // the folder's names in capitals, in lower case (run_file_path)
     OutputFile manifest;
     std::string manifest_text;  // not yet written
     bool any_entries = false;
@@ -534,6 +535,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     if (!ready_for_manifest(&run, manifest_path, page_path, editor_palette_path))
         return PIXDUMP_EXIT_FAILED;
     run.masks_listed = list_names_ending(options.dir, ".mask.png", &run.old_masks);
+    list_names_in_capitals(options.dir, &run.capitals);
     const int opened = output_open(&run.manifest, manifest_path, options.force ? OUTPUT_REPLACE : OUTPUT_NEW,
                                    OUTPUT_WITH_OTHERS);
     if (opened != OUTPUT_OK)
@@ -576,6 +578,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     settings.digits = run.digits;
     settings.force = options.force;
     settings.made = &run.made;
+    settings.capitals = &run.capitals;
     // A game folder's pairs, each given its encoders, are written side by
     // side already: one writer each.
     const unsigned writers = options.encode_workers >= 0 ? 1 : writers_for_machine(run.png);

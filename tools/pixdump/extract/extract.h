@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tools/pixdump/subcommand.h"
 
@@ -34,6 +35,7 @@ struct ExtractOptions {
     // The game-folder mode (PAIR is a folder, batch/):
     unsigned jobs = 0;           // -j: pairs at once; 0: the processors the process may use
     std::string palette_map;     // --palettes MAP.json
+    std::vector<std::string> pairs;  // --pairs: globs of pairs' paths under the folder; empty: every pair
 };
 
 // What a caller that runs many extractions learns of one.

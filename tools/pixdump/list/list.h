@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tools/pixdump/subcommand.h"
 
@@ -16,6 +17,7 @@ struct ListOptions {
     // A game folder's palette choice, as extract makes it (batch/):
     std::string palette;      // -p
     std::string palette_map;  // --palettes MAP.json
+    std::vector<std::string> pairs;  // --pairs: globs of pairs' paths under the folder; empty: every pair
 };
 
 // Returns the exit code (program.h).

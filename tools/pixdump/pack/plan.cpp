@@ -16,7 +16,9 @@
 #include "common/name_lookup.h"
 #include "common/rnc.h"
 #include "common/stdio_file.h"
+#include "common/output_file.h"
 #include "tools/modern/messages.h"
+#include "tools/modern/output_report.h"
 #include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pack/pack_run.h"
 #include "tools/pixdump/pair/pair_input.h"
@@ -337,8 +339,24 @@ int choose_kind(PackRun* run)
     return PIXDUMP_EXIT_OK;
 }
 
+namespace {
+
+bool has_letters_all_capitals(const std::string& name)
+{
+    bool letters = false;
+    for (const char c : name) {
+        if (c >= 'a' && c <= 'z')
+            return false;
+        letters = letters || (c >= 'A' && c <= 'Z');
+    }
+    return letters;
+}
+
+}  // namespace
+
 // OUTBASE.tab and OUTBASE.dat (.jty), and OUTBASE.inf when the manifest
-// records the groups; an extension typed with the base is taken off. A
+// records the groups; an extension typed with the base is taken off, and
+// the extensions are in capitals where it or the base name is. A
 // base that names a folder would make the hidden files .tab and .dat in it.
 int output_names(PackRun* run)
 {
@@ -352,16 +370,32 @@ int output_names(PackRun* run)
     std::vector<std::string> extensions{".tab", ".inf"};
     for (const char* extension : pixdump::pixel_extensions())
         extensions.emplace_back(extension);
+    std::string typed;  // the extension as given, if any
     for (const std::string& extension : extensions) {
         if (base.size() > extension.size() && ends_with_ignoring_case(base, extension)) {
+            typed = base.substr(base.size() - extension.size());
             base.resize(base.size() - extension.size());
             break;
         }
     }
-    run->tab_path = base + ".tab";
-    run->pixel_path = base + pixdump::pair_kind(run->kind).pixel_extension;
-    if (run->manifest.head.has_groups)
-        run->inf_path = base + ".inf";
+    // The game's names are in capitals: SPRITES gets SPRITES.TAB and
+    // SPRITES.DAT, as a typed SPRITES.TAB does; sprites or Sprites.tab get
+    // lower-case ones.
+    const bool capitals = has_letters_all_capitals(typed.empty() ? filename_from_path(base.c_str()) : typed);
+    const auto named = [&](const char* extension, std::string* path) {
+        std::string wanted = base + extension;
+        for (size_t i = base.size(); capitals && i < wanted.size(); ++i)
+            if (wanted[i] >= 'a' && wanted[i] <= 'z')
+                wanted[i] = char(wanted[i] - 'a' + 'A');
+        // An existing file of the name in other letter cases is the one written.
+        if (output_name(wanted, path) == OUTPUT_OK)
+            return true;
+        modern::report_output(kProgram, wanted, OUTPUT_AMBIGUOUS, 0);
+        return false;
+    };
+    if (!named(".tab", &run->tab_path) || !named(pixdump::pair_kind(run->kind).pixel_extension, &run->pixel_path) ||
+        (run->manifest.head.has_groups && !named(".inf", &run->inf_path)))
+        return PIXDUMP_EXIT_FAILED;
     return PIXDUMP_EXIT_OK;
 }
 

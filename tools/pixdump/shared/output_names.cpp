@@ -4,7 +4,9 @@
 #include <string>
 #include <system_error>
 
+#include "common/output_file.h"
 #include "tools/modern/messages.h"
+#include "tools/modern/output_report.h"
 #include "tools/pixdump/program.h"
 
 namespace {
@@ -84,9 +86,50 @@ bool list_names_ending(const std::string& dir, const std::string& suffix, std::s
     return !error;
 }
 
-bool name_is_free(const std::string& path, bool device_allowed)
+bool list_names_in_capitals(const std::string& dir, std::set<std::string>* names)
+{
+    names->clear();
+    std::error_code error;
+    std::filesystem::directory_iterator it(std::filesystem::path(dir.empty() ? "." : dir), error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        std::string name = it->path().filename().string();
+        bool capitals = false;
+        for (char& c : name) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+                capitals = true;
+            }
+        }
+        if (capitals)
+            names->insert(name);
+    }
+    if (error)
+        names->clear();
+    return !error;
+}
+
+int run_file_path(const std::string& dir, const std::string& name, const std::set<std::string>* capitals,
+                  std::string* path)
+{
+    *path = output_path(dir, name);
+    if (capitals == nullptr || capitals->count(name) == 0)
+        return OUTPUT_OK;
+    std::string found;
+    const int named = output_name(*path, &found);
+    if (named == OUTPUT_OK)
+        *path = found;
+    return named;
+}
+
+bool name_is_free(const std::string& given, bool device_allowed)
 {
     namespace fs = std::filesystem;
+    // Asked of the name the writer takes: the game's SPRITES.TAB for SPRITES.tab.
+    std::string path;
+    if (output_name(given, &path) != OUTPUT_OK) {
+        modern::report_output(kProgram, given, OUTPUT_AMBIGUOUS, 0);
+        return false;
+    }
     std::error_code error;
     const fs::file_status status = fs::symlink_status(fs::path(path), error);
     if (status.type() == fs::file_type::not_found)

@@ -29,7 +29,9 @@ int make_output_folder(const std::string& dir);
 bool list_names_ending(const std::string& dir, const std::string& suffix, std::set<std::string>* names);
 
 // Whether the name is free, asked of the name itself (lstat), never of a
-// folder listing; says why when it is not:
+// folder listing, where the name is the one the writer takes (output_name:
+// a file there of the name in other letter cases is taken and named); says
+// why when it is not:
 //   "<path>: already exists: use --force to replace it", or
 //   "<path>: cannot be checked: <reason>" (a name that cannot be checked is
 //   treated as taken).
@@ -37,6 +39,20 @@ bool list_names_ending(const std::string& dir, const std::string& suffix, std::s
 // the name counts as free: it is written through, never replaced.
 //   true free; false taken or not checkable (said)
 bool name_is_free(const std::string& path, bool device_allowed = false);
+
+// The names of `dir` that hold a capital letter, in lower case, into
+// *names: where one of the lower-case names an extraction writes is among
+// them, the writer's lookup (output_name) finds the file it is, which
+// otherwise would take a listing of the folder for each file.
+//   true listed; false the folder cannot be listed (*names empty)
+bool list_names_in_capitals(const std::string& dir, std::set<std::string>* names);
+
+// The path a file `name` (lower case) of an extraction in `dir` is written
+// under, into *path: output_path, or, where `capitals` (list_names_in_capitals;
+// null: none) holds the name, the file of the name in another letter case.
+//   OUTPUT_OK; OUTPUT_AMBIGUOUS (*path as output_path gives it)
+int run_file_path(const std::string& dir, const std::string& name, const std::set<std::string>* capitals,
+                  std::string* path);
 
 // Whether `name` is among `names` (ignoring case on Windows).
 bool name_taken(const std::set<std::string>& names, const std::string& name);
