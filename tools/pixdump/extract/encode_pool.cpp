@@ -268,12 +268,22 @@ void encode_png(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace*
         job->mask_name = picture_name(job->entry.number, settings.digits, ".mask.png");
 }
 
-// A BMP picture comes with its mask only when it needs one (the sink
-// decides, extract.cpp's needs_mask): that mask is written as the PNG path
-// writes it. False with the job's outcome set when it cannot be made.
+// A BMP file shows a transparent pixel as a drawn one of the background
+// index (0 for 8bpp pictures, 255 for 4bpp ones): a picture that has
+// transparent pixels and draws that index gets the mask the PNG path
+// writes, so that pack tells the two apart. Which other index would be
+// free does not matter here: the quick pass alone says whether the two
+// stand side by side. False with the job's outcome set when the mask
+// cannot be made.
 bool bmp_mask(EncodeJob* job, const EncodeSettings& settings)
 {
-    if (job->mask.empty() || job->mask.size() != job->indices.size())
+    const size_t pixels = job->indices.size();
+    if (pixels == 0 || job->mask.size() != pixels)
+        return true;
+    bool has_transparent = false, background_drawn = false;
+    scan_preferred(job->indices.data(), job->mask.data(), pixels, job->background, &has_transparent,
+                   &background_drawn);
+    if (!has_transparent || !background_drawn)
         return true;
     const auto written =
         pixfmt::write_mask_png(job->png.mask_png, job->width, job->height, job->mask.data(), settings.compression);

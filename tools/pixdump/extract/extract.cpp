@@ -38,7 +38,6 @@
 #include "tools/pixdump/extract/folder_lock.h"
 #include "tools/pixdump/shared/manifest/manifest_write.h"
 #include "tools/pixdump/shared/output_names.h"
-#include "tools/pixdump/shared/picture_png.h"
 #include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/pair/pair_entries.h"
@@ -318,31 +317,15 @@ void drain(ExtractRun* run, bool wait_for_all)
     }
 }
 
-// Whether the picture's mask goes with it: a PNG file always needs it; a
-// BMP file shows a transparent pixel as a drawn one of the background
-// index, so only a picture whose transparent pixels stand beside drawn
-// pixels of that index needs its mask, for pack to tell the two apart.
-// One quick pass says so, cheaper than copying every mask.
-bool needs_mask(bool png, const ENTRY_PICTURE& picture, size_t pixels)
-{
-    if (picture.mask == nullptr)
-        return false;
-    if (png)
-        return true;
-    bool has_transparent = false, background_drawn = false;
-    scan_preferred(picture.indices, picture.mask, pixels, picture.background, &has_transparent, &background_drawn);
-    return has_transparent && background_drawn;
-}
-
 // The picture's pixels into the job, which keeps them for its worker.
-bool copy_picture(EncodeJob* job, const ENTRY_PICTURE* picture, bool png)
+bool copy_picture(EncodeJob* job, const ENTRY_PICTURE* picture)
 {
     if (picture == nullptr)
         return true;
     const size_t pixels = size_t(picture->width) * picture->height;
     try {
         job->indices.assign(picture->indices, picture->indices + pixels);
-        if (needs_mask(png, *picture, pixels))
+        if (picture->mask != nullptr)
             job->mask.assign(picture->mask, picture->mask + pixels);
     } catch (const std::bad_alloc&) {
         return false;
@@ -374,7 +357,7 @@ struct ExtractSink : ENTRY_SINK {
             return;
         }
         std::unique_ptr<EncodeJob> job = new_encode_job(&run->pool);
-        if (!job || !copy_picture(job.get(), selected ? picture : nullptr, run->png)) {
+        if (!job || !copy_picture(job.get(), selected ? picture : nullptr)) {
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot encode",
                 "out of memory");
             run->failed = true;
