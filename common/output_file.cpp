@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include "common/output_internal.h"
 #include "common/output_pending.h"
@@ -260,6 +261,27 @@ void output_abandon(OutputFile* out)
     if (!out->open)
         return;
     close_and_remove(out);
+}
+
+int output_remove_stale(const std::string& path, std::error_code* error)
+{
+    namespace fs = std::filesystem;
+    error->clear();
+    const fs::file_status status = fs::symlink_status(fs::path(path), *error);
+    if (status.type() == fs::file_type::not_found) {
+        error->clear();
+        return OUTPUT_OK;
+    }
+    if (status.type() != fs::file_type::regular)
+        return *error ? OUTPUT_CANNOT_REMOVE : OUTPUT_NOT_REGULAR;
+    return fs::remove(fs::path(path), *error) ? OUTPUT_OK : OUTPUT_CANNOT_REMOVE;
+}
+
+int output_remove_stale_folder(const std::string& path, std::error_code* error)
+{
+    error->clear();
+    std::filesystem::remove_all(std::filesystem::path(path), *error);
+    return *error ? OUTPUT_CANNOT_REMOVE : OUTPUT_OK;
 }
 
 int save_output_file(const std::string& path, const void* data, size_t size, OutputMode mode, int* error,

@@ -48,6 +48,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 enum OutputMode : int {
     OUTPUT_REPLACE = 0,
@@ -74,6 +75,7 @@ enum OutputResult : int {
     OUTPUT_AMBIGUOUS = 6,      // OUTPUT_REPLACE, OUTPUT_NEW: the name is not there as given and two or
                                // more files of its folder have it in other letter cases; none is
                                // chosen and nothing is made
+    OUTPUT_CANNOT_REMOVE = 7,  // output_remove_stale: the file is there still (*error says why)
 };
 
 // How an output is used besides its mode.
@@ -191,5 +193,20 @@ void output_say_on_stop(const char* message);
 //   the results of output_open and output_commit
 int save_output_file(const std::string& path, const void* data, size_t size, OutputMode mode, int* error,
                      OutputUse use = OUTPUT_ALONE, OutputBatch* batch = nullptr);
+
+// Removes a file an earlier run left under `path` that this run's files
+// would contradict (with --force: a mask its picture no longer has, a
+// manifest the run will write again). Only a regular file goes: a link is
+// never followed nor removed, nor a device, pipe or folder touched.
+//   OUTPUT_OK removed, or nothing there; OUTPUT_NOT_REGULAR something else
+//   holds the name (left as it is); OUTPUT_CANNOT_REMOVE with *error set
+int output_remove_stale(const std::string& path, std::error_code* error);
+
+// Removes a folder a stopped run left unfinished under `path` (a game
+// folder's partial extraction, its name this program's own) and all in it.
+// A link in it, or under `path` itself, is removed as a link, never
+// followed.
+//   OUTPUT_OK removed, or nothing there; OUTPUT_CANNOT_REMOVE with *error set
+int output_remove_stale_folder(const std::string& path, std::error_code* error);
 
 #endif

@@ -627,3 +627,66 @@ TEST(OutputFile, NewFilesCommittedTogetherAreAllOrNone)
     EXPECT_EQ(dir.files(), std::set<std::string>{"b.bin"});
     EXPECT_TRUE(dir.read("b.bin") == kOld);
 }
+
+TEST(OutputFile, ARemovedStaleFileIsARegularFileOnly)
+{
+    TempDir dir;
+    dir.write("stale", kOld);
+    dir.write("target", kOld);
+    ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("link").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("nothing").c_str(), dir.file("dangling").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        int result;
+    } cases[] = {
+        {"stale", OUTPUT_OK},
+        {"absent", OUTPUT_OK},
+        {"link", OUTPUT_NOT_REGULAR},
+        {"dangling", OUTPUT_NOT_REGULAR},
+        {"folder", OUTPUT_NOT_REGULAR},
+        {"pipe", OUTPUT_NOT_REGULAR},
+    };
+    for (const auto& c : cases) {
+        std::error_code error = std::make_error_code(std::errc::io_error);
+        EXPECT_EQ(output_remove_stale(dir.file(c.name), &error), c.result) << c.name;
+        EXPECT_FALSE(error) << c.name;
+    }
+    EXPECT_EQ(dir.files(), (std::set<std::string>{"target", "link", "dangling", "pipe"}));
+    EXPECT_EQ(dir.read("target"), kOld);
+    struct stat st;
+    EXPECT_TRUE(stat(dir.file("folder").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    // A file the run may not remove stays, and says why.
+    ASSERT_EQ(mkdir(dir.file("folder/locked").c_str(), 0700), 0);
+    const std::string kept = dir.file("folder/locked/kept");
+    ASSERT_EQ(close(open(kept.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+    ASSERT_EQ(chmod(dir.file("folder/locked").c_str(), 0500), 0);
+    std::error_code error;
+    const int removed = output_remove_stale(kept, &error);
+    chmod(dir.file("folder/locked").c_str(), 0700);
+    if (geteuid() != 0) {
+        EXPECT_EQ(removed, OUTPUT_CANNOT_REMOVE);
+        EXPECT_EQ(error, std::errc::permission_denied);
+        EXPECT_EQ(access(kept.c_str(), F_OK), 0);
+    }
+}
+
+TEST(OutputFile, ARemovedStaleFolderTakesItsLinksNotWhatTheyLeadTo)
+{
+    TempDir dir;
+    dir.write("kept/target", kOld);
+    ASSERT_EQ(mkdir(dir.file("partial").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file("partial/inner").c_str(), 0700), 0);
+    dir.write("partial/pic0000.png", kNew);
+    dir.write("partial/inner/x", kNew);
+    ASSERT_EQ(symlink(dir.file("kept").c_str(), dir.file("partial/to folder").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("kept").c_str(), dir.file("link").c_str()), 0);
+    for (const char* name : {"partial", "absent", "link"}) {
+        std::error_code error = std::make_error_code(std::errc::io_error);
+        EXPECT_EQ(output_remove_stale_folder(dir.file(name), &error), OUTPUT_OK) << name;
+        EXPECT_FALSE(error) << name;
+    }
+    EXPECT_EQ(dir.files(), std::set<std::string>{"kept/target"});
+    EXPECT_EQ(dir.read("kept/target"), kOld);
+}

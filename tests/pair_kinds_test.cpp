@@ -18,7 +18,7 @@ namespace {
 using pixdump::PairKind;
 using pixdump::PairKindRecord;
 
-struct Kept : ENTRY_SINK {
+struct Kept : EntrySink {
     std::vector<PAIR_ENTRY> entries;
     std::vector<unsigned char> indices, mask;
     bool wants_pixels(uint32_t) override { return true; }

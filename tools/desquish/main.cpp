@@ -16,6 +16,7 @@
 #include "rnc/codec.h"
 #include "tools/modern/command_line.h"
 #include "tools/modern/completion.h"
+#include "tools/modern/force.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 
@@ -122,7 +123,7 @@ bool write_output(const std::string& in, const std::string& out, bool force, con
     const int named = output_name(out, &name);
     if (named != OUTPUT_OK)
         return modern::report_output(kProgram, out, named, 0) == modern::kOutputWritten;
-    const OutputMode mode = force || same_file(in_found, name) ? OUTPUT_REPLACE : OUTPUT_NEW;
+    const OutputMode mode = modern::publishing_mode(force || same_file(in_found, name));
     int error = 0;
     const int r = save_output_file(name, bytes.data(), bytes.size(), mode, &error);
     return modern::report_output(kProgram, name, r, error) == modern::kOutputWritten;
@@ -248,7 +249,7 @@ int main(int argc, char** argv)
         app.add_option("--method", method, "Packing method: 1 (smaller, the default) or 2 (quicker to unpack)"),
         {"1", "2"});
     CLI::Option* list_flag = app.add_flag("--list", list, "List each FILE's method, lengths and CRCs");
-    CLI::Option* force_flag = app.add_flag("--force", force, "Replace an existing OUT that is not IN");
+    CLI::Option* force_flag = modern::add_force_flag(&app, &force, modern::ForceReplaces::OtherOut);
     modern::complete_files(app.add_option("FILES", files, "IN OUT, or the files to list"), {});
     // Last, so that its script has every option. A file named completion
     // is given as ./completion.

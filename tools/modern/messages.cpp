@@ -41,6 +41,11 @@ std::string unsteady_size(int64_t length)
            " its size says (a file still being written, or no stored file); read a copy once it is whole";
 }
 
+void report_out_of_memory(const std::string& program, const std::string& file, const std::string& what)
+{
+    report(program, file, what, kOutOfMemory);
+}
+
 void report(const std::string& program, const std::string& file, const std::string& what, const std::string& reason)
 {
     std::string line = program + ": " + file + ": " + what;
@@ -62,7 +67,7 @@ void report_system(const std::string& program, const std::string& file, const st
     // fault of the file, and ESPIPE's ("Illegal seek") says nothing to a
     // user who named a pipe; every program says them the same plain way.
     report(program, file, what,
-           error == ENOMEM ? "out of memory" : error == ESPIPE ? "not a regular file" : strerror(error));
+           error == ENOMEM ? kOutOfMemory : error == ESPIPE ? "not a regular file" : strerror(error));
 }
 
 void report_usage(const std::string& program, const std::string& problem)

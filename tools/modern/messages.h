@@ -24,6 +24,14 @@ std::string counted(uint64_t n, const char* one, const char* many);
 void report(const std::string& program, const std::string& file, const std::string& what,
             const std::string& reason = std::string());
 
+// The reason said wherever memory ran out, in every message that says it.
+constexpr const char* kOutOfMemory = "out of memory";
+
+// report() with kOutOfMemory as the reason: what could not be done for want
+// of memory. The one place a caught std::bad_alloc (or a NoMemory result)
+// becomes a message.
+void report_out_of_memory(const std::string& program, const std::string& file, const std::string& what);
+
 // report() with the system's text for `error` (an errno value) as the
 // reason; for ENOMEM "out of memory".
 void report_system(const std::string& program, const std::string& file, const std::string& what, int error);

@@ -186,15 +186,14 @@ void remove_old_leftover(const GameRun& run, const FoundPair& pair)
     const std::string path = output_path(run.options->dir, relative);
     std::error_code error;
     if (fs::is_directory(fs::symlink_status(fs::path(path), error)))
-        fs::remove_all(fs::path(path), error);
+        output_remove_stale_folder(path, &error);
 }
 
 // Takes away a leftover of a stopped run; false when it cannot.
 bool remove_partial(const std::string& dir)
 {
     std::error_code error;
-    fs::remove_all(fs::path(dir), error);
-    return !error;
+    return output_remove_stale_folder(dir, &error) == OUTPUT_OK;
 }
 
 void fail(PairJob* job, const std::string& problem)
@@ -223,8 +222,8 @@ std::string shell_word(const std::string& word)
 std::string redo_command(const pixdump::ExtractOptions& top, const std::string& key)
 {
     std::string command = std::string(kProgram) + " extract";
-    if (top.format != "png")
-        command += " --format " + shell_word(top.format);
+    if (top.format != pixdump::PictureFormat::Png)
+        command += " --format " + shell_word(pixdump::picture_format(top.format).name);
     if (top.full_range)
         command += " --full-range";
     if (top.gallery)
@@ -252,7 +251,7 @@ void run_pair(GameRun* run, PairJob* job)
     options.lock = false;  // this run holds OUT, and with it every folder inside
     options.palette_map.clear();
     options.pairs.clear();
-    batch::ExpectedExtraction expected{pair.tab, pair.pixels, choice.path, options.format, options.full_range,
+    batch::ExpectedExtraction expected{pair.tab, pair.pixels, choice.path, pixdump::picture_format(options.format).name, options.full_range,
                                        options.gallery};
     // Looked at first: what lies behind a link is not looked into either.
     const std::string link = batch::link_below(run->options->dir, batch::pair_key(pair));
@@ -327,8 +326,8 @@ void work(GameRun* run)
         try {
             run_pair(run, job);
         } catch (const std::exception&) {
-            fail(job, "out of memory");
-            modern::report(kProgram, run->setup->game.pairs[job->pair].tab, "cannot extract", "out of memory");
+            fail(job, modern::kOutOfMemory);
+            modern::report_out_of_memory(kProgram, run->setup->game.pairs[job->pair].tab, "cannot extract");
         }
     }
     std::lock_guard<std::mutex> hold(run->lock);
@@ -561,8 +560,7 @@ bool clear_work_folder(const std::string& work)
         modern::report(kProgram, work, "is not a folder", "a run keeps its unfinished pairs there; take it away, or give another -o");
         return false;
     }
-    fs::remove_all(fs::path(work), error);
-    if (!error)
+    if (output_remove_stale_folder(work, &error) == OUTPUT_OK)
         return true;
     modern::report(kProgram, work, "cannot take away the leftovers of an earlier run", error.message());
     return false;
@@ -589,7 +587,7 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
 {
     if (const int refused = refuse_pair_options(options))
         return refused;
-    if (options.full_range && options.format != "png") {
+    if (options.full_range && !pixdump::picture_format(options.format).scaled_palette) {
         modern::report_usage(kProgram, "--full-range applies to PNG files; BMP files are written as the classic tools write them");
         return PIXDUMP_EXIT_USAGE;
     }

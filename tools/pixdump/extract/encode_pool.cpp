@@ -1,3 +1,4 @@
+#include "tools/modern/force.h"
 #include "tools/pixdump/extract/encode_pool.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ bool caller_may_go(const EncodePool* pool)
 // Encodes the next job no encoder has taken, if the job needs it.
 void encode_taken(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace* workspace)
 {
-    if (settings.png && job->has_picture)
+    if (pixdump::picture_format(settings.format).encoded_ahead && job->has_picture)
         encode_png(job, settings, workspace);
 }
 
@@ -245,11 +246,12 @@ bool open_file(EncodeJob* job, const EncodeSettings& settings, size_t index, con
     const std::string written = file.path.substr(file.path.size() - name.size());
     if (written != name)
         (index == 0 ? job->mask_name : job->name) = written;
-    int r = output_open(&file.out, file.path, OUTPUT_NEW_IN_PLACE, OUTPUT_WITH_OTHERS, settings.made);
+    int r = output_open(&file.out, file.path, modern::publishing_mode(settings.force, modern::Publishing::InBatch),
+                        OUTPUT_WITH_OTHERS, settings.made);
     if (r == OUTPUT_OK)
         return true;
     int error = file.out.error;
-    if (r == OUTPUT_EXISTS && settings.force)
+    if (modern::publish_again_replacing(r, settings.force))
         r = save_output_file(file.path, data, size, OUTPUT_REPLACE, &error, OUTPUT_WITH_OTHERS);
     if (r == OUTPUT_OK)
         return true;
@@ -303,7 +305,7 @@ void open_files(EncodeJob* job, const EncodeSettings& settings)
 {
     if (!job->has_picture || job->outcome != JobOutcome::Written)
         return;
-    if (settings.png) {
+    if (pixdump::picture_format(settings.format).encoded_ahead) {
         // The mask first: a picture file never stands without the mask it needs.
         if (!job->mask_name.empty() &&
             !open_file(job, settings, 0, job->mask_name, job->png.mask_png.data(), job->png.mask_png.size()))
@@ -367,17 +369,16 @@ int publish_run_file(const std::string& given, const void* data, size_t size, bo
             *error = EEXIST;
         return OUTPUT_AMBIGUOUS;
     }
-    int r = save_output_file(path, data, size, OUTPUT_NEW_IN_PLACE, error, OUTPUT_WITH_OTHERS, made);
-    if (r == OUTPUT_EXISTS && force)
+    int r = save_output_file(path, data, size, modern::publishing_mode(force, modern::Publishing::InBatch), error,
+                             OUTPUT_WITH_OTHERS, made);
+    if (modern::publish_again_replacing(r, force))
         r = save_output_file(path, data, size, OUTPUT_REPLACE, error, OUTPUT_WITH_OTHERS);
     return r;
 }
 
-unsigned writers_for_machine(bool png)
+unsigned writers_for_machine(pixdump::PictureFormat format)
 {
-    // PNG files need the processors for their encoders first: on two, a
-    // filling writer made the run 1.2 x as long, while BMP files took 0.67 x.
-    return usable_processors() >= (png ? 3u : 2u) ? 2 : 1;
+    return usable_processors() >= pixdump::picture_format(format).two_writers_from ? 2 : 1;
 }
 
 unsigned encode_workers_for_machine()
@@ -467,7 +468,7 @@ void start_encode_pool(EncodePool* pool, const EncodeSettings& settings, unsigne
         pool->stopping = false;
         return;
     }
-    for (unsigned i = 0; settings.png && i < workers; ++i) {
+    for (unsigned i = 0; pixdump::picture_format(settings.format).encoded_ahead && i < workers; ++i) {
         try {
             pool->encoders.emplace_back(encoder, pool);
         } catch (const std::system_error&) {
@@ -495,7 +496,7 @@ void add_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job)
         std::lock_guard<std::mutex> guard(pool->lock);
         pool->jobs.push_back(std::move(job));
         pool->unwritten.push_back(added);
-        if (pool->settings.png && added->has_picture && !pool->encoders.empty()) {
+        if (pixdump::picture_format(pool->settings.format).encoded_ahead && added->has_picture && !pool->encoders.empty()) {
             pool->waiting.push_back(added);
             pool->encode_ready.notify_one();
         } else {

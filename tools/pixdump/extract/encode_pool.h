@@ -28,6 +28,7 @@
 #include "common/processors.h"
 #include "formats/picture_image.h"
 #include "tools/pixdump/pair/pair_entries.h"
+#include "tools/pixdump/shared/picture_format.h"
 #include "tools/pixdump/shared/picture_png.h"
 
 // What became of a job's files.
@@ -71,7 +72,7 @@ struct EncodeJob {
 
 // How the jobs of a run are made into files.
 struct EncodeSettings {
-    bool png = true;                         // else the classic BMP files
+    pixdump::PictureFormat format = pixdump::PictureFormat::Png;
     const pixfmt::Rgb256* scaled = nullptr;  // PNG: the palette
     const unsigned char* raw = nullptr;      // BMP: the palette file's 768 bytes
     int compression = pixfmt::PNG_RUNS;
@@ -133,8 +134,9 @@ void recycle_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job);
 
 
 // How many writers an extraction with threads uses: two where the process
-// may use two processors (BMP files) or three (PNG files), else one.
-unsigned writers_for_machine(bool png);
+// may use the format's two_writers_from processors (picture_format.h), else
+// one.
+unsigned writers_for_machine(pixdump::PictureFormat format);
 
 // How many encoders an extraction uses beside its writers: none on one
 // processor (no threads at all), one on two, else two less than the

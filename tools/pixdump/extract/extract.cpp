@@ -30,6 +30,7 @@
 #include "common/name_lookup.h"
 #include "common/output_file.h"
 #include "tools/actordump/levsprites.h"
+#include "tools/modern/force.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/extract/extract.h"
@@ -122,28 +123,13 @@ int group_selection(const pixdump::ExtractOptions& options, const pixdump::Opene
     return selection_fits_pair(*selection, pair.count, pair.files.tab, what) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
 }
 
-// The folder extract runs in, from the output folder, for pack to find the
-// files the manifest names by relative names; empty when there is no such
-// path (another drive).
-std::string working_folder(const std::string& dir)
-{
-    std::error_code failure;
-    const std::filesystem::path here = std::filesystem::weakly_canonical(std::filesystem::current_path(failure), failure);
-    if (failure)
-        return std::string();
-    const std::filesystem::path out = std::filesystem::weakly_canonical(std::filesystem::path(dir), failure);
-    if (failure)
-        return std::string();
-    const std::filesystem::path relative = here.lexically_relative(out);
-    return relative.empty() ? std::string() : relative.generic_string();
-}
 
 struct ExtractRun {
     const pixdump::ExtractOptions* options = nullptr;
     const pixdump::OpenedPair* pair = nullptr;
     const pixdump::PaletteFile* palette = nullptr;
     pixdump::Selection selection;
-    bool png = true;
+    const pixdump::PictureFormatRow* format = nullptr;  // --format's row
     int digits = 4;
     OutputBatch made;                 // the files this run created
     bool masks_listed = false;        // the folder was listed for earlier masks
@@ -201,7 +187,7 @@ bool add_to_gallery(ExtractRun* run, const PAIR_ENTRY& entry, const std::string&
     try {
         run->gallery.push_back(std::move(card));
     } catch (const std::bad_alloc&) {
-        say(run, output_path(run->options->dir, preview::kGalleryName), "cannot make the page", "out of memory");
+        say(run, output_path(run->options->dir, preview::kGalleryName), "cannot make the page", modern::kOutOfMemory);
         run->failed = true;
         return false;
     }
@@ -256,15 +242,19 @@ bool no_earlier_mask(ExtractRun* run, uint32_t number)
         return true;
     const std::string path = output_path(run->options->dir, name);
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(fs::path(path), error);
-    if (status.type() == fs::file_type::not_found)
-        return true;
-    if (run->options->force && status.type() == fs::file_type::regular && fs::remove(fs::path(path), error))
+    if (!run->options->force) {
+        if (fs::symlink_status(fs::path(path), error).type() == fs::file_type::not_found)
+            return true;
+        progress_erase(&run->bar);
+        modern::report_output(kProgram, path, OUTPUT_EXISTS, EEXIST);
+        run->failed = true;
+        return false;
+    }
+    const int removed = output_remove_stale(path, &error);
+    if (removed == OUTPUT_OK)
         return true;
     progress_erase(&run->bar);
-    if (!run->options->force)
-        modern::report_output(kProgram, path, OUTPUT_EXISTS, EEXIST);
-    else if (error)
+    if (removed == OUTPUT_CANNOT_REMOVE)
         modern::report(kProgram, path, "cannot remove the earlier mask", error.message());
     else
         modern::report_output(kProgram, path, OUTPUT_NOT_REGULAR, 0);
@@ -285,16 +275,16 @@ void write_encoded(ExtractRun* run, EncodeJob* job)
     }
     switch (job->outcome) {
     case JobOutcome::Written:
-        finish_entry(run, entry, job->name, job->mask_name, run->png ? job->png.transparent : -1, job->width,
+        finish_entry(run, entry, job->name, job->mask_name, run->format->keeps_transparency ? job->png.transparent : -1, job->width,
                      job->height);
         return;
     case JobOutcome::CannotEncode:
-        if (run->png)
+        if (run->format->format == pixdump::PictureFormat::Png)
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its PNG file",
                 pixfmt::png_write_result_text(static_cast<pixfmt::PngWriteResult>(job->result)));
         else
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot make its BMP file",
-                job->result == BMP_NO_MEMORY ? "out of memory" : "a size BMP cannot hold");
+                job->result == BMP_NO_MEMORY ? modern::kOutOfMemory : "a size BMP cannot hold");
         break;
     case JobOutcome::CannotSave:
         progress_erase(&run->bar);
@@ -336,7 +326,7 @@ bool copy_picture(EncodeJob* job, const ENTRY_PICTURE* picture)
     return true;
 }
 
-struct ExtractSink : ENTRY_SINK {
+struct ExtractSink : EntrySink {
     ExtractRun* run = nullptr;
 
     bool wants_pixels(uint32_t number) override
@@ -352,14 +342,14 @@ struct ExtractSink : ENTRY_SINK {
         const bool selected = selection_has(run->selection, entry.number);
         if (selected && entry.status == entry::Status::NoMemory) {
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot decode",
-                "out of memory");
+                modern::kOutOfMemory);
             run->failed = true;
             return;
         }
         std::unique_ptr<EncodeJob> job = new_encode_job(&run->pool);
         if (!job || !copy_picture(job.get(), selected ? picture : nullptr)) {
             say(run, run->pair->files.pixel, "picture " + std::to_string(entry.number) + ": cannot encode",
-                "out of memory");
+                modern::kOutOfMemory);
             run->failed = true;
             return;
         }
@@ -369,14 +359,14 @@ struct ExtractSink : ENTRY_SINK {
             job->height = picture->height;
             job->background = picture->background;
             job->preferred = picture->background;
-        } else if (selected && !run->png && entry.status == entry::Status::Empty) {
+        } else if (selected && run->format->writes_empty && entry.status == entry::Status::Empty) {
             // The classic tools write a BMP file for a 4bpp picture of no pixels too.
             job->has_picture = true;
             job->width = uint32_t(entry.width % 8 != 0 ? entry.width / 8 * 8 + 8 : entry.width);
             job->height = uint32_t(entry.height);
         }
         if (job->has_picture) {
-            job->name = picture_name(entry.number, run->digits, run->png ? ".png" : ".bmp");
+            job->name = picture_name(entry.number, run->digits, run->format->extension);
             // Checked before the picture is handed over, whether or not it
             // gets a mask of its own: an earlier mask is a conflict either way.
             if (!no_earlier_mask(run, entry.number))
@@ -398,18 +388,12 @@ bool ready_for_manifest(ExtractRun* run, const std::string& manifest_path, const
         return name_is_free(manifest_path) && name_is_free(editor_palette_path) &&
                (!run->options->gallery || name_is_free(page_path));
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(fs::path(manifest_path), error);
-    if (status.type() == fs::file_type::not_found)
-        return true;
-    if (status.type() != fs::file_type::regular) {
+    const int removed = output_remove_stale(manifest_path, &error);
+    if (removed == OUTPUT_NOT_REGULAR)
         modern::report_output(kProgram, manifest_path, OUTPUT_NOT_REGULAR, 0);
-        return false;
-    }
-    if (!fs::remove(fs::path(manifest_path), error)) {
+    else if (removed == OUTPUT_CANNOT_REMOVE)
         modern::report(kProgram, manifest_path, "cannot remove the earlier manifest", error.message());
-        return false;
-    }
-    return true;
+    return removed == OUTPUT_OK;
 }
 
 // The gallery page, among the run's files, before the manifest; with the
@@ -423,7 +407,7 @@ bool write_page(ExtractRun* run, const std::string& page_path, const LEVSPRITESI
          !preview::plan_gallery_walks(*groups, run->pair->count, run->gallery, &walks, &more_walks)) ||
         preview::build_gallery_page(run->gallery, run->pair->files.base, kManifestName, &page, &walks,
                                     more_walks) != preview::GalleryResult::Ok) {
-        modern::report(kProgram, page_path, "cannot make the page", "out of memory");
+        modern::report_out_of_memory(kProgram, page_path, "cannot make the page");
         return false;
     }
     int error = 0;
@@ -440,7 +424,7 @@ bool write_editor_palette(ExtractRun* run, const std::string& path)
     const pixfmt::EditorPalette palette =
         editor_palette(*run->palette, pixdump::pair_kind(run->pair->kind).transparent);
     if (pixfmt::write_palette_file(palette, pixfmt::PaletteFileFormat::Gimp, &bytes) != pixfmt::PaletteWriteResult::Ok) {
-        modern::report(kProgram, path, "cannot make the palette", "out of memory");
+        modern::report_out_of_memory(kProgram, path, "cannot make the palette");
         return false;
     }
     int error = 0;
@@ -460,11 +444,6 @@ void keep_freed_memory()
 #endif
 }
 
-std::string where(const std::string& dir)
-{
-    return dir.empty() ? "." : dir;
-}
-
 }  // namespace
 
 int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
@@ -473,8 +452,8 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     ExtractRun run;
     run.options = &options;
     run.tally = tally;
-    run.png = options.format == "png";
-    if (options.full_range && !run.png) {
+    run.format = &pixdump::picture_format(options.format);
+    if (options.full_range && !run.format->scaled_palette) {
         modern::report_usage(kProgram, "--full-range applies to PNG files; BMP files are written as the classic tools write them");
         return PIXDUMP_EXIT_USAGE;
     }
@@ -519,7 +498,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
         return PIXDUMP_EXIT_FAILED;
     run.masks_listed = list_names_ending(options.dir, ".mask.png", &run.old_masks);
     list_names_in_capitals(options.dir, &run.capitals);
-    const int opened = output_open(&run.manifest, manifest_path, options.force ? OUTPUT_REPLACE : OUTPUT_NEW,
+    const int opened = output_open(&run.manifest, manifest_path, modern::publishing_mode(options.force),
                                    OUTPUT_WITH_OTHERS);
     if (opened != OUTPUT_OK)
         return modern::report_output(kProgram, manifest_path, opened, run.manifest.error);
@@ -531,7 +510,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     head.pixels_rnc = pair.pixel_rnc;
     head.palette = palette.path;
     head.full_range = options.full_range;
-    head.pictures = run.png ? "png" : "bmp";
+    head.pictures = run.format->name;
     head.editor_palette = kEditorPaletteName;
     head.working_folder = working_folder(options.final_dir.empty() ? options.dir : options.final_dir);
     const pixdump::PairExtras extras = pixdump::pair_extras(pair);
@@ -553,7 +532,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     const unsigned workers =
         options.encode_workers >= 0 ? unsigned(options.encode_workers) : encode_workers_for_machine();
     EncodeSettings settings;
-    settings.png = run.png;
+    settings.format = options.format;
     settings.scaled = &palette.scaled;
     settings.raw = palette.raw.data();
     settings.compression = pixfmt::PNG_RUNS;
@@ -564,7 +543,7 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     settings.capitals = &run.capitals;
     // A game folder's pairs, each given its encoders, are written side by
     // side already: one writer each.
-    const unsigned writers = options.encode_workers >= 0 ? 1 : writers_for_machine(run.png);
+    const unsigned writers = options.encode_workers >= 0 ? 1 : writers_for_machine(options.format);
     start_encode_pool(&run.pool, settings, workers, writers);
     const size_t threads = encode_pool_threads(&run.pool);
     run.max_jobs = threads == 0 ? 1 : std::max(kLeastJobs, threads * kJobsPerWorker);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/pixdump/shared/picture_format.h"
 #include "tools/pixdump/subcommand.h"
 
 namespace pixdump {
@@ -18,7 +19,7 @@ struct ExtractOptions {
     std::string kind;
     std::string palette;  // -p; empty: the pair's own
     std::string dir = ".";
-    std::string format = "png";
+    PictureFormat format = PictureFormat::Png;  // --format
     std::string pictures;  // empty: all
     bool has_group = false;
     uint32_t group = 0;

@@ -33,7 +33,7 @@ std::string offset_text(int64_t offset)
     return text;
 }
 
-struct LIST_SINK : ENTRY_SINK {
+struct ListSink : EntrySink {
     bool json = false;
     bool any = false;
     SharedOffsets offsets;
@@ -69,7 +69,7 @@ int pixdump::run_list(const ListOptions& options)
     OpenedPair pair;
     if (const int failed = find_and_open_pair(options.pair, options.kind, &pair))
         return failed;
-    LIST_SINK sink;
+    ListSink sink;
     sink.json = options.json;
     sink.pair = &pair;
     if (!collect_offsets(&pair, &sink.offsets))

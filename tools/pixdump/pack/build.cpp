@@ -13,6 +13,7 @@
 #include "tools/actordump/inf_write.h"
 #include "tools/modern/messages.h"
 #include "tools/pixdump/shared/output_names.h"
+#include "tools/pixdump/shared/picture_format.h"
 #include "tools/pixdump/pack/pack_run.h"
 #include "tools/pixdump/pair/pair_extras.h"
 #include "tools/pixdump/program.h"
@@ -135,14 +136,24 @@ int add_picture(PackRun* run, uint32_t number, const PlannedEntry& planned, cons
     progress_erase(&run->bar);
     modern::report(kProgram, path, "cannot be packed",
                    added == PackBuildResult::TooLarge ? "the pixel file would grow past what a TAB's offsets reach"
-                                                 : "out of memory");
+                                                 : modern::kOutOfMemory);
     return PIXDUMP_EXIT_FAILED;
 }
 
-// Reads, checks and adds picture `number`.
+int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, PictureFile file,
+                  PictureBuffers* buffers);
+
+// Reads, checks and adds picture `number`: a picture file, or its frame cut
+// out of a sheet.
 int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buffers)
 {
     const PlannedEntry& planned = run->plan[number];
+    PictureFile file;
+    if (run->sheets.active) {
+        if (const int failed = cut_frame(run, number, &buffers->file, &buffers->mask, &file))
+            return failed;
+        return check_and_add(run, planned, number, file, buffers);
+    }
     const PictureFiles* files = picture_files_of(run->files, number);
     std::string name;
     int kind = PICTURE_FILE_PNG;
@@ -160,7 +171,6 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
                        files->bmp + " is there too, written at the same time; remove the one not to pack");
         return PIXDUMP_EXIT_FAILED;
     }
-    PictureFile file;
     file.path = output_path(run->dir, name);
     file.mask_path = files->mask.empty() ? std::string() : output_path(run->dir, files->mask);
     if (read_file(run, file.path, &buffers->file) != 0 ||
@@ -173,6 +183,13 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
         file.mask_size = buffers->mask.size();
     }
     file.kind = kind == PICTURE_FILE_PNG ? pixfmt::EDITED_PNG : pixfmt::EDITED_BMP;
+    return check_and_add(run, planned, number, file, buffers);
+}
+
+// The picture of `file` checked and, when it passes, added as entry `number`.
+int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, PictureFile file,
+                  PictureBuffers* buffers)
+{
     if (!run->have_original && number < run->manifest.entries.size()) {
         const ManifestEntry& listed = run->manifest.entries[number];
         file.had_transparent = listed.transparent >= 0 || !listed.mask.empty();
@@ -186,7 +203,11 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
     };
     // A PNG file extract wrote without a transparent index or a mask was
     // of a picture without transparent pixels: its original is not decoded.
-    const bool opaque_png = number < run->manifest.entries.size() && run->manifest.head.pictures == "png" &&
+    // (Only a format that records its transparent index says so.)
+    pixdump::PictureFormat format = pixdump::PictureFormat::Bmp;
+    const bool recorded = pixdump::picture_format_named(run->manifest.head.pictures, &format) &&
+                          pixdump::picture_format(format).keeps_transparency;
+    const bool opaque_png = number < run->manifest.entries.size() && recorded &&
                             run->manifest.entries[number].transparent < 0 && run->manifest.entries[number].mask.empty();
     const auto transparency = [run, number, opaque_png](uint32_t width, uint32_t height) {
         return run->have_original && !opaque_png ? original_transparency(&run->original, number, width, height)
@@ -249,7 +270,7 @@ int keep_entry(PackRun* run, uint32_t number)
     progress_erase(&run->bar);
     modern::report(kProgram, original.files.pixel, "cannot keep entry " + std::to_string(number),
                    added == PackBuildResult::TooLarge ? "the pixel file would grow past what a TAB's offsets reach"
-                                                 : "out of memory");
+                                                 : modern::kOutOfMemory);
     return PIXDUMP_EXIT_FAILED;
 }
 
@@ -375,6 +396,9 @@ int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
         if (failed)
             return failed;
     }
+    if (run->sheets.active)
+        if (const int failed = check_unread_sheets(run))
+            return failed;
     progress_erase(&run->bar);
     if (run->refused) {
         report_colour_refusals(run->tally, run->colours);

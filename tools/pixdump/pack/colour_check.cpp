@@ -222,7 +222,7 @@ CheckResult match_picture(const PictureFile& file, const ColourRules& rules, con
     }
     if (rules.bar != nullptr)
         progress_erase(rules.bar);
-    modern::report(kProgram, file.path, "cannot be packed", "out of memory");
+    modern::report_out_of_memory(kProgram, file.path, "cannot be packed");
     return CheckResult::Failed;
 }
 

@@ -23,11 +23,6 @@ void note(PackRun* run, uint32_t* count, const std::string& file, const std::str
     modern::report(kProgram, file, what, reason);
 }
 
-std::string where(const std::string& dir)
-{
-    return dir.empty() ? "." : dir;
-}
-
 namespace {
 
 using modern::counted;

@@ -1,9 +1,11 @@
 // pixdump pack: a pair built again from the pictures of a folder extract
-// wrote (or of picNNNN.png / .bmp files alone).
+// wrote (or of picNNNN.png / .bmp files alone), or from the atlas sheets
+// `sheet --atlas` wrote.
 #ifndef PIXDUMP_PACK_H
 #define PIXDUMP_PACK_H
 
 #include <string>
+#include <vector>
 
 #include "tools/pixdump/subcommand.h"
 
@@ -11,6 +13,7 @@ namespace pixdump {
 
 struct PackOptions {
     std::string input;   // a folder extract wrote, its pixdump.json, or a folder of picture files
+    std::vector<std::string> inputs;  // every input named: one as `input`, or several sheets' .json files
     std::string output;  // -o: the base name of the pair written
     std::string kind;    // empty: the manifest's
     std::string base;    // --base: the pair whose entries fill those without a picture; empty: the manifest's

@@ -1,6 +1,7 @@
 #include <memory>
 #include <string>
 
+#include "tools/modern/force.h"
 #include "tools/modern/completion.h"
 #include "tools/pixdump/pack/pack.h"
 #include "tools/pixdump/pair/pair_kinds.h"
@@ -39,14 +40,18 @@ Subcommand add_pack_command(CLI::App& app)
         "the one it packed the other file with, else method 1; default: pack the files the original packed");
     command->add_flag("--no-rnc", options->no_rnc, "Write the TAB and the pixel file unpacked, whatever the original")
         ->excludes(rnc);
-    command->add_flag("--force", options->force, "Replace the pair's files if they are there already");
+    modern::add_force_flag(command, &options->force, modern::ForceReplaces::PairFiles);
     command->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
     modern::complete_files(
-        command->add_option("DIR_OR_JSON", options->input,
-                            "A folder extract wrote, its pixdump.json, or a folder of picNNNN.png (.bmp) files")
+        command->add_option("DIR_OR_JSON", options->inputs,
+                            "A folder extract wrote, its pixdump.json, or a folder of picNNNN.png (.bmp) files; or "
+                            "the SHEET.json files of sheet --atlas, or a folder that holds them")
             ->required(),
         {"json"});
-    return Subcommand{command, [options] { return run_pack(*options); }};
+    return Subcommand{command, [options] {
+                          options->input = options->inputs.front();
+                          return run_pack(*options);
+                      }};
 }
 
 }  // namespace pixdump

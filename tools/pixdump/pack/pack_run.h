@@ -1,5 +1,5 @@
 // pack's stages and what they share. A run plans the pair's entries from
-// the manifest and the folder (plan.cpp), reads the original pair where
+// the manifest and the folder, or the atlas sheets (plan.cpp, sheet_input.cpp), reads the original pair where
 // entries are kept from it or ties need it (original.cpp), checks and
 // encodes every picture (build.cpp, colour_check.cpp), and writes the
 // files together only when every picture passed, RNC-packed where the
@@ -18,6 +18,8 @@
 #include "tools/pixdump/pack/reference_pair.h"
 #include "tools/pixdump/pack/pack_pair.h"
 #include "tools/pixdump/pack/picture_folder.h"
+#include "tools/pixdump/pack/sheet_input.h"
+#include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/shared/progress_bar.h"
 
 namespace pixdump::pack {
@@ -46,7 +48,8 @@ struct PackRun {
     Manifest manifest;
     PairKind kind = PairKind::Dat8;
     int preferred = -1;  // the PictureFileKind the manifest names, for two equally new files
-    FolderPictures files;
+    FolderPictures files;       // with sheets: their frames, by the names of extract's files
+    SheetInput sheets;          // the atlas sheets, when the input is sheets
     std::vector<PlannedEntry> plan;
     std::string tab_path;
     std::string pixel_path;
@@ -74,9 +77,6 @@ struct PackRun {
 // A note of a kind that `*count` counts: said for the first few only.
 void note(PackRun* run, uint32_t* count, const std::string& file, const std::string& what, const std::string& reason);
 constexpr uint32_t kNoteLines = 10;
-
-// "." for the current folder.
-std::string where(const std::string& dir);
 
 // The stages, in order; each returns an exit code (program.h), its
 // failures reported.

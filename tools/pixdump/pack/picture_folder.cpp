@@ -10,10 +10,7 @@
 #include "common/name_lookup.h"
 #include "tools/pixdump/shared/output_names.h"
 
-using pixdump::FolderPictures;
-using pixdump::PictureChoice;
-using pixdump::PictureFiles;
-using pixdump::PictureFolderResult;
+namespace pixdump {
 
 namespace {
 
@@ -31,7 +28,7 @@ std::string* slot_of(PictureFiles* files, int kind)
     }
 }
 
-struct NAMED_FILE {
+struct NamedFile {
     uint32_t number;
     int kind;
     std::string name;
@@ -71,7 +68,7 @@ PictureFolderResult scan_picture_folder(const std::string& dir, FolderPictures* 
 {
     pictures->numbers.clear();
     *error = 0;
-    std::vector<NAMED_FILE> named;
+    std::vector<NamedFile> named;
     try {
         std::error_code failure;
         fs::directory_iterator it(fs::path(dir.empty() ? "." : dir), failure);
@@ -81,19 +78,19 @@ PictureFolderResult scan_picture_folder(const std::string& dir, FolderPictures* 
             int kind = 0;
             std::error_code kind_failure;
             if (parse_picture_file_name(name, &number, &kind) && it->is_regular_file(kind_failure))
-                named.push_back(NAMED_FILE{number, kind, name});
+                named.push_back(NamedFile{number, kind, name});
         }
         if (failure) {
             *error = failure.value();
             return PictureFolderResult::Unreadable;
         }
         // One order whatever the folder's: by number, kind, then name.
-        std::sort(named.begin(), named.end(), [](const NAMED_FILE& a, const NAMED_FILE& b) {
+        std::sort(named.begin(), named.end(), [](const NamedFile& a, const NamedFile& b) {
             if (a.number != b.number)
                 return a.number < b.number;
             return a.kind != b.kind ? a.kind < b.kind : a.name < b.name;
         });
-        for (const NAMED_FILE& file : named) {
+        for (const NamedFile& file : named) {
             if (pictures->numbers.empty() || pictures->numbers.back().number != file.number) {
                 pictures->numbers.emplace_back();
                 pictures->numbers.back().number = file.number;
@@ -149,3 +146,5 @@ PictureChoice choose_picture_file(const std::string& dir, const PictureFiles& fi
     *name = chosen == PICTURE_FILE_PNG ? files.png : files.bmp;
     return PictureChoice::Chosen;
 }
+
+}  // namespace pixdump

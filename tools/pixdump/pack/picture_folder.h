@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+namespace pixdump {
+
 enum PictureFileKind : int {
     PICTURE_FILE_PNG = 0,
     PICTURE_FILE_BMP = 1,
     PICTURE_FILE_MASK = 2,
 };
-
-namespace pixdump {
 
 // The files of one picture number: names in the folder, empty where none.
 struct PictureFiles {
@@ -30,12 +30,8 @@ struct FolderPictures {
     std::vector<PictureFiles> numbers;
 };
 
-}  // namespace pixdump
-
 // Whether `name` is a picture file's name: its number and PictureFileKind.
 bool parse_picture_file_name(const std::string& name, uint32_t* number, int* kind);
-
-namespace pixdump {
 
 // Results of scan_picture_folder.
 enum class PictureFolderResult {
@@ -45,8 +41,6 @@ enum class PictureFolderResult {
                      // *problem names both
 };
 
-}  // namespace pixdump
-
 // The picture files of regular files (or links to them) in `dir`.
 // Returns a PictureFolderResult.
 pixdump::PictureFolderResult scan_picture_folder(const std::string& dir, pixdump::FolderPictures* pictures, int* error,
@@ -55,8 +49,6 @@ pixdump::PictureFolderResult scan_picture_folder(const std::string& dir, pixdump
 // The files of `number`, or null when it has none.
 const pixdump::PictureFiles* picture_files_of(const pixdump::FolderPictures& pictures, uint32_t number);
 
-namespace pixdump {
-
 // Results of choose_picture_file.
 enum class PictureChoice {
     Chosen = 0,
@@ -64,13 +56,13 @@ enum class PictureChoice {
     Ambiguous = 2,  // both, equally new, and no kind preferred
 };
 
-}  // namespace pixdump
-
 // Which file to read of a number that has both a PNG and a BMP file: the
 // one written last, as an editor saves either; of two equally new ones the
 // `preferred` PictureFileKind (-1: none). *name receives the name and *kind
 // its PictureFileKind. Returns a PictureChoice.
 pixdump::PictureChoice choose_picture_file(const std::string& dir, const pixdump::PictureFiles& files, int preferred,
                                            std::string* name, int* kind);
+
+}  // namespace pixdump
 
 #endif

@@ -20,6 +20,7 @@
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/shared/output_names.h"
+#include "tools/pixdump/shared/picture_format.h"
 #include "tools/pixdump/pack/pack_run.h"
 #include "tools/pixdump/pair/pair_input.h"
 #include "tools/pixdump/pair/palette_file.h"
@@ -235,9 +236,12 @@ int plan_added(PackRun* run)
 int find_input(PackRun* run)
 {
     const std::string& input = run->options->input;
+    if (const int failed = find_sheets(run))
+        return failed;
     std::error_code failure;
     const fs::file_status status = fs::status(fs::path(input), failure);
-    if (fs::is_directory(status)) {
+    if (run->sheets.active) {
+    } else if (fs::is_directory(status)) {
         run->dir = input;
         std::string manifest;
         const int lookup = find_input_file(output_path(input, kManifestName), &manifest);
@@ -273,7 +277,12 @@ int read_manifest(PackRun* run)
     std::vector<unsigned char> bytes;
     int error = 0;
     int64_t length = -1;
-    const int r = read_whole_file_within(run->manifest_path.c_str(), kMaxManifestFile, &bytes, &length, &error);
+    // Sheets carry the manifest of their pair.
+    const int r = run->sheets.active
+                      ? (bytes.assign(run->sheets.sheets.front().manifest.begin(),
+                                      run->sheets.sheets.front().manifest.end()),
+                         0)
+                      : read_whole_file_within(run->manifest_path.c_str(), kMaxManifestFile, &bytes, &length, &error);
     if (r == 4) {
         modern::report(kProgram, run->manifest_path, "cannot be packed",
                        (length >= 0 ? std::to_string(length) : "more than " + std::to_string(kMaxManifestFile)) +
@@ -293,10 +302,10 @@ int read_manifest(PackRun* run)
         modern::report(kProgram, run->manifest_path, problem);
         return PIXDUMP_EXIT_FAILED;
     }
-    if (run->manifest.head.pictures == "png")
-        run->preferred = PICTURE_FILE_PNG;
-    else if (run->manifest.head.pictures == "bmp")
-        run->preferred = PICTURE_FILE_BMP;
+    pixdump::PictureFormat format;
+    if (pixdump::picture_format_named(run->manifest.head.pictures, &format))
+        run->preferred = pixdump::picture_format(format).reads_as == pixfmt::EDITED_PNG ? PICTURE_FILE_PNG
+                                                                                        : PICTURE_FILE_BMP;
     pair_colours(run);
     return named_palette(run);
 }
@@ -407,6 +416,8 @@ bool outputs_taken(const PackRun& run)
 
 int scan_folder(PackRun* run)
 {
+    if (run->sheets.active)
+        return read_sheets(run);
     int error = 0;
     std::string problem;
     const auto scanned = scan_picture_folder(run->dir, &run->files, &error, &problem);

@@ -30,7 +30,7 @@ bool present(const std::string& path, std::string* found)
            fs::is_regular_file(fs::path(*found), failure);
 }
 
-struct KEEPING_SINK : ENTRY_SINK {
+struct KeepingSink : EntrySink {
     OpenedPair* opened = nullptr;
     const std::vector<Want>* wants = nullptr;
     ReferencePair* pair = nullptr;
@@ -127,7 +127,7 @@ ReferenceResult read_reference_pair(const PairFiles& files, pixdump::PairKind ki
         if (!open_reference(files, kind, pair))
             return ReferenceResult::Unreadable;
         OpenedPair& opened = *pair->opened;
-        KEEPING_SINK sink;
+        KeepingSink sink;
         sink.opened = &opened;
         sink.wants = &wants;
         sink.pair = pair;
@@ -137,7 +137,7 @@ ReferenceResult read_reference_pair(const PairFiles& files, pixdump::PairKind ki
     } catch (const std::length_error&) {
     }
     *pair = ReferencePair();
-    modern::report(kProgram, files.pixel, "cannot be read as the original pair", "out of memory");
+    modern::report_out_of_memory(kProgram, files.pixel, "cannot be read as the original pair");
     return ReferenceResult::NoMemory;
 }
 

@@ -13,6 +13,7 @@
 
 #include "common/output_file.h"
 #include "rnc/codec.h"
+#include "tools/modern/force.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/shared/output_names.h"
@@ -109,7 +110,7 @@ int write_pair(PackRun* run, const pixfmt::Bytes& tab, const pixfmt::Bytes& inf)
         run->written += sizes[i];
     for (size_t i = 0; i < count; ++i) {
         const int opened =
-            output_open(files[i], *paths[i], run->options->force ? OUTPUT_REPLACE : OUTPUT_NEW, OUTPUT_WITH_OTHERS);
+            output_open(files[i], *paths[i], modern::publishing_mode(run->options->force), OUTPUT_WITH_OTHERS);
         if (opened != OUTPUT_OK)
             return modern::report_output(kProgram, *paths[i], opened, files[i]->error);
     }

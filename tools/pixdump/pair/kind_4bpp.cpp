@@ -71,7 +71,7 @@ int open_4bpp(OpenedPair* pair, ByteBuffer* pixels)
     return 0;
 }
 
-EntriesResult walk_4bpp(OpenedPair* pair, ENTRY_SINK& sink)
+EntriesResult walk_4bpp(OpenedPair* pair, EntrySink& sink)
 {
     uint32_t total = 0;
     const int end = walk_tab_4bpp_in_memory(pair->tab_bytes.data(), pair->tab_bytes.size(), pair->dat_bytes.data(),

@@ -56,7 +56,7 @@ int open_8bpp(OpenedPair* pair, ByteBuffer* pixels)
     return 0;
 }
 
-EntriesResult walk_8bpp(OpenedPair* pair, ENTRY_SINK& sink)
+EntriesResult walk_8bpp(OpenedPair* pair, EntrySink& sink)
 {
     const PAIR_FORMAT& format = *pair_kind(pair->kind).index_layout;
     PAIR_SUMMARY summary;

@@ -15,7 +15,7 @@ namespace pixdump::kinds {
 
 // The 8bpp and JTY pairs, by the index layout pair->kind's record names.
 int open_8bpp(OpenedPair* pair, ByteBuffer* pixels);
-EntriesResult walk_8bpp(OpenedPair* pair, ENTRY_SINK& sink);
+EntriesResult walk_8bpp(OpenedPair* pair, EntrySink& sink);
 uint32_t entry_offset_8bpp(const OpenedPair& pair, uint32_t number);
 const ByteBuffer& pixel_bytes_8bpp(const OpenedPair& pair);
 const unsigned char* decode_indices_8bpp(OpenedPair* pair, uint32_t number, uint32_t width, uint32_t height,
@@ -23,7 +23,7 @@ const unsigned char* decode_indices_8bpp(OpenedPair* pair, uint32_t number, uint
 
 // The 4bpp pairs.
 int open_4bpp(OpenedPair* pair, ByteBuffer* pixels);
-EntriesResult walk_4bpp(OpenedPair* pair, ENTRY_SINK& sink);
+EntriesResult walk_4bpp(OpenedPair* pair, EntrySink& sink);
 uint32_t entry_offset_4bpp(const OpenedPair& pair, uint32_t number);
 const ByteBuffer& pixel_bytes_4bpp(const OpenedPair& pair);
 const unsigned char* decode_indices_4bpp(OpenedPair* pair, uint32_t number, uint32_t width, uint32_t height,

@@ -6,7 +6,7 @@
 //
 // A use, keeping the pictures 0 to 9:
 //
-//   struct Keep : ENTRY_SINK {
+//   struct Keep : EntrySink {
 //       bool wants_pixels(uint32_t number) override { return number < 10; }
 //       void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
 //       {
@@ -27,7 +27,7 @@
 // entries are wanted with their pixels by number. Every entry comes to
 // take(); `picture` is null unless pixels were wanted and decoded (never
 // for skipped, empty, end and no-memory entries).
-struct ENTRY_SINK : PICTURE_SINK {
+struct EntrySink : PICTURE_SINK {
     // Whether entry `number` is wanted with its pixels; the others are only
     // measured (status and bytes).
     virtual bool wants_pixels(uint32_t number) = 0;
@@ -51,6 +51,6 @@ enum class EntriesResult {
 }  // namespace pixdump
 
 // Runs every entry of `pair` through `sink`.
-pixdump::EntriesResult run_pair_entries(pixdump::OpenedPair* pair, ENTRY_SINK& sink);
+pixdump::EntriesResult run_pair_entries(pixdump::OpenedPair* pair, EntrySink& sink);
 
 #endif

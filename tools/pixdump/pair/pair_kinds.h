@@ -20,7 +20,7 @@
 #include "picpair8/pair_write.h"
 #include "picpair8/picpair8.h"
 
-struct ENTRY_SINK;
+struct EntrySink;
 
 namespace pixdump {
 
@@ -68,7 +68,7 @@ struct PairKindRecord {
     //   0 opened; 1 a file cannot be read or is no TAB or pixel file (reported)
     int (*open)(OpenedPair* pair, ByteBuffer* pixels);
     // Runs every entry of the opened pair through `sink`.
-    EntriesResult (*walk)(OpenedPair* pair, ENTRY_SINK& sink);
+    EntriesResult (*walk)(OpenedPair* pair, EntrySink& sink);
     // Entry `number`'s offset as the TAB holds it (number below pair.count).
     uint32_t (*entry_offset)(const OpenedPair& pair, uint32_t number);
     // The pixel file's bytes, as opened.

@@ -17,6 +17,7 @@
 #include "common/console.h"
 #include "common/name_lookup.h"
 #include "common/output_file.h"
+#include "tools/modern/force.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/pair/pair_files.h"
@@ -155,13 +156,13 @@ int pixdump::run_palette(const PaletteOptions& options)
     if (made != pixfmt::PaletteWriteResult::Ok) {
         modern::report(kProgram, options.output.empty() ? "standard output" : options.output, "cannot make the palette",
                        made == pixfmt::PaletteWriteResult::PngFailed ? pixfmt::png_write_result_text(png)
-                                                                     : "out of memory");
+                                                                     : modern::kOutOfMemory);
         return PIXDUMP_EXIT_FAILED;
     }
     if (options.output.empty())
         return write_standard_output(bytes);
     int error = 0;
     const int saved = save_output_file(options.output, bytes.data(), bytes.size(),
-                                       options.force ? OUTPUT_REPLACE : OUTPUT_NEW, &error, OUTPUT_ALONE);
+                                       modern::publishing_mode(options.force), &error, OUTPUT_ALONE);
     return modern::report_output(kProgram, options.output, saved, error);
 }

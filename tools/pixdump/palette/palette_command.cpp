@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "tools/modern/force.h"
 #include "tools/modern/completion.h"
 #include "tools/pixdump/pair/pair_kinds.h"
 #include "tools/pixdump/pair/pair_options.h"
@@ -27,9 +28,8 @@ Subcommand add_palette_command(CLI::App& app)
                                        "The kind of the pairs the palette colours: its transparent entry is named "
                                        "(0 for 8bpp and jty, 255 for 4bpp); default: none named"),
                    pair_kind_name_list());
-    command->add_flag("--full-range", options->full_range,
-                      "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
-    command->add_flag("--force", options->force, "Replace the file if it is there already");
+    add_full_range_option(command, &options->full_range);
+    modern::add_force_flag(command, &options->force, modern::ForceReplaces::File);
     complete_palette(
         command->add_option("PAL", options->palette, "The game's palette file (.pal may be left out)")->required());
     return Subcommand{command, [options] { return run_palette(*options); }};

@@ -38,6 +38,7 @@
 #include "common/files.h"
 #include "common/output_file.h"
 #include "formats/gif_write.h"
+#include "tools/modern/force.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/shared/damage_report.h"
@@ -62,7 +63,7 @@ namespace {
 constexpr uint64_t kMaxHeldPixels = uint64_t{1} << 28;
 
 // A picture one of the frames uses, as decoded.
-struct HELD_PICTURE {
+struct HeldPicture {
     bool seen = false;  // the pair's walk reached its entry
     PAIR_ENTRY entry;
     uint32_t width = 0;  // 0 x 0 where nothing was decoded (skipped, empty)
@@ -73,20 +74,20 @@ struct HELD_PICTURE {
 
 // A group to animate; its frames are picked again when it is written, so
 // that a table of many groups holds 12 bytes for each.
-struct GROUP_PLAN {
+struct GroupPlan {
     uint32_t group = 0;
     uint32_t first = 0;
     uint32_t end = 0;
 };
 
-struct ANIMATE_RUN {
+struct AnimateRun {
     const pixdump::AnimateOptions* options = nullptr;
     const OpenedPair* pair = nullptr;
     std::string inf;      // the INF file read
     LEVSPRITESINF table;  // its groups
-    std::vector<GROUP_PLAN> plans;
+    std::vector<GroupPlan> plans;
     std::vector<uint32_t> needed;  // sorted, apart: the pictures the plans' frames use
-    std::vector<HELD_PICTURE> held;  // one per needed picture
+    std::vector<HeldPicture> held;  // one per needed picture
     uint64_t held_pixels = 0;
     int background = 0;  // the index the decoders put under transparent pixels
     int digits = 2;      // of the group numbers in the names
@@ -102,14 +103,14 @@ struct ANIMATE_RUN {
 };
 
 // The slot of a needed picture, or needed.size().
-size_t slot_of(const ANIMATE_RUN& run, uint32_t number)
+size_t slot_of(const AnimateRun& run, uint32_t number)
 {
     const auto at = std::lower_bound(run.needed.begin(), run.needed.end(), number);
     return at != run.needed.end() && *at == number ? size_t(at - run.needed.begin()) : run.needed.size();
 }
 
-struct ANIMATE_SINK : ENTRY_SINK {
-    ANIMATE_RUN* run = nullptr;
+struct AnimateSink : EntrySink {
+    AnimateRun* run = nullptr;
 
     bool wants_pixels(uint32_t number) override
     {
@@ -121,12 +122,12 @@ struct ANIMATE_SINK : ENTRY_SINK {
         if (run->failed || slot >= run->needed.size())
             return;
         if (entry.status == entry::Status::NoMemory) {
-            modern::report(kProgram, run->pair->files.pixel,
-                           "picture " + std::to_string(entry.number) + ": cannot decode", "out of memory");
+            modern::report_out_of_memory(kProgram, run->pair->files.pixel,
+                           "picture " + std::to_string(entry.number) + ": cannot decode");
             run->failed = true;
             return;
         }
-        HELD_PICTURE& held = run->held[slot];
+        HeldPicture& held = run->held[slot];
         held.seen = true;
         held.entry = entry;
         if (picture == nullptr || picture->indices == nullptr || picture->mask == nullptr)
@@ -146,8 +147,8 @@ struct ANIMATE_SINK : ENTRY_SINK {
             held.indices.assign(picture->indices, picture->indices + pixels);
             held.mask.assign(picture->mask, picture->mask + pixels);
         } catch (const std::bad_alloc&) {
-            modern::report(kProgram, run->pair->files.pixel,
-                           "picture " + std::to_string(entry.number) + ": cannot hold it", "out of memory");
+            modern::report_out_of_memory(kProgram, run->pair->files.pixel,
+                           "picture " + std::to_string(entry.number) + ": cannot hold it");
             run->failed = true;
             return;
         }
@@ -158,18 +159,18 @@ struct ANIMATE_SINK : ENTRY_SINK {
 
 // Groups that share some of their pictures with another (a range that
 // starts inside an earlier one) are told, once: each is animated whole.
-void report_overlaps(const ANIMATE_RUN& run)
+void report_overlaps(const AnimateRun& run)
 {
-    std::vector<const GROUP_PLAN*> by_first;
-    for (const GROUP_PLAN& plan : run.plans)
+    std::vector<const GroupPlan*> by_first;
+    for (const GroupPlan& plan : run.plans)
         by_first.push_back(&plan);
-    std::sort(by_first.begin(), by_first.end(), [](const GROUP_PLAN* a, const GROUP_PLAN* b) {
+    std::sort(by_first.begin(), by_first.end(), [](const GroupPlan* a, const GroupPlan* b) {
         return a->first != b->first ? a->first < b->first : a->end < b->end;
     });
-    const GROUP_PLAN* reaching = nullptr;  // of those before, the one that ends last
+    const GroupPlan* reaching = nullptr;  // of those before, the one that ends last
     uint64_t overlaps = 0;
     std::string first;
-    for (const GROUP_PLAN* plan : by_first) {
+    for (const GroupPlan* plan : by_first) {
         if (reaching != nullptr && plan->first < reaching->end && overlaps++ == 0)
             first = "group " + std::to_string(plan->group) + ": pictures " + std::to_string(plan->first) + " to " +
                     std::to_string(plan->end - 1) + ", with group " + std::to_string(reaching->group);
@@ -190,7 +191,7 @@ constexpr uint64_t kShortGroupsSaid = 10;
 // too short for the pickers said by its number and left out.
 //   0 planned (perhaps none); 1 out of memory, or --groups selects no group (reported);
 //   2 a usage error (reported)
-int plan_groups(ANIMATE_RUN* run)
+int plan_groups(AnimateRun* run)
 {
     const LEVSPRITESINF& table = run->table;
     Selection selection;
@@ -228,7 +229,7 @@ int plan_groups(ANIMATE_RUN* run)
         for (uint32_t g = 0; g < table.count; ++g) {
             if (!selection_has(selection, g))
                 continue;
-            GROUP_PLAN plan;
+            GroupPlan plan;
             plan.group = g;
             preview::level_group_range(table, g, run->pair->count, &plan.first, &plan.end);
             if (plan.end > plan.first) {
@@ -285,10 +286,10 @@ int plan_groups(ANIMATE_RUN* run)
                            "each range of pictures is animated once, under its first group's number");
         report_overlaps(*run);
     } catch (const std::bad_alloc&) {
-        modern::report(kProgram, run->inf, "cannot plan the animations", "out of memory");
+        modern::report_out_of_memory(kProgram, run->inf, "cannot plan the animations");
         return 1;
     } catch (const std::length_error&) {
-        modern::report(kProgram, run->inf, "cannot plan the animations", "out of memory");
+        modern::report_out_of_memory(kProgram, run->inf, "cannot plan the animations");
         return 1;
     }
     return 0;
@@ -303,7 +304,7 @@ std::string zero_padded(uint32_t number, int digits)
 }
 
 // groupNN-walk-A.gif
-std::string animation_name(const ANIMATE_RUN& run, uint32_t group, preview::Motion motion, size_t direction)
+std::string animation_name(const AnimateRun& run, uint32_t group, preview::Motion motion, size_t direction)
 {
     return "group" + zero_padded(group, run.digits) + "-" + preview::motion_name(motion) + "-" +
            std::to_string(direction) + ".gif";
@@ -313,7 +314,7 @@ std::string animation_name(const ANIMATE_RUN& run, uint32_t group, preview::Moti
 // none (to be written), all 18 as regular files (an earlier run's, compared
 // when made), or some, or anything else under a name: a conflict, named.
 // False after the message.
-bool look_at_names(ANIMATE_RUN* run)
+bool look_at_names(AnimateRun* run)
 {
     run->there.assign(run->plans.size(), false);
     if (run->options->force)
@@ -345,13 +346,13 @@ bool look_at_names(ANIMATE_RUN* run)
     return true;
 }
 
-preview::AnimationPicture picture_of(const ANIMATE_RUN& run, uint32_t number)
+preview::AnimationPicture picture_of(const AnimateRun& run, uint32_t number)
 {
     preview::AnimationPicture picture;
     const size_t slot = slot_of(run, number);
     if (slot >= run.held.size())
         return picture;
-    const HELD_PICTURE& held = run.held[slot];
+    const HeldPicture& held = run.held[slot];
     picture.width = held.width;
     picture.height = held.height;
     picture.indices = held.indices.empty() ? nullptr : held.indices.data();
@@ -361,7 +362,7 @@ preview::AnimationPicture picture_of(const ANIMATE_RUN& run, uint32_t number)
 
 // One animation of a group, made on a worker thread: its GIF file's bytes
 // in memory, or why not; the frames that draw all 256 colours, to be told.
-struct ANIMATION_JOB {
+struct AnimationJob {
     preview::Motion motion = preview::Motion::Walk;
     size_t direction = 0;
     std::vector<unsigned char> gif;
@@ -371,12 +372,12 @@ struct ANIMATION_JOB {
 
 // The frames of one animation composed, their transparency chosen, and its
 // GIF file made. Reads only what no thread writes.
-void make_animation(const ANIMATE_RUN& run, const preview::GroupPicks& group_picks, uint32_t width, uint32_t height,
-                    const pixfmt::Rgb256& palette, ANIMATION_JOB* job)
+void make_animation(const AnimateRun& run, const preview::GroupPicks& group_picks, uint32_t width, uint32_t height,
+                    const pixfmt::Rgb256& palette, AnimationJob* job)
 {
     const std::vector<preview::FramePick>& picks =
         job->motion == preview::Motion::Walk ? group_picks.walk[job->direction] : group_picks.drop[job->direction];
-    job->failure = "out of memory";
+    job->failure = modern::kOutOfMemory;
     try {
         std::vector<preview::ComposedFrame> frames(picks.size());
         for (size_t f = 0; f < picks.size(); ++f)
@@ -415,8 +416,8 @@ unsigned animation_threads()
 
 // Makes every job, on up to `threads` threads (on the calling thread alone
 // where no thread can be started).
-void make_animations(const ANIMATE_RUN& run, const preview::GroupPicks& picks, uint32_t width, uint32_t height,
-                     const pixfmt::Rgb256& palette, unsigned threads, std::vector<ANIMATION_JOB>* jobs)
+void make_animations(const AnimateRun& run, const preview::GroupPicks& picks, uint32_t width, uint32_t height,
+                     const pixfmt::Rgb256& palette, unsigned threads, std::vector<AnimationJob>* jobs)
 {
     std::atomic<size_t> next{0};
     const auto work = [&]() {
@@ -437,7 +438,7 @@ void make_animations(const ANIMATE_RUN& run, const preview::GroupPicks& picks, u
 
 // The size of a group's frames: its largest picture's width and height;
 // each picture without pixels is told once.
-void frame_size(const ANIMATE_RUN& run, const GROUP_PLAN& plan, const preview::GroupPicks& picks, bool tell,
+void frame_size(const AnimateRun& run, const GroupPlan& plan, const preview::GroupPicks& picks, bool tell,
                 uint32_t* width, uint32_t* height)
 {
     *width = *height = 0;
@@ -445,7 +446,7 @@ void frame_size(const ANIMATE_RUN& run, const GROUP_PLAN& plan, const preview::G
     for (const auto* motion : {&picks.walk, &picks.drop})
         for (const auto& frames : *motion)
             for (const preview::FramePick& pick : frames) {
-                const HELD_PICTURE& held = run.held[slot_of(run, pick.picture)];
+                const HeldPicture& held = run.held[slot_of(run, pick.picture)];
                 *width = std::max(*width, held.width);
                 *height = std::max(*height, held.height);
                 if (tell && held.width == 0 && told.insert(pick.picture).second)
@@ -501,10 +502,10 @@ std::string size_text(uint64_t bytes)
 
 // Says how much the animations to write could take, and refuses more than
 // --max-size: false after the message.
-bool room_allowed(const ANIMATE_RUN& run)
+bool room_allowed(const AnimateRun& run)
 {
     uint64_t room = 0, groups = 0;
-    for (const GROUP_PLAN& plan : run.plans) {
+    for (const GroupPlan& plan : run.plans) {
         preview::GroupPicks picks;
         uint32_t width = 0, height = 0;
         if (preview::pick_group_frames(plan.first, plan.end, &picks) != preview::PickResult::Ok)
@@ -584,28 +585,27 @@ private:
 #endif
 };
 
-void tell_progress_on_stop(ANIMATE_RUN* run);
+void tell_progress_on_stop(AnimateRun* run);
 
 // The group's 18 animations, in frames of its largest picture's size, made
 // together and put in place together.
-GroupWritten write_group(ANIMATE_RUN* run, size_t index, const pixfmt::Rgb256& palette)
+GroupWritten write_group(AnimateRun* run, size_t index, const pixfmt::Rgb256& palette)
 {
-    const GROUP_PLAN& plan = run->plans[index];
+    const GroupPlan& plan = run->plans[index];
     preview::GroupPicks picks;
-    std::vector<ANIMATION_JOB> jobs;
+    std::vector<AnimationJob> jobs;
     try {
         if (preview::pick_group_frames(plan.first, plan.end, &picks) != preview::PickResult::Ok)
             throw std::bad_alloc();
         for (preview::Motion motion : {preview::Motion::Walk, preview::Motion::Drop})
             for (size_t a = 0; a < preview::kDirections; ++a) {
-                ANIMATION_JOB job;
+                AnimationJob job;
                 job.motion = motion;
                 job.direction = a;
                 jobs.push_back(std::move(job));
             }
     } catch (const std::bad_alloc&) {
-        modern::report(kProgram, run->inf, "group " + std::to_string(plan.group) + ": cannot pick its frames",
-                       "out of memory");
+        modern::report_out_of_memory(kProgram, run->inf, "group " + std::to_string(plan.group) + ": cannot pick its frames");
         return GroupWritten::Failed;
     }
     uint32_t width = 0, height = 0;
@@ -617,7 +617,7 @@ GroupWritten write_group(ANIMATE_RUN* run, size_t index, const pixfmt::Rgb256& p
     }
     make_animations(*run, picks, width, height, palette, run->threads, &jobs);
     std::vector<std::string> paths;
-    for (const ANIMATION_JOB& job : jobs) {
+    for (const AnimationJob& job : jobs) {
         paths.push_back(output_path(run->options->dir, animation_name(*run, plan.group, job.motion, job.direction)));
         if (job.failure != nullptr) {
             modern::report(kProgram, paths.back(), "cannot make the animation", job.failure);
@@ -633,7 +633,7 @@ GroupWritten write_group(ANIMATE_RUN* run, size_t index, const pixfmt::Rgb256& p
         return GroupWritten::There;
     }
     for (size_t j = 0; j < jobs.size(); ++j) {
-        const ANIMATION_JOB& job = jobs[j];
+        const AnimationJob& job = jobs[j];
         const std::vector<preview::FramePick>& frames =
             job.motion == preview::Motion::Walk ? picks.walk[job.direction] : picks.drop[job.direction];
         for (size_t f : job.full)
@@ -649,7 +649,7 @@ GroupWritten write_group(ANIMATE_RUN* run, size_t index, const pixfmt::Rgb256& p
     std::vector<OutputFile> outputs(jobs.size());
     std::vector<OutputFile*> order;
     for (size_t j = 0; j < jobs.size(); ++j) {
-        int r = output_open(&outputs[j], paths[j], run->options->force ? OUTPUT_REPLACE : OUTPUT_NEW,
+        int r = output_open(&outputs[j], paths[j], modern::publishing_mode(run->options->force),
                             OUTPUT_WITH_OTHERS);
         if (r == OUTPUT_OK)
             r = output_write(&outputs[j], jobs[j].gif.data(), jobs[j].gif.size());
@@ -675,7 +675,7 @@ GroupWritten write_group(ANIMATE_RUN* run, size_t index, const pixfmt::Rgb256& p
 }
 
 // "the animations of 3 of 40 groups are in anim, no group's in part"
-std::string progress_text(const ANIMATE_RUN& run)
+std::string progress_text(const AnimateRun& run)
 {
     return "the animations of " + std::to_string(run.groups_done) + " of " +
            modern::counted(run.plans.size(), "group", "groups") + " are in " +
@@ -692,7 +692,7 @@ struct StopMessageBack {
 };
 
 // From now on a stop says which groups are done.
-void tell_progress_on_stop(ANIMATE_RUN* run)
+void tell_progress_on_stop(AnimateRun* run)
 {
     std::string& text = run->stop_text[run->groups_done % 2];
     text = std::string(kProgram) + ": stopped: " + progress_text(*run) +
@@ -708,16 +708,11 @@ int digits_of(uint32_t number)
     return digits;
 }
 
-std::string where(const std::string& dir)
-{
-    return dir.empty() ? "." : dir;
-}
-
 }  // namespace
 
 int pixdump::run_animate(const AnimateOptions& options)
 {
-    ANIMATE_RUN run;
+    AnimateRun run;
     const StopMessageBack message_back;  // after `run`: it goes first
     run.options = &options;
     run.delay = uint32_t(std::lround(100.0 / options.fps));
@@ -764,13 +759,13 @@ int pixdump::run_animate(const AnimateOptions& options)
     if (!look_at_names(&run))
         return PIXDUMP_EXIT_FAILED;
 
-    ANIMATE_SINK sink;
+    AnimateSink sink;
     sink.run = &run;
     const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
     run.failed = report_walk_end(walked, pair, run.failed);
     if (run.failed)
         return PIXDUMP_EXIT_FAILED;
-    for (const HELD_PICTURE& held : run.held)
+    for (const HeldPicture& held : run.held)
         if (held.width != 0 && entry::damaged(held.entry.status))
             report_damage(&run.damage, pair.files.pixel, held.entry, "drawn as decoded");
     end_damage_report(run.damage, pair.files.pixel, "drawn as decoded");

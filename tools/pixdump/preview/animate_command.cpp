@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "tools/modern/completion.h"
+#include "tools/modern/force.h"
 #include "tools/pixdump/pair/pair_options.h"
 #include "tools/pixdump/preview/animate.h"
 
@@ -11,8 +12,7 @@ Subcommand add_animate_command(CLI::App& app)
     auto options = std::make_shared<AnimateOptions>();
     CLI::App* command = app.add_subcommand(
         "animate", "Write each level sprite group's walking and dropping animations, every direction, as GIF files");
-    complete_palette(command->add_option("-p,--palette", options->palette,
-                        "The palette file (.pal may be left out); default: the pair's base name with .pal"));
+    add_palette_option(command, &options->palette);
     modern::complete_folders(
         command->add_option("-o,--output", options->dir, "The folder for the files, made if missing; default: ."));
     command->add_option("--groups", options->groups,
@@ -33,14 +33,13 @@ Subcommand add_animate_command(CLI::App& app)
             "0.1 to 50"));
     command->add_option("--scale", options->scale, "Every pixel drawn K times across and down; default: 1")
         ->check(CLI::Range(1u, 16u));
-    command->add_flag("--full-range", options->full_range,
-                      "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
+    add_full_range_option(command, &options->full_range);
     command->add_option("--max-size", options->max_size,
                         "The most the animations may take on disk, reckoned before any is written (each at most "
                         "1.5 bytes a pixel of every frame, at least a 4 KiB block), such as 500M or 4G; more is "
                         "refused; default: 1G")
         ->transform(CLI::AsSizeValue(false));
-    command->add_flag("--force", options->force, "Replace files that are there already");
+    modern::add_force_flag(command, &options->force, modern::ForceReplaces::Files);
     command->add_flag("-q,--quiet", options->quiet, "No summary");
     add_pair_options(command, &options->pair, &options->kind);
     return Subcommand{command, [options] { return run_animate(*options); }};

@@ -20,9 +20,11 @@
 
 #include "common/name_lookup.h"
 #include "common/output_file.h"
+#include "tools/modern/force.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/preview/sheet.h"
+#include "tools/pixdump/preview/atlas.h"
 #include "tools/pixdump/shared/damage_report.h"
 #include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pair/palette_file.h"
@@ -46,18 +48,18 @@ constexpr uint64_t kMaxHeldPixels = uint64_t{1} << 30;
 
 // A selected entry's pixels, kept until the sheets are written: the mask
 // only where no index is left to mark the transparent pixels.
-struct HELD_CELL {
+struct HeldCell {
     std::vector<unsigned char> indices;
     std::vector<unsigned char> mask;
     int transparent = -1;  // the index of its transparent pixels, -1 for none or for a mask
 };
 
-struct SHEET_RUN {
+struct SheetRun {
     const pixdump::SheetOptions* options = nullptr;
     const OpenedPair* pair = nullptr;
     Selection selection;
     std::vector<preview::SheetCellInfo> cells;
-    std::vector<HELD_CELL> held;
+    std::vector<HeldCell> held;
     std::vector<PAIR_ENTRY> damaged;  // told once no conflict stops the run
     DamageReport damage;
     uint64_t skipped = 0;
@@ -67,7 +69,7 @@ struct SHEET_RUN {
 
 // The picture's pixels into `held`, and its count of held pixels.
 //   0 held; 1 out of memory; 2 past kMaxHeldPixels
-int hold(SHEET_RUN* run, const ENTRY_PICTURE& picture, HELD_CELL* held)
+int hold(SheetRun* run, const ENTRY_PICTURE& picture, HeldCell* held)
 {
     const size_t pixels = size_t(picture.width) * picture.height;
     bool has_transparent = false;
@@ -109,8 +111,8 @@ int cell_status(entry::Status status)
     }
 }
 
-struct SHEET_SINK : ENTRY_SINK {
-    SHEET_RUN* run = nullptr;
+struct SheetSink : EntrySink {
+    SheetRun* run = nullptr;
 
     bool wants_pixels(uint32_t number) override
     {
@@ -121,15 +123,15 @@ struct SHEET_SINK : ENTRY_SINK {
         if (run->failed || !selection_has(run->selection, entry.number) || entry.number >= run->pair->count)
             return;
         if (entry.status == entry::Status::NoMemory) {
-            modern::report(kProgram, run->pair->files.pixel, "picture " + std::to_string(entry.number) +
-                                                                 ": cannot decode", "out of memory");
+            modern::report_out_of_memory(kProgram, run->pair->files.pixel, "picture " + std::to_string(entry.number) +
+                                                                 ": cannot decode");
             run->failed = true;
             return;
         }
         preview::SheetCellInfo cell;
         cell.number = entry.number;
         cell.status = cell_status(entry.status);
-        HELD_CELL held;
+        HeldCell held;
         int kept = 0;
         if (picture != nullptr) {
             cell.width = picture->width;
@@ -158,39 +160,11 @@ struct SHEET_SINK : ENTRY_SINK {
                                " million pixels, too many to draw at once",
                            "draw fewer with --pictures");
         else if (kept == 1)
-            modern::report(kProgram, run->pair->files.pixel,
-                           "picture " + std::to_string(entry.number) + ": cannot hold it for the sheet",
-                           "out of memory");
+            modern::report_out_of_memory(kProgram, run->pair->files.pixel,
+                           "picture " + std::to_string(entry.number) + ": cannot hold it for the sheet");
         run->failed = kept != 0;
     }
 };
-
-// SHEET.png for one sheet; SHEET-1.png, SHEET-2.png, ... for several, the
-// numbers padded with zeros to the digits of the last (SHEET-01.png where
-// there are 10 to 99) so that they sort. `path` ends in ".png" (any case).
-std::string sheet_path(const std::string& path, size_t sheet, size_t sheets)
-{
-    if (sheets == 1)
-        return path;
-    const std::string last = std::to_string(sheets);
-    std::string number = std::to_string(sheet + 1);
-    number.insert(0, last.size() - number.size(), '0');
-    const size_t dot = path.size() - 4;
-    return path.substr(0, dot) + "-" + number + path.substr(dot);
-}
-
-bool names_a_png_file(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return name.size() > 4 && ends_with_ignoring_case(name, ".png");
-}
-
-std::string folder_of(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-}
 
 // The sheets' bytes go straight into their files.
 int to_output(void* user, const unsigned char* bytes, size_t length)
@@ -205,7 +179,7 @@ unsigned sheet_threads(size_t sheets)
 }
 
 // Writes every sheet of `layout`; false after the message.
-bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const pixfmt::Rgb256& palette,
+bool write_sheet_files(SheetRun* run, const preview::SheetLayout& layout, const pixfmt::Rgb256& palette,
                        const std::vector<std::string>& paths)
 {
     std::vector<preview::SheetPicture> pictures;
@@ -214,7 +188,7 @@ bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const
     try {
         for (size_t c = 0; c < run->cells.size(); ++c) {
             preview::SheetPicture p;
-            const HELD_CELL& held = run->held[c];
+            const HeldCell& held = run->held[c];
             if (!held.indices.empty()) {
                 p.width = run->cells[c].width;
                 p.height = run->cells[c].height;
@@ -229,14 +203,14 @@ bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const
             users.push_back(outputs.back().get());
         }
     } catch (const std::bad_alloc&) {
-        modern::report(kProgram, paths.front(), "cannot write", "out of memory");
+        modern::report_out_of_memory(kProgram, paths.front(), "cannot write");
         return false;
     }
     // Opened here, before the threads, so that each is in the table of
     // files removed on a signal; written on the threads; committed in order.
     for (size_t s = 0; s < paths.size(); ++s) {
         // One sheet may go to a device or pipe; a set of them only to files.
-        const int opened = output_open(outputs[s].get(), paths[s], run->options->force ? OUTPUT_REPLACE : OUTPUT_NEW,
+        const int opened = output_open(outputs[s].get(), paths[s], modern::publishing_mode(run->options->force),
                                        paths.size() == 1 ? OUTPUT_ALONE : OUTPUT_WITH_OTHERS);
         if (opened != OUTPUT_OK) {
             modern::report_output(kProgram, paths[s], opened, outputs[s]->error);
@@ -253,7 +227,7 @@ bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const
             modern::report_output(kProgram, path, OUTPUT_CANNOT_WRITE, outputs[failure.sheet]->error);
         else
             modern::report(kProgram, path, "cannot make the sheet",
-                           result == preview::SheetWriteResult::NoMemory ? "out of memory"
+                           result == preview::SheetWriteResult::NoMemory ? modern::kOutOfMemory
                                                                     : pixfmt::png_write_result_text(failure.png_result));
         return false;
     }
@@ -273,9 +247,35 @@ bool write_sheet_files(SHEET_RUN* run, const preview::SheetLayout& layout, const
 
 }  // namespace
 
+std::string pixdump::sheet_path(const std::string& path, size_t sheet, size_t sheets)
+{
+    if (sheets == 1)
+        return path;
+    const std::string last = std::to_string(sheets);
+    std::string number = std::to_string(sheet + 1);
+    number.insert(0, last.size() - number.size(), '0');
+    const size_t dot = path.size() - 4;
+    return path.substr(0, dot) + "-" + number + path.substr(dot);
+}
+
+bool pixdump::names_a_png_file(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.size() > 4 && ends_with_ignoring_case(name, ".png");
+}
+
+std::string pixdump::folder_of(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
 int pixdump::run_sheet(const SheetOptions& options)
 {
-    SHEET_RUN run;
+    if (options.atlas)
+        return run_atlas_sheet(options);
+    SheetRun run;
     run.options = &options;
     if (!names_a_png_file(options.output)) {
         modern::report_usage(kProgram, "-o " + options.output +
@@ -299,7 +299,7 @@ int pixdump::run_sheet(const SheetOptions& options)
     if (load_palette(palette_path, options.full_range, &palette) != 0)
         return PIXDUMP_EXIT_FAILED;
 
-    SHEET_SINK sink;
+    SheetSink sink;
     sink.run = &run;
     const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
     run.failed = report_walk_end(walked, pair, run.failed);
@@ -320,7 +320,7 @@ int pixdump::run_sheet(const SheetOptions& options)
         return PIXDUMP_EXIT_USAGE;
     }
     if (planned != preview::SheetLayoutResult::Ok) {
-        modern::report(kProgram, options.output, "cannot lay out the sheet", "out of memory");
+        modern::report_out_of_memory(kProgram, options.output, "cannot lay out the sheet");
         return PIXDUMP_EXIT_FAILED;
     }
 

@@ -3,6 +3,7 @@
 #ifndef PIXDUMP_SHEET_H
 #define PIXDUMP_SHEET_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,10 +20,23 @@ struct SheetOptions {
     uint32_t columns = 16;
     uint32_t scale = 1;
     bool alpha = false;
+    bool atlas = false;  // --atlas: sheets to edit, each with its JSON atlas (atlas.h)
     bool full_range = false;
     bool force = false;
     bool quiet = false;
 };
+
+// SHEET.png for one sheet of `sheets`; SHEET-1.png, SHEET-2.png, ... for
+// several, the numbers padded with zeros to the digits of the last
+// (SHEET-01.png where there are 10 to 99) so that they sort. `path` ends in
+// ".png" (any case).
+std::string sheet_path(const std::string& path, size_t sheet, size_t sheets);
+
+// Whether `path` names a file ending in .png (any case).
+bool names_a_png_file(const std::string& path);
+
+// The folder of `path`, "." for none; with its slash.
+std::string folder_of(const std::string& path);
 
 // Returns the exit code (program.h).
 int run_sheet(const SheetOptions& options);

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "tools/modern/force.h"
 #include "tools/modern/completion.h"
 #include "tools/pixdump/pair/pair_options.h"
 #include "tools/pixdump/preview/sheet.h"
@@ -11,8 +12,7 @@ Subcommand add_sheet_command(CLI::App& app)
     auto options = std::make_shared<SheetOptions>();
     CLI::App* command = app.add_subcommand(
         "sheet", "Draw the pictures of a pair on contact sheets: PNG files of at most 16,384 pixels a side");
-    complete_palette(command->add_option("-p,--palette", options->palette,
-                        "The palette file (.pal may be left out); default: the pair's base name with .pal"));
+    add_palette_option(command, &options->palette);
     modern::complete_files(command->add_option("-o,--output", options->output,
                                                "The sheet's PNG file; SHEET-1.png, SHEET-2.png, ... where the pictures "
                                                "take several (SHEET-01.png, ... from 10 on)")
@@ -24,9 +24,11 @@ Subcommand add_sheet_command(CLI::App& app)
     command->add_option("--scale", options->scale, "Every pixel drawn K times across and down; default: 1")
         ->check(CLI::Range(1u, 64u));
     command->add_flag("--alpha", options->alpha, "Keep transparent pixels transparent rather than on a checkerboard");
-    command->add_flag("--full-range", options->full_range,
-                      "Scale the palette's 6-bit colours to 0-255 (63 gives 255), not x 4 (63 gives 252)");
-    command->add_flag("--force", options->force, "Replace files that are there already");
+    command->add_flag("--atlas", options->atlas,
+                      "Sheets to edit and pack back: indexed on the pair's palette, transparent between the "
+                      "pictures, no labels, and SHEET.json beside each, a JSON-hash atlas");
+    add_full_range_option(command, &options->full_range);
+    modern::add_force_flag(command, &options->force, modern::ForceReplaces::Files);
     command->add_flag("-q,--quiet", options->quiet, "No summary");
     add_pair_options(command, &options->pair, &options->kind);
     return Subcommand{command, [options] { return run_sheet(*options); }};

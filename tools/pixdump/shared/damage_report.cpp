@@ -31,6 +31,6 @@ bool report_walk_end(pixdump::EntriesResult walked, const pixdump::OpenedPair& p
 {
     if (walked != pixdump::EntriesResult::NoMemory || failed)
         return failed;
-    modern::report(kProgram, pair.files.pixel, "cannot decode every picture", "out of memory");
+    modern::report_out_of_memory(kProgram, pair.files.pixel, "cannot decode every picture");
     return true;
 }

@@ -57,6 +57,11 @@ std::string output_path(const std::string& dir, const std::string& name)
     return dir + "/" + name;
 }
 
+std::string where(const std::string& dir)
+{
+    return dir.empty() ? "." : dir;
+}
+
 int make_output_folder(const std::string& dir)
 {
     std::error_code error;

@@ -18,6 +18,9 @@ std::string picture_name(uint32_t number, int digits, const char* suffix);
 // `dir` joined with `name`; `name` alone for the current folder ".".
 std::string output_path(const std::string& dir, const std::string& name);
 
+// A folder as messages name it: "." for the current folder (an empty `dir`).
+std::string where(const std::string& dir);
+
 // Makes the folder and those above it that are missing.
 //   0 there; 1 cannot be made (reported with the system's reason)
 int make_output_folder(const std::string& dir);

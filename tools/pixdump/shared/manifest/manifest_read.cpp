@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/modern/messages.h"
+#include "tools/pixdump/shared/picture_format.h"
+
 namespace {
 
 using nlohmann::json;
@@ -45,7 +48,7 @@ int field_index(const char* const (&fields)[N], const std::string& name)
 }
 
 // A field of one object: which, and whether given already.
-struct OBJECT_KEYS {
+struct ObjectKeys {
     std::string name;   // the last key met
     bool read = false;  // it is among the fields read
     uint32_t seen = 0;  // the fields met so far, a bit each
@@ -60,7 +63,7 @@ std::string quoted(const json& value)
 }
 
 // Collects the first problem; every later one is dropped.
-struct PROBLEMS {
+struct Problems {
     std::string first;
     ManifestRead result = ManifestRead::Ok;
     void add(ManifestRead code, const std::string& field, const std::string& what)
@@ -110,10 +113,10 @@ bool whole_number(const json& value, int64_t low, int64_t high, int64_t* out, st
     return true;
 }
 
-struct FIELDS {
+struct Fields {
     const json& object;
     std::string prefix;  // "entries[3]." or ""
-    PROBLEMS* problems;
+    Problems* problems;
 
     const json* find(const char* name, bool required) const
     {
@@ -196,10 +199,10 @@ struct FIELDS {
 };
 
 // The checks that need nothing but the entry; its kind's checks come after.
-void take_entry(const json& object, Manifest* manifest, PROBLEMS* problems)
+void take_entry(const json& object, Manifest* manifest, Problems* problems)
 {
     const size_t k = manifest->entries.size();
-    const FIELDS f{object, "entries[" + std::to_string(k) + "].", problems};
+    const Fields f{object, "entries[" + std::to_string(k) + "].", problems};
     ManifestEntry m;
     PAIR_ENTRY& e = m.entry;
     const int64_t number = f.number("number", 0, UINT32_MAX, true, false, 0);
@@ -229,7 +232,7 @@ void take_entry(const json& object, Manifest* manifest, PROBLEMS* problems)
 
 // One value of "groups": the first picture of a group, 32-bit, at most
 // kManifestMaxGroups of them.
-void take_group(const json& value, const std::string& field, Manifest* manifest, PROBLEMS* problems)
+void take_group(const json& value, const std::string& field, Manifest* manifest, Problems* problems)
 {
     if (!problems->ok())
         return;
@@ -249,7 +252,7 @@ void take_group(const json& value, const std::string& field, Manifest* manifest,
 
 // One value of "inf_tail": a byte the INF file holds after its last whole
 // value, at most 3 of them.
-void take_tail_byte(const json& value, const std::string& field, Manifest* manifest, PROBLEMS* problems)
+void take_tail_byte(const json& value, const std::string& field, Manifest* manifest, Problems* problems)
 {
     if (!problems->ok())
         return;
@@ -267,13 +270,13 @@ void take_tail_byte(const json& value, const std::string& field, Manifest* manif
 }
 
 // The head's fields, once the whole text is read.
-void take_head(const json& top, Manifest* manifest, PROBLEMS* problems)
+void take_head(const json& top, Manifest* manifest, Problems* problems)
 {
     if (!top.is_object()) {
         problems->add(ManifestRead::BadField, "", "not a JSON object, as a manifest is");
         return;
     }
-    const FIELDS f{top, "", problems};
+    const Fields f{top, "", problems};
     const int64_t format = f.number("format", 0, INT32_MAX, true, false, 0);
     if (problems->ok() && format != kManifestFormat)
         f.bad("format", std::to_string(format) + " is a version this pixdump does not read; it reads " +
@@ -309,8 +312,9 @@ void take_head(const json& top, Manifest* manifest, PROBLEMS* problems)
     const json* tail = f.find("inf_tail", false);
     if (tail != nullptr && !tail->is_null() && !tail->is_array())
         f.bad("inf_tail", quoted(*tail) + " is not a list");
-    if (problems->ok() && !manifest->head.pictures.empty() && manifest->head.pictures != "png" &&
-        manifest->head.pictures != "bmp")
+    pixdump::PictureFormat pictures;
+    if (problems->ok() && !manifest->head.pictures.empty() &&
+        !pixdump::picture_format_named(manifest->head.pictures, &pictures))
         f.bad("pictures", quoted(top.at("pictures")) + " is neither png nor bmp");
     manifest->head.palette_choice = f.text("palette_choice", false);
     manifest->head.editor_palette = f.text("editor_palette", false);
@@ -343,7 +347,7 @@ bool allowed_for_kind(entry::Status status, const pixdump::PairKindRecord& kind)
 }
 
 // What the entries promise for their kind and about each other.
-void check_entries(const Manifest& manifest, PROBLEMS* problems)
+void check_entries(const Manifest& manifest, Problems* problems)
 {
     const pixdump::PairKindRecord& kind = pixdump::pair_kind(manifest.head.kind);
     for (size_t k = 0; k < manifest.entries.size() && problems->ok(); ++k) {
@@ -397,7 +401,7 @@ std::string syntax_error_text(const json::exception& error)
 // JSON dropped, and every value that is not read is passed over unbuilt.
 class ManifestWalker {
 public:
-    ManifestWalker(Manifest* manifest, PROBLEMS* problems, size_t max_entries)
+    ManifestWalker(Manifest* manifest, Problems* problems, size_t max_entries)
         : manifest_(manifest), problems_(problems), max_entries_(max_entries)
     {
     }
@@ -451,7 +455,7 @@ private:
         const bool head = in_head(depth);
         if (!head && !in_entry(depth))
             return true;
-        OBJECT_KEYS& keys = head ? head_keys_ : entry_keys_;
+        ObjectKeys& keys = head ? head_keys_ : entry_keys_;
         keys.name = parsed.get<std::string>();
         const int place = head ? field_index(kHeadFields, keys.name) : field_index(kEntryFields, keys.name);
         keys.read = place >= 0;
@@ -499,7 +503,7 @@ private:
         if (depth == 2 && in_entries_) {
             if (list)
                 problems_->add(ManifestRead::BadField, entry_field(), "a list, not an entry");
-            entry_keys_ = OBJECT_KEYS();
+            entry_keys_ = ObjectKeys();
             return !list;
         }
         if (in_entry(depth) && entry_keys_.read)
@@ -537,9 +541,9 @@ private:
     }
 
     Manifest* manifest_;
-    PROBLEMS* problems_;
+    Problems* problems_;
     size_t max_entries_;
-    OBJECT_KEYS head_keys_, entry_keys_;
+    ObjectKeys head_keys_, entry_keys_;
     bool in_entries_ = false;  // inside the list of entries
     enum class HeadList { None, Groups, InfTail };
     HeadList head_list_ = HeadList::None;  // the head's list of numbers being read
@@ -553,7 +557,7 @@ pixdump::ManifestRead parse_manifest(const unsigned char* data, size_t size, Man
 {
     *manifest = Manifest{};
     problem->clear();
-    PROBLEMS problems;
+    Problems problems;
     ManifestWalker walker(manifest, &problems, max_entries);
     try {
         const json::parser_callback_t take = [&walker](int depth, json::parse_event_t event, json& parsed) {
@@ -567,20 +571,20 @@ pixdump::ManifestRead parse_manifest(const unsigned char* data, size_t size, Man
         if (problems.ok())
             check_entries(*manifest, &problems);
     } catch (const json::out_of_range& error) {
-        problems = PROBLEMS();
+        problems = Problems();
         if (error.id == 406)
             problems.add(ManifestRead::BadField, walker.field(), "a number too large to read");
         else
             problems.add(ManifestRead::NotJson, "", syntax_error_text(error));
     } catch (const json::exception& error) {
-        problems = PROBLEMS();
+        problems = Problems();
         problems.add(ManifestRead::NotJson, "", syntax_error_text(error));
     } catch (const std::bad_alloc&) {
-        problems = PROBLEMS();
-        problems.add(ManifestRead::NoMemory, "", "out of memory");
+        problems = Problems();
+        problems.add(ManifestRead::NoMemory, "", modern::kOutOfMemory);
     } catch (const std::length_error&) {
-        problems = PROBLEMS();
-        problems.add(ManifestRead::NoMemory, "", "out of memory");
+        problems = Problems();
+        problems.add(ManifestRead::NoMemory, "", modern::kOutOfMemory);
     }
     if (!problems.ok()) {
         *manifest = Manifest{};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include <sys/stat.h>
 
@@ -257,4 +259,20 @@ std::string manifest_entry(const ManifestEntry& m, bool first)
 std::string manifest_tail(bool any_entries)
 {
     return any_entries ? "\n  ]\n}\n" : "]\n}\n";
+}
+
+// The folder extract runs in, from the output folder, for pack to find the
+// files the manifest names by relative names; empty when there is no such
+// path (another drive).
+std::string working_folder(const std::string& dir)
+{
+    std::error_code failure;
+    const std::filesystem::path here = std::filesystem::weakly_canonical(std::filesystem::current_path(failure), failure);
+    if (failure)
+        return std::string();
+    const std::filesystem::path out = std::filesystem::weakly_canonical(std::filesystem::path(dir), failure);
+    if (failure)
+        return std::string();
+    const std::filesystem::path relative = here.lexically_relative(out);
+    return relative.empty() ? std::string() : relative.generic_string();
 }

@@ -66,6 +66,11 @@ struct InputStamp {
 //   true; false when it cannot be measured
 bool stamp_input(const std::string& path, InputStamp* stamp);
 
+// The folder extract runs in, from `dir` (the manifest's folder): ".." for
+// "out", so that pack run elsewhere finds the files the manifest names by
+// relative names; empty when there is no such path (another drive).
+std::string working_folder(const std::string& dir);
+
 struct ManifestHead {
     pixdump::PairKind kind = pixdump::PairKind::Dat8;
     std::string tab;
