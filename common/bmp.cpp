@@ -169,8 +169,7 @@ int build_bmp_idx(BMP_BUFFER& buffer, int32_t width, int32_t height, const unsig
     if (begun != BMP_OK)
         return begun;
     const uint32_t row_bytes = uint32_t(width);
-    put_rows(buffer.image.data() + kHeadersSize + kColourTableSize, data, height, row_bytes,
-             row_bytes + rows.padding);
+    put_rows(buffer.image.data() + kHeadersSize + kColourTableSize, data, height, row_bytes, row_bytes + rows.padding);
     return BMP_OK;
 }
 
@@ -206,8 +205,7 @@ int save_bmp_24b(BMP_BUFFER& buffer, const char* fname, int32_t width, int32_t h
 }
 
 void write_bmp_idx_buffered(BMP_BUFFER& buffer, const char* fname, int32_t width, int32_t height,
-                            const unsigned char* pal, const unsigned char* data, int red, int green, int blue,
-                            int mult)
+                            const unsigned char* pal, const unsigned char* data, int red, int green, int blue, int mult)
 {
     end_program_on_failure(fname, save_bmp_idx(buffer, fname, width, height, pal, data, red, green, blue, mult));
 }

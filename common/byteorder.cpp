@@ -7,15 +7,15 @@ uint16_t read_short_le_buf(const unsigned char* buff)
 
 int32_t read_long_le_buf(const unsigned char* buff)
 {
-    const uint32_t v = uint32_t(buff[0]) | (uint32_t(buff[1]) << 8) | (uint32_t(buff[2]) << 16) |
-                       (uint32_t(buff[3]) << 24);
+    const uint32_t v =
+        uint32_t(buff[0]) | (uint32_t(buff[1]) << 8) | (uint32_t(buff[2]) << 16) | (uint32_t(buff[3]) << 24);
     return static_cast<int32_t>(v);
 }
 
 int32_t read_long_be_buf(const unsigned char* buff)
 {
-    const uint32_t v = (uint32_t(buff[0]) << 24) | (uint32_t(buff[1]) << 16) | (uint32_t(buff[2]) << 8) |
-                       uint32_t(buff[3]);
+    const uint32_t v =
+        (uint32_t(buff[0]) << 24) | (uint32_t(buff[1]) << 16) | (uint32_t(buff[2]) << 8) | uint32_t(buff[3]);
     return static_cast<int32_t>(v);
 }
 

@@ -9,8 +9,7 @@
 #include <stdexcept>
 
 // a x b into *out; false (and *out untouched) when it exceeds `limit`.
-inline bool checked_mul(uint64_t a, uint64_t b, uint64_t* out,
-                        uint64_t limit = std::numeric_limits<uint64_t>::max())
+inline bool checked_mul(uint64_t a, uint64_t b, uint64_t* out, uint64_t limit = std::numeric_limits<uint64_t>::max())
 {
     if (a != 0 && b > limit / a)
         return false;
@@ -19,8 +18,7 @@ inline bool checked_mul(uint64_t a, uint64_t b, uint64_t* out,
 }
 
 // a + b into *out; false (and *out untouched) when it exceeds `limit`.
-inline bool checked_add(uint64_t a, uint64_t b, uint64_t* out,
-                        uint64_t limit = std::numeric_limits<uint64_t>::max())
+inline bool checked_add(uint64_t a, uint64_t b, uint64_t* out, uint64_t limit = std::numeric_limits<uint64_t>::max())
 {
     if (a > limit || b > limit - a)
         return false;

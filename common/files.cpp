@@ -204,8 +204,7 @@ bool names_a_pipe(const char* path)
 #endif
 }
 
-int read_whole_file_within(const char* path, size_t limit, std::vector<unsigned char>* out, int64_t* length,
-                           int* error)
+int read_whole_file_within(const char* path, size_t limit, std::vector<unsigned char>* out, int64_t* length, int* error)
 {
     return read_within(path, limit, out, length, error);
 }

@@ -53,5 +53,4 @@ int read_whole_file_within(const char* path, size_t limit, std::vector<unsigned 
                            int* error);
 int read_whole_file_within(const char* path, size_t limit, ByteBuffer* out, int64_t* length, int* error);
 
-
 #endif

@@ -27,8 +27,8 @@ int end_load_stage(const LOAD_STAGE& stage, const char* fname, int result, int v
     }
     if (stage.colours != 0 && result == LOAD_PALETTE_SHORT) {
         if (verbose)
-            printf("\nError - Cannot read %d colors from %s file: %s\n", static_cast<int>(stage.colours), stage.file_kind,
-                   fname);
+            printf("\nError - Cannot read %d colors from %s file: %s\n", static_cast<int>(stage.colours),
+                   stage.file_kind, fname);
         return tens + 2;
     }
     if (verbose)

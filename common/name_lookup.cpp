@@ -69,8 +69,7 @@ bool names_equal_ignoring_case(const std::string& a, const std::string& b)
 
 bool ends_with_ignoring_case(const std::string& name, const std::string& suffix)
 {
-    return name.size() >= suffix.size() &&
-           names_equal_ignoring_case(name.substr(name.size() - suffix.size()), suffix);
+    return name.size() >= suffix.size() && names_equal_ignoring_case(name.substr(name.size() - suffix.size()), suffix);
 }
 
 int find_input_file(const std::string& wanted, std::string* found)

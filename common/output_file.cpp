@@ -284,8 +284,8 @@ int output_remove_stale_folder(const std::string& path, std::error_code* error)
     return *error ? OUTPUT_CANNOT_REMOVE : OUTPUT_OK;
 }
 
-int save_output_file(const std::string& path, const void* data, size_t size, OutputMode mode, int* error,
-                     OutputUse use, OutputBatch* batch)
+int save_output_file(const std::string& path, const void* data, size_t size, OutputMode mode, int* error, OutputUse use,
+                     OutputBatch* batch)
 {
     OutputFile out;
     int result = output_open(&out, path, mode, use, batch);

@@ -95,14 +95,14 @@ struct OutputFile {
     std::string target;     // where it goes: path, or the file a link leads to
     std::string temp_path;  // where it is written: a temporary, target itself, or empty when unnamed
     int fd = -1;
-    int error = 0;            // errno of the first failure, for the message
+    int error = 0;  // errno of the first failure, for the message
     OutputMode mode = OUTPUT_REPLACE;
     OutputUse use = OUTPUT_ALONE;
     OutputBatch* batch = nullptr;  // OUTPUT_NEW_IN_PLACE: the batch it joins at commit
-    bool through = false;     // written through an existing link, device or pipe: never removed
-    bool unnamed = false;     // an O_TMPFILE file, linked to its name at commit
-    bool open = false;        // opened and not yet committed or abandoned
-    int slot = -1;            // its entry in the table of files to remove on a signal
+    bool through = false;          // written through an existing link, device or pipe: never removed
+    bool unnamed = false;          // an O_TMPFILE file, linked to its name at commit
+    bool open = false;             // opened and not yet committed or abandoned
+    int slot = -1;                 // its entry in the table of files to remove on a signal
 
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;

@@ -154,7 +154,8 @@ int place_output(OutputFile* out, const OutputSystem& system)
     if (out->unnamed) {
         errno = 0;
         if (!link_unnamed(out->fd, out->target.c_str()))
-            return refuse_placing(out, errno == EEXIST ? OUTPUT_EXISTS : OUTPUT_CANNOT_CREATE, errno != 0 ? errno : EIO);
+            return refuse_placing(out, errno == EEXIST ? OUTPUT_EXISTS : OUTPUT_CANNOT_CREATE,
+                                  errno != 0 ? errno : EIO);
         const int fd = out->fd;
         out->fd = -1;
         if (sys_close(fd) != 0) {
@@ -171,7 +172,8 @@ int place_output(OutputFile* out, const OutputSystem& system)
     if (out->mode == OUTPUT_NEW) {
         errno = 0;
         if (!sys_publish(out->temp_path.c_str(), out->target.c_str(), system))
-            return refuse_placing(out, errno == EEXIST ? OUTPUT_EXISTS : OUTPUT_CANNOT_CREATE, errno != 0 ? errno : EIO);
+            return refuse_placing(out, errno == EEXIST ? OUTPUT_EXISTS : OUTPUT_CANNOT_CREATE,
+                                  errno != 0 ? errno : EIO);
         forget(out);
         return OUTPUT_OK;
     }

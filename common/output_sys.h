@@ -20,8 +20,7 @@ constexpr bool kOwnerCheck = false;
 // An open file cannot be removed there: it is closed first.
 constexpr bool kRemovesOpenFiles = false;
 inline constexpr int kCleanupSignals[] = {SIGINT, SIGTERM};
-struct SignalHold {
-};
+struct SignalHold {};
 #else
 using FileStat = struct stat;
 constexpr bool kOwnerCheck = true;

@@ -43,18 +43,18 @@ struct PAIR_ENTRY {
     int64_t offset = 0;   // as the TAB holds it (4bpp: signed 32-bit)
     int32_t width = 0;    // as the TAB holds it, 0 to 255; -1 where an `end` entry's file held none
     int32_t height = 0;
-    uint32_t bytes = 0;   // bytes of the pixel file its decoding consumed (8bpp: positions past the end too)
+    uint32_t bytes = 0;  // bytes of the pixel file its decoding consumed (8bpp: positions past the end too)
     entry::Status status = entry::Status::Ok;
 };
 
 // A decoded entry's pixels, top row first, width x height bytes each.
 struct ENTRY_PICTURE {
-    uint32_t width = 0;   // 4bpp: the TAB's width raised to a multiple of 8
+    uint32_t width = 0;  // 4bpp: the TAB's width raised to a multiple of 8
     uint32_t height = 0;
     const unsigned char* indices = nullptr;  // palette indices, `background` under transparent pixels; null
                                              // when not asked for or written to the sink's raster
     const unsigned char* mask = nullptr;     // 255 transparent, 0 drawn; null when not asked for
-    int background = 0;     // the index the classic tools write under transparent pixels: 0 8bpp, 255 4bpp
+    int background = 0;      // the index the classic tools write under transparent pixels: 0 8bpp, 255 4bpp
     bool in_raster = false;  // the indices went to the raster the sink gave
     // 8bpp: the driver's buffers behind `indices` and `mask`, which a sink
     // that keeps the pictures may move out (the driver then sizes new ones);

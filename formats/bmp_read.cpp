@@ -33,12 +33,12 @@ struct BmpLayout {
     uint32_t rows = 0;
     bool top_down = false;
     uint16_t bits = 0;
-    uint32_t colours = 0;      // colour table entries (8 bits a pixel)
+    uint32_t colours = 0;  // colour table entries (8 bits a pixel)
     uint64_t table_at = 0;
     uint32_t pixels_at = 0;
-    uint64_t stride = 0;       // bytes a row, padded to a multiple of 4
-    bool alpha = false;        // 32 bits a pixel: the fourth byte is alpha
-    bool rle8 = false;         // 8 bits a pixel, run-length encoded (BI_RLE8)
+    uint64_t stride = 0;  // bytes a row, padded to a multiple of 4
+    bool alpha = false;   // 32 bits a pixel: the fourth byte is alpha
+    bool rle8 = false;    // 8 bits a pixel, run-length encoded (BI_RLE8)
 };
 
 // `true_colour`: 24 and 32 bits a pixel are read too, not only 8.

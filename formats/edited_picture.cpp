@@ -276,8 +276,8 @@ std::string edited_picture_fault_text(EditedPictureResult result, int kind, cons
     case EditedPictureResult::MaskUnreadable:
         return png_read_result_text(static_cast<PngReadResult>(fault.detail));
     case EditedPictureResult::MaskSize:
-        return "the mask is " + std::to_string(fault.width) + " x " + std::to_string(fault.height) +
-               ", its picture " + std::to_string(fault.picture_width) + " x " + std::to_string(fault.picture_height);
+        return "the mask is " + std::to_string(fault.width) + " x " + std::to_string(fault.height) + ", its picture " +
+               std::to_string(fault.picture_width) + " x " + std::to_string(fault.picture_height);
     case EditedPictureResult::NoMemory:
         return "out of memory";
     default:

@@ -44,11 +44,11 @@ struct EditedPictureRules {
 
 // What a refusal is about, for its message.
 struct EditedPictureFault {
-    int detail = 0;          // the reader's PngReadResult or BmpReadResult, as a number (with
-                             // EditedPictureResult::Unreadable, EditedPictureResult::MaskUnreadable)
-    uint32_t x = 0, y = 0;   // the first pixel at fault, from the top left
-    unsigned index = 0;      // its index
-    unsigned opacity = 0;    // its palette entry's tRNS value (EditedPictureResult::PartlyTransparent)
+    int detail = 0;                  // the reader's PngReadResult or BmpReadResult, as a number (with
+                                     // EditedPictureResult::Unreadable, EditedPictureResult::MaskUnreadable)
+    uint32_t x = 0, y = 0;           // the first pixel at fault, from the top left
+    unsigned index = 0;              // its index
+    unsigned opacity = 0;            // its palette entry's tRNS value (EditedPictureResult::PartlyTransparent)
     uint32_t width = 0, height = 0;  // the mask's size, and the picture's (EditedPictureResult::MaskSize)
     uint32_t picture_width = 0, picture_height = 0;
 };

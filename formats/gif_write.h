@@ -18,11 +18,11 @@ namespace pixfmt {
 
 enum class GifWriteResult {
     Ok,
-    BadSize,      // width or height 0, or scaled past 65,535 (the format's 16 bits); nothing written
-    BadArgument,  // no frames, a null pixel array, a transparent or background index outside its
-                  // range, a delay outside 0 to 65,535 hundredths, or a scale of 0
-    NoMemory,     // memory ran out; nothing written
-    LibraryError, // giflib refused a step (not expected for valid arguments)
+    BadSize,       // width or height 0, or scaled past 65,535 (the format's 16 bits); nothing written
+    BadArgument,   // no frames, a null pixel array, a transparent or background index outside its
+                   // range, a delay outside 0 to 65,535 hundredths, or a scale of 0
+    NoMemory,      // memory ran out; nothing written
+    LibraryError,  // giflib refused a step (not expected for valid arguments)
 };
 
 // A short English phrase for a GifWriteResult, for messages: "out of memory".
@@ -32,14 +32,14 @@ const char* gif_write_result_text(GifWriteResult result);
 constexpr int kGifNoTransparentIndex = -1;
 
 struct GifFrame {
-    const unsigned char* indices = nullptr;   // width x height palette indices, top row first
-    int transparent = kGifNoTransparentIndex; // the index shown transparent in this frame, or -1
+    const unsigned char* indices = nullptr;    // width x height palette indices, top row first
+    int transparent = kGifNoTransparentIndex;  // the index shown transparent in this frame, or -1
 };
 
 struct GifAnimation {
-    uint32_t width = 0;   // of every frame, before scaling
+    uint32_t width = 0;  // of every frame, before scaling
     uint32_t height = 0;
-    uint32_t scale = 1;   // every pixel written scale x scale
+    uint32_t scale = 1;  // every pixel written scale x scale
     Rgb256 palette{};
     int background = 0;   // the screen's background index (0 to 255)
     uint32_t delay = 10;  // each frame's time on screen, in hundredths of a second

@@ -31,10 +31,10 @@ enum class PaletteFileFormat {
 };
 
 struct EditorPalette {
-    Rgb256 colours{};        // 256 entries of 8-bit red, green, blue
-    std::string name;        // the GIMP palette's Name: line; printable ASCII is kept, any other byte
-                             // becomes '_', so the line is one line of UTF-8 whatever the file's name
-    int transparent = -1;    // the entry the pictures draw transparent: 0 to 255, -1 for none
+    Rgb256 colours{};      // 256 entries of 8-bit red, green, blue
+    std::string name;      // the GIMP palette's Name: line; printable ASCII is kept, any other byte
+                           // becomes '_', so the line is one line of UTF-8 whatever the file's name
+    int transparent = -1;  // the entry the pictures draw transparent: 0 to 255, -1 for none
 };
 
 // The geometry of the swatch: cells of this size in pixels, a line of the

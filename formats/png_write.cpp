@@ -293,7 +293,7 @@ PngWriteResult png_rows_begin(PngRowWriter* writer, const PngRowHeader& header, 
         !valid_compression(header.compression) || header.transparent_index < kNoTransparentIndex ||
         header.transparent_index > 255 || (!indexed && header.transparent_index != kNoTransparentIndex))
         return writer->result;
-    const uint8_t colour_type = indexed                            ? uint8_t(SPNG_COLOR_TYPE_INDEXED)
+    const uint8_t colour_type = indexed                           ? uint8_t(SPNG_COLOR_TYPE_INDEXED)
                                 : header.colour == PNG_COLOUR_RGB ? uint8_t(SPNG_COLOR_TYPE_TRUECOLOR)
                                                                   : uint8_t(SPNG_COLOR_TYPE_TRUECOLOR_ALPHA);
     SpngContext ctx = new_encoder(header.width, header.height, 8, colour_type, &writer->result);

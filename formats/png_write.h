@@ -36,11 +36,11 @@ enum class PngWriteResult {
 // files; stored blocks keep writing within twice that cost. Figures for the
 // benchmark's 20,000 sprites are in bench/README.md.
 enum PngCompression : int {
-    PNG_STORED = 0,  // deflate's stored blocks: the fastest; files about 0.96 x the same 8-bit BMP files
-    PNG_RUNS = 1,    // zlib level 1 with its run-length strategy: files about 0.26 x the BMP files,
-                     // about 5 x the time to encode
-    PNG_MATCHES = 2, // zlib level 1 with its default strategy: finds repeats at any distance (a row
-                     // like the one above it) where PNG_RUNS sees only runs of one byte
+    PNG_STORED = 0,   // deflate's stored blocks: the fastest; files about 0.96 x the same 8-bit BMP files
+    PNG_RUNS = 1,     // zlib level 1 with its run-length strategy: files about 0.26 x the BMP files,
+                      // about 5 x the time to encode
+    PNG_MATCHES = 2,  // zlib level 1 with its default strategy: finds repeats at any distance (a row
+                      // like the one above it) where PNG_RUNS sees only runs of one byte
 };
 
 // No index is transparent: the file has no tRNS chunk.
@@ -86,11 +86,11 @@ enum PngRowFilter : int {
 struct PngRowHeader {
     uint32_t width = 0;
     uint32_t height = 0;
-    int colour = PNG_COLOUR_INDEXED;             // a PngColourType
-    Rgb256 palette{};                            // PNG_COLOUR_INDEXED: the 256 entries of PLTE
-    int transparent_index = kNoTransparentIndex; // PNG_COLOUR_INDEXED: as write_indexed_png
-    int compression = PNG_RUNS;                  // a PngCompression
-    int filter = PNG_FILTER_ROWS_NONE;           // a PngRowFilter
+    int colour = PNG_COLOUR_INDEXED;              // a PngColourType
+    Rgb256 palette{};                             // PNG_COLOUR_INDEXED: the 256 entries of PLTE
+    int transparent_index = kNoTransparentIndex;  // PNG_COLOUR_INDEXED: as write_indexed_png
+    int compression = PNG_RUNS;                   // a PngCompression
+    int filter = PNG_FILTER_ROWS_NONE;            // a PngRowFilter
 };
 
 // Receives the file's bytes as the row writer makes them: returns 0 to go on,

@@ -144,8 +144,8 @@ int read_dat_image_idx(IMAGEITEM* image, uint32_t* readedsize, const DATFILE* da
 {
     // One picture alone: stretches are scanned, never indexed.
     STRETCH_INDEX stretches;
-    stretch_index_init(&stretches, datf->data.data(),
-                       uint32_t(std::min<uint64_t>(datf->filelength, datf->data.size())), 0);
+    stretch_index_init(&stretches, datf->data.data(), uint32_t(std::min<uint64_t>(datf->filelength, datf->data.size())),
+                       0);
     return decode8_picture(image, readedsize, datf, off, width, height, DECODE_INDICES | DECODE_MASK, &stretches,
                            nullptr);
 }

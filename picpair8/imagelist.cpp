@@ -38,7 +38,8 @@ int read_pair_images(IMAGELIST* images, uint32_t* readcount, const TABFILE* tabf
                      const PAIR_FORMAT& format, int verbose)
 {
     // A record whose count exceeds its items is read no further than they go.
-    const uint32_t count = uint32_t(std::min<uint64_t>(tabf->count > 0 ? uint32_t(tabf->count) : 0, tabf->items.size()));
+    const uint32_t count =
+        uint32_t(std::min<uint64_t>(tabf->count > 0 ? uint32_t(tabf->count) : 0, tabf->items.size()));
     IMAGE_LIST_SINK sink(images);
     PAIR_SUMMARY summary;
     summary.readcount = *readcount;
@@ -52,8 +53,7 @@ int read_pair_images(IMAGELIST* images, uint32_t* readcount, const TABFILE* tabf
     return static_cast<int>(summary.errnum);
 }
 
-int read_dattab_images(IMAGELIST* images, uint32_t* readcount, const TABFILE* tabf, const DATFILE* datf,
-                       int verbose)
+int read_dattab_images(IMAGELIST* images, uint32_t* readcount, const TABFILE* tabf, const DATFILE* datf, int verbose)
 {
     return read_pair_images(images, readcount, tabf, datf, kDatPair, verbose);
 }

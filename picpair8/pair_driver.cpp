@@ -99,8 +99,8 @@ void pass_pair_picture(PAIR_PASS* pass, uint32_t picnum, const TABFILE_ITEM& ite
         PICTURE_RASTER raster;
         picture.in_raster =
             (parts & DECODE_INDICES) && pass->sink->indices_raster(entry, item.width, item.height, &raster);
-        const int result = decode8_picture(&pass->image, &entry.bytes, pass->datf, item.offset, item.width,
-                                           item.height, parts, &pass->stretches, picture.in_raster ? &raster : nullptr);
+        const int result = decode8_picture(&pass->image, &entry.bytes, pass->datf, item.offset, item.width, item.height,
+                                           parts, &pass->stretches, picture.in_raster ? &raster : nullptr);
         entry.status = entry_status_of_decode(result);
         decoded = parts != 0 && entry::decoded(entry.status);
         if (decoded) {
@@ -152,8 +152,7 @@ int run_pair_driver(const PAIR_FORMAT& format, const char* pixfname, const char*
         return failed;
     DATFILE datf;
     announce_load_stage(format.pixel_stage, verbose);
-    if (const int failed =
-            end_load_stage(format.pixel_stage, pixfname, read_datfile_data(&datf, pixfname), verbose))
+    if (const int failed = end_load_stage(format.pixel_stage, pixfname, read_datfile_data(&datf, pixfname), verbose))
         return failed;
 
     const uint32_t count = uint32_t(index.count);

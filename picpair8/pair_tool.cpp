@@ -5,15 +5,14 @@
 
 #include "common/tool_stages.h"
 
-int write_picture_file(BMP_BUFFER& buffer, uint32_t picnum, const ENTRY_PICTURE& picture,
-                       const unsigned char* palette)
+int write_picture_file(BMP_BUFFER& buffer, uint32_t picnum, const ENTRY_PICTURE& picture, const unsigned char* palette)
 {
     if (uint64_t{picture.width} * picture.height == 0 || picture.indices == nullptr)
         return BMP_OK;
     // The PAL order is red, green, blue; 4 turns 6-bit components into 8-bit ones.
     const int result = save_bmp_idx(buffer, picture_file_name(static_cast<int32_t>(picnum)).c_str(),
-                                    static_cast<int32_t>(picture.width), static_cast<int32_t>(picture.height),
-                                    palette, picture.indices, 0, 1, 2, 4);
+                                    static_cast<int32_t>(picture.width), static_cast<int32_t>(picture.height), palette,
+                                    picture.indices, 0, 1, 2, 4);
     if (result == BMP_NO_MEMORY)
         report_no_memory(1078 + uint64_t{picture.height} * ((picture.width + 3) / 4 * 4));
     return result;

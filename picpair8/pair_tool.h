@@ -24,8 +24,7 @@ int run_pair_tool(int argc, char** argv, const PAIR_TOOL& tool);
 // `buffer`; a picture without area or indices writes nothing and gives
 // BMP_OK. Returns a BmpResult; prints " Error - cannot allocate ..." for
 // BMP_NO_MEMORY and nothing otherwise.
-int write_picture_file(BMP_BUFFER& buffer, uint32_t picnum, const ENTRY_PICTURE& picture,
-                       const unsigned char* palette);
+int write_picture_file(BMP_BUFFER& buffer, uint32_t picnum, const ENTRY_PICTURE& picture, const unsigned char* palette);
 
 // The sink of the programs that write every picture: each BMP file as soon
 // as its picture is decoded, from one reused buffer into which the decoder

@@ -45,8 +45,8 @@ private:
 
 struct IndexEntry {
     uint32_t offset = 0;
-    uint32_t width = 0;   // stored as one byte
-    uint32_t height = 0;  // stored as one byte
+    uint32_t width = 0;                    // stored as one byte
+    uint32_t height = 0;                   // stored as one byte
     std::array<unsigned char, 10> rest{};  // a JTY entry's bytes 6 to 15, which readers ignore
 };
 

@@ -82,8 +82,7 @@ int make_datfile(DATFILE* datf, ByteBuffer&& bytes);
 // Returns the number of pictures that decoded with an error or could not
 // get their buffers, or 1 when the item array cannot be allocated (list
 // left empty).
-int read_dattab_images(IMAGELIST* images, uint32_t* readcount, const TABFILE* tabf, const DATFILE* datf,
-                       int verbose);
+int read_dattab_images(IMAGELIST* images, uint32_t* readcount, const TABFILE* tabf, const DATFILE* datf, int verbose);
 void free_dattab_images(IMAGELIST* images);
 
 // Decodes the picture at `off`. Returns 0 for a clean picture, a combination

@@ -31,23 +31,23 @@ constexpr uint32_t RNC_MAX_RATIO = 16384;
 
 enum RncResult : int {
     RNC_OK = 0,
-    RNC_NOT_RNC = 1,             // shorter than a header, or no "RNC" at the start
-    RNC_UNKNOWN_METHOD = 2,      // a method other than 1 and 2
-    RNC_EMPTY = 3,               // unpacking: an unpacked length of 0; packing: no input bytes
-    RNC_TOO_LARGE = 4,           // an unpacked length (or an input to pack) above RNC_MAX_UNPACKED
-    RNC_IMPLAUSIBLE_LENGTH = 5,  // an unpacked length above RNC_MAX_RATIO x the packed length
-    RNC_TRUNCATED = 6,           // the header's packed length is more than the bytes after it
-    RNC_PACKED_CRC = 7,          // the packed bytes' CRC is not the header's
-    RNC_BAD_TABLE = 8,           // method 1: a table's code lengths are not a prefix code
-    RNC_BAD_CODE = 9,            // method 1: a code its table does not assign (an incomplete or empty table)
-    RNC_STREAM_ENDED = 10,       // the packed stream runs out before the output is full
-    RNC_MATCH_BEFORE_START = 11, // a match reaches back before the start of the output
-    RNC_OUTPUT_OVERRUN = 12,     // a literal run or a match reaches past the unpacked length
-    RNC_CHUNK_COUNT = 13,        // method 2: the chunks in the stream are not the header's count
-    RNC_UNPACKED_CRC = 14,       // the unpacked data's CRC is not the header's
-    RNC_NO_MEMORY = 15,          // the output (or the packer's work space) could not be allocated
-    RNC_BUFFER_TOO_SMALL = 16,   // rnc_unpack_to: the output buffer is shorter than the unpacked length
-    RNC_PACK_FAULT = 17,         // packing: the packed file does not unpack to the input (a fault of the packer)
+    RNC_NOT_RNC = 1,              // shorter than a header, or no "RNC" at the start
+    RNC_UNKNOWN_METHOD = 2,       // a method other than 1 and 2
+    RNC_EMPTY = 3,                // unpacking: an unpacked length of 0; packing: no input bytes
+    RNC_TOO_LARGE = 4,            // an unpacked length (or an input to pack) above RNC_MAX_UNPACKED
+    RNC_IMPLAUSIBLE_LENGTH = 5,   // an unpacked length above RNC_MAX_RATIO x the packed length
+    RNC_TRUNCATED = 6,            // the header's packed length is more than the bytes after it
+    RNC_PACKED_CRC = 7,           // the packed bytes' CRC is not the header's
+    RNC_BAD_TABLE = 8,            // method 1: a table's code lengths are not a prefix code
+    RNC_BAD_CODE = 9,             // method 1: a code its table does not assign (an incomplete or empty table)
+    RNC_STREAM_ENDED = 10,        // the packed stream runs out before the output is full
+    RNC_MATCH_BEFORE_START = 11,  // a match reaches back before the start of the output
+    RNC_OUTPUT_OVERRUN = 12,      // a literal run or a match reaches past the unpacked length
+    RNC_CHUNK_COUNT = 13,         // method 2: the chunks in the stream are not the header's count
+    RNC_UNPACKED_CRC = 14,        // the unpacked data's CRC is not the header's
+    RNC_NO_MEMORY = 15,           // the output (or the packer's work space) could not be allocated
+    RNC_BUFFER_TOO_SMALL = 16,    // rnc_unpack_to: the output buffer is shorter than the unpacked length
+    RNC_PACK_FAULT = 17,          // packing: the packed file does not unpack to the input (a fault of the packer)
 };
 
 struct RncHeader {

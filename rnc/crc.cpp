@@ -32,8 +32,7 @@ uint16_t rnc_crc16(const unsigned char* data, size_t size, uint16_t crc)
     unsigned c = crc;
     while (size >= 8) {
         c = kTables[7][(data[0] ^ c) & 0xFF] ^ kTables[6][(data[1] ^ (c >> 8)) & 0xFF] ^ kTables[5][data[2]] ^
-            kTables[4][data[3]] ^ kTables[3][data[4]] ^ kTables[2][data[5]] ^ kTables[1][data[6]] ^
-            kTables[0][data[7]];
+            kTables[4][data[3]] ^ kTables[3][data[4]] ^ kTables[2][data[5]] ^ kTables[1][data[6]] ^ kTables[0][data[7]];
         data += 8;
         size -= 8;
     }

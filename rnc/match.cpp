@@ -5,8 +5,7 @@
 #include <cstring>
 #include <new>
 
-RncMatchFinder::RncMatchFinder(const unsigned char* data, size_t size, size_t window, size_t max_length,
-                               unsigned depth)
+RncMatchFinder::RncMatchFinder(const unsigned char* data, size_t size, size_t window, size_t max_length, unsigned depth)
     : data_(data), size_(size), window_(window), max_length_(max_length), depth_(depth)
 {
     // A ring larger than the window: an entry is overwritten only once its

@@ -29,8 +29,7 @@ uint16_t crc_on_threads(const unsigned char* data, size_t size, unsigned threads
     std::vector<uint16_t> crc(pieces, 0);
     const auto from = [&](size_t j) { return size / pieces * j; };
     const auto to = [&](size_t j) { return j + 1 == pieces ? size : from(j + 1); };
-    if (!on_threads(pieces, threads,
-                    [&](size_t j, Bytes&) { crc[j] = rnc_crc16(data + from(j), to(j) - from(j)); }))
+    if (!on_threads(pieces, threads, [&](size_t j, Bytes&) { crc[j] = rnc_crc16(data + from(j), to(j) - from(j)); }))
         throw std::bad_alloc();
     uint16_t whole = crc[0];
     for (size_t j = 1; j < pieces; ++j)
@@ -67,8 +66,8 @@ namespace {
 // Packs as rnc_pack_threads does; with `check`, the file is then unpacked
 // and compared with the input (RNC_PACK_FAULT where it differs). *places,
 // when given, gets method 1's chunk places.
-int pack_file(const unsigned char* data, size_t size, int method, std::vector<unsigned char>* out,
-              unsigned threads, size_t segment, bool check, std::vector<RncChunkPlace>* places = nullptr)
+int pack_file(const unsigned char* data, size_t size, int method, std::vector<unsigned char>* out, unsigned threads,
+              size_t segment, bool check, std::vector<RncChunkPlace>* places = nullptr)
 {
     out->clear();
     if (method != 1 && method != 2)

@@ -40,13 +40,13 @@ struct Chunk1 {
     size_t matches = 0;
     size_t start = 0, stop = 0;
     Code runs, offsets, lengths;
-    uint64_t bits = 0;        // its codes and tables
-    size_t literals = 0;      // its literal bytes
-    uint64_t bits_before = 0; // in the stream before it, the flag bits too
-    size_t end_before = 0;    // bytes of the file before its own: the header, and every word begun
-    size_t last_word = 0;     // where its last word is
-    long long ahead = 0;      // as Leeway::most over its pairs
-    bool fits = false;        // written, it ended where the next one starts
+    uint64_t bits = 0;         // its codes and tables
+    size_t literals = 0;       // its literal bytes
+    uint64_t bits_before = 0;  // in the stream before it, the flag bits too
+    size_t end_before = 0;     // bytes of the file before its own: the header, and every word begun
+    size_t last_word = 0;      // where its last word is
+    long long ahead = 0;       // as Leeway::most over its pairs
+    bool fits = false;         // written, it ended where the next one starts
 };
 
 // The method 1 stream is written chunk by chunk on threads: a first pass

@@ -71,18 +71,18 @@ Parse parse(const unsigned char* data, size_t size, int method, unsigned threads
             throw std::bad_alloc();
 
     size_t cur = 0;
-    size_t from = 0;            // parser cur's tokens from here on are the sequential parse's
-    size_t at = start[0];       // where they start: just past a match
+    size_t from = 0;       // parser cur's tokens from here on are the sequential parse's
+    size_t at = start[0];  // where they start: just past a match
     for (size_t j = 1; j < count; ++j) {
         Parser& c = *parsers[cur];
         const Parser& p = *parsers[j];
         if (at >= p.pos)
             continue;  // parser j has been left behind
         // c's positions just past a match, from `at` on, against p's.
-        size_t i = from;      // c's next token
-        size_t k = 0;         // p's next token
-        size_t bc = at;       // c's position
-        size_t bp = start[j]; // p's position
+        size_t i = from;       // c's next token
+        size_t k = 0;          // p's next token
+        size_t bc = at;        // c's position
+        size_t bp = start[j];  // p's position
         bool synced = false;
         while (true) {
             while (bp < bc && k < p.tokens.size())

@@ -48,7 +48,6 @@ inline bool worth1(const RncMatch& m)
     return m.length == 2 && m.offset <= 64;
 }
 
-
 inline bool usable2(const RncMatch& m)
 {
     return m.length >= 3 || (m.length == 2 && m.offset <= kShortOffset2);

@@ -46,8 +46,8 @@ struct VectorStore final : Store {
 
 struct Output {
     unsigned char* data;
-    size_t size;   // bytes that may be written at `data` now
-    size_t limit;  // the unpacked length
+    size_t size;             // bytes that may be written at `data` now
+    size_t limit;            // the unpacked length
     Store* store = nullptr;  // what holds `data` when it may grow
     size_t pos = 0;
     size_t want = SIZE_MAX;  // below `limit`: decoding stops once this many bytes are out
@@ -158,7 +158,10 @@ struct WordBits {
             pos += 2;
         }
     }
-    uint32_t peek(unsigned n) const { return static_cast<uint32_t>(buf & ((uint64_t{1} << n) - 1)); }
+    uint32_t peek(unsigned n) const
+    {
+        return static_cast<uint32_t>(buf & ((uint64_t{1} << n) - 1));
+    }
     void skip(unsigned n)
     {
         buf >>= n;
@@ -171,8 +174,14 @@ struct WordBits {
         return v;
     }
     // The byte position of the format's reader: after the last word used.
-    size_t byte_pos() const { return pos - 2 * (count / 16); }
-    bool overran() const { return byte_pos() > end; }
+    size_t byte_pos() const
+    {
+        return pos - 2 * (count / 16);
+    }
+    bool overran() const
+    {
+        return byte_pos() > end;
+    }
     // Back to the format's byte position, with the bits left in its word.
     void to_byte_pos()
     {

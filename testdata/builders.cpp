@@ -119,17 +119,17 @@ Bytes sample_palette()
 {
     Bytes out(768);
     for (int i = 0; i < 256; ++i) {
-        out[3 * i + 0] = static_cast<unsigned char>(i % 64);         // red
-        out[3 * i + 1] = static_cast<unsigned char>((i / 4) % 64);   // green
-        out[3 * i + 2] = static_cast<unsigned char>(63 - i % 64);    // blue
+        out[3 * i + 0] = static_cast<unsigned char>(i % 64);        // red
+        out[3 * i + 1] = static_cast<unsigned char>((i / 4) % 64);  // green
+        out[3 * i + 2] = static_cast<unsigned char>(63 - i % 64);   // blue
     }
     return out;
 }
 
 Bytes le32(uint32_t v)
 {
-    return Bytes{static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                 static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    return Bytes{static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v >> 16),
+                 static_cast<unsigned char>(v >> 24)};
 }
 
 Bytes le16(uint16_t v)
@@ -151,9 +151,9 @@ Bytes bmp8_file(uint32_t width, uint32_t height, const Bytes& index, const Bytes
     const uint32_t stride = (width + 3) / 4 * 4;
     const uint32_t pixels_at = 14 + header_size + 4 * colours;
     const int32_t stored_height = top_down ? -int32_t(height) : int32_t(height);
-    Bytes out = concat({Bytes{'B', 'M'}, le32(pixels_at + stride * height), le32(0), le32(pixels_at),
-                        le32(header_size), le32(width), le32(uint32_t(stored_height)), le16(1), le16(8), le32(0),
-                        le32(stride * height), le32(2835), le32(2835), le32(colours), le32(colours)});
+    Bytes out = concat({Bytes{'B', 'M'}, le32(pixels_at + stride * height), le32(0), le32(pixels_at), le32(header_size),
+                        le32(width), le32(uint32_t(stored_height)), le16(1), le16(8), le32(0), le32(stride * height),
+                        le32(2835), le32(2835), le32(colours), le32(colours)});
     out.resize(14 + header_size, 0);
     for (uint32_t i = 0; i < colours; ++i)
         out.insert(out.end(), {palette_rgb[3 * i + 2], palette_rgb[3 * i + 1], palette_rgb[3 * i], 0});

@@ -28,7 +28,6 @@ InfWriteResult write_inf(const std::vector<uint32_t>& group_starts, const Bytes&
 // An INF group table: the first picture of groups 1, 2, ... as 32-bit values.
 Bytes inf_file(const std::vector<uint32_t>& group_starts);
 
-
 }  // namespace pixfmt
 
 #endif

@@ -105,8 +105,8 @@ int store_if_inside(LEVSPRITE_GETDATA* sprite, uint32_t main_num, uint32_t end_s
 }  // namespace
 
 // 5 directions of 6 frames, direction 0 first.
-int get_levsprite_simple_walking(LEVSPRITE_GETDATA* sprite, uint32_t start_spnum, uint32_t end_spnum,
-                                 int32_t ang_num, int32_t /*flags*/, uint32_t framenum)
+int get_levsprite_simple_walking(LEVSPRITE_GETDATA* sprite, uint32_t start_spnum, uint32_t end_spnum, int32_t ang_num,
+                                 int32_t /*flags*/, uint32_t framenum)
 {
     sprite->flip = ang_num < 0 ? 1 : 0;
     const uint32_t direction = static_cast<uint32_t>(ang_num < 0 ? -ang_num : ang_num);
@@ -114,8 +114,8 @@ int get_levsprite_simple_walking(LEVSPRITE_GETDATA* sprite, uint32_t start_spnum
 }
 
 // After the 30 walking pictures: 2 views of 3 frames, played 0 1 2 1 0.
-int get_levsprite_simple_dropping(LEVSPRITE_GETDATA* sprite, uint32_t start_spnum, uint32_t end_spnum,
-                                  int32_t ang_num, int32_t /*flags*/, uint32_t framenum)
+int get_levsprite_simple_dropping(LEVSPRITE_GETDATA* sprite, uint32_t start_spnum, uint32_t end_spnum, int32_t ang_num,
+                                  int32_t /*flags*/, uint32_t framenum)
 {
     sprite->flip = ang_num < 0 ? 1 : 0;
     const uint32_t view = (ang_num >= -2 && ang_num <= 1) ? 1 : 0;
@@ -125,8 +125,8 @@ int get_levsprite_simple_dropping(LEVSPRITE_GETDATA* sprite, uint32_t start_spnu
     return store_if_inside(sprite, start_spnum + 30 + 3 * view + frame, end_spnum);
 }
 
-int get_levsprite(LEVSPRITE_GETDATA* sprite, const LEVSPRITESINF* levsprinf, int32_t type, float angle,
-                  int32_t state, int32_t flags, uint32_t framenum)
+int get_levsprite(LEVSPRITE_GETDATA* sprite, const LEVSPRITESINF* levsprinf, int32_t type, float angle, int32_t state,
+                  int32_t flags, uint32_t framenum)
 {
     sprite->main_num = 0;
     if (levsprinf == nullptr)

@@ -98,15 +98,15 @@ int parse_levsprites_inf(LEVSPRITESINF* levsprinf, const unsigned char* data, si
 //   9 the picture lies outside its group; also for an angle that gives no
 //     direction, and then only main_num is written
 // Only codes 0 and 9 from a picker write the other fields.
-int get_levsprite(LEVSPRITE_GETDATA* sprite, const LEVSPRITESINF* levsprinf, int32_t type, float angle,
-                  int32_t state, int32_t flags, uint32_t framenum);
+int get_levsprite(LEVSPRITE_GETDATA* sprite, const LEVSPRITESINF* levsprinf, int32_t type, float angle, int32_t state,
+                  int32_t flags, uint32_t framenum);
 
 // Pickers over the group [start_spnum, end_spnum) for direction ang_num
 // (-4..4): 0 and main_num set, or 9 with main_num unchanged.
-int get_levsprite_simple_walking(LEVSPRITE_GETDATA* sprite, uint32_t start_spnum, uint32_t end_spnum,
-                                 int32_t ang_num, int32_t flags, uint32_t framenum);
-int get_levsprite_simple_dropping(LEVSPRITE_GETDATA* sprite, uint32_t start_spnum, uint32_t end_spnum,
-                                  int32_t ang_num, int32_t flags, uint32_t framenum);
+int get_levsprite_simple_walking(LEVSPRITE_GETDATA* sprite, uint32_t start_spnum, uint32_t end_spnum, int32_t ang_num,
+                                 int32_t flags, uint32_t framenum);
+int get_levsprite_simple_dropping(LEVSPRITE_GETDATA* sprite, uint32_t start_spnum, uint32_t end_spnum, int32_t ang_num,
+                                  int32_t flags, uint32_t framenum);
 
 // The facing angle in units of pi, brought into 0..2, and its direction
 // number -4..4. False, *angle_normalized untouched, when the angle is not

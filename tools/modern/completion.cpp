@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-
 namespace modern {
 
 namespace {
@@ -94,9 +93,7 @@ Completes completes_of(CLI::Option* option)
         const size_t colon = name.find(':', sizeof kTag - 1);
         const std::string what = name.substr(sizeof kTag - 1, colon - (sizeof kTag - 1));
         completes.items = colon == std::string::npos ? std::vector<std::string>() : split(name.substr(colon + 1), ',');
-        completes.kind = what == "words"   ? ValueKind::Words
-                         : what == "files" ? ValueKind::Files
-                                           : ValueKind::Folders;
+        completes.kind = what == "words" ? ValueKind::Words : what == "files" ? ValueKind::Files : ValueKind::Folders;
     }
     return completes;
 }
@@ -190,28 +187,28 @@ std::string bash_script(const Model& model)
                     "# Put it where bash-completion looks (/usr/share/bash-completion/completions/" +
                     model.program + "), or source it.\n\n";
     s += fn + "_files()\n{\n"
-               "    local cur=$1 name extension IFS=$'\\n'\n"
-               "    shift\n"
-               "    COMPREPLY=()\n"
-               "    compopt -o filenames 2>/dev/null\n"
-               "    for name in $(compgen -f -- \"$cur\"); do\n"
-               "        if [[ -d $name ]] || (($# == 0)); then\n"
-               "            COMPREPLY+=(\"$name\")\n"
-               "            continue\n"
-               "        fi\n"
-               "        for extension; do\n"
-               "            if [[ ${name,,} == *.\"$extension\" ]]; then\n"
-               "                COMPREPLY+=(\"$name\")\n"
-               "                break\n"
-               "            fi\n"
-               "        done\n"
-               "    done\n"
-               "}\n\n";
+              "    local cur=$1 name extension IFS=$'\\n'\n"
+              "    shift\n"
+              "    COMPREPLY=()\n"
+              "    compopt -o filenames 2>/dev/null\n"
+              "    for name in $(compgen -f -- \"$cur\"); do\n"
+              "        if [[ -d $name ]] || (($# == 0)); then\n"
+              "            COMPREPLY+=(\"$name\")\n"
+              "            continue\n"
+              "        fi\n"
+              "        for extension; do\n"
+              "            if [[ ${name,,} == *.\"$extension\" ]]; then\n"
+              "                COMPREPLY+=(\"$name\")\n"
+              "                break\n"
+              "            fi\n"
+              "        done\n"
+              "    done\n"
+              "}\n\n";
     s += fn + "_folders()\n{\n"
-               "    local IFS=$'\\n'\n"
-               "    compopt -o filenames 2>/dev/null\n"
-               "    COMPREPLY=($(compgen -d -- \"$1\"))\n"
-               "}\n\n";
+              "    local IFS=$'\\n'\n"
+              "    compopt -o filenames 2>/dev/null\n"
+              "    COMPREPLY=($(compgen -d -- \"$1\"))\n"
+              "}\n\n";
     // Whether a word is a subcommand.
     s += fn + "_is_command()\n{\n    case $1 in\n";
     if (!model.commands.empty()) {
@@ -279,40 +276,52 @@ std::string bash_script(const Model& model)
         command_names.push_back(command.name);
     s += fn + "_add_commands()\n{\n    COMPREPLY+=($(compgen -W \"" + joined(command_names, " ") +
          "\" -- \"$cur\"))\n}\n\n";
-    s += fn + "()\n{\n"
-               "    local cur=${COMP_WORDS[COMP_CWORD]} command= option= word i positional=0 rest=\n"
-               "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
-               "        word=${COMP_WORDS[i]}\n"
-               "        if [[ -n $option ]]; then\n"
-               "            # --option=value comes as three words where = breaks words.\n"
-               "            [[ $word == = ]] || option=\n"
-               "            continue\n"
-               "        fi\n"
-               "        if [[ -z $rest && $word == -- ]]; then\n"
-               "            rest=1\n"
-               "            continue\n"
-               "        fi\n"
-               "        if [[ -z $rest && $word == -?* ]]; then\n"
-               "            [[ $word != *=* ]] && " + fn + "_takes_value \"$command\" \"$word\" && option=$word\n"
-               "            continue\n"
-               "        fi\n"
-               "        if [[ -z $command && $positional == 0 ]] && " + fn + "_is_command \"$word\"; then\n"
-               "            command=$word\n"
-               "            continue\n"
-               "        fi\n"
-               "        ((positional++))\n"
-               "    done\n"
-               "    [[ $cur == = ]] && cur=\n"
-               "    if [[ -n $option ]]; then\n"
-               "        " + fn + "_value \"$command\" \"$option\" \"$cur\"\n"
-               "    elif [[ -z $rest && $cur == -* ]]; then\n"
-               "        local IFS=$' \\t\\n'\n"
-               "        COMPREPLY=($(compgen -W \"$(" + fn + "_options \"$command\")\" -- \"$cur\"))\n"
-               "    else\n"
-               "        " + fn + "_positional \"$command\" \"$positional\" \"$cur\"\n"
-               "    fi\n"
-               "}\n\n"
-               "complete -F " + fn + " " + model.program + "\n";
+    s += fn +
+         "()\n{\n"
+         "    local cur=${COMP_WORDS[COMP_CWORD]} command= option= word i positional=0 rest=\n"
+         "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+         "        word=${COMP_WORDS[i]}\n"
+         "        if [[ -n $option ]]; then\n"
+         "            # --option=value comes as three words where = breaks words.\n"
+         "            [[ $word == = ]] || option=\n"
+         "            continue\n"
+         "        fi\n"
+         "        if [[ -z $rest && $word == -- ]]; then\n"
+         "            rest=1\n"
+         "            continue\n"
+         "        fi\n"
+         "        if [[ -z $rest && $word == -?* ]]; then\n"
+         "            [[ $word != *=* ]] && " +
+         fn +
+         "_takes_value \"$command\" \"$word\" && option=$word\n"
+         "            continue\n"
+         "        fi\n"
+         "        if [[ -z $command && $positional == 0 ]] && " +
+         fn +
+         "_is_command \"$word\"; then\n"
+         "            command=$word\n"
+         "            continue\n"
+         "        fi\n"
+         "        ((positional++))\n"
+         "    done\n"
+         "    [[ $cur == = ]] && cur=\n"
+         "    if [[ -n $option ]]; then\n"
+         "        " +
+         fn +
+         "_value \"$command\" \"$option\" \"$cur\"\n"
+         "    elif [[ -z $rest && $cur == -* ]]; then\n"
+         "        local IFS=$' \\t\\n'\n"
+         "        COMPREPLY=($(compgen -W \"$(" +
+         fn +
+         "_options \"$command\")\" -- \"$cur\"))\n"
+         "    else\n"
+         "        " +
+         fn +
+         "_positional \"$command\" \"$positional\" \"$cur\"\n"
+         "    fi\n"
+         "}\n\n"
+         "complete -F " +
+         fn + " " + model.program + "\n";
     return s;
 }
 
@@ -366,26 +375,29 @@ std::string zsh_specs(const Scope& scope, bool with_positionals)
             s += " \\\n    '" + excludes + name;
             if (option.takes_value)
                 s += (name.compare(0, 2, "--") == 0 ? "=" : "") + std::string("[") + zsh_help(option.help) +
-                     "]:" + zsh_quoted(option.names.back().substr(option.names.back().find_first_not_of('-'))) +
-                     ":" + zsh_quoted(zsh_action(option.value)) + "'";
+                     "]:" + zsh_quoted(option.names.back().substr(option.names.back().find_first_not_of('-'))) + ":" +
+                     zsh_quoted(zsh_action(option.value)) + "'";
             else
                 s += "[" + zsh_help(option.help) + "]'";
         }
     }
     if (with_positionals)
         for (const PositionalModel& positional : scope.positionals)
-            s += std::string(" \\\n    '") + (positional.repeats ? "*" : "") + ":" + zsh_quoted(positional.name) +
-                 ":" + zsh_quoted(zsh_action(positional.value)) + "'";
+            s += std::string(" \\\n    '") + (positional.repeats ? "*" : "") + ":" + zsh_quoted(positional.name) + ":" +
+                 zsh_quoted(zsh_action(positional.value)) + "'";
     return s;
 }
 
 std::string zsh_script(const Model& model)
 {
     const std::string fn = "_" + identifier(model.program);
-    std::string s = "#compdef " + model.program + "\n"
-                    "# zsh completion for " + model.program + ", made by '" + model.program +
+    std::string s = "#compdef " + model.program +
+                    "\n"
+                    "# zsh completion for " +
+                    model.program + ", made by '" + model.program +
                     " completion zsh' from its options.\n"
-                    "# Put it in a folder of $fpath as _" + model.program + " before compinit runs.\n\n";
+                    "# Put it in a folder of $fpath as _" +
+                    model.program + " before compinit runs.\n\n";
     s += fn + "()\n{\n    local curcontext=$curcontext state state_descr line ret=1\n    typeset -A opt_args\n";
     if (model.commands.empty()) {
         s += "    _arguments -s" + zsh_specs(model.top, true) + " && ret=0\n    return ret\n}\n\n";
@@ -400,8 +412,8 @@ std::string zsh_script(const Model& model)
     s += "    if ((CURRENT == 1)); then\n";
     if (!model.top.positionals.empty())
         s += "        _alternative 'commands:subcommand:_describe -t commands subcommand commands' 'arguments:" +
-             zsh_quoted(model.top.positionals.front().name) + ":" + zsh_quoted(zsh_action(model.top.positionals.front().value)) +
-             "'\n";
+             zsh_quoted(model.top.positionals.front().name) + ":" +
+             zsh_quoted(zsh_action(model.top.positionals.front().value)) + "'\n";
     else
         s += "        _describe -t commands '" + zsh_quoted(model.program) + " subcommand' commands\n";
     s += "        return\n    fi\n    curcontext=${curcontext%:*:*}:" + model.program + "-$words[1]:\n";
@@ -437,7 +449,8 @@ std::string fish_value(const std::string& fn, const Completes& value)
     case ValueKind::Words:
         return " -a " + fish_quoted(joined(value.items, " "));
     case ValueKind::Files:
-        return " -a " + fish_quoted("(" + fn + "_files" + (value.items.empty() ? "" : " " + joined(value.items, " ")) + ")");
+        return " -a " +
+               fish_quoted("(" + fn + "_files" + (value.items.empty() ? "" : " " + joined(value.items, " ")) + ")");
     case ValueKind::Folders:
         return " -a " + fish_quoted("(" + fn + "_files -)");
     }
@@ -467,10 +480,12 @@ std::string fish_script(const Model& model)
     const std::string fn = "__" + identifier(model.program);
     std::string s = "# fish completion for " + model.program + ", made by '" + model.program +
                     " completion fish' from its options.\n"
-                    "# Put it in ~/.config/fish/completions/" + model.program + ".fish, or source it.\n\n";
+                    "# Put it in ~/.config/fish/completions/" +
+                    model.program + ".fish, or source it.\n\n";
     // Files ending in one of the extensions (any with none), and folders;
     // with "-" folders alone.
-    s += "function " + fn + "_files\n"
+    s += "function " + fn +
+         "_files\n"
          "    set -l token (commandline -ct)\n"
          "    for path in $token*\n"
          "        if test -d $path\n"
@@ -518,8 +533,8 @@ CLI::Option* complete_folders(CLI::Option* option)
 CLI::App* add_completion_command(CLI::App& app, std::shared_ptr<std::string> shell)
 {
     CLI::App* command = app.add_subcommand(
-        "completion", "Print the completion script for bash, zsh or fish (their installed places: " +
-                          app.get_name() + "(1))");
+        "completion",
+        "Print the completion script for bash, zsh or fish (their installed places: " + app.get_name() + "(1))");
     one_of(command->add_option("SHELL", *shell, "bash, zsh or fish")->required(), {"bash", "zsh", "fish"});
     return command;
 }

@@ -159,8 +159,8 @@ std::string unknown_name_problem(const CLI::App& app, int argc, const char* cons
         if (arg == "--")
             break;
         const bool is_long = arg.size() > 2 && arg[0] == '-' && arg[1] == '-';
-        const bool is_short = !is_long && arg.size() > 1 && arg[0] == '-' && arg[1] != '-' &&
-                              !(arg[1] >= '0' && arg[1] <= '9');
+        const bool is_short =
+            !is_long && arg.size() > 1 && arg[0] == '-' && arg[1] != '-' && !(arg[1] >= '0' && arg[1] <= '9');
         if (is_long || is_short) {
             const std::string name = is_long ? arg.substr(0, arg.find('=')) : arg.substr(0, 2);
             const CLI::Option* option = find_option(*current, name);
@@ -170,8 +170,8 @@ std::string unknown_name_problem(const CLI::App& app, int argc, const char* cons
                 const std::string where = current == &app ? std::string() : current->get_name() + ": ";
                 if (option == nullptr)
                     return where + "unknown option '" + arg + "' (did you mean '-" + arg + "'?)";
-                return where + "'" + arg + "' is " + name + " with the value '" + arg.substr(2) +
-                       "' (did you mean '-" + arg + "'?)";
+                return where + "'" + arg + "' is " + name + " with the value '" + arg.substr(2) + "' (did you mean '-" +
+                       arg + "'?)";
             }
             if (option == nullptr)
                 return unknown_option(*current, app, name);

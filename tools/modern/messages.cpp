@@ -67,7 +67,9 @@ void report_system(const std::string& program, const std::string& file, const st
     // fault of the file, and ESPIPE's ("Illegal seek") says nothing to a
     // user who named a pipe; every program says them the same plain way.
     report(program, file, what,
-           error == ENOMEM ? kOutOfMemory : error == ESPIPE ? "not a regular file" : strerror(error));
+           error == ENOMEM   ? kOutOfMemory
+           : error == ESPIPE ? "not a regular file"
+                             : strerror(error));
 }
 
 void report_usage(const std::string& program, const std::string& problem)

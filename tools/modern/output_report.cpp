@@ -36,7 +36,9 @@ int finish_standard_output(const std::string& program, int code)
     if (fflush(stdout) == 0 && !failed)
         return code;
     report_system(program, "standard output", "cannot write",
-                  errno != 0 ? errno : failed && earlier != 0 ? earlier : EIO);
+                  errno != 0               ? errno
+                  : failed && earlier != 0 ? earlier
+                                           : EIO);
     return code == kOutputWritten ? kOutputFailed : code;
 }
 

@@ -61,15 +61,12 @@ int run_program(int argc, char** argv)
     // The subcommands in the order --help lists them; each declares its own
     // options.
     const pixdump::Subcommand commands[] = {
-        pixdump::add_list_pair_or_folder(app),
-        pixdump::add_extract_pair_or_folder(app),
-        pixdump::add_sheet_command(app),
-        pixdump::add_pack_command(app),
+        pixdump::add_list_pair_or_folder(app), pixdump::add_extract_pair_or_folder(app),
+        pixdump::add_sheet_command(app),       pixdump::add_pack_command(app),
 #ifdef PIXDUMP_HAVE_GIF
         pixdump::add_animate_command(app),
 #endif
-        pixdump::add_palette_command(app),
-        completion_command(app),
+        pixdump::add_palette_command(app),     completion_command(app),
     };
 
     const int parsed = modern::parse_command_line(app, argc, argv);

@@ -10,9 +10,9 @@ constexpr char kProgram[] = "pixdump";
 constexpr char kStoppedMessage[] = "pixdump: stopped: no partial file is left; run the same command again to finish\n";
 
 enum PixdumpExit : int {
-    PIXDUMP_EXIT_OK = 0,        // every selected picture written (damaged ones included)
-    PIXDUMP_EXIT_FAILED = 1,    // an input cannot be read or is no pair, or an output cannot be written
-    PIXDUMP_EXIT_USAGE = 2,     // a usage error
+    PIXDUMP_EXIT_OK = 0,      // every selected picture written (damaged ones included)
+    PIXDUMP_EXIT_FAILED = 1,  // an input cannot be read or is no pair, or an output cannot be written
+    PIXDUMP_EXIT_USAGE = 2,   // a usage error
 };
 
 // The reporter of output results (tools/modern/output_report.h) returns

@@ -111,8 +111,7 @@ int32_t decode_rows(unsigned char* top, ptrdiff_t stride, FILE* fp, int32_t widt
             const int32_t rows = std::min(rows_per_read, height - r);
             count += static_cast<int32_t>(read_block(block, row_bytes * size_t(rows), fp));
             for (int32_t i = 0; i < rows; ++i)
-                decode_span<kFill>(block + row_bytes * size_t(i), chunks, top + ptrdiff_t(r + i) * stride, width,
-                                   fill);
+                decode_span<kFill>(block + row_bytes * size_t(i), chunks, top + ptrdiff_t(r + i) * stride, width, fill);
         }
         return count;
     }
@@ -132,8 +131,8 @@ int32_t decode_rows(unsigned char* top, ptrdiff_t stride, FILE* fp, int32_t widt
 // rows straight from it, and from where it ends, rows in parts with the
 // missing bytes 0 (not counted).
 template <Fill kFill>
-int32_t decode_rows_in_memory(unsigned char* top, ptrdiff_t stride, const unsigned char* data, size_t size,
-                              size_t at, int32_t width, int32_t height, uint64_t fill)
+int32_t decode_rows_in_memory(unsigned char* top, ptrdiff_t stride, const unsigned char* data, size_t size, size_t at,
+                              int32_t width, int32_t height, uint64_t fill)
 {
     int32_t count = 0;
     const int32_t chunks = width / 8 + (width % 8 != 0 ? 1 : 0);

@@ -87,8 +87,7 @@ struct MEMORY_WALK4_INPUT : WALK4_INPUT {
 
 }  // namespace
 
-int walk_tab_4bpp(FILE* tab, FILE* dat, int32_t datlength, PICTURE_SINK& sink, uint32_t* byte_total,
-                  int verbose)
+int walk_tab_4bpp(FILE* tab, FILE* dat, int32_t datlength, PICTURE_SINK& sink, uint32_t* byte_total, int verbose)
 {
     STDIO_WALK4_INPUT input(tab, dat);
     return walk_4bpp(input, datlength, sink, byte_total, verbose);
@@ -199,8 +198,7 @@ int walk_4bpp(WALK4_INPUT& input, int32_t datlength, PICTURE_SINK& sink, uint32_
         if (picture.in_raster) {
             for (int32_t r = 0; r < height; ++r)
                 memset(raster.top + ptrdiff_t(r) * raster.stride + width, 0, raster.padding);
-            entry.bytes =
-                static_cast<uint32_t>(input.dat_rows(raster.top, raster.stride, offset, width, height, 255));
+            entry.bytes = static_cast<uint32_t>(input.dat_rows(raster.top, raster.stride, offset, width, height, 255));
             if (want & PICTURE_MASK)
                 for (int32_t r = 0; r < height; ++r)
                     memcpy(&pixels[size_t(r) * size_t(width)], raster.top + ptrdiff_t(r) * raster.stride,

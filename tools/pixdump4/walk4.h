@@ -29,12 +29,12 @@
 
 // How a walk ended; every ending is followed by the report.
 enum Walk4End : int {
-    WALK4_END_OF_TAB = 0,    // "Picture %*d does not exist, all files processed."
-    WALK4_NEGATIVE_OFFSET,   // an offset below 0 that is not the end of the file
-    WALK4_OFFSET_PAST_DAT,   // an offset at or past the DAT length
-    WALK4_NO_WIDTH,          // the file ends where a width byte should be
-    WALK4_NO_HEIGHT,         // the file ends right after a width byte
-    WALK4_NO_MEMORY,         // a picture buffer could not be allocated
+    WALK4_END_OF_TAB = 0,   // "Picture %*d does not exist, all files processed."
+    WALK4_NEGATIVE_OFFSET,  // an offset below 0 that is not the end of the file
+    WALK4_OFFSET_PAST_DAT,  // an offset at or past the DAT length
+    WALK4_NO_WIDTH,         // the file ends where a width byte should be
+    WALK4_NO_HEIGHT,        // the file ends right after a width byte
+    WALK4_NO_MEMORY,        // a picture buffer could not be allocated
 };
 
 // Where a walk reads: the TAB byte by byte with its end-of-file indicator,
@@ -57,8 +57,7 @@ struct WALK4_INPUT {
 int walk_4bpp(WALK4_INPUT& input, int32_t datlength, PICTURE_SINK& sink, uint32_t* byte_total, int verbose);
 
 // walk_4bpp over the streams `tab` (from where it stands) and `dat`.
-int walk_tab_4bpp(FILE* tab, FILE* dat, int32_t datlength, PICTURE_SINK& sink, uint32_t* byte_total,
-                  int verbose);
+int walk_tab_4bpp(FILE* tab, FILE* dat, int32_t datlength, PICTURE_SINK& sink, uint32_t* byte_total, int verbose);
 
 // walk_4bpp over a TAB file of `tab_size` bytes and a DAT file of
 // `dat_size` bytes held in memory.

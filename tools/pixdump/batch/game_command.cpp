@@ -30,7 +30,8 @@ void add_pairs_option(CLI::App* command, std::vector<std::string>* pairs)
 void say_pair_may_be_a_folder(CLI::App* command)
 {
     if (CLI::Option* pair = command->get_option_no_throw("PAIR"))
-        pair->description("The pair's base name or the path of any of its files; or a game folder: every pair under it");
+        pair->description(
+            "The pair's base name or the path of any of its files; or a game folder: every pair under it");
 }
 
 }  // namespace
@@ -39,8 +40,8 @@ void add_game_list_options(CLI::App* command, std::string* palette, std::string*
                            std::vector<std::string>* pairs)
 {
     say_pair_may_be_a_folder(command);
-    complete_palette(
-        command->add_option("-p,--palette", *palette, "A game folder: the palette of the pairs no other rule gives one"));
+    complete_palette(command->add_option("-p,--palette", *palette,
+                                         "A game folder: the palette of the pairs no other rule gives one"));
     modern::complete_files(command->add_option("--palettes", *palette_map, kPalettesHelp), {"json"});
     add_pairs_option(command, pairs);
 }
@@ -49,8 +50,9 @@ void add_game_folder_options(CLI::App* command, unsigned* jobs, std::string* pal
                              std::vector<std::string>* pairs)
 {
     say_pair_may_be_a_folder(command);
-    command->add_option("-j,--jobs", *jobs,
-                        "A game folder: pairs extracted at once; default: the processors this run may use")
+    command
+        ->add_option("-j,--jobs", *jobs,
+                     "A game folder: pairs extracted at once; default: the processors this run may use")
         ->check(CLI::Range(1u, 1024u));
     modern::complete_files(command->add_option("--palettes", *palette_map, kPalettesHelp), {"json"});
     add_pairs_option(command, pairs);

@@ -78,9 +78,8 @@ public:
     {
         std::unique_lock<std::mutex> hold(lock_);
         const uint64_t ticket = next_ticket_++;
-        changed_.wait(hold, [&] {
-            return ticket == serving_ && (held_ == 0 || (held_ <= budget_ && bytes <= budget_ - held_));
-        });
+        changed_.wait(
+            hold, [&] { return ticket == serving_ && (held_ == 0 || (held_ <= budget_ && bytes <= budget_ - held_)); });
         held_ += bytes;
         ++serving_;
         changed_.notify_all();
@@ -117,9 +116,9 @@ private:
 
 enum class Outcome {
     Pending,
-    Written,     // extracted now
-    Already,     // its folder held a complete extraction of the same input
-    Failed,      // unreadable, a failure while extracting, or a folder in the way
+    Written,    // extracted now
+    Already,    // its folder held a complete extraction of the same input
+    Failed,     // unreadable, a failure while extracting, or a folder in the way
     NoPalette,  // no rule chose a palette
     NoPair,     // only looks like a pair: left alone
 };
@@ -164,9 +163,11 @@ std::string work_dir(const std::string& out, size_t index)
 // holds one.
 bool holds_a_pairs_folder(const batch::GameFolder& game, const std::string& relative)
 {
-    const auto at = std::lower_bound(game.pairs.begin(), game.pairs.end(), relative,
-                                     [](const FoundPair& pair, const std::string& key) { return batch::pair_key(pair) < key; });
-    for (auto it = at; it != game.pairs.end() && batch::pair_key(*it).compare(0, relative.size(), relative) == 0; ++it) {
+    const auto at =
+        std::lower_bound(game.pairs.begin(), game.pairs.end(), relative,
+                         [](const FoundPair& pair, const std::string& key) { return batch::pair_key(pair) < key; });
+    for (auto it = at; it != game.pairs.end() && batch::pair_key(*it).compare(0, relative.size(), relative) == 0;
+         ++it) {
         const std::string key = batch::pair_key(*it);
         if (key.size() == relative.size() || key[relative.size()] == '/')
             return true;
@@ -232,8 +233,7 @@ std::string redo_command(const pixdump::ExtractOptions& top, const std::string& 
         command += " -p " + shell_word(top.palette);
     if (!top.palette_map.empty())
         command += " --palettes " + shell_word(top.palette_map);
-    return command + " --force --pairs " + shell_word(key) + " -o " + shell_word(top.dir) + " " +
-           shell_word(top.pair);
+    return command + " --force --pairs " + shell_word(key) + " -o " + shell_word(top.dir) + " " + shell_word(top.pair);
 }
 
 void run_pair(GameRun* run, PairJob* job)
@@ -251,8 +251,9 @@ void run_pair(GameRun* run, PairJob* job)
     options.lock = false;  // this run holds OUT, and with it every folder inside
     options.palette_map.clear();
     options.pairs.clear();
-    batch::ExpectedExtraction expected{pair.tab, pair.pixels, choice.path, pixdump::picture_format(options.format).name, options.full_range,
-                                       options.gallery};
+    batch::ExpectedExtraction expected{pair.tab,           pair.pixels,
+                                       choice.path,        pixdump::picture_format(options.format).name,
+                                       options.full_range, options.gallery};
     // Looked at first: what lies behind a link is not looked into either.
     const std::string link = batch::link_below(run->options->dir, batch::pair_key(pair));
     std::string changed;
@@ -505,8 +506,9 @@ bool holds_other_pairs(const batch::GameFolder& game, size_t i)
     // The pairs are sorted by their keys: those under X/ follow the first
     // key not less than "X/".
     const std::string inside = batch::pair_key(game.pairs[i]) + "/";
-    auto it = std::lower_bound(game.pairs.begin(), game.pairs.end(), inside,
-                               [](const FoundPair& pair, const std::string& key) { return batch::pair_key(pair) < key; });
+    auto it =
+        std::lower_bound(game.pairs.begin(), game.pairs.end(), inside,
+                         [](const FoundPair& pair, const std::string& key) { return batch::pair_key(pair) < key; });
     for (; it != game.pairs.end() && batch::pair_key(*it).compare(0, inside.size(), inside) == 0; ++it)
         if (it->state == PairState::Pair)
             return true;
@@ -529,7 +531,8 @@ int refuse_pair_folders_in_game(const pixdump::ExtractOptions& options, const ba
             continue;
         modern::report_usage(kProgram, "-o " + options.dir + " puts the folder of " + pair.tab + " at " + dir +
                                            (inside ? ", inside the game folder " : ", around the game folder ") +
-                                           options.pair + ": give a folder outside it, so that the pictures are "
+                                           options.pair +
+                                           ": give a folder outside it, so that the pictures are "
                                            "not written among the game's files");
         return PIXDUMP_EXIT_USAGE;
     }
@@ -557,7 +560,8 @@ bool clear_work_folder(const std::string& work)
     if (status.type() == fs::file_type::not_found)
         return true;
     if (status.type() != fs::file_type::directory) {
-        modern::report(kProgram, work, "is not a folder", "a run keeps its unfinished pairs there; take it away, or give another -o");
+        modern::report(kProgram, work, "is not a folder",
+                       "a run keeps its unfinished pairs there; take it away, or give another -o");
         return false;
     }
     if (output_remove_stale_folder(work, &error) == OUTPUT_OK)
@@ -588,7 +592,8 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
     if (const int refused = refuse_pair_options(options))
         return refused;
     if (options.full_range && !pixdump::picture_format(options.format).scaled_palette) {
-        modern::report_usage(kProgram, "--full-range applies to PNG files; BMP files are written as the classic tools write them");
+        modern::report_usage(
+            kProgram, "--full-range applies to PNG files; BMP files are written as the classic tools write them");
         return PIXDUMP_EXIT_USAGE;
     }
     // Pictures written among the game's files would be found as the game's
@@ -600,7 +605,8 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
         return PIXDUMP_EXIT_USAGE;
     }
     batch::GameSetup setup;
-    if (const int failed = batch::set_up_game(options.pair, options.palette, options.palette_map, options.pairs, &setup))
+    if (const int failed =
+            batch::set_up_game(options.pair, options.palette, options.palette_map, options.pairs, &setup))
         return failed;
     if (const int refused = refuse_pair_folders_in_game(options, setup.game))
         return refused;
@@ -635,15 +641,15 @@ int pixdump::run_game_extract(const pixdump::ExtractOptions& options)
             fail(job.get(), pair.reason);
             modern::report(kProgram, pair.tab, "cannot read the pair", pair.reason);
         } else if (names_equal_ignoring_case(pair_key(pair).substr(0, pair_key(pair).find('/')), kWorkFolder)) {
-            fail(job.get(), "its folder " + output_path(options.dir, kWorkFolder) +
-                                " is where a run keeps its unfinished pairs");
+            fail(job.get(),
+                 "its folder " + output_path(options.dir, kWorkFolder) + " is where a run keeps its unfinished pairs");
             modern::report(kProgram, pair.tab, "cannot extract",
                            job->problem + "; extract it alone into a folder of its own (pixdump extract -o DIR " +
                                pair.tab + ")");
         } else if (holds_other_pairs(setup.game, i)) {
             const std::string folder = batch::game_path(setup.game, pair_key(pair), "");
-            fail(job.get(), "its folder " + job->dir + " would hold the pairs of " +
-                                folder.substr(0, folder.size() - 1) + " too");
+            fail(job.get(),
+                 "its folder " + job->dir + " would hold the pairs of " + folder.substr(0, folder.size() - 1) + " too");
             modern::report(kProgram, pair.tab, "cannot extract",
                            job->problem + "; extract it alone into a folder of its own (pixdump extract -o DIR " +
                                pair.tab + ")");

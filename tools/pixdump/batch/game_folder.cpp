@@ -38,7 +38,7 @@ std::string lower(std::string text)
 
 // A file's bytes as the pair readers see them: unpacked when RNC-packed.
 struct FileLook {
-    uint64_t length = 0;              // unpacked
+    uint64_t length = 0;  // unpacked
     bool packed = false;
     bool packed_twice = false;         // packed, and what it unpacks to starts with an RNC header again
     std::vector<unsigned char> bytes;  // the whole file when read, else its first bytes
@@ -183,7 +183,7 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
     // The pixel files the kinds name beside the TAB, each extension once,
     // in the table's order.
     struct Candidate {
-        std::string name;                      // as on disk; empty when there is none
+        std::string name;                       // as on disk; empty when there is none
         const pixdump::PairKindRecord* layout;  // the first kind of its extension: the TAB's layout
         FileLook look;
         TabFit fit;
@@ -198,7 +198,8 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
         bool several = false;
         named.push_back({one_name(names, base + record.pixel_extension, &several), &record, {}, {}});
         if (several) {
-            pair->reason = "two or more " + std::string(record.pixel_file) + " files have its name in other letter cases";
+            pair->reason =
+                "two or more " + std::string(record.pixel_file) + " files have its name in other letter cases";
             return;
         }
         kinds_files += (kinds_files.empty() ? "" : " or ") + std::string(record.pixel_file);
@@ -254,7 +255,9 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
         }
         if (fitting.size() != 1) {
             pair->reason = (candidates.size() == 2 ? "both " : "all of ") + files + " beside it, and the TAB fits " +
-                           (fitting.empty() ? "neither" : candidates.size() == 2 ? "both" : "several") +
+                           (fitting.empty()          ? "neither"
+                            : candidates.size() == 2 ? "both"
+                                                     : "several") +
                            "; extract it alone with --kind";
             return;
         }
@@ -275,16 +278,16 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
     // A TAB none of whose entries a picture can be read from is text or
     // data of another kind, whether its length happens to fit or not.
     if (!chosen->fit.inside) {
-        pair->reason = chosen->fit.whole ? "none of its TAB's entries lies inside " + chosen->name
-                                         : "its TAB is not a whole number of entries and none lies inside " +
-                                               chosen->name;
+        pair->reason = chosen->fit.whole
+                           ? "none of its TAB's entries lies inside " + chosen->name
+                           : "its TAB is not a whole number of entries and none lies inside " + chosen->name;
         return;
     }
     pair->state = PairState::Pair;
     pair->entries = chosen->fit.entries;
     const std::vector<unsigned char>& word = chosen->look.bytes;
     pair->kind = chosen->layout->recognises == nullptr ? chosen->layout->kind
-                                                        : pixdump::recognise_pixel_bytes(word.data(), word.size());
+                                                       : pixdump::recognise_pixel_bytes(word.data(), word.size());
 }
 
 // The files of one folder; false when it cannot be listed.

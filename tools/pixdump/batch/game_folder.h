@@ -30,23 +30,23 @@ namespace batch {
 
 enum class PairState {
     Pair,        // a pair of the kind found
-    NoPair,     // only looks like one (`reason` says why); left alone
+    NoPair,      // only looks like one (`reason` says why); left alone
     Unreadable,  // a file of it cannot be read or unpacked (`reason` says why)
 };
 
 struct FoundPair {
-    std::string folder;    // its folder under the game folder, '/' between parts; empty at the top
-    std::string base;      // the TAB's name without its extension, as on disk
-    std::string tab;       // the TAB's path (game folder + folder + name)
-    std::string pixels;    // the DAT or JTY file's path; empty when there is none
+    std::string folder;  // its folder under the game folder, '/' between parts; empty at the top
+    std::string base;    // the TAB's name without its extension, as on disk
+    std::string tab;     // the TAB's path (game folder + folder + name)
+    std::string pixels;  // the DAT or JTY file's path; empty when there is none
     PairState state = PairState::NoPair;
     pixdump::PairKind kind = pixdump::PairKind::Unknown;  // for a pair
-    uint32_t entries = 0;  // whole entries of the TAB, for a pair
-    bool packed = false;   // the TAB or the pixel file is RNC-packed
+    uint32_t entries = 0;                                 // whole entries of the TAB, for a pair
+    bool packed = false;                                  // the TAB or the pixel file is RNC-packed
     std::vector<std::string> packed_twice;  // its files that unpack to what starts with an RNC header again
-    uint64_t held = 0;     // for a pair, the bytes its files take in memory while it is read: both whole,
-                           // a packed one's packed bytes and the length its header gives it unpacked
-    std::string reason;    // why it is no pair or unreadable
+    uint64_t held = 0;   // for a pair, the bytes its files take in memory while it is read: both whole,
+                         // a packed one's packed bytes and the length its header gives it unpacked
+    std::string reason;  // why it is no pair or unreadable
 };
 
 // The pair's path under the game folder without an extension, as `list`

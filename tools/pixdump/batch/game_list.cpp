@@ -118,7 +118,8 @@ void print_json(const batch::GameSetup& setup)
 int pixdump::run_game_list(const pixdump::ListOptions& options)
 {
     batch::GameSetup setup;
-    if (const int failed = batch::set_up_game(options.pair, options.palette, options.palette_map, options.pairs, &setup))
+    if (const int failed =
+            batch::set_up_game(options.pair, options.palette, options.palette_map, options.pairs, &setup))
         return failed;
     for (const FoundPair& pair : setup.game.pairs)
         for (const std::string& file : pair.packed_twice)

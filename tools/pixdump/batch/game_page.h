@@ -16,11 +16,11 @@ namespace batch {
 constexpr size_t kSheetPictures = 24;
 
 struct GamePagePair {
-    std::string key;      // "DATA/SPR8"
-    std::string kind;     // "8bpp", "jty", "4bpp"
-    std::string folder;   // the pair's folder, relative to the page: "DATA/SPR8"
-    uint64_t pictures = 0;             // pictures written
-    std::vector<std::string> files;    // the sheet's pictures, relative to the pair's folder
+    std::string key;                 // "DATA/SPR8"
+    std::string kind;                // "8bpp", "jty", "4bpp"
+    std::string folder;              // the pair's folder, relative to the page: "DATA/SPR8"
+    uint64_t pictures = 0;           // pictures written
+    std::vector<std::string> files;  // the sheet's pictures, relative to the pair's folder
 };
 
 // The page's text.

@@ -13,7 +13,7 @@ namespace batch {
 
 struct GameSetup {
     GameFolder game;
-    std::vector<PaletteChoice> palettes;  // one per pair of game.pairs (none for those that are no pair)
+    std::vector<PaletteChoice> palettes;      // one per pair of game.pairs (none for those that are no pair)
     std::vector<std::string> unread_folders;  // folders below the game folder that cannot be listed (reported)
 };
 

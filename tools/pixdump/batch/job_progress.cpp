@@ -48,8 +48,7 @@ void draw_job_progress(JobProgress* progress, uint64_t done)
 {
     if (!progress->shown)
         return;
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - progress->start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - progress->start).count();
     std::string line = job_progress_text(done, progress->total, seconds);
     const size_t width = line.size();
     if (width < progress->width)

@@ -108,8 +108,8 @@ OutputFolder check_output_folder(const std::string& dir, const ExpectedExtractio
         return OutputFolder::Other;
     const ManifestHead& head = manifest.head;
     if (!same_path(head.tab, expected.tab) || !same_path(head.pixels, expected.pixels) ||
-        !same_path(head.palette, expected.palette) ||
-        head.pictures != expected.pictures || head.full_range != expected.full_range)
+        !same_path(head.palette, expected.palette) || head.pictures != expected.pictures ||
+        head.full_range != expected.full_range)
         return OutputFolder::Other;
     const struct {
         const std::string& path;

@@ -8,11 +8,11 @@
 namespace batch {
 
 enum class OutputFolder {
-    Absent,           // no folder of that name (an empty one is taken away)
+    Absent,          // no folder of that name (an empty one is taken away)
     SameExtraction,  // a complete extraction of the same input with the same options
     InputChanged,    // a complete extraction of the same files with the same options, one of which
                      // has another size or time now
-    Other,            // anything else: a conflict
+    Other,           // anything else: a conflict
 };
 
 // What the run of one pair expects to find there.

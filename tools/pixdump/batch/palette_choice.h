@@ -48,11 +48,11 @@ bool glob_match(const std::string& pattern, const std::string& path);
 bool rule_names(const PaletteRule& rule, const std::string& key);
 
 enum class PaletteRuleUsed {
-    Map,             // the palette map's entry `rule`
+    Map,           // the palette map's entry `rule`
     SameBaseName,  // the PAL of the pair's base name
     OneInFolder,   // the one PAL of its folder
-    Option,          // --palette
-    None,            // no rule applies, or the map names a palette that is not there
+    Option,        // --palette
+    None,          // no rule applies, or the map names a palette that is not there
 };
 
 struct PaletteChoice {

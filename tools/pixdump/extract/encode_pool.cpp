@@ -35,7 +35,10 @@ struct HeldStopSignals {
         sigaddset(&stops, SIGHUP);
         pthread_sigmask(SIG_BLOCK, &stops, &before);
     }
-    ~HeldStopSignals() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+    ~HeldStopSignals()
+    {
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
 #else
     // Windows delivers a console stop on a thread of its own.
     HeldStopSignals() {}
@@ -261,9 +264,9 @@ bool open_file(EncodeJob* job, const EncodeSettings& settings, size_t index, con
 
 void encode_png(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace* workspace)
 {
-    job->result = encode_picture_png(job->width, job->height, job->indices.data(), job->mask.data(),
-                                     job->background, job->preferred, *settings.scaled, settings.compression,
-                                     &workspace->scratch, &job->png);
+    job->result =
+        encode_picture_png(job->width, job->height, job->indices.data(), job->mask.data(), job->background,
+                           job->preferred, *settings.scaled, settings.compression, &workspace->scratch, &job->png);
     if (job->result != static_cast<int>(pixfmt::PngWriteResult::Ok))
         job->outcome = JobOutcome::CannotEncode;
     else if (!job->png.mask_png.empty())
@@ -283,8 +286,7 @@ bool bmp_mask(EncodeJob* job, const EncodeSettings& settings)
     if (pixels == 0 || job->mask.size() != pixels)
         return true;
     bool has_transparent = false, background_drawn = false;
-    scan_preferred(job->indices.data(), job->mask.data(), pixels, job->background, &has_transparent,
-                   &background_drawn);
+    scan_preferred(job->indices.data(), job->mask.data(), pixels, job->background, &has_transparent, &background_drawn);
     if (!has_transparent || !background_drawn)
         return true;
     const auto written =
@@ -315,8 +317,7 @@ void open_files(EncodeJob* job, const EncodeSettings& settings)
     }
     static const unsigned char kNoPixels[1] = {0};
     const unsigned char* pixels = job->indices.empty() ? kNoPixels : job->indices.data();
-    job->result = build_bmp_idx(job->bmp, int32_t(job->width), int32_t(job->height), settings.raw, pixels, 0, 1, 2,
-                                4);
+    job->result = build_bmp_idx(job->bmp, int32_t(job->width), int32_t(job->height), settings.raw, pixels, 0, 1, 2, 4);
     if (job->result != BMP_OK) {
         job->outcome = JobOutcome::CannotEncode;
         return;
@@ -359,8 +360,7 @@ void release_large_room(Buffer* buffer)
 
 }  // namespace
 
-int publish_run_file(const std::string& given, const void* data, size_t size, bool force, OutputBatch* made,
-                     int* error)
+int publish_run_file(const std::string& given, const void* data, size_t size, bool force, OutputBatch* made, int* error)
 {
     // In place, so named first as the other modes name themselves.
     std::string path;
@@ -496,7 +496,8 @@ void add_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job)
         std::lock_guard<std::mutex> guard(pool->lock);
         pool->jobs.push_back(std::move(job));
         pool->unwritten.push_back(added);
-        if (pixdump::picture_format(pool->settings.format).encoded_ahead && added->has_picture && !pool->encoders.empty()) {
+        if (pixdump::picture_format(pool->settings.format).encoded_ahead && added->has_picture &&
+            !pool->encoders.empty()) {
             pool->waiting.push_back(added);
             pool->encode_ready.notify_one();
         } else {

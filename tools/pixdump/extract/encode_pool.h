@@ -33,9 +33,9 @@
 
 // What became of a job's files.
 enum class JobOutcome {
-    Written,        // every file of the job is in place (or it had none)
-    CannotEncode,   // the picture could not be made into its file: `result` says why
-    CannotSave,     // a file could not be made whole: `failed_path`, `save_result` (an OutputResult), `error`
+    Written,       // every file of the job is in place (or it had none)
+    CannotEncode,  // the picture could not be made into its file: `result` says why
+    CannotSave,    // a file could not be made whole: `failed_path`, `save_result` (an OutputResult), `error`
 };
 
 // A file of a job: created by one writer, filled by another.
@@ -54,12 +54,12 @@ struct EncodeJob {
     std::vector<unsigned char> indices;  // empty for a 4bpp picture of no pixels (its BMP file is made all the same)
     std::vector<unsigned char> mask;     // 255 transparent; empty: none
     int background = 0;
-    int preferred = 0;  // the preferred transparent index
+    int preferred = 0;      // the preferred transparent index
     std::string name;       // the picture's file, in the pool's folder
     std::string mask_name;  // its mask file, when the picture needs one (set by the worker)
-    PngPicture png;        // PNG: its files; BMP: the mask file alone
-    BMP_BUFFER bmp;        // BMP: the file image
-    JobFile files[2];      // the mask, when it has one, then the picture
+    PngPicture png;         // PNG: its files; BMP: the mask file alone
+    BMP_BUFFER bmp;         // BMP: the file image
+    JobFile files[2];       // the mask, when it has one, then the picture
     JobOutcome outcome = JobOutcome::Written;
     int result = 0;  // with CannotEncode: a PngWriteResult, or a BmpResult for BMP files
     std::string failed_path;
@@ -76,18 +76,17 @@ struct EncodeSettings {
     const pixfmt::Rgb256* scaled = nullptr;  // PNG: the palette
     const unsigned char* raw = nullptr;      // BMP: the palette file's 768 bytes
     int compression = pixfmt::PNG_RUNS;
-    std::string dir;  // the output folder ("" the current one)
-    int digits = 4;   // of the picture numbers in the names
-    bool force = false;           // an existing file of a name is replaced
-    OutputBatch* made = nullptr;  // the files the run creates (publish_run_file)
+    std::string dir;                                  // the output folder ("" the current one)
+    int digits = 4;                                   // of the picture numbers in the names
+    bool force = false;                               // an existing file of a name is replaced
+    OutputBatch* made = nullptr;                      // the files the run creates (publish_run_file)
     const std::set<std::string>* capitals = nullptr;  // the folder's names in capitals (run_file_path)
 };
 
 // A file of an extraction: a new name created in place into `made`; with
 // `force`, an existing regular file replaced through a temporary.
 //   the results of save_output_file (common/output_file.h), *error set
-int publish_run_file(const std::string& path, const void* data, size_t size, bool force, OutputBatch* made,
-                     int* error);
+int publish_run_file(const std::string& path, const void* data, size_t size, bool force, OutputBatch* made, int* error);
 
 // What a thread keeps from one job to the next.
 struct EncodeWorkspace {
@@ -111,13 +110,14 @@ struct EncodePool {
     std::deque<EncodeJob*> unfilled;              // in order, files open: the filling writer's queue
     bool creator_waits = false;
     bool filler_waits = false;
-    bool write_failed = false;  // a job failed: no later job's files are created, those created are removed
-    uint64_t written_count = 0;  // by the writers
-    uint64_t taken_count = 0;    // by the caller
+    bool write_failed = false;             // a job failed: no later job's files are created, those created are removed
+    uint64_t written_count = 0;            // by the writers
+    uint64_t taken_count = 0;              // by the caller
     uint64_t wake_caller_at = UINT64_MAX;  // the caller waits until this many are written
     bool stopping = false;
     std::vector<std::thread> encoders;  // PNG only; none: the writers encode too
-    std::vector<std::thread> writers;   // the creating writer, and the filling one; none: each job is done as it is added
+    std::vector<std::thread>
+        writers;          // the creating writer, and the filling one; none: each job is done as it is added
     EncodeWorkspace own;  // for jobs done on the calling thread
     // Jobs written out, kept with the room of an ordinary sprite for the
     // next pictures: only a large picture's memory is had afresh (from the
@@ -131,7 +131,6 @@ std::unique_ptr<EncodeJob> new_encode_job(EncodePool* pool);
 
 // Gives back a job taken out with take_encoded_job.
 void recycle_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job);
-
 
 // How many writers an extraction with threads uses: two where the process
 // may use the format's two_writers_from processors (picture_format.h), else

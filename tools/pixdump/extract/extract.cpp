@@ -77,7 +77,8 @@ int read_pair_inf(const pixdump::ExtractOptions& options, const pixdump::OpenedP
     case pixdump::InfFind::None:
         path->clear();
         if (options.has_group) {
-            modern::report_usage(kProgram, "no INF file " + pair.files.base + ".inf beside the pair; name one with --inf");
+            modern::report_usage(kProgram,
+                                 "no INF file " + pair.files.base + ".inf beside the pair; name one with --inf");
             return PIXDUMP_EXIT_USAGE;
         }
         return PIXDUMP_EXIT_OK;
@@ -123,7 +124,6 @@ int group_selection(const pixdump::ExtractOptions& options, const pixdump::Opene
     return selection_fits_pair(*selection, pair.count, pair.files.tab, what) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
 }
 
-
 struct ExtractRun {
     const pixdump::ExtractOptions* options = nullptr;
     const pixdump::OpenedPair* pair = nullptr;
@@ -146,7 +146,7 @@ struct ExtractRun {
     uint64_t written = 0;
     uint64_t skipped = 0;
     pixdump::DamageReport damage;
-    pixdump::ExtractTally* tally = nullptr;  // the caller's, when given
+    pixdump::ExtractTally* tally = nullptr;      // the caller's, when given
     std::vector<preview::GalleryEntry> gallery;  // the selected entries, with --gallery
 };
 
@@ -169,7 +169,6 @@ bool flush_manifest(ExtractRun* run, bool all)
     run->failed = true;
     return false;
 }
-
 
 // The selected entry's card on the gallery page: its file's size, or for
 // none the TAB's.
@@ -275,8 +274,8 @@ void write_encoded(ExtractRun* run, EncodeJob* job)
     }
     switch (job->outcome) {
     case JobOutcome::Written:
-        finish_entry(run, entry, job->name, job->mask_name, run->format->keeps_transparency ? job->png.transparent : -1, job->width,
-                     job->height);
+        finish_entry(run, entry, job->name, job->mask_name, run->format->keeps_transparency ? job->png.transparent : -1,
+                     job->width, job->height);
         return;
     case JobOutcome::CannotEncode:
         if (run->format->format == pixdump::PictureFormat::Png)
@@ -329,10 +328,7 @@ bool copy_picture(EncodeJob* job, const ENTRY_PICTURE* picture)
 struct ExtractSink : EntrySink {
     ExtractRun* run = nullptr;
 
-    bool wants_pixels(uint32_t number) override
-    {
-        return !run->failed && selection_has(run->selection, number);
-    }
+    bool wants_pixels(uint32_t number) override { return !run->failed && selection_has(run->selection, number); }
     // BMP files too: a picture that draws its background index needs one.
     bool wants_mask() override { return true; }
     void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
@@ -405,8 +401,8 @@ bool write_page(ExtractRun* run, const std::string& page_path, const LEVSPRITESI
     size_t more_walks = 0;
     if ((groups != nullptr &&
          !preview::plan_gallery_walks(*groups, run->pair->count, run->gallery, &walks, &more_walks)) ||
-        preview::build_gallery_page(run->gallery, run->pair->files.base, kManifestName, &page, &walks,
-                                    more_walks) != preview::GalleryResult::Ok) {
+        preview::build_gallery_page(run->gallery, run->pair->files.base, kManifestName, &page, &walks, more_walks) !=
+            preview::GalleryResult::Ok) {
         modern::report_out_of_memory(kProgram, page_path, "cannot make the page");
         return false;
     }
@@ -423,7 +419,8 @@ bool write_editor_palette(ExtractRun* run, const std::string& path)
     std::vector<unsigned char> bytes;
     const pixfmt::EditorPalette palette =
         editor_palette(*run->palette, pixdump::pair_kind(run->pair->kind).transparent);
-    if (pixfmt::write_palette_file(palette, pixfmt::PaletteFileFormat::Gimp, &bytes) != pixfmt::PaletteWriteResult::Ok) {
+    if (pixfmt::write_palette_file(palette, pixfmt::PaletteFileFormat::Gimp, &bytes) !=
+        pixfmt::PaletteWriteResult::Ok) {
         modern::report_out_of_memory(kProgram, path, "cannot make the palette");
         return false;
     }
@@ -454,14 +451,16 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     run.tally = tally;
     run.format = &pixdump::picture_format(options.format);
     if (options.full_range && !run.format->scaled_palette) {
-        modern::report_usage(kProgram, "--full-range applies to PNG files; BMP files are written as the classic tools write them");
+        modern::report_usage(
+            kProgram, "--full-range applies to PNG files; BMP files are written as the classic tools write them");
         return PIXDUMP_EXIT_USAGE;
     }
     if (const int failed = parse_pictures_option(options.pictures, &run.selection))
         return failed;
     pixdump::OpenedPair pair;
     std::string palette_path;
-    if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
+    if (const int failed =
+            open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
         return failed;
     run.pair = &pair;
     std::string inf;
@@ -498,8 +497,8 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
         return PIXDUMP_EXIT_FAILED;
     run.masks_listed = list_names_ending(options.dir, ".mask.png", &run.old_masks);
     list_names_in_capitals(options.dir, &run.capitals);
-    const int opened = output_open(&run.manifest, manifest_path, modern::publishing_mode(options.force),
-                                   OUTPUT_WITH_OTHERS);
+    const int opened =
+        output_open(&run.manifest, manifest_path, modern::publishing_mode(options.force), OUTPUT_WITH_OTHERS);
     if (opened != OUTPUT_OK)
         return modern::report_output(kProgram, manifest_path, opened, run.manifest.error);
     ManifestHead head = pair_manifest_head(pair, palette.path, options.full_range);
@@ -557,8 +556,8 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
         if (flush_manifest(&run, true)) {
             // The pictures are kept with it, in one step.
             const int committed = output_commit_and_keep(&run.manifest, &run.made);
-            run.failed = modern::report_output(kProgram, manifest_path, committed, run.manifest.error) !=
-                         modern::kOutputWritten;
+            run.failed =
+                modern::report_output(kProgram, manifest_path, committed, run.manifest.error) != modern::kOutputWritten;
         }
     }
     if (run.failed) {

@@ -20,7 +20,7 @@ struct ExtractOptions {
     std::string palette;  // -p; empty: the pair's own
     std::string dir = ".";
     PictureFormat format = PictureFormat::Png;  // --format
-    std::string pictures;  // empty: all
+    std::string pictures;                       // empty: all
     bool has_group = false;
     uint32_t group = 0;
     std::string inf;  // empty: the pair's own
@@ -34,17 +34,17 @@ struct ExtractOptions {
     bool lock = true;            // false: the caller holds the lock of a folder that holds `dir`
     std::string final_dir;       // where `dir` is renamed to once written, for the manifest; empty: `dir`
     // The game-folder mode (PAIR is a folder, batch/):
-    unsigned jobs = 0;           // -j: pairs at once; 0: the processors the process may use
-    std::string palette_map;     // --palettes MAP.json
+    unsigned jobs = 0;               // -j: pairs at once; 0: the processors the process may use
+    std::string palette_map;         // --palettes MAP.json
     std::vector<std::string> pairs;  // --pairs: globs of pairs' paths under the folder; empty: every pair
 };
 
 // What a caller that runs many extractions learns of one.
 struct ExtractTally {
     std::atomic<uint64_t>* pictures_done = nullptr;  // when given, counted up as each selected entry is done
-    uint64_t written = 0;  // at the end: pictures written
-    uint64_t skipped = 0;  // selected entries with no picture
-    uint64_t damaged = 0;  // pictures written as decoded from damaged data
+    uint64_t written = 0;                            // at the end: pictures written
+    uint64_t skipped = 0;                            // selected entries with no picture
+    uint64_t damaged = 0;                            // pictures written as decoded from damaged data
 };
 
 // Returns the exit code (program.h); fills *tally when given.

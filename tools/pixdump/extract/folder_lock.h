@@ -16,11 +16,11 @@
 namespace pixdump {
 
 enum class FolderLockResult {
-    Held,         // this run holds the folder until the FolderLock goes
-    Busy,         // another run writes into the folder or a folder inside it (`holder` empty), or into
-                  // `holder`, a folder above it
-    Failed,       // the folder cannot be opened or locked (`error` says why)
-    NotKeptApart, // Windows: its locks are byte ranges of files, not folders; runs are not kept apart
+    Held,          // this run holds the folder until the FolderLock goes
+    Busy,          // another run writes into the folder or a folder inside it (`holder` empty), or into
+                   // `holder`, a folder above it
+    Failed,        // the folder cannot be opened or locked (`error` says why)
+    NotKeptApart,  // Windows: its locks are byte ranges of files, not folders; runs are not kept apart
 };
 
 class FolderLock {

@@ -101,8 +101,7 @@ int pixdump::run_list(const ListOptions& options)
         fputs(manifest_head(head).c_str(), stdout);
     } else {
         printf("%s pair %s, %s: %s\n", pair_kind_name(pair.kind), modern::escaped(pair.files.tab).c_str(),
-               modern::escaped(pair.files.pixel).c_str(),
-               modern::counted(pair.count, "entry", "entries").c_str());
+               modern::escaped(pair.files.pixel).c_str(), modern::counted(pair.count, "entry", "entries").c_str());
         printf("%6s  %9s  %9s  %7s  %s\n", "number", "offset", "size", "bytes", "status");
     }
     const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);

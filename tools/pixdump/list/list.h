@@ -15,8 +15,8 @@ struct ListOptions {
     std::string kind;  // empty: found from the files
     bool json = false;
     // A game folder's palette choice, as extract makes it (batch/):
-    std::string palette;      // -p
-    std::string palette_map;  // --palettes MAP.json
+    std::string palette;             // -p
+    std::string palette_map;         // --palettes MAP.json
     std::vector<std::string> pairs;  // --pairs: globs of pairs' paths under the folder; empty: every pair
 };
 

@@ -76,8 +76,10 @@ void report_missing(const PackRun& run, uint32_t number, int digits)
             modern::report(kProgram, path, "cannot read", "not a regular file");
         else
             modern::report(kProgram, path, "cannot read",
-                           std::string(strerror(ENOENT)) + ": extract it again, or pack with --base PAIR to keep "
-                                                           "that pair's bytes for entry " + std::to_string(number));
+                           std::string(strerror(ENOENT)) +
+                               ": extract it again, or pack with --base PAIR to keep "
+                               "that pair's bytes for entry " +
+                               std::to_string(number));
         return;
     }
     modern::report(kProgram, run.manifest_path, "entry " + std::to_string(number) + " holds a picture",
@@ -125,10 +127,9 @@ int add_picture(PackRun* run, uint32_t number, const PlannedEntry& planned, cons
         const bool eight_bit_original = run->have_original && run->kind != PairKind::Dat4;
         held = eight_bit_original &&
                original_holds(&run->original, number, tab_width, tab_height, encoded.data(), encoded.size());
-        const unsigned char* kept =
-            !eight_bit_original || held
-                ? nullptr
-                : original_encoding(&run->original, number, tab_width, tab_height, picture, &kept_size);
+        const unsigned char* kept = !eight_bit_original || held ? nullptr
+                                                                : original_encoding(&run->original, number, tab_width,
+                                                                                    tab_height, picture, &kept_size);
         held = held || kept != nullptr;
         added = kept != nullptr
                     ? add_pair_encoded(&run->builder, kept, kept_size, tab_width, tab_height, planned.shares)
@@ -142,7 +143,7 @@ int add_picture(PackRun* run, uint32_t number, const PlannedEntry& planned, cons
     progress_erase(&run->bar);
     modern::report(kProgram, path, "cannot be packed",
                    added == PackBuildResult::TooLarge ? "the pixel file would grow past what a TAB's offsets reach"
-                                                 : modern::kOutOfMemory);
+                                                      : modern::kOutOfMemory);
     return PIXDUMP_EXIT_FAILED;
 }
 
@@ -194,9 +195,8 @@ void prepare_picture(const PackRun& run, uint32_t number, Prepared* ahead)
         int64_t length = -1;
         int error = 0;
         if (read_whole_file_within(file.path.c_str(), kMaxPictureFile, &ahead->buffers.file, &length, &error) != 0 ||
-            (!file.mask_path.empty() &&
-             read_whole_file_within(file.mask_path.c_str(), kMaxPictureFile, &ahead->buffers.mask, &length, &error) !=
-                 0))
+            (!file.mask_path.empty() && read_whole_file_within(file.mask_path.c_str(), kMaxPictureFile,
+                                                               &ahead->buffers.mask, &length, &error) != 0))
             return;
         point_at(&file, ahead->buffers);
         decode_picture(file, run.colours, !(run.have_original && run.ties), &ahead->decoded);
@@ -209,8 +209,8 @@ void prepare_picture(const PackRun& run, uint32_t number, Prepared* ahead)
                    !(ahead->decoded.matched && ahead->decoded.match == pixfmt::MatchResult::NoMemory);
 }
 
-int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, PictureFile file,
-                  PictureBuffers* buffers, DecodedPicture* decoded);
+int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, PictureFile file, PictureBuffers* buffers,
+                  DecodedPicture* decoded);
 
 // Reads, checks and adds picture `number`: a picture file, or its frame cut
 // out of a sheet; `ahead` (or null) is what a worker prepared of it.
@@ -260,8 +260,8 @@ int pack_picture(PackRun* run, uint32_t number, int digits, PictureBuffers* buff
 
 // The picture of `file` checked and, when it passes, added as entry
 // `number`; `decoded` is what a worker read of it, null: read here.
-int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, PictureFile file,
-                  PictureBuffers* buffers, DecodedPicture* decoded)
+int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, PictureFile file, PictureBuffers* buffers,
+                  DecodedPicture* decoded)
 {
     if (!run->have_original && number < run->manifest.entries.size()) {
         const ManifestEntry& listed = run->manifest.entries[number];
@@ -362,9 +362,8 @@ private:
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
             // A slot is free once the calling thread took the picture before it in the ring.
-            room_.wait(hold, [this] {
-                return stopping_ || (given_ < order_.size() && given_ + 1 < taken_ + slots_.size());
-            });
+            room_.wait(hold,
+                       [this] { return stopping_ || (given_ < order_.size() && given_ + 1 < taken_ + slots_.size()); });
             if (stopping_)
                 return;
             const size_t k = given_++;
@@ -384,8 +383,8 @@ private:
     std::mutex lock_;
     std::condition_variable room_;      // the workers wait for a free slot
     std::condition_variable finished_;  // the calling thread waits for its picture
-    size_t given_ = 0;  // pictures taken by the workers
-    size_t taken_ = 0;  // pictures taken by the calling thread
+    size_t given_ = 0;                  // pictures taken by the workers
+    size_t taken_ = 0;                  // pictures taken by the calling thread
     bool stopping_ = false;
 };
 
@@ -440,7 +439,7 @@ int keep_entry(PackRun* run, uint32_t number)
     progress_erase(&run->bar);
     modern::report(kProgram, original.files.pixel, "cannot keep entry " + std::to_string(number),
                    added == PackBuildResult::TooLarge ? "the pixel file would grow past what a TAB's offsets reach"
-                                                 : modern::kOutOfMemory);
+                                                      : modern::kOutOfMemory);
     return PIXDUMP_EXIT_FAILED;
 }
 
@@ -453,15 +452,15 @@ void keep_beside_pictures(PackRun* run)
 {
     const ManifestHead& head = run->manifest.head;
     PairBuilder& builder = run->builder;
-    const OpenedPair* base = run->options->base.empty() || !run->have_original ? nullptr
-                                                                               : reference_opened(&run->original);
+    const OpenedPair* base =
+        run->options->base.empty() || !run->have_original ? nullptr : reference_opened(&run->original);
     PairExtras extras;
     extras.leading = head.tab_leading;
     extras.tail = head.tab_tail;
     extras.word = head.pixels_word;
     extras.count = uint32_t(run->manifest.entries.size());
-    extras.tail_after_end = !run->manifest.entries.empty() &&
-                            run->manifest.entries.back().entry.status == entry::Status::End;
+    extras.tail_after_end =
+        !run->manifest.entries.empty() && run->manifest.entries.back().entry.status == entry::Status::End;
     PairKind kind = head.kind;
     if (base != nullptr) {
         extras = pair_extras(*base);
@@ -556,9 +555,9 @@ int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
             failed = keep_entry(run, number);
             break;
         case Source::NoPicture:
-            if (!run->refused && add_pair_entry(&run->builder, planned.status, planned.offset,
-                                                field_or_0(planned.width),
-                                                field_or_0(planned.height)) != PackBuildResult::Ok) {
+            if (!run->refused &&
+                add_pair_entry(&run->builder, planned.status, planned.offset, field_or_0(planned.width),
+                               field_or_0(planned.height)) != PackBuildResult::Ok) {
                 progress_erase(&run->bar);
                 modern::report_system(kProgram, run->tab_path, "cannot be made", ENOMEM);
                 failed = PIXDUMP_EXIT_FAILED;
@@ -583,7 +582,8 @@ int build_pair(PackRun* run, pixfmt::Bytes* tab, pixfmt::Bytes* inf)
         modern::report_system(kProgram, run->tab_path, "cannot be made", ENOMEM);
         return PIXDUMP_EXIT_FAILED;
     }
-    if (!run->inf_path.empty() && pixfmt::write_inf(run->manifest.head.groups, run->manifest.head.inf_tail, inf) != pixfmt::InfWriteResult::Ok) {
+    if (!run->inf_path.empty() &&
+        pixfmt::write_inf(run->manifest.head.groups, run->manifest.head.inf_tail, inf) != pixfmt::InfWriteResult::Ok) {
         modern::report_system(kProgram, run->inf_path, "cannot be made", ENOMEM);
         return PIXDUMP_EXIT_FAILED;
     }

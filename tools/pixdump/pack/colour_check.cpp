@@ -35,9 +35,9 @@ void report_unreadable(const PictureFile& file, const ColourRules& rules, pixfmt
     const bool mask_fault =
         result == pixfmt::EditedPictureResult::MaskUnreadable || result == pixfmt::EditedPictureResult::MaskSize;
     const bool png = file.kind == pixfmt::EDITED_PNG;
-    const bool too_large = result == pixfmt::EditedPictureResult::Unreadable &&
-                           fault.detail ==
-                               (png ? int(pixfmt::PngReadResult::TooLarge) : int(pixfmt::BmpReadResult::TooLarge));
+    const bool too_large =
+        result == pixfmt::EditedPictureResult::Unreadable &&
+        fault.detail == (png ? int(pixfmt::PngReadResult::TooLarge) : int(pixfmt::BmpReadResult::TooLarge));
     const bool colours = result == pixfmt::EditedPictureResult::Unreadable &&
                          (png ? fault.detail == int(pixfmt::PngReadResult::TrueColour) ||
                                     fault.detail == int(pixfmt::PngReadResult::Grey)
@@ -46,13 +46,11 @@ void report_unreadable(const PictureFile& file, const ColourRules& rules, pixfmt
     uint32_t width = 0, height = 0;
     const unsigned char* refused = mask_fault ? file.mask : file.bytes;
     const size_t refused_size = mask_fault ? file.mask_size : file.size;
-    const bool sized = too_large && (png ? pixfmt::read_png_size(refused, refused_size, &width, &height) ==
-                                               pixfmt::PngReadResult::Ok
-                                         : pixfmt::read_bmp_size(refused, refused_size, &width, &height) ==
-                                               pixfmt::BmpReadResult::Ok);
+    const bool sized =
+        too_large && (png ? pixfmt::read_png_size(refused, refused_size, &width, &height) == pixfmt::PngReadResult::Ok
+                          : pixfmt::read_bmp_size(refused, refused_size, &width, &height) == pixfmt::BmpReadResult::Ok);
     if (sized)
-        why = std::to_string(width) + " x " + std::to_string(height) +
-              " pixels; a TAB entry holds at most 255 x 255";
+        why = std::to_string(width) + " x " + std::to_string(height) + " pixels; a TAB entry holds at most 255 x 255";
     else if (too_large)
         why = "over " + std::to_string(rules.read.limits.max_width) +
               " pixels wide or high; a TAB entry holds at most 255 x 255";
@@ -151,7 +149,6 @@ bool background_flattened(const pixfmt::RgbaImage& colours, const pixfmt::MatchP
     return false;  // said as colours outside the palette
 }
 
-
 pixfmt::MatchPalette match_palette(const PictureFile& file, const ColourRules& rules)
 {
     pixfmt::MatchPalette palette;
@@ -211,9 +208,9 @@ CheckResult match_picture(const PictureFile& file, const ColourRules& rules, con
             progress_erase(rules.bar);
         modern::report(kProgram, file.path, "cannot be packed",
                        counted(report.faults, "pixel has a colour that ", "pixels have colours that ") +
-                           palette_phrase(rules) + " lacks, the first at " +
-                           at(report) + ": " + std::to_string(report.rgba[0]) + ", " + std::to_string(report.rgba[1]) +
-                           ", " + std::to_string(report.rgba[2]));
+                           palette_phrase(rules) + " lacks, the first at " + at(report) + ": " +
+                           std::to_string(report.rgba[0]) + ", " + std::to_string(report.rgba[1]) + ", " +
+                           std::to_string(report.rgba[2]));
         return CheckResult::Refused;
     case pixfmt::MatchResult::PartlyTransparent:
         ++tally->partial;
@@ -251,8 +248,8 @@ void decode_picture(const PictureFile& file, const ColourRules& rules, bool matc
 }
 
 CheckResult check_decoded(const PictureFile& file, const ColourRules& rules, const OriginalIndices& original,
-                          const OriginalTransparency& transparency, DecodedPicture* decoded,
-                          pixfmt::Picture* picture, ColourTally* tally)
+                          const OriginalTransparency& transparency, DecodedPicture* decoded, pixfmt::Picture* picture,
+                          ColourTally* tally)
 {
     const CheckResult checked = match_picture(file, rules, original, transparency, decoded, picture, tally);
     if (checked == CheckResult::Packable)
@@ -263,8 +260,9 @@ CheckResult check_decoded(const PictureFile& file, const ColourRules& rules, con
 void report_colour_refusals(const ColourTally& tally, const ColourRules& rules)
 {
     if (tally.outside != 0)
-        modern::report(kProgram, counted(tally.outside, "picture has", "pictures have") + " colours outside " +
-                                     palette_phrase(rules),
+        modern::report(kProgram,
+                       counted(tally.outside, "picture has", "pictures have") + " colours outside " +
+                           palette_phrase(rules),
                        "nothing written",
                        "pack with --remap nearest to take each such pixel to the nearest palette colour, or keep "
                        "the editor on the game's palette");
@@ -297,8 +295,8 @@ void report_remapped(const ColourTally& tally)
     line += ", in " + counted(tally.moved_pictures, "picture", "pictures") + ": ";
     for (size_t i = 0; i < tally.moved_files.size(); ++i) {
         if (i != 0)
-            line += i + 1 == tally.moved_files.size() && tally.moved_pictures == tally.moved_files.size() ? " and "
-                                                                                                         : ", ";
+            line +=
+                i + 1 == tally.moved_files.size() && tally.moved_pictures == tally.moved_files.size() ? " and " : ", ";
         line += tally.moved_files[i];
     }
     if (tally.moved_pictures > tally.moved_files.size())

@@ -25,20 +25,20 @@ struct ColourRules {
     const pixfmt::Rgb256* pair_colours = nullptr;  // the pair's palette as extract gave it; null: not found
     std::string palette_name;                      // for messages: "sample.pal"
     pixfmt::Remap remap = pixfmt::Remap::None;
-    pixfmt::EditedPictureRules read;               // sizes, highest index, a BMP file's transparent index
-    bool no_manifest = false;                      // the folder has no pixdump.json to name the palette
-    ProgressBar* bar = nullptr;                   // erased before a message; null: none
+    pixfmt::EditedPictureRules read;  // sizes, highest index, a BMP file's transparent index
+    bool no_manifest = false;         // the folder has no pixdump.json to name the palette
+    ProgressBar* bar = nullptr;       // erased before a message; null: none
 };
 
 // What the run's checks met, for the lines that end it.
 struct ColourTally {
-    uint32_t matched = 0;          // pictures packed by their colours
-    uint32_t outside = 0;          // pictures refused for colours the palette lacks (not flattened)
-    uint32_t flattened = 0;        // pictures refused for a background flattened into colours it lacks
-    uint32_t partial = 0;          // pictures refused for partly transparent pixels
-    uint32_t moved_pictures = 0;   // --remap nearest: pictures with pixels moved or alpha decided
-    uint64_t moved = 0;            // their pixels moved to the nearest colour
-    uint64_t alpha_decided = 0;    // their partly transparent pixels made drawn (128 and above) or not
+    uint32_t matched = 0;                  // pictures packed by their colours
+    uint32_t outside = 0;                  // pictures refused for colours the palette lacks (not flattened)
+    uint32_t flattened = 0;                // pictures refused for a background flattened into colours it lacks
+    uint32_t partial = 0;                  // pictures refused for partly transparent pixels
+    uint32_t moved_pictures = 0;           // --remap nearest: pictures with pixels moved or alpha decided
+    uint64_t moved = 0;                    // their pixels moved to the nearest colour
+    uint64_t alpha_decided = 0;            // their partly transparent pixels made drawn (128 and above) or not
     std::vector<std::string> moved_files;  // the first kMovedNamed of those pictures' files
 };
 
@@ -96,8 +96,8 @@ void decode_picture(const PictureFile& file, const ColourRules& rules, bool matc
 // The check of a picture decode_picture read: said, counted, and the
 // picture into *picture when it is packable (`decoded` is used up).
 CheckResult check_decoded(const PictureFile& file, const ColourRules& rules, const OriginalIndices& original,
-                          const OriginalTransparency& transparency, DecodedPicture* decoded,
-                          pixfmt::Picture* picture, ColourTally* tally);
+                          const OriginalTransparency& transparency, DecodedPicture* decoded, pixfmt::Picture* picture,
+                          ColourTally* tally);
 
 // The line that follows the refusals of colours: what to do.
 void report_colour_refusals(const ColourTally& tally, const ColourRules& rules);

@@ -14,9 +14,10 @@ Subcommand add_pack_command(CLI::App& app)
     auto options = std::make_shared<PackOptions>();
     CLI::App* command = app.add_subcommand(
         "pack", "Build OUTBASE.tab and OUTBASE.dat (.jty) from the pictures of a folder extract wrote");
-    complete_pair(command->add_option("-o,--output", options->output,
-                                      "The base name of the pair written: OUTBASE.tab, .dat, .jty")
-                      ->required());
+    complete_pair(
+        command
+            ->add_option("-o,--output", options->output, "The base name of the pair written: OUTBASE.tab, .dat, .jty")
+            ->required());
     modern::one_of(command->add_option("--kind", options->kind,
                                        "The pair's kind; needed for a folder without pixdump.json; jty packs 8bpp "
                                        "pictures as a JTY pair and 8bpp a JTY pair's as a DAT pair"),
@@ -43,9 +44,10 @@ Subcommand add_pack_command(CLI::App& app)
     modern::add_force_flag(command, &options->force, modern::ForceReplaces::PairFiles);
     command->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
     modern::complete_files(
-        command->add_option("DIR_OR_JSON", options->inputs,
-                            "A folder extract wrote, its pixdump.json, or a folder of picNNNN.png (.bmp) files; or "
-                            "the SHEET.json files of sheet --atlas, or a folder that holds them")
+        command
+            ->add_option("DIR_OR_JSON", options->inputs,
+                         "A folder extract wrote, its pixdump.json, or a folder of picNNNN.png (.bmp) files; or "
+                         "the SHEET.json files of sheet --atlas, or a folder that holds them")
             ->required(),
         {"json"});
     return Subcommand{command, [options] {

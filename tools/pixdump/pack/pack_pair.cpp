@@ -153,8 +153,8 @@ PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
         std::vector<pixfmt::IndexEntry> index(builder->entries.size());
         for (size_t k = 0; k < index.size(); ++k) {
             const PackedEntry& entry = builder->entries[k];
-            const int64_t offset = entry.status == entry::Status::Ok ? entry.offset
-                                                                     : kept_offset(builder->kind, entry, length);
+            const int64_t offset =
+                entry.status == entry::Status::Ok ? entry.offset : kept_offset(builder->kind, entry, length);
             // A 4bpp offset is signed; the file holds its 32 bits alike.
             index[k] = pixfmt::IndexEntry{static_cast<uint32_t>(offset), entry.width, entry.height, entry.rest};
         }

@@ -58,32 +58,32 @@ enum class PackBuildResult {
 
 struct PackedEntry {
     entry::Status status = entry::Status::Ok;  // Ok: a picture
-    int64_t offset = 0;   // a picture's in the new file; else as it was
-    uint32_t width = 0;   // as the TAB holds them
+    int64_t offset = 0;                        // a picture's in the new file; else as it was
+    uint32_t width = 0;                        // as the TAB holds them
     uint32_t height = 0;
-    uint32_t length = 0;  // a picture's encoded bytes
+    uint32_t length = 0;                   // a picture's encoded bytes
     std::array<unsigned char, 10> rest{};  // JTY: the entry's bytes 6 to 15
-    int64_t original_offset = -1;  // a picture: where the original pair holds these same bytes; -1 none
+    int64_t original_offset = -1;          // a picture: where the original pair holds these same bytes; -1 none
 };
 
 struct PairBuilder {
     PairKind kind = PairKind::Dat8;
-    uint32_t count = 0;                      // the entries the word declares
-    pixfmt::PixelFile pixels{0};             // the DAT (JTY) file so far
+    uint32_t count = 0;           // the entries the word declares
+    pixfmt::PixelFile pixels{0};  // the DAT (JTY) file so far
     std::vector<PackedEntry> entries;
-    uint64_t limit = 0;                      // the pixel file's largest length
-    uint32_t pictures = 0;                   // entries with a picture
-    uint32_t shared = 0;                     // of them, those that share an earlier entry's data
+    uint64_t limit = 0;                                             // the pixel file's largest length
+    uint32_t pictures = 0;                                          // entries with a picture
+    uint32_t shared = 0;                                            // of them, those that share an earlier entry's data
     pixfmt::EncodeResult encode_result = pixfmt::EncodeResult::Ok;  // the encoder's last refusal
-    pixfmt::Bytes scratch;                   // one picture's encoding, reused
+    pixfmt::Bytes scratch;                                          // one picture's encoding, reused
     // Set by the caller before finish_pair_build, from an original pair:
-    pixfmt::Bytes leading;                   // 8bpp, 4bpp: the TAB's leading entry (6 bytes); empty: zeros
-    pixfmt::Bytes tail;                      // bytes after the TAB's last entry; empty: none
-    bool tail_after_end = false;             // 4bpp: `tail` follows the offset of a last entry the walk
-                                             // ends on, in place of its width and height
-    int32_t word = -1;                       // the pixel file's word; -1: the one above
-    uint64_t kept_length = 0;                // an original pixel file of this length written in place of
-                                             // `pixels` (its word its own); 0: `pixels`
+    pixfmt::Bytes leading;        // 8bpp, 4bpp: the TAB's leading entry (6 bytes); empty: zeros
+    pixfmt::Bytes tail;           // bytes after the TAB's last entry; empty: none
+    bool tail_after_end = false;  // 4bpp: `tail` follows the offset of a last entry the walk
+                                  // ends on, in place of its width and height
+    int32_t word = -1;            // the pixel file's word; -1: the one above
+    uint64_t kept_length = 0;     // an original pixel file of this length written in place of
+                                  // `pixels` (its word its own); 0: `pixels`
 };
 
 }  // namespace pixdump

@@ -34,9 +34,9 @@ enum class Source {
 struct PlannedEntry {
     Source source = Source::File;
     entry::Status status = entry::Status::Ok;  // Source::NoPicture: Skipped, Empty or End
-    bool listed = false;            // in the manifest (else a picture added, or a number with no file)
-    int64_t offset = 0;             // the manifest's
-    int32_t width = -1;             // the manifest's; -1 for none
+    bool listed = false;                       // in the manifest (else a picture added, or a number with no file)
+    int64_t offset = 0;                        // the manifest's
+    int32_t width = -1;                        // the manifest's; -1 for none
     int32_t height = -1;
     int64_t shares = -1;
 };
@@ -47,9 +47,9 @@ struct PackRun {
     std::string manifest_path;  // empty: none
     Manifest manifest;
     PairKind kind = PairKind::Dat8;
-    int preferred = -1;  // the PictureFileKind the manifest names, for two equally new files
-    FolderPictures files;       // with sheets: their frames, by the names of extract's files
-    SheetInput sheets;          // the atlas sheets, when the input is sheets
+    int preferred = -1;    // the PictureFileKind the manifest names, for two equally new files
+    FolderPictures files;  // with sheets: their frames, by the names of extract's files
+    SheetInput sheets;     // the atlas sheets, when the input is sheets
     std::vector<PlannedEntry> plan;
     std::string tab_path;
     std::string pixel_path;
@@ -65,13 +65,13 @@ struct PackRun {
     bool have_original = false;
     bool ties = false;  // the palette holds a colour twice: a matched picture asks the original's indices
     ReferencePair original;
-    uint32_t kept = 0;     // entries kept from it
+    uint32_t kept = 0;  // entries kept from it
     // The RNC method each file is written with (1 or 2), 0: unpacked.
     int tab_rnc = 0;
     int pixel_rnc = 0;
-    uint64_t written = 0;  // the bytes of the files written, as written
+    uint64_t written = 0;                     // the bytes of the files written, as written
     const ByteBuffer* kept_pixels = nullptr;  // its pixel file, written whole in place of builder.pixels
-    bool refused = false;  // a picture was refused: go on checking, write nothing
+    bool refused = false;                     // a picture was refused: go on checking, write nothing
 };
 
 // A note of a kind that `*count` counts: said for the first few only.

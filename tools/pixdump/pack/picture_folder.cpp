@@ -97,8 +97,8 @@ PictureFolderResult scan_picture_folder(const std::string& dir, FolderPictures* 
             }
             std::string* slot = slot_of(&pictures->numbers.back(), file.kind);
             if (!slot->empty()) {
-                *problem = *slot + " and " + file.name + " are both picture " + std::to_string(file.number) +
-                           "'s; remove one";
+                *problem =
+                    *slot + " and " + file.name + " are both picture " + std::to_string(file.number) + "'s; remove one";
                 pictures->numbers.clear();
                 return PictureFolderResult::TwoNames;
             }
@@ -120,7 +120,8 @@ const PictureFiles* picture_files_of(const FolderPictures& pictures, uint32_t nu
 {
     const auto it = std::lower_bound(pictures.numbers.begin(), pictures.numbers.end(), number,
                                      [](const PictureFiles& files, uint32_t n) { return files.number < n; });
-    if (it == pictures.numbers.end() || it->number != number || (it->png.empty() && it->bmp.empty() && it->mask.empty()))
+    if (it == pictures.numbers.end() || it->number != number ||
+        (it->png.empty() && it->bmp.empty() && it->mask.empty()))
         return nullptr;
     return &*it;
 }

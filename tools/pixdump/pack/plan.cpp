@@ -86,8 +86,9 @@ void pair_colours(PackRun* run)
         }
     }
     modern::report(kProgram, run->manifest_path,
-                   "the palette " + run->colours.palette_name + " is not found where extract read it nor beside "
-                   "the pictures",
+                   "the palette " + run->colours.palette_name +
+                       " is not found where extract read it nor beside "
+                       "the pictures",
                    "pictures are packed by their indices, their colours unchecked, and true-colour ones not at all; "
                    "copy it beside the pictures, name the original pair with --base PAIR to read the one beside it, "
                    "or name it with -p PAL");
@@ -110,7 +111,6 @@ int named_palette(PackRun* run)
     run->colours.palette_name = filename_from_path(path.c_str());
     return PIXDUMP_EXIT_OK;
 }
-
 
 // An entry that holds a picture and has no file in the folder is kept from
 // the original pair with --base, or, without it, when extract left it out
@@ -278,11 +278,10 @@ int read_manifest(PackRun* run)
     int error = 0;
     int64_t length = -1;
     // Sheets carry the manifest of their pair.
-    const int r = run->sheets.active
-                      ? (bytes.assign(run->sheets.sheets.front().manifest.begin(),
-                                      run->sheets.sheets.front().manifest.end()),
-                         0)
-                      : read_whole_file_within(run->manifest_path.c_str(), kMaxManifestFile, &bytes, &length, &error);
+    const int r =
+        run->sheets.active
+            ? (bytes.assign(run->sheets.sheets.front().manifest.begin(), run->sheets.sheets.front().manifest.end()), 0)
+            : read_whole_file_within(run->manifest_path.c_str(), kMaxManifestFile, &bytes, &length, &error);
     if (r == 4) {
         modern::report(kProgram, run->manifest_path, "cannot be packed",
                        (length >= 0 ? std::to_string(length) : "more than " + std::to_string(kMaxManifestFile)) +
@@ -304,8 +303,8 @@ int read_manifest(PackRun* run)
     }
     pixdump::PictureFormat format;
     if (pixdump::picture_format_named(run->manifest.head.pictures, &format))
-        run->preferred = pixdump::picture_format(format).reads_as == pixfmt::EDITED_PNG ? PICTURE_FILE_PNG
-                                                                                        : PICTURE_FILE_BMP;
+        run->preferred =
+            pixdump::picture_format(format).reads_as == pixfmt::EDITED_PNG ? PICTURE_FILE_PNG : PICTURE_FILE_BMP;
     pair_colours(run);
     return named_palette(run);
 }
@@ -325,13 +324,14 @@ std::string kinds_encoded_as(pixdump::PairKind kind)
 int choose_kind(PackRun* run)
 {
     const std::string& option = run->options->kind;
-    const pixdump::PairKind chosen =
-        option.empty() ? pixdump::PairKind::Unknown : pixdump::pair_kind_from_name(option);
+    const pixdump::PairKind chosen = option.empty() ? pixdump::PairKind::Unknown : pixdump::pair_kind_from_name(option);
     if (run->manifest_path.empty()) {
         if (chosen == pixdump::PairKind::Unknown) {
-            modern::report_usage(kProgram, "no " + std::string(kManifestName) + " in " + where(run->dir) +
-                                               ": an extraction stopped before its end writes none: extract again with --force; pictures made "
-                                               "otherwise: name their kind with --kind");
+            modern::report_usage(
+                kProgram,
+                "no " + std::string(kManifestName) + " in " + where(run->dir) +
+                    ": an extraction stopped before its end writes none: extract again with --force; pictures made "
+                    "otherwise: name their kind with --kind");
             return PIXDUMP_EXIT_USAGE;
         }
         run->kind = chosen;

@@ -254,8 +254,8 @@ const unsigned char* original_encoding(ReferencePair* pair, uint32_t number, uin
                 uint64_t(entry.offset) + length > opened->dat_bytes.size())
                 return nullptr;
             // Drawn pixels are 0 to 15: the fill, 255, stays where none is.
-            if (pixdump::pair_kind(opened->kind).decode_indices(pair->opened.get(), number, raised, entry.height,
-                                                                &image) == nullptr)
+            if (pixdump::pair_kind(opened->kind)
+                    .decode_indices(pair->opened.get(), number, raised, entry.height, &image) == nullptr)
                 return nullptr;
             for (size_t i = 0; i < pixels; ++i)
                 if ((image.data[i] != 255) != (picture.opaque[i] != 0) ||

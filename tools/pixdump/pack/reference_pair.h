@@ -31,14 +31,14 @@ enum class Want : unsigned char {
 };
 
 struct ReferencePair {
-    PairFiles files;                  // as found
+    PairFiles files;  // as found
     pixdump::PairKind kind = pixdump::PairKind::Unknown;
-    std::vector<PAIR_ENTRY> entries;   // every entry the walk gave, in TAB order
-    std::map<uint32_t, pixfmt::Bytes> encoded;      // Want::Bytes entries that decoded cleanly or leaked
-    std::map<uint32_t, pixfmt::Picture> pictures;   // Want::Bytes entries that were truncated, as decoded
+    std::vector<PAIR_ENTRY> entries;               // every entry the walk gave, in TAB order
+    std::map<uint32_t, pixfmt::Bytes> encoded;     // Want::Bytes entries that decoded cleanly or leaked
+    std::map<uint32_t, pixfmt::Picture> pictures;  // Want::Bytes entries that were truncated, as decoded
     std::unique_ptr<OpenedPair> opened;            // for the originals decoded one by one
-    bool open_later = false;                        // opened by the first original_indices
-    IMAGEITEM original;                             // the last one
+    bool open_later = false;                       // opened by the first original_indices
+    IMAGEITEM original;                            // the last one
 };
 
 enum class ReferenceResult {

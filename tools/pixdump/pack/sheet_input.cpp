@@ -75,7 +75,8 @@ bool false_or_missing(const Json& object, const char* key)
     return found == object.end() || (found->is_boolean() && !found->get<bool>());
 }
 
-AtlasRead parse_atlas(const std::string& path, const Json& json, AtlasSheet* sheet, std::vector<std::pair<uint32_t, AtlasFrame>>* frames)
+AtlasRead parse_atlas(const std::string& path, const Json& json, AtlasSheet* sheet,
+                      std::vector<std::pair<uint32_t, AtlasFrame>>* frames)
 {
     if (!json.is_object() || !json.contains("frames") || !json.contains("meta"))
         return AtlasRead::NotAtlas;
@@ -297,8 +298,10 @@ int find_sheets(PackRun* run)
                 if (scan_picture_folder(input, &pictures, &error, &problem) == PictureFolderResult::Ok &&
                     !pictures.numbers.empty()) {
                     const PictureFiles& files = pictures.numbers.front();
-                    return refuse_mixed(input, first,
-                                        "picture files (" + (files.png.empty() ? files.bmp.empty() ? files.mask : files.bmp : files.png) + ")");
+                    return refuse_mixed(
+                        input, first,
+                        "picture files (" +
+                            (files.png.empty() ? files.bmp.empty() ? files.mask : files.bmp : files.png) + ")");
                 }
             } else if (fs::is_regular_file(status) && !is_manifest_name(input)) {
                 if (const int failed = take_sheets(run, inputs, false, false))
@@ -459,10 +462,10 @@ int load_sheet(PackRun* run, uint32_t s)
             uint64_t{frame.y} + frame.height > sheet_height(sheet)) {
             progress_erase(&run->bar);
             modern::report(kProgram, sheet.json_path, "frames[" + Json(frame.name).dump() + "]",
-                           "the frame " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
-                               " at (" + std::to_string(frame.x) + ", " + std::to_string(frame.y) +
-                               ") is not inside " + sheet.image_path + ", " + std::to_string(sheet_width(sheet)) +
-                               " x " + std::to_string(sheet_height(sheet)));
+                           "the frame " + std::to_string(frame.width) + " x " + std::to_string(frame.height) + " at (" +
+                               std::to_string(frame.x) + ", " + std::to_string(frame.y) + ") is not inside " +
+                               sheet.image_path + ", " + std::to_string(sheet_width(sheet)) + " x " +
+                               std::to_string(sheet_height(sheet)));
             return PIXDUMP_EXIT_FAILED;
         }
     }
@@ -526,8 +529,8 @@ int cut_frame(PackRun* run, uint32_t number, std::vector<unsigned char>* bytes, 
     const size_t width = sheet_width(sheet);
     const size_t pixels = size_t(frame.width) * frame.height;
     const bool masked = !sheet.mask_path.empty();
-    const std::string place = " (frame " + frame.name + " at " + std::to_string(frame.x) + ", " +
-                              std::to_string(frame.y) + ")";
+    const std::string place =
+        " (frame " + frame.name + " at " + std::to_string(frame.x) + ", " + std::to_string(frame.y) + ")";
     pixfmt::PngWriteResult made = pixfmt::PngWriteResult::Ok;
     std::vector<unsigned char> clear;
     try {
@@ -543,9 +546,9 @@ int cut_frame(PackRun* run, uint32_t number, std::vector<unsigned char>* bytes, 
                     clear[size_t(y) * frame.width + x] = drawn(sheet, from + x) ? 0 : 255;
             }
             // With a mask the mask alone says which pixels are transparent.
-            made = pixfmt::write_indexed_png(*bytes, frame.width, frame.height, cut.data(), sheet.index.palette,
-                                             masked ? pixfmt::kNoTransparentIndex : sheet.transparent,
-                                             pixfmt::PNG_STORED);
+            made =
+                pixfmt::write_indexed_png(*bytes, frame.width, frame.height, cut.data(), sheet.index.palette,
+                                          masked ? pixfmt::kNoTransparentIndex : sheet.transparent, pixfmt::PNG_STORED);
         } else {
             cut.resize(pixels * 4);
             for (uint32_t y = 0; y < frame.height; ++y) {

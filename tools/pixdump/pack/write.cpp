@@ -39,10 +39,9 @@ bool rnc_packed(const std::string& path, const unsigned char* bytes, size_t size
     const int r = rnc_pack_checked(bytes, size, method, packed);
     if (r == RNC_OK)
         return true;
-    const std::string why = r == RNC_TOO_LARGE ? std::string("larger than the 1 GiB an RNC file holds")
-                            : r == RNC_NO_MEMORY
-                                ? "out of memory (" + std::to_string(size) + " bytes to pack)"
-                                : std::string(rnc_result_text(r));
+    const std::string why = r == RNC_TOO_LARGE   ? std::string("larger than the 1 GiB an RNC file holds")
+                            : r == RNC_NO_MEMORY ? "out of memory (" + std::to_string(size) + " bytes to pack)"
+                                                 : std::string(rnc_result_text(r));
     modern::report(kProgram, path, "cannot RNC-pack with method " + std::to_string(method),
                    why + "; --no-rnc writes it unpacked");
     return false;

@@ -102,8 +102,8 @@ const unsigned char* decode_indices_4bpp(OpenedPair* pair, uint32_t number, uint
         tab[5] != height)
         return nullptr;
     image->data.resize(size_t(width) * height);
-    decode4_rows_in_memory(image->data.data(), ptrdiff_t(width), pair->dat_bytes.data(), pair->dat_bytes.size(),
-                           offset, int32_t(width), int32_t(height), 255);
+    decode4_rows_in_memory(image->data.data(), ptrdiff_t(width), pair->dat_bytes.data(), pair->dat_bytes.size(), offset,
+                           int32_t(width), int32_t(height), 255);
     return image->data.data();
 }
 

@@ -13,9 +13,9 @@
 namespace pixdump {
 
 struct PairFiles {
-    std::string base;   // the pair's base name as typed, without an extension
-    std::string tab;    // the TAB file's path, as found
-    std::string pixel;  // the DAT or JTY file's path, as found
+    std::string base;                   // the pair's base name as typed, without an extension
+    std::string tab;                    // the TAB file's path, as found
+    std::string pixel;                  // the DAT or JTY file's path, as found
     PairKind kind = PairKind::Unknown;  // the kind chosen or named by the pixel file's extension, else its bytes'
 };
 

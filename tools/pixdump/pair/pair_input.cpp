@@ -125,8 +125,8 @@ int find_and_open_pair(const std::string& argument, const std::string& kind, Ope
     return open_pair(files, pair) == 0 ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
 }
 
-int open_pair_and_find_palette(const std::string& argument, const std::string& kind,
-                               const std::string& palette_option, OpenedPair* pair, std::string* palette_path)
+int open_pair_and_find_palette(const std::string& argument, const std::string& kind, const std::string& palette_option,
+                               OpenedPair* pair, std::string* palette_path)
 {
     if (const int failed = find_and_open_pair(argument, kind, pair))
         return failed;

@@ -69,7 +69,7 @@ int find_and_open_pair(const std::string& argument, const std::string& kind, pix
 // find_and_open_pair, then the palette's path for the -p option (empty when
 // not given; find_palette in palette_file.h).
 //   0 both found; 1 missing, unreadable, no pair (reported); 2 a usage error (reported)
-int open_pair_and_find_palette(const std::string& argument, const std::string& kind,
-                               const std::string& palette_option, pixdump::OpenedPair* pair, std::string* palette_path);
+int open_pair_and_find_palette(const std::string& argument, const std::string& kind, const std::string& palette_option,
+                               pixdump::OpenedPair* pair, std::string* palette_path);
 
 #endif

@@ -49,19 +49,19 @@ struct PairKindRecord {
     // (`size` of them, 2 enough) is this kind's; null: the extension alone
     // tells the kind.
     bool (*recognises)(const unsigned char* head, size_t size);
-    uint32_t tab_entry_size;       // bytes of one TAB entry: offset (4), width (1), height (1), unused rest
-    uint32_t tab_leading_entries;  // entries before picture 0, which readers ignore
+    uint32_t tab_entry_size;          // bytes of one TAB entry: offset (4), width (1), height (1), unused rest
+    uint32_t tab_leading_entries;     // entries before picture 0, which readers ignore
     const PAIR_FORMAT* index_layout;  // the 8bpp driver's record of the layout; null: the kind is walked otherwise
     PictureEncoding encoding;
-    unsigned colours;            // palette entries a picture may use: 256 or 16
-    unsigned char transparent;   // the index under transparent pixels in a BMP file and a preview's background
+    unsigned colours;           // palette entries a picture may use: 256 or 16
+    unsigned char transparent;  // the index under transparent pixels in a BMP file and a preview's background
     // The walk's statuses (empty, end and the rest) rather than the 8bpp
     // driver's (skipped, leak); signed 32-bit TAB offsets, unsigned else.
     bool walk_statuses;
-    entry::Status missing;       // what pack makes of an entry a folder has no picture for
-    uint64_t max_pixel_file;     // the longest pixel file its readers take
-    bool word_counts_pictures;   // the pixel file's first word: 1 + the pictures (else 0)
-    bool width_raised_to_8;      // a TAB width is drawn raised to a multiple of 8
+    entry::Status missing;      // what pack makes of an entry a folder has no picture for
+    uint64_t max_pixel_file;    // the longest pixel file its readers take
+    bool word_counts_pictures;  // the pixel file's first word: 1 + the pictures (else 0)
+    bool width_raised_to_8;     // a TAB width is drawn raised to a multiple of 8
 
     // Opens the pair's files (pair->files) into *pair: `pixels` the pixel
     // file read already, else null (the opener reads it).

@@ -38,7 +38,8 @@ void add_pair_options(CLI::App* command, std::string* pair, std::string* kind)
 {
     modern::one_of(command->add_option("--kind", *kind, "The pair's kind, where its files do not tell it"),
                    pair_kind_name_list());
-    complete_pair(command->add_option("PAIR", *pair, "The pair's base name or the path of any of its files")->required());
+    complete_pair(
+        command->add_option("PAIR", *pair, "The pair's base name or the path of any of its files")->required());
 }
 
 }  // namespace pixdump

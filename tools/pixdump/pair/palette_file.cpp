@@ -101,8 +101,8 @@ int load_palette(const std::string& path, bool full_range, PaletteFile* palette)
     ByteBuffer bytes;
     const int r = read_input(path, &bytes, kMaxPaletteFile);
     if (r == 2) {
-        modern::report(kProgram, path, "not a palette", "more than " + std::to_string(kMaxPaletteFile) +
-                                                             " bytes, where 768 hold its 256 colours");
+        modern::report(kProgram, path, "not a palette",
+                       "more than " + std::to_string(kMaxPaletteFile) + " bytes, where 768 hold its 256 colours");
         return 1;
     }
     if (r != 0)

@@ -19,9 +19,9 @@ namespace pixdump {
 constexpr size_t kLargestPaletteFile = size_t{1} << 20;
 
 struct PaletteFile {
-    std::string path;                    // the file it came from
+    std::string path;                      // the file it came from
     std::array<unsigned char, 768> raw{};  // as the file holds it
-    pixfmt::Rgb256 scaled{};             // 8-bit components
+    pixfmt::Rgb256 scaled{};               // 8-bit components
 };
 
 }  // namespace pixdump

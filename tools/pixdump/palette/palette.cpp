@@ -77,15 +77,14 @@ int choose_format(const pixdump::PaletteOptions& options, const FormatName** cho
     }
     const FormatName* named = format_of_name(options.output);
     if (asked != nullptr) {
-        const bool agrees = named != nullptr ? named == asked
-                                             : !names_pal(options.output) || asked->format == PaletteFileFormat::Jasc;
+        const bool agrees =
+            named != nullptr ? named == asked : !names_pal(options.output) || asked->format == PaletteFileFormat::Jasc;
         if (!agrees) {
             modern::report_usage(kProgram, "-o " + options.output + " is no name for --format " + options.format +
-                                               (names_pal(options.output) ? ": a .pal name takes --format jasc"
-                                                                          : std::string(": give the name ") +
-                                                                                (asked->extension != nullptr
-                                                                                     ? asked->extension
-                                                                                     : ".pal")));
+                                               (names_pal(options.output)
+                                                    ? ": a .pal name takes --format jasc"
+                                                    : std::string(": give the name ") +
+                                                          (asked->extension != nullptr ? asked->extension : ".pal")));
             return PIXDUMP_EXIT_USAGE;
         }
         *chosen = asked;
@@ -143,8 +142,8 @@ int pixdump::run_palette(const PaletteOptions& options)
     if (load_palette(path, options.full_range, &palette) != 0)
         return PIXDUMP_EXIT_FAILED;
     if (!options.output.empty() && names_the_input(options.output, palette.path)) {
-        modern::report_usage(kProgram, "-o " + options.output + " is the palette read (" + palette.path +
-                                           "): name another file");
+        modern::report_usage(kProgram,
+                             "-o " + options.output + " is the palette read (" + palette.path + "): name another file");
         return PIXDUMP_EXIT_USAGE;
     }
     const int transparent =

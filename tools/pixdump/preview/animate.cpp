@@ -91,7 +91,7 @@ struct AnimateRun {
     std::string inf;      // the INF file read
     LEVSPRITESINF table;  // its groups
     std::vector<GroupPlan> plans;
-    std::vector<uint32_t> needed;  // sorted, apart: the pictures the plans' frames use
+    std::vector<uint32_t> needed;   // sorted, apart: the pictures the plans' frames use
     std::vector<HeldPicture> held;  // one per needed picture
     uint64_t held_pixels = 0;
     int background = 0;  // the index the decoders put under transparent pixels
@@ -100,8 +100,8 @@ struct AnimateRun {
     DamageReport damage;
     bool failed = false;
     uint64_t written = 0;
-    uint64_t left_out = 0;  // groups too short, not selected by number
-    std::vector<bool> there;  // per plan: its 18 files are in the folder already (to be compared)
+    uint64_t left_out = 0;     // groups too short, not selected by number
+    std::vector<bool> there;   // per plan: its 18 files are in the folder already (to be compared)
     uint64_t groups_done = 0;  // plans whose files are in place, written now or found there
     std::string stop_text[2];  // what a stop says, in turns (output_say_on_stop keeps the pointer)
 };
@@ -116,10 +116,7 @@ size_t slot_of(const AnimateRun& run, uint32_t number)
 struct AnimateSink : EntrySink {
     AnimateRun* run = nullptr;
 
-    bool wants_pixels(uint32_t number) override
-    {
-        return !run->failed && slot_of(*run, number) < run->needed.size();
-    }
+    bool wants_pixels(uint32_t number) override { return !run->failed && slot_of(*run, number) < run->needed.size(); }
     void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
     {
         const size_t slot = slot_of(*run, entry.number);
@@ -127,7 +124,7 @@ struct AnimateSink : EntrySink {
             return;
         if (entry.status == entry::Status::NoMemory) {
             modern::report_out_of_memory(kProgram, run->pair->files.pixel,
-                           "picture " + std::to_string(entry.number) + ": cannot decode");
+                                         "picture " + std::to_string(entry.number) + ": cannot decode");
             run->failed = true;
             return;
         }
@@ -141,8 +138,8 @@ struct AnimateSink : EntrySink {
         run->held_pixels += pixels;
         if (run->held_pixels > kMaxHeldPixels) {
             modern::report(kProgram, run->pair->files.pixel,
-                           "the selected groups' pictures hold more than " +
-                               std::to_string(kMaxHeldPixels >> 20) + " million pixels, too many to hold at once",
+                           "the selected groups' pictures hold more than " + std::to_string(kMaxHeldPixels >> 20) +
+                               " million pixels, too many to hold at once",
                            "animate fewer with --groups");
             run->failed = true;
             return;
@@ -152,7 +149,7 @@ struct AnimateSink : EntrySink {
             held.mask.assign(picture->mask, picture->mask + pixels);
         } catch (const std::bad_alloc&) {
             modern::report_out_of_memory(kProgram, run->pair->files.pixel,
-                           "picture " + std::to_string(entry.number) + ": cannot hold it");
+                                         "picture " + std::to_string(entry.number) + ": cannot hold it");
             run->failed = true;
             return;
         }
@@ -215,9 +212,8 @@ int plan_groups(AnimateRun* run)
             modern::report(kProgram, run->inf, what + " selects no group", range);
             return 1;
         }
-        if (std::any_of(selection.ranges.begin(), selection.ranges.end(), [&table](const auto& r) {
-                return r.second != UINT32_MAX && r.second >= table.count;
-            }))
+        if (std::any_of(selection.ranges.begin(), selection.ranges.end(),
+                        [&table](const auto& r) { return r.second != UINT32_MAX && r.second >= table.count; }))
             modern::report(kProgram, run->inf, what,
                            range + "; the numbers past " + std::to_string(table.count - 1) + " are left out");
     }
@@ -385,8 +381,8 @@ void make_animation(const AnimateRun& run, const preview::GroupPicks& group_pick
     try {
         std::vector<preview::ComposedFrame> frames(picks.size());
         for (size_t f = 0; f < picks.size(); ++f)
-            if (!preview::compose_frame(picture_of(run, picks[f].picture), picks[f].flip, width, height,
-                                        run.background, &frames[f]))
+            if (!preview::compose_frame(picture_of(run, picks[f].picture), picks[f].flip, width, height, run.background,
+                                        &frames[f]))
                 return;
         preview::FrameTransparency transparency;
         if (!preview::choose_frame_transparency(&frames, run.background, run.background, &transparency))
@@ -426,8 +422,8 @@ void frame_size(const AnimateRun& run, const GroupPlan& plan, const preview::Gro
                 *height = std::max(*height, held.height);
                 if (tell && held.width == 0 && told.insert(pick.picture).second)
                     modern::report(kProgram, run.pair->files.pixel,
-                                   "group " + std::to_string(plan.group) + ": picture " +
-                                       std::to_string(pick.picture) + " has no pixels (" +
+                                   "group " + std::to_string(plan.group) + ": picture " + std::to_string(pick.picture) +
+                                       " has no pixels (" +
                                        (held.seen ? entry::status_name(held.entry.status) : "not reached") + ")",
                                    "its frames are empty");
             }
@@ -437,7 +433,7 @@ void frame_size(const AnimateRun& run, const GroupPlan& plan, const preview::Gro
 // animations made by whichever thread takes them, said and put in place by
 // the calling thread in order.
 struct GroupWork {
-    size_t index = 0;  // in run.plans
+    size_t index = 0;     // in run.plans
     bool picked = false;  // false: out of memory
     preview::GroupPicks picks;
     uint32_t width = 0;  // of its largest picture; 0 x 0: none has pixels, nothing to make
@@ -611,8 +607,8 @@ private:
     std::condition_variable work_ready_;  // the workers wait for a job
     std::condition_variable made_;        // the calling thread waits for the oldest group's
     std::deque<std::unique_ptr<GroupWork>> groups_;
-    size_t next_ = 0;  // the next group of run.plans to plan
-    size_t base_ = 0;  // the number of groups_.front() in the run
+    size_t next_ = 0;          // the next group of run.plans to plan
+    size_t base_ = 0;          // the number of groups_.front() in the run
     size_t cursor_group_ = 0;  // the next job to take: of this group
     size_t cursor_job_ = 0;
     bool stopping_ = false;
@@ -703,11 +699,11 @@ bool room_allowed(const AnimateRun& run)
 }
 
 enum class GroupWritten {
-    Written,  // its 18 files put in place
-    There,    // its 18 files were there with these bytes already
-    Empty,    // none of its pictures has pixels: skipped (told)
-    Failed,   // told; nothing of the group is left
-    Conflict, // a file of it is there with other bytes (told); nothing written
+    Written,   // its 18 files put in place
+    There,     // its 18 files were there with these bytes already
+    Empty,     // none of its pictures has pixels: skipped (told)
+    Failed,    // told; nothing of the group is left
+    Conflict,  // a file of it is there with other bytes (told); nothing written
 };
 
 // Whether the file `path` holds exactly `bytes`.
@@ -763,7 +759,8 @@ GroupWritten write_group(AnimateRun* run, GroupWork* work)
     const size_t index = work->index;
     const GroupPlan& plan = run->plans[index];
     if (!work->picked) {
-        modern::report_out_of_memory(kProgram, run->inf, "group " + std::to_string(plan.group) + ": cannot pick its frames");
+        modern::report_out_of_memory(kProgram, run->inf,
+                                     "group " + std::to_string(plan.group) + ": cannot pick its frames");
         return GroupWritten::Failed;
     }
     const preview::GroupPicks& picks = work->picks;
@@ -808,8 +805,7 @@ GroupWritten write_group(AnimateRun* run, GroupWork* work)
     std::vector<OutputFile> outputs(jobs.size());
     std::vector<OutputFile*> order;
     for (size_t j = 0; j < jobs.size(); ++j) {
-        int r = output_open(&outputs[j], paths[j], modern::publishing_mode(run->options->force),
-                            OUTPUT_WITH_OTHERS);
+        int r = output_open(&outputs[j], paths[j], modern::publishing_mode(run->options->force), OUTPUT_WITH_OTHERS);
         if (r == OUTPUT_OK)
             r = output_write(&outputs[j], jobs[j].gif.data(), jobs[j].gif.size());
         if (r != OUTPUT_OK) {
@@ -827,7 +823,7 @@ GroupWritten write_group(AnimateRun* run, GroupWork* work)
     } else {
         modern::report_output(kProgram, paths[failed], committed, outputs[failed].error);
         return committed == OUTPUT_EXISTS || committed == OUTPUT_NOT_REGULAR ? GroupWritten::Conflict
-                                                                              : GroupWritten::Failed;
+                                                                             : GroupWritten::Failed;
     }
     run->written += jobs.size();
     return GroupWritten::Written;
@@ -877,7 +873,8 @@ int pixdump::run_animate(const AnimateOptions& options)
     run.delay = uint32_t(std::lround(100.0 / options.fps));
     OpenedPair pair;
     std::string palette_path;
-    if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
+    if (const int failed =
+            open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
         return failed;
     run.pair = &pair;
     run.background = pixdump::pair_kind(pair.kind).transparent;
@@ -903,10 +900,11 @@ int pixdump::run_animate(const AnimateOptions& options)
     if (run.plans.empty()) {
         const uint32_t count = run.table.count;
         modern::report(kProgram, run.inf,
-                       !options.groups.empty() ? "none of the groups selected holds the 36 walking and dropping pictures"
-                       : count == 1            ? "its one group does not hold the 36 walking and dropping pictures"
-                                               : "none of its " + std::to_string(count) +
-                                                     " groups holds the 36 walking and dropping pictures");
+                       !options.groups.empty()
+                           ? "none of the groups selected holds the 36 walking and dropping pictures"
+                       : count == 1 ? "its one group does not hold the 36 walking and dropping pictures"
+                                    : "none of its " + std::to_string(count) +
+                                          " groups holds the 36 walking and dropping pictures");
         return PIXDUMP_EXIT_FAILED;
     }
     PaletteFile palette;
@@ -969,14 +967,13 @@ int pixdump::run_animate(const AnimateOptions& options)
         return PIXDUMP_EXIT_FAILED;
     }
     if (!options.quiet) {
-        std::string line = std::to_string(run.written) + " animations of " +
-                           std::to_string(groups_written) + (groups_written == 1 ? " group" : " groups") +
-                           " written into " + where(options.dir);
+        std::string line = std::to_string(run.written) + " animations of " + std::to_string(groups_written) +
+                           (groups_written == 1 ? " group" : " groups") + " written into " + where(options.dir);
         if (groups_there > 0)
             line += "; " + modern::counted(groups_there, "group was", "groups were") + " there already";
         if (run.left_out > 0)
-            line += "; " + std::to_string(run.left_out) +
-                    (run.left_out == 1 ? " group" : " groups") + " with fewer pictures left out";
+            line += "; " + std::to_string(run.left_out) + (run.left_out == 1 ? " group" : " groups") +
+                    " with fewer pictures left out";
         modern::say(kProgram, line);
     }
     return PIXDUMP_EXIT_OK;

@@ -16,8 +16,8 @@ struct AnimateOptions {
     std::string kind;
     std::string palette;  // -p; empty: the pair's own
     std::string dir = ".";
-    std::string groups;   // --groups; empty: every group that holds the 36 pictures
-    std::string inf;      // --inf; empty: the pair's own
+    std::string groups;  // --groups; empty: every group that holds the 36 pictures
+    std::string inf;     // --inf; empty: the pair's own
     double fps = 10;
     uint32_t scale = 1;
     bool full_range = false;

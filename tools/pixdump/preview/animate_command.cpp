@@ -20,8 +20,9 @@ Subcommand add_animate_command(CLI::App& app)
                         "group that holds the 36 walking and dropping pictures");
     modern::complete_files(
         command->add_option("--inf", options->inf, "The INF file; default: the pair's base name with .inf"), {"inf"});
-    command->add_option("--fps", options->fps,
-                        "Frames a second, 0.1 to 50 (GIF times frames in hundredths of a second); default: 10")
+    command
+        ->add_option("--fps", options->fps,
+                     "Frames a second, 0.1 to 50 (GIF times frames in hundredths of a second); default: 10")
         ->check(CLI::Validator(
             [](std::string& text) {
                 // 0.1 to 50: GIF holds a frame's time in hundredths of a second, at most 65,535.
@@ -34,10 +35,11 @@ Subcommand add_animate_command(CLI::App& app)
     command->add_option("--scale", options->scale, "Every pixel drawn K times across and down; default: 1")
         ->check(CLI::Range(1u, 16u));
     add_full_range_option(command, &options->full_range);
-    command->add_option("--max-size", options->max_size,
-                        "The most the animations may take on disk, reckoned before any is written (each at most "
-                        "1.5 bytes a pixel of every frame, at least a 4 KiB block), such as 500M or 4G; more is "
-                        "refused; default: 1G")
+    command
+        ->add_option("--max-size", options->max_size,
+                     "The most the animations may take on disk, reckoned before any is written (each at most "
+                     "1.5 bytes a pixel of every frame, at least a 4 KiB block), such as 500M or 4G; more is "
+                     "refused; default: 1G")
         ->transform(CLI::AsSizeValue(false));
     modern::add_force_flag(command, &options->force, modern::ForceReplaces::Files);
     command->add_flag("-q,--quiet", options->quiet, "No summary");

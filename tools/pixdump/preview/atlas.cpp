@@ -71,8 +71,8 @@ struct AtlasRun {
     std::vector<AtlasCell> cells;
     std::vector<ManifestEntry> entries;  // the manifest's, every entry of the pair
     std::vector<size_t> cell_entries;    // each cell's place in `entries`
-    int background = 0;  // the index the decoders put under transparent pixels
-    std::array<bool, 256> drawn{};  // the indices the pictures draw
+    int background = 0;                  // the index the decoders put under transparent pixels
+    std::array<bool, 256> drawn{};       // the indices the pictures draw
     std::vector<PAIR_ENTRY> damaged;
     uint64_t held_pixels = 0;
     uint64_t skipped = 0;
@@ -89,7 +89,7 @@ struct AtlasSink : EntrySink {
             return;
         if (entry.status == entry::Status::NoMemory) {
             modern::report_out_of_memory(kProgram, run->pair->files.pixel,
-                           "picture " + std::to_string(entry.number) + ": cannot decode");
+                                         "picture " + std::to_string(entry.number) + ": cannot decode");
             run->failed = true;
             return;
         }
@@ -148,7 +148,7 @@ struct AtlasSink : EntrySink {
         }
         if (run->failed)
             modern::report_out_of_memory(kProgram, run->pair->files.pixel,
-                           "picture " + std::to_string(entry.number) + ": cannot hold it for the sheet");
+                                         "picture " + std::to_string(entry.number) + ": cannot hold it for the sheet");
     }
 };
 
@@ -279,24 +279,23 @@ std::string atlas_json(const AtlasRun& run, const AtlasSheetBounds& sheet, size_
     for (size_t c = sheet.first_cell; c < sheet.first_cell + sheet.cells; ++c) {
         const AtlasCell& cell = run.cells[c];
         out += c == sheet.first_cell ? "  " : ",\n  ";
-        out += json_text(picture_name(cell.number, run.digits, ".png")) + ": {\"frame\": " +
-               rect(cell.x, cell.y, cell.width, cell.height) +
-               ", \"rotated\": false, \"trimmed\": false, \"spriteSourceSize\": " +
-               rect(0, 0, cell.width, cell.height) + ", \"sourceSize\": " + size_of(cell.width, cell.height) +
-               ", \"entry\": " + std::to_string(cell.number) + ", \"status\": " +
-               json_text(entry::status_name(cell.status)) + "}";
+        out +=
+            json_text(picture_name(cell.number, run.digits, ".png")) +
+            ": {\"frame\": " + rect(cell.x, cell.y, cell.width, cell.height) +
+            ", \"rotated\": false, \"trimmed\": false, \"spriteSourceSize\": " + rect(0, 0, cell.width, cell.height) +
+            ", \"sourceSize\": " + size_of(cell.width, cell.height) + ", \"entry\": " + std::to_string(cell.number) +
+            ", \"status\": " + json_text(entry::status_name(cell.status)) + "}";
     }
     const std::string version = modern::version_text(kProgram);
-    out += "\n},\n\"meta\": {\"app\": \"pixdump\", \"version\": " +
-           json_text(version.substr(version.find(' ') + 1)) + ", \"image\": " + json_text(name_of(paths[s])) +
+    out += "\n},\n\"meta\": {\"app\": \"pixdump\", \"version\": " + json_text(version.substr(version.find(' ') + 1)) +
+           ", \"image\": " + json_text(name_of(paths[s])) +
            ", \"format\": \"I8\", \"size\": " + size_of(sheet.width, sheet.height) + ", \"scale\": \"1\",\n" +
-           " \"pair\": {\"tab\": " + json_text(run.pair->files.tab) + ", \"pixels\": " +
-           json_text(run.pair->files.pixel) + "}, \"kind\": " + json_text(text.kind) +
+           " \"pair\": {\"tab\": " + json_text(run.pair->files.tab) +
+           ", \"pixels\": " + json_text(run.pair->files.pixel) + "}, \"kind\": " + json_text(text.kind) +
            ", \"palette\": " + json_text(text.palette) + ", \"transparent\": " + std::to_string(text.transparent) +
            ", \"mask\": " + (masked ? json_text(name_of(mask_path_of(paths[s]))) : std::string("null")) +
-           ", \"sheet\": " + std::to_string(s + 1) + ", \"sheets\": " + std::to_string(sheets) +
-           ", \"set\": \"" + text.set + "\",\n \"manifest\": " + (s == 0 ? text.manifest : std::string("null")) +
-           "}}\n";
+           ", \"sheet\": " + std::to_string(s + 1) + ", \"sheets\": " + std::to_string(sheets) + ", \"set\": \"" +
+           text.set + "\",\n \"manifest\": " + (s == 0 ? text.manifest : std::string("null")) + "}}\n";
     return out;
 }
 
@@ -315,8 +314,8 @@ void draw_sheet(const AtlasRun& run, const AtlasSheetBounds& sheet, int transpar
             const size_t to = (size_t(cell.y) + y) * width + cell.x;
             for (uint32_t x = 0; x < cell.width; ++x) {
                 const unsigned char index = cell.indices[from + x];
-                const bool drawn = !cell.mask.empty() ? cell.mask[from + x] == 0
-                                                      : cell.transparent < 0 || index != cell.transparent;
+                const bool drawn =
+                    !cell.mask.empty() ? cell.mask[from + x] == 0 : cell.transparent < 0 || index != cell.transparent;
                 (*indices)[to + x] = drawn ? index : static_cast<unsigned char>(transparent);
                 if (masked)
                     (*mask)[to + x] = drawn ? 0 : 255;
@@ -337,8 +336,8 @@ bool open_outputs(const AtlasRun& run, AtlasOutputs* outputs)
 {
     for (const std::string& path : outputs->paths) {
         outputs->files.push_back(std::make_unique<OutputFile>());
-        const int opened = output_open(outputs->files.back().get(), path,
-                                       modern::publishing_mode(run.options->force), OUTPUT_WITH_OTHERS);
+        const int opened = output_open(outputs->files.back().get(), path, modern::publishing_mode(run.options->force),
+                                       OUTPUT_WITH_OTHERS);
         if (opened != OUTPUT_OK) {
             modern::report_output(kProgram, path, opened, outputs->files.back()->error);
             return false;
@@ -392,8 +391,8 @@ void encode_sheets(const AtlasRun& run, const std::vector<AtlasSheetBounds>& she
                 out.result = pixfmt::write_indexed_png(out.png, sheets[s].width, sheets[s].height, indices.data(),
                                                        palette.scaled, transparent, pixfmt::PNG_MATCHES);
                 if (out.result == pixfmt::PngWriteResult::Ok && masked)
-                    out.result = pixfmt::write_mask_png(out.mask_png, sheets[s].width, sheets[s].height,
-                                                        mask.data(), pixfmt::PNG_MATCHES);
+                    out.result = pixfmt::write_mask_png(out.mask_png, sheets[s].width, sheets[s].height, mask.data(),
+                                                        pixfmt::PNG_MATCHES);
             } catch (const std::bad_alloc&) {
                 out.result = pixfmt::PngWriteResult::NoMemory;
             } catch (const std::length_error&) {
@@ -484,7 +483,8 @@ int run_atlas_sheet(const SheetOptions& options)
         return failed;
     OpenedPair pair;
     std::string palette_path;
-    if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
+    if (const int failed =
+            open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
         return failed;
     run.pair = &pair;
     if (!selection_fits_pair(run.selection, pair.count, pair.files.tab, "--pictures " + options.pictures))
@@ -577,12 +577,12 @@ int run_atlas_sheet(const SheetOptions& options)
     if (!options.quiet) {
         const std::string first = sheet_path(options.output, 0, sheets.size());
         const std::string last = sheet_path(options.output, sheets.size() - 1, sheets.size());
-        const std::string line = std::string(kProgram) + ": " + modern::counted(run.cells.size(), "picture", "pictures") +
-                                 " on " + modern::counted(sheets.size(), "atlas sheet", "atlas sheets") + ", " +
-                                 (sheets.size() == 1 ? first : first + " to " + last) + " with " +
-                                 (sheets.size() == 1 ? json_path_of(first) : "their .json atlases") + "; " +
-                                 std::to_string(run.skipped) + " skipped, " + std::to_string(damage.count) +
-                                 " damaged\n";
+        const std::string line =
+            std::string(kProgram) + ": " + modern::counted(run.cells.size(), "picture", "pictures") + " on " +
+            modern::counted(sheets.size(), "atlas sheet", "atlas sheets") + ", " +
+            (sheets.size() == 1 ? first : first + " to " + last) + " with " +
+            (sheets.size() == 1 ? json_path_of(first) : "their .json atlases") + "; " + std::to_string(run.skipped) +
+            " skipped, " + std::to_string(damage.count) + " damaged\n";
         fputs(line.c_str(), stderr);
     }
     return PIXDUMP_EXIT_OK;

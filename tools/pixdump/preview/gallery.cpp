@@ -264,8 +264,8 @@ void build(const std::vector<GalleryEntry>& entries, const std::string& title, c
            std::string* page, const std::vector<GalleryWalk>* walks, size_t more_walks)
 {
     page->clear();
-    page->reserve(sizeof kHead + sizeof kStyle + sizeof kBody + sizeof kLazyScript + sizeof kScript + 6 * title.size() + 512 +
-                  entries.size() * 181);
+    page->reserve(sizeof kHead + sizeof kStyle + sizeof kBody + sizeof kLazyScript + sizeof kScript + 6 * title.size() +
+                  512 + entries.size() * 181);
     *page += kHead;
     append_escaped(page, title);
     *page += kStyle;
@@ -273,8 +273,9 @@ void build(const std::vector<GalleryEntry>& entries, const std::string& title, c
         append_gallery_walks_style(page);
     *page += kBody;
     append_escaped(page, title);
-    *page += "</strong>\n<input id=\"filter\" type=\"search\" placeholder=\"numbers, ranges, statuses: 10-20, 42, damaged\""
-             " aria-label=\"Filter by number or status\" autofocus>\n<span id=\"count\"></span>\n";
+    *page +=
+        "</strong>\n<input id=\"filter\" type=\"search\" placeholder=\"numbers, ranges, statuses: 10-20, 42, damaged\""
+        " aria-label=\"Filter by number or status\" autofocus>\n<span id=\"count\"></span>\n";
     if (!manifest.empty()) {
         std::string url;
         append_url(&url, manifest);
@@ -299,8 +300,8 @@ void build(const std::vector<GalleryEntry>& entries, const std::string& title, c
 }  // namespace
 
 GalleryResult build_gallery_page(const std::vector<GalleryEntry>& entries, const std::string& title,
-                                 const std::string& manifest, std::string* page,
-                                 const std::vector<GalleryWalk>* walks, size_t more_walks)
+                                 const std::string& manifest, std::string* page, const std::vector<GalleryWalk>* walks,
+                                 size_t more_walks)
 {
     try {
         build(entries, title, manifest, page, walks, more_walks);

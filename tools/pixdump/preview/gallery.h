@@ -24,12 +24,12 @@ constexpr char kGalleryName[] = "index.html";
 
 struct GalleryEntry {
     uint32_t number = 0;
-    std::string file;      // the picture's file, relative to the page; empty where none was written
-    std::string mask;      // its mask file (white where transparent), relative to the page; empty for none
-    uint32_t width = 0;    // the file's picture size
+    std::string file;    // the picture's file, relative to the page; empty where none was written
+    std::string mask;    // its mask file (white where transparent), relative to the page; empty for none
+    uint32_t width = 0;  // the file's picture size
     uint32_t height = 0;
-    int64_t offset = 0;    // in the data file; shown in hexadecimal, a negative one in decimal
-    std::string status;    // "ok", "leak", "truncated", "skipped", "empty", "end"
+    int64_t offset = 0;  // in the data file; shown in hexadecimal, a negative one in decimal
+    std::string status;  // "ok", "leak", "truncated", "skipped", "empty", "end"
 };
 
 // Result codes of the gallery writers.

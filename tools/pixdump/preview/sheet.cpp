@@ -73,8 +73,8 @@ int hold(SheetRun* run, const ENTRY_PICTURE& picture, HeldCell* held)
 {
     const size_t pixels = size_t(picture.width) * picture.height;
     bool has_transparent = false;
-    held->transparent = choose_transparent_index(picture.indices, picture.mask, pixels, picture.background,
-                                                 &has_transparent);
+    held->transparent =
+        choose_transparent_index(picture.indices, picture.mask, pixels, picture.background, &has_transparent);
     const bool masked = has_transparent && held->transparent < 0;
     run->held_pixels += masked ? 2 * uint64_t{pixels} : pixels;
     if (run->held_pixels > kMaxHeldPixels)
@@ -114,17 +114,14 @@ int cell_status(entry::Status status)
 struct SheetSink : EntrySink {
     SheetRun* run = nullptr;
 
-    bool wants_pixels(uint32_t number) override
-    {
-        return !run->failed && selection_has(run->selection, number);
-    }
+    bool wants_pixels(uint32_t number) override { return !run->failed && selection_has(run->selection, number); }
     void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
     {
         if (run->failed || !selection_has(run->selection, entry.number) || entry.number >= run->pair->count)
             return;
         if (entry.status == entry::Status::NoMemory) {
-            modern::report_out_of_memory(kProgram, run->pair->files.pixel, "picture " + std::to_string(entry.number) +
-                                                                 ": cannot decode");
+            modern::report_out_of_memory(kProgram, run->pair->files.pixel,
+                                         "picture " + std::to_string(entry.number) + ": cannot decode");
             run->failed = true;
             return;
         }
@@ -161,7 +158,7 @@ struct SheetSink : EntrySink {
                            "draw fewer with --pictures");
         else if (kept == 1)
             modern::report_out_of_memory(kProgram, run->pair->files.pixel,
-                           "picture " + std::to_string(entry.number) + ": cannot hold it for the sheet");
+                                         "picture " + std::to_string(entry.number) + ": cannot hold it for the sheet");
         run->failed = kept != 0;
     }
 };
@@ -228,8 +225,9 @@ bool write_sheet_files(SheetRun* run, const preview::SheetLayout& layout, const 
             modern::report_output(kProgram, path, OUTPUT_CANNOT_WRITE, outputs[failure.sheet]->error);
         else
             modern::report(kProgram, path, "cannot make the sheet",
-                           result == preview::SheetWriteResult::NoMemory ? modern::kOutOfMemory
-                                                                    : pixfmt::png_write_result_text(failure.png_result));
+                           result == preview::SheetWriteResult::NoMemory
+                               ? modern::kOutOfMemory
+                               : pixfmt::png_write_result_text(failure.png_result));
         return false;
     }
     // All closed whole before any takes its name, and renamed together, so
@@ -291,7 +289,8 @@ int pixdump::run_sheet(const SheetOptions& options)
     sheet_options.alpha = options.alpha;
     OpenedPair pair;
     std::string palette_path;
-    if (const int failed = open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
+    if (const int failed =
+            open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
         return failed;
     run.pair = &pair;
     if (!selection_fits_pair(run.selection, pair.count, pair.files.tab, "--pictures " + options.pictures))
@@ -316,8 +315,9 @@ int pixdump::run_sheet(const SheetOptions& options)
     const preview::SheetLayoutResult planned = preview::plan_sheets(run.cells, sheet_options, &layout, &too_large);
     if (planned == preview::SheetLayoutResult::TooLarge) {
         modern::report_usage(kProgram, "--scale " + std::to_string(options.scale) + ": picture " +
-                                           std::to_string(run.cells[too_large].number) + " does not fit in a sheet of " +
-                                           std::to_string(preview::kMaxSheetSide) + " pixels a side");
+                                           std::to_string(run.cells[too_large].number) +
+                                           " does not fit in a sheet of " + std::to_string(preview::kMaxSheetSide) +
+                                           " pixels a side");
         return PIXDUMP_EXIT_USAGE;
     }
     if (planned != preview::SheetLayoutResult::Ok) {

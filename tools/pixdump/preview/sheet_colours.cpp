@@ -97,7 +97,8 @@ bool choose_indexed(const pixfmt::Rgb256& palette, const UsedIndices& used, bool
         colours->picture[i][0] = static_cast<unsigned char>(i);
     for (int c = 0; c < SHEET_CHROME_COUNT; ++c)
         colours->chrome[c][0] = static_cast<unsigned char>(entry[c] < 0 ? 0 : entry[c]);
-    colours->transparent[0] = static_cast<unsigned char>(colours->transparent_index < 0 ? 0 : colours->transparent_index);
+    colours->transparent[0] =
+        static_cast<unsigned char>(colours->transparent_index < 0 ? 0 : colours->transparent_index);
     return true;
 }
 

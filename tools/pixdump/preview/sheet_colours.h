@@ -19,9 +19,9 @@ enum SheetChrome : int {
     SHEET_BACKGROUND = 0,
     SHEET_CHECKER_LIGHT = 1,  // transparent pixels, without --alpha
     SHEET_CHECKER_DARK = 2,
-    SHEET_INK = 3,            // the numbers
-    SHEET_DAMAGED = 4,        // the ring round a damaged picture
-    SHEET_FRAME = 5,          // the ring round a skipped or empty entry
+    SHEET_INK = 3,      // the numbers
+    SHEET_DAMAGED = 4,  // the ring round a damaged picture
+    SHEET_FRAME = 5,    // the ring round a skipped or empty entry
     SHEET_CHROME_COUNT = 6,
 };
 
@@ -38,15 +38,15 @@ void mark_drawn_indices(UsedIndices* used, const unsigned char* index, const uns
                         int transparent_index = -1);
 
 struct SheetColours {
-    int colour = 0;        // a pixfmt::PngColourType: PNG_COLOUR_INDEXED, _RGB or _RGBA
-    bool keep_alpha = false;  // transparent pixels drawn as `transparent`, else as a checkerboard
-    unsigned bytes = 1;    // per pixel: 1, 3 or 4
-    pixfmt::Rgb256 palette{};  // indexed: the sheet's palette
+    int colour = 0;              // a pixfmt::PngColourType: PNG_COLOUR_INDEXED, _RGB or _RGBA
+    bool keep_alpha = false;     // transparent pixels drawn as `transparent`, else as a checkerboard
+    unsigned bytes = 1;          // per pixel: 1, 3 or 4
+    pixfmt::Rgb256 palette{};    // indexed: the sheet's palette
     int transparent_index = -1;  // indexed with alpha kept: the transparent entry, else -1
     // Each colour as the sheet's pixel bytes (the first `bytes` of four).
     unsigned char picture[256][4] = {};  // a drawn pixel of each palette index
     unsigned char chrome[SHEET_CHROME_COUNT][4] = {};
-    unsigned char transparent[4] = {};   // a transparent pixel when alpha is kept
+    unsigned char transparent[4] = {};  // a transparent pixel when alpha is kept
 };
 
 // The colours of a sheet whose pictures draw the indices `used`, with the

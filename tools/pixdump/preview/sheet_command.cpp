@@ -13,9 +13,10 @@ Subcommand add_sheet_command(CLI::App& app)
     CLI::App* command = app.add_subcommand(
         "sheet", "Draw the pictures of a pair on contact sheets: PNG files of at most 16,384 pixels a side");
     add_palette_option(command, &options->palette);
-    modern::complete_files(command->add_option("-o,--output", options->output,
-                                               "The sheet's PNG file; SHEET-1.png, SHEET-2.png, ... where the pictures "
-                                               "take several (SHEET-01.png, ... from 10 on)")
+    modern::complete_files(command
+                               ->add_option("-o,--output", options->output,
+                                            "The sheet's PNG file; SHEET-1.png, SHEET-2.png, ... where the pictures "
+                                            "take several (SHEET-01.png, ... from 10 on)")
                                ->required(),
                            {"png"});
     command->add_option("--pictures", options->pictures, "Only these pictures: numbers and ranges, such as 0-9,12,40-");

@@ -93,10 +93,9 @@ SheetLayoutResult plan(const std::vector<SheetCellInfo>& cells, const SheetOptio
     while (high - low > 1) {
         const uint64_t mid = low + (high - low) / 2;
         stack_rows(layout, mid);
-        if (layout->sheets.size() <= sheets && std::all_of(layout->rows.begin(), layout->rows.end(),
-                                                            [&](const SheetRow& r) {
-                                                                return kSheetGap + sheet_cell_height(r) <= mid;
-                                                            }))
+        if (layout->sheets.size() <= sheets &&
+            std::all_of(layout->rows.begin(), layout->rows.end(),
+                        [&](const SheetRow& r) { return kSheetGap + sheet_cell_height(r) <= mid; }))
             high = mid;
         else
             low = mid;

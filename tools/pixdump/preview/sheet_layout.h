@@ -27,7 +27,7 @@ enum SheetCellStatus : int {
 struct SheetCellInfo {
     uint32_t number = 0;  // the picture's number, printed under it
     int status = SHEET_CELL_OK;
-    uint32_t width = 0;   // the picture's size; not used for skipped and empty cells
+    uint32_t width = 0;  // the picture's size; not used for skipped and empty cells
     uint32_t height = 0;
 };
 
@@ -41,26 +41,26 @@ struct SheetOptions {
 constexpr uint32_t kMaxSheetSide = 16384;
 
 // The geometry at scale 1, in pixels.
-constexpr uint32_t kSheetGap = 3;        // background between cells and round the sheet
-constexpr uint32_t kSheetFrame = 1;      // the ring round a cell's picture area
-constexpr uint32_t kSheetLabelGap = 1;   // between the ring and the number
+constexpr uint32_t kSheetGap = 3;                           // background between cells and round the sheet
+constexpr uint32_t kSheetFrame = 1;                         // the ring round a cell's picture area
+constexpr uint32_t kSheetLabelGap = 1;                      // between the ring and the number
 constexpr uint32_t kSheetDigitWidth = pixfmt::kDigitWidth;  // formats/digits.h, 1 pixel apart
 constexpr uint32_t kSheetDigitHeight = pixfmt::kDigitHeight;
-constexpr uint32_t kSheetMinArea = 8;    // the smallest picture area, either side
-constexpr uint32_t kSheetChecker = 4;    // the side of a checkerboard square
+constexpr uint32_t kSheetMinArea = 8;  // the smallest picture area, either side
+constexpr uint32_t kSheetChecker = 4;  // the side of a checkerboard square
 
 struct SheetRow {
-    uint32_t first_cell = 0;   // its first cell's place in the list of cells
+    uint32_t first_cell = 0;  // its first cell's place in the list of cells
     uint32_t cells = 0;
-    uint32_t y = 0;            // the top of its cells' rings in its sheet, scale 1
-    uint32_t area_width = 0;   // the picture area of each of its cells, scale 1
+    uint32_t y = 0;           // the top of its cells' rings in its sheet, scale 1
+    uint32_t area_width = 0;  // the picture area of each of its cells, scale 1
     uint32_t area_height = 0;
 };
 
 struct SheetBounds {
     uint32_t first_row = 0;
     uint32_t rows = 0;
-    uint32_t width = 0;   // scale 1
+    uint32_t width = 0;  // scale 1
     uint32_t height = 0;
 };
 

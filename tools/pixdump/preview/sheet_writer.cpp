@@ -40,8 +40,8 @@ inline const unsigned char* transparent_pixel(const SheetColours& colours, uint3
 {
     if (colours.keep_alpha)
         return colours.transparent;
-    return colours.chrome[((x / kSheetChecker + y / kSheetChecker) & 1) != 0 ? SHEET_CHECKER_DARK
-                                                                              : SHEET_CHECKER_LIGHT];
+    return colours
+        .chrome[((x / kSheetChecker + y / kSheetChecker) & 1) != 0 ? SHEET_CHECKER_DARK : SHEET_CHECKER_LIGHT];
 }
 
 template <unsigned Bytes, bool Masked>
@@ -107,7 +107,7 @@ void draw_cell(SheetWriter* writer, const SheetRow& row, uint32_t column, const 
     const uint32_t label_x = box_x + (box_width - sheet_label_width(cell.number)) / 2;
     const uint32_t label_y = box_height + kSheetLabelGap;
     pixfmt::draw_number(writer->band.data() + label_y * stride + size_t(label_x) * bytes, stride, bytes, cell.number,
-                colours.chrome[SHEET_INK]);
+                        colours.chrome[SHEET_INK]);
 }
 
 SheetWriteResult put_row(SheetWriter* writer, const unsigned char* row)

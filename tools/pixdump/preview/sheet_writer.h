@@ -40,8 +40,8 @@ struct SheetEncoding {
 // Result codes of the sheet writer.
 enum class SheetWriteResult {
     Ok,
-    BadCell,    // a picture whose size differs from its cell's, a picture missing for a cell that shows
-                // one, a transparent index outside -1 to 255, or a cell put after the sheet's last
+    BadCell,  // a picture whose size differs from its cell's, a picture missing for a cell that shows
+              // one, a transparent index outside -1 to 255, or a cell put after the sheet's last
     NoMemory,
     PngFailed,  // the PNG writer failed: SheetWriter::png.result says why (PngWriteResult::OutputFailed when the
                 // sink refused the bytes)
@@ -52,8 +52,8 @@ struct SheetWriter {
     const std::vector<SheetCellInfo>* cells = nullptr;
     uint32_t sheet = 0;
     SheetColours colours;
-    uint32_t next_cell = 0;   // the next cell to put, in the list of cells
-    uint32_t row = 0;         // the row being drawn, in the layout
+    uint32_t next_cell = 0;             // the next cell to put, in the list of cells
+    uint32_t row = 0;                   // the row being drawn, in the layout
     std::vector<unsigned char> band;    // the row of cells, scale 1
     std::vector<unsigned char> scaled;  // one file row
     pixfmt::PngRowWriter png;

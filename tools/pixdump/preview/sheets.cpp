@@ -51,8 +51,8 @@ SheetWriteResult write_one(Job* job, uint32_t sheet, pixfmt::PngWriteResult* png
     SheetColours colours;
     choose_sheet_colours(*job->palette, used, job->keep_alpha, &colours);
     SheetWriter writer;
-    SheetWriteResult result = sheet_begin(&writer, *job->layout, *job->cells, sheet, colours, job->sink,
-                                          (*job->users)[sheet], job->encoding);
+    SheetWriteResult result =
+        sheet_begin(&writer, *job->layout, *job->cells, sheet, colours, job->sink, (*job->users)[sheet], job->encoding);
     for (uint32_t c = first; c < end && result == SheetWriteResult::Ok; ++c)
         result = sheet_put(&writer, (*job->pictures)[c]);
     *png_result = writer.png.result;
@@ -132,8 +132,8 @@ SheetWriteResult write_sheets_to_memory(const SheetLayout& layout, const std::ve
             *failure = {0, SheetWriteResult::NoMemory, pixfmt::PngWriteResult::Ok};
         return SheetWriteResult::NoMemory;
     }
-    return write_sheets(layout, cells, pictures, palette, keep_alpha, threads, pixfmt::append_png_bytes, users,
-                        failure, encoding);
+    return write_sheets(layout, cells, pictures, palette, keep_alpha, threads, pixfmt::append_png_bytes, users, failure,
+                        encoding);
 }
 
 }  // namespace preview

@@ -43,8 +43,8 @@ void scan_preferred(const unsigned char* indices, const unsigned char* mask, siz
     *preferred_drawn = drawn;
 }
 
-int choose_transparent_index(const unsigned char* indices, const unsigned char* mask, size_t pixels,
-                             int preferred, bool* has_transparent)
+int choose_transparent_index(const unsigned char* indices, const unsigned char* mask, size_t pixels, int preferred,
+                             bool* has_transparent)
 {
     // Mostly the preferred index is free: a quick pass says so.
     bool preferred_drawn = false;
@@ -80,7 +80,8 @@ int encode_picture_png(uint32_t width, uint32_t height, const unsigned char* ind
             (*scratch)[i] = mask[i] != 0 ? t : indices[i];
         rows = scratch->data();
     }
-    const auto result = pixfmt::write_indexed_png(out->png, width, height, rows, palette, out->transparent, compression);
+    const auto result =
+        pixfmt::write_indexed_png(out->png, width, height, rows, palette, out->transparent, compression);
     if (result != pixfmt::PngWriteResult::Ok || !has_transparent || out->transparent >= 0)
         return static_cast<int>(result);
     return static_cast<int>(pixfmt::write_mask_png(out->mask_png, width, height, mask, compression));

@@ -30,8 +30,8 @@ void scan_preferred(const unsigned char* indices, const unsigned char* mask, siz
 
 // The index that transparent pixels get, or -1 when no index is free or no
 // pixel is transparent (*has_transparent tells which).
-int choose_transparent_index(const unsigned char* indices, const unsigned char* mask, size_t pixels,
-                             int preferred, bool* has_transparent);
+int choose_transparent_index(const unsigned char* indices, const unsigned char* mask, size_t pixels, int preferred,
+                             bool* has_transparent);
 
 // Encodes the picture (width x height indices and mask, 255 transparent),
 // whose transparent pixels hold `background`; `scratch` is reused between

@@ -29,9 +29,9 @@ void progress_step(ProgressBar* bar, FILE* stream)
     const unsigned long long rate =
         seconds > 0 ? static_cast<unsigned long long>(double(bar->done) / seconds + 0.5) : 0;
     char line[96];
-    const int n = snprintf(line, sizeof line, "%llu/%llu pictures, %llu per second",
-                           static_cast<unsigned long long>(bar->done), static_cast<unsigned long long>(bar->total),
-                           rate);
+    const int n =
+        snprintf(line, sizeof line, "%llu/%llu pictures, %llu per second", static_cast<unsigned long long>(bar->done),
+                 static_cast<unsigned long long>(bar->total), rate);
     std::string text = "\r" + std::string(line);
     if (size_t(n) < bar->width)
         text += std::string(bar->width - size_t(n), ' ');

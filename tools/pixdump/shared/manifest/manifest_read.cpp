@@ -27,15 +27,14 @@ constexpr size_t kQuoted = 40;
 // The fields read. Any other field's value is passed over unkept, and a
 // list or an object where one of these holds a single value is refused
 // before it is built, so that memory follows what is read, not the text.
-const char* const kHeadFields[] = {"format",        "kind",          "entries",         "tab",
-                                   "pixels",        "palette",       "full_range",      "pictures",
-                                   "working_folder", "inf",          "groups",          "inf_tail",
-                                   "palette_choice", "tab_bytes",    "tab_modified",    "pixels_bytes",
-                                   "pixels_modified", "palette_bytes", "palette_modified", "editor_palette",
-                                   "tab_leading",   "tab_tail",      "pixels_word",    "tab_rnc",
-                                   "pixels_rnc"};
-const char* const kEntryFields[] = {"number", "file",  "mask",  "transparent", "offset",
-                                    "width",  "height", "bytes", "status",      "shares", "tab_rest"};
+const char* const kHeadFields[] = {
+    "format",           "kind",           "entries",        "tab",          "pixels",          "palette",
+    "full_range",       "pictures",       "working_folder", "inf",          "groups",          "inf_tail",
+    "palette_choice",   "tab_bytes",      "tab_modified",   "pixels_bytes", "pixels_modified", "palette_bytes",
+    "palette_modified", "editor_palette", "tab_leading",    "tab_tail",     "pixels_word",     "tab_rnc",
+    "pixels_rnc"};
+const char* const kEntryFields[] = {"number", "file",  "mask",   "transparent", "offset",  "width",
+                                    "height", "bytes", "status", "shares",      "tab_rest"};
 
 // The place of `name` among `fields`, or -1.
 template <size_t N>
@@ -127,7 +126,10 @@ struct Fields {
             problems->add(ManifestRead::BadField, prefix + name, "missing");
         return nullptr;
     }
-    void bad(const char* name, const std::string& why) const { problems->add(ManifestRead::BadField, prefix + name, why); }
+    void bad(const char* name, const std::string& why) const
+    {
+        problems->add(ManifestRead::BadField, prefix + name, why);
+    }
 
     // A whole number, or `absent` when the field is missing or (with
     // `nullable`) null.
@@ -207,8 +209,8 @@ void take_entry(const json& object, Manifest* manifest, Problems* problems)
     PAIR_ENTRY& e = m.entry;
     const int64_t number = f.number("number", 0, UINT32_MAX, true, false, 0);
     if (problems->ok() && uint64_t(number) != k)
-        f.bad("number", std::to_string(number) + " where " + std::to_string(k) +
-                            " comes next: entries are in TAB order from 0");
+        f.bad("number",
+              std::to_string(number) + " where " + std::to_string(k) + " comes next: entries are in TAB order from 0");
     e.number = uint32_t(k);
     const std::string status = f.text("status", true);
     if (problems->ok()) {
@@ -237,8 +239,8 @@ void take_group(const json& value, const std::string& field, Manifest* manifest,
     if (!problems->ok())
         return;
     if (manifest->head.groups.size() >= kManifestMaxGroups) {
-        problems->add(ManifestRead::BadField, "groups", "more than the " + std::to_string(kManifestMaxGroups) +
-                                                        " groups a manifest records");
+        problems->add(ManifestRead::BadField, "groups",
+                      "more than the " + std::to_string(kManifestMaxGroups) + " groups a manifest records");
         return;
     }
     int64_t start = 0;
@@ -363,10 +365,10 @@ void check_entries(const Manifest& manifest, Problems* problems)
         } else if (e.status == entry::Status::End && k + 1 != manifest.entries.size()) {
             bad("status", status + " before the last entry: the walk ends on it");
         } else if (kind.walk_statuses ? e.offset > INT32_MAX : e.offset < 0) {
-            bad("offset", std::to_string(e.offset) +
-                              (e.offset < 0 ? " is negative, and " + std::string(kind.name) + " offsets are unsigned"
-                                            : " is over 2147483647, and " + std::string(kind.name) +
-                                                  " offsets are signed"));
+            bad("offset",
+                std::to_string(e.offset) +
+                    (e.offset < 0 ? " is negative, and " + std::string(kind.name) + " offsets are unsigned"
+                                  : " is over 2147483647, and " + std::string(kind.name) + " offsets are signed"));
         } else if (e.status != entry::Status::End && (e.width < 0 || e.height < 0)) {
             bad(e.width < 0 ? "width" : "height", "null, where the TAB holds a number");
         } else if ((e.status == entry::Status::Ok || entry::damaged(e.status)) && (e.width == 0 || e.height == 0)) {
@@ -507,7 +509,8 @@ private:
             return !list;
         }
         if (in_entry(depth) && entry_keys_.read)
-            problems_->add(ManifestRead::BadField, entry_field() + "." + entry_keys_.name, what + ", not a single value");
+            problems_->add(ManifestRead::BadField, entry_field() + "." + entry_keys_.name,
+                           what + ", not a single value");
         return false;
     }
 
@@ -552,8 +555,8 @@ private:
 
 }  // namespace
 
-pixdump::ManifestRead parse_manifest(const unsigned char* data, size_t size, Manifest* manifest,
-                                     std::string* problem, size_t max_entries)
+pixdump::ManifestRead parse_manifest(const unsigned char* data, size_t size, Manifest* manifest, std::string* problem,
+                                     size_t max_entries)
 {
     *manifest = Manifest{};
     problem->clear();

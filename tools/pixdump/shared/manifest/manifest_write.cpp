@@ -288,7 +288,8 @@ std::string manifest_tail(bool any_entries)
 std::string working_folder(const std::string& dir)
 {
     std::error_code failure;
-    const std::filesystem::path here = std::filesystem::weakly_canonical(std::filesystem::current_path(failure), failure);
+    const std::filesystem::path here =
+        std::filesystem::weakly_canonical(std::filesystem::current_path(failure), failure);
     if (failure)
         return std::string();
     const std::filesystem::path out = std::filesystem::weakly_canonical(std::filesystem::path(dir), failure);

@@ -76,23 +76,23 @@ struct ManifestHead {
     pixdump::PairKind kind = pixdump::PairKind::Dat8;
     std::string tab;
     std::string pixels;
-    int tab_rnc = 0;       // the RNC method the TAB was packed with (1 or 2); 0: not packed (left out)
-    int pixels_rnc = 0;    // the same for the pixel file
-    std::string palette;   // empty: null
+    int tab_rnc = 0;      // the RNC method the TAB was packed with (1 or 2); 0: not packed (left out)
+    int pixels_rnc = 0;   // the same for the pixel file
+    std::string palette;  // empty: null
     bool full_range = false;
-    std::string pictures;  // "png", "bmp"; empty: null
-    std::string editor_palette;  // the GIMP palette beside the pictures; empty: left out
-    std::string working_folder;  // the folder extract ran in, from the manifest's folder ("..");
-                                 // empty: not recorded (list, or an older manifest)
-    std::string inf;             // the INF file beside the pair (or --inf); empty: none
-    std::vector<uint32_t> groups;  // its values: the first picture of groups 1, 2, ...
-    bool has_groups = false;       // groups recorded (an INF file beside the pair)
-    std::vector<unsigned char> inf_tail;  // the 1 to 3 bytes past its last whole value, which readers ignore
-    std::string palette_choice;  // empty: left out
+    std::string pictures;                    // "png", "bmp"; empty: null
+    std::string editor_palette;              // the GIMP palette beside the pictures; empty: left out
+    std::string working_folder;              // the folder extract ran in, from the manifest's folder ("..");
+                                             // empty: not recorded (list, or an older manifest)
+    std::string inf;                         // the INF file beside the pair (or --inf); empty: none
+    std::vector<uint32_t> groups;            // its values: the first picture of groups 1, 2, ...
+    bool has_groups = false;                 // groups recorded (an INF file beside the pair)
+    std::vector<unsigned char> inf_tail;     // the 1 to 3 bytes past its last whole value, which readers ignore
+    std::string palette_choice;              // empty: left out
     std::vector<unsigned char> tab_leading;  // the TAB's leading entry; empty: left out (all 0)
     std::vector<unsigned char> tab_tail;     // the bytes past its last whole entry; empty: none
     int32_t pixels_word = -1;                // the pixel file's first word; -1: left out (the usual one)
-    InputStamp tab_stamp;       // each left out when not recorded
+    InputStamp tab_stamp;                    // each left out when not recorded
     InputStamp pixels_stamp;
     InputStamp palette_stamp;
 };
@@ -102,10 +102,10 @@ constexpr size_t kManifestMaxGroups = size_t{pixdump::kInfMostValues};
 
 struct ManifestEntry {
     PAIR_ENTRY entry;
-    std::string file;       // empty: null (nothing written)
-    std::string mask;       // empty: null
-    int transparent = -1;   // the index fully transparent in the PNG file, -1: null
-    int64_t shares = -1;    // the first earlier entry with the same offset, -1: null
+    std::string file;                     // empty: null (nothing written)
+    std::string mask;                     // empty: null
+    int transparent = -1;                 // the index fully transparent in the PNG file, -1: null
+    int64_t shares = -1;                  // the first earlier entry with the same offset, -1: null
     std::vector<unsigned char> tab_rest;  // a JTY entry's bytes 6 to 15; empty: left out (all 0)
 };
 
