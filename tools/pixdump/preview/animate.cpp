@@ -21,28 +21,21 @@
 #endif
 
 #include <algorithm>
-#include <condition_variable>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "common/checked_size.h"
 #include "common/files.h"
 #include "common/output_file.h"
-#include "common/processors.h"
-#include "formats/gif_write.h"
 #include "tools/modern/force.h"
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
@@ -51,6 +44,7 @@
 #include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/pair/pair_entries.h"
+#include "tools/pixdump/preview/animation_makers.h"
 #include "tools/pixdump/preview/level_animation.h"
 #include "tools/pixdump/program.h"
 #include "tools/pixdump/pair/selection.h"
@@ -59,6 +53,15 @@ using pixdump::DamageReport;
 using pixdump::OpenedPair;
 using pixdump::PaletteFile;
 using pixdump::Selection;
+using preview::AnimateRun;
+using preview::animation_workers;
+using preview::AnimationJob;
+using preview::AnimationMakers;
+using preview::frame_size;
+using preview::GroupPlan;
+using preview::GroupWork;
+using preview::HeldPicture;
+using preview::slot_of;
 
 namespace {
 
@@ -66,52 +69,6 @@ namespace {
 // indices and the mask): far more than the pictures of every group of a
 // pair, few enough to stay within a machine's memory.
 constexpr uint64_t kMaxHeldPixels = uint64_t{1} << 28;
-
-// A picture one of the frames uses, as decoded.
-struct HeldPicture {
-    bool seen = false;  // the pair's walk reached its entry
-    PAIR_ENTRY entry;
-    uint32_t width = 0;  // 0 x 0 where nothing was decoded (skipped, empty)
-    uint32_t height = 0;
-    std::vector<unsigned char> indices;
-    std::vector<unsigned char> mask;  // 255 transparent, 0 drawn
-};
-
-// A group to animate; its frames are picked again when it is written, so
-// that a table of many groups holds 12 bytes for each.
-struct GroupPlan {
-    uint32_t group = 0;
-    uint32_t first = 0;
-    uint32_t end = 0;
-};
-
-struct AnimateRun {
-    const pixdump::AnimateOptions* options = nullptr;
-    const OpenedPair* pair = nullptr;
-    std::string inf;      // the INF file read
-    LEVSPRITESINF table;  // its groups
-    std::vector<GroupPlan> plans;
-    std::vector<uint32_t> needed;   // sorted, apart: the pictures the plans' frames use
-    std::vector<HeldPicture> held;  // one per needed picture
-    uint64_t held_pixels = 0;
-    int background = 0;  // the index the decoders put under transparent pixels
-    int digits = 2;      // of the group numbers in the names
-    uint32_t delay = 10;
-    DamageReport damage;
-    bool failed = false;
-    uint64_t written = 0;
-    uint64_t left_out = 0;     // groups too short, not selected by number
-    std::vector<bool> there;   // per plan: its 18 files are in the folder already (to be compared)
-    uint64_t groups_done = 0;  // plans whose files are in place, written now or found there
-    std::string stop_text[2];  // what a stop says, in turns (output_say_on_stop keeps the pointer)
-};
-
-// The slot of a needed picture, or needed.size().
-size_t slot_of(const AnimateRun& run, uint32_t number)
-{
-    const auto at = std::lower_bound(run.needed.begin(), run.needed.end(), number);
-    return at != run.needed.end() && *at == number ? size_t(at - run.needed.begin()) : run.needed.size();
-}
 
 struct AnimateSink : EntrySink {
     AnimateRun* run = nullptr;
@@ -344,283 +301,6 @@ bool look_at_names(AnimateRun* run)
         }
     }
     return true;
-}
-
-preview::AnimationPicture picture_of(const AnimateRun& run, uint32_t number)
-{
-    preview::AnimationPicture picture;
-    const size_t slot = slot_of(run, number);
-    if (slot >= run.held.size())
-        return picture;
-    const HeldPicture& held = run.held[slot];
-    picture.width = held.width;
-    picture.height = held.height;
-    picture.indices = held.indices.empty() ? nullptr : held.indices.data();
-    picture.mask = held.mask.empty() ? nullptr : held.mask.data();
-    return picture;
-}
-
-// One animation of a group, made on a worker thread: its GIF file's bytes
-// in memory, or why not; the frames that draw all 256 colours, to be told.
-struct AnimationJob {
-    preview::Motion motion = preview::Motion::Walk;
-    size_t direction = 0;
-    std::vector<unsigned char> gif;
-    std::vector<size_t> full;
-    const char* failure = nullptr;  // the reason it could not be made; null when made
-};
-
-// The frames of one animation composed, their transparency chosen, and its
-// GIF file made. Reads only what no thread writes.
-void make_animation(const AnimateRun& run, const preview::GroupPicks& group_picks, uint32_t width, uint32_t height,
-                    const pixfmt::Rgb256& palette, AnimationJob* job)
-{
-    const std::vector<preview::FramePick>& picks =
-        job->motion == preview::Motion::Walk ? group_picks.walk[job->direction] : group_picks.drop[job->direction];
-    job->failure = modern::kOutOfMemory;
-    try {
-        std::vector<preview::ComposedFrame> frames(picks.size());
-        for (size_t f = 0; f < picks.size(); ++f)
-            if (!preview::compose_frame(picture_of(run, picks[f].picture), picks[f].flip, width, height, run.background,
-                                        &frames[f]))
-                return;
-        preview::FrameTransparency transparency;
-        if (!preview::choose_frame_transparency(&frames, run.background, run.background, &transparency))
-            return;
-        job->full = transparency.full;
-        pixfmt::GifAnimation gif;
-        gif.width = width;
-        gif.height = height;
-        gif.scale = run.options->scale;
-        gif.palette = palette;
-        gif.background = transparency.shared && !transparency.index.empty() && transparency.index[0] >= 0
-                             ? transparency.index[0]
-                             : run.background;
-        gif.delay = run.delay;
-        gif.loop = true;
-        for (size_t f = 0; f < frames.size(); ++f)
-            gif.frames.push_back({frames[f].indices.data(), transparency.index[f]});
-        const pixfmt::GifWriteResult made = pixfmt::write_gif_animation(gif, &job->gif);
-        job->failure = made == pixfmt::GifWriteResult::Ok ? nullptr : pixfmt::gif_write_result_text(made);
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-}
-
-// The size of a group's frames: its largest picture's width and height;
-// each picture without pixels is told once.
-void frame_size(const AnimateRun& run, const GroupPlan& plan, const preview::GroupPicks& picks, bool tell,
-                uint32_t* width, uint32_t* height)
-{
-    *width = *height = 0;
-    std::set<uint32_t> told;
-    for (const auto* motion : {&picks.walk, &picks.drop})
-        for (const auto& frames : *motion)
-            for (const preview::FramePick& pick : frames) {
-                const HeldPicture& held = run.held[slot_of(run, pick.picture)];
-                *width = std::max(*width, held.width);
-                *height = std::max(*height, held.height);
-                if (tell && held.width == 0 && told.insert(pick.picture).second)
-                    modern::report(kProgram, run.pair->files.pixel,
-                                   "group " + std::to_string(plan.group) + ": picture " + std::to_string(pick.picture) +
-                                       " has no pixels (" +
-                                       (held.seen ? entry::status_name(held.entry.status) : "not reached") + ")",
-                                   "its frames are empty");
-            }
-}
-
-// A group on its way out: its frames picked and its size found, its
-// animations made by whichever thread takes them, said and put in place by
-// the calling thread in order.
-struct GroupWork {
-    size_t index = 0;     // in run.plans
-    bool picked = false;  // false: out of memory
-    preview::GroupPicks picks;
-    uint32_t width = 0;  // of its largest picture; 0 x 0: none has pixels, nothing to make
-    uint32_t height = 0;
-    std::vector<AnimationJob> jobs;
-    size_t finished = 0;  // jobs made
-};
-
-// The group's frames picked, its size, and its jobs, one per animation;
-// what is to be said is said when it is written.
-void plan_group_work(const AnimateRun& run, size_t index, GroupWork* work)
-{
-    const GroupPlan& plan = run.plans[index];
-    work->index = index;
-    try {
-        if (preview::pick_group_frames(plan.first, plan.end, &work->picks) != preview::PickResult::Ok)
-            return;
-        frame_size(run, plan, work->picks, false, &work->width, &work->height);
-        if (work->width != 0 && work->height != 0)
-            for (preview::Motion motion : {preview::Motion::Walk, preview::Motion::Drop})
-                for (size_t a = 0; a < preview::kDirections; ++a) {
-                    AnimationJob job;
-                    job.motion = motion;
-                    job.direction = a;
-                    work->jobs.push_back(std::move(job));
-                }
-        work->picked = true;
-    } catch (const std::bad_alloc&) {
-        work->jobs.clear();
-    } catch (const std::length_error&) {
-        work->jobs.clear();
-    }
-}
-
-// The animations of the groups ahead of the one being written, made on
-// workers (and by the calling thread while it waits for them), at most
-// kGroupsAhead groups planned at once: their GIF files in memory bound
-// what is held beside the pictures. The workers hold the stop signals:
-// a stop waits for the calling thread, which holds them while it puts a
-// group in place.
-class AnimationMakers {
-public:
-    static constexpr size_t kGroupsAhead = 8;
-
-    AnimationMakers(const AnimateRun& run, const pixfmt::Rgb256& palette, unsigned workers)
-        : run_(run), palette_(palette)
-    {
-        for (unsigned t = 0; t < workers; ++t) {
-            try {
-                threads_.emplace_back([this] { work(); });
-            } catch (const std::system_error&) {
-                break;  // fewer workers, or none: the calling thread makes the rest
-            }
-        }
-    }
-    ~AnimationMakers()
-    {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            stopping_ = true;
-        }
-        work_ready_.notify_all();
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
-    AnimationMakers(const AnimationMakers&) = delete;
-    AnimationMakers& operator=(const AnimationMakers&) = delete;
-
-    // Plans the groups after those held, up to kGroupsAhead; false when
-    // memory ran out.
-    bool plan_ahead()
-    {
-        while (next_ < run_.plans.size()) {
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                if (groups_.size() >= kGroupsAhead)
-                    return true;
-            }
-            try {
-                auto work = std::make_unique<GroupWork>();
-                plan_group_work(run_, next_, work.get());
-                std::lock_guard<std::mutex> hold(lock_);
-                groups_.push_back(std::move(work));
-            } catch (const std::bad_alloc&) {
-                return false;
-            }
-            ++next_;
-            work_ready_.notify_all();
-        }
-        return true;
-    }
-
-    // The oldest group held, its animations made; null when none is held.
-    // Valid until drop_front().
-    GroupWork* front()
-    {
-        std::unique_lock<std::mutex> hold(lock_);
-        if (groups_.empty())
-            return nullptr;
-        GroupWork* group = groups_.front().get();
-        while (group->finished < group->jobs.size()) {
-            GroupWork* owner = nullptr;
-            AnimationJob* job = claim(&owner);
-            if (job == nullptr) {
-                made_.wait(hold, [group] { return group->finished == group->jobs.size(); });
-                break;
-            }
-            hold.unlock();
-            make_animation(run_, owner->picks, owner->width, owner->height, palette_, job);
-            hold.lock();
-            ++owner->finished;
-        }
-        return group;
-    }
-
-    void drop_front()
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        groups_.pop_front();
-        ++base_;
-    }
-
-private:
-    // The next job no thread took, under the lock; null: none planned.
-    AnimationJob* claim(GroupWork** owner)
-    {
-        if (cursor_group_ < base_) {
-            cursor_group_ = base_;
-            cursor_job_ = 0;
-        }
-        while (cursor_group_ - base_ < groups_.size()) {
-            GroupWork* group = groups_[cursor_group_ - base_].get();
-            if (cursor_job_ < group->jobs.size()) {
-                *owner = group;
-                return &group->jobs[cursor_job_++];
-            }
-            ++cursor_group_;
-            cursor_job_ = 0;
-        }
-        return nullptr;
-    }
-
-    void work()
-    {
-#ifndef _WIN32
-        sigset_t stops;
-        sigemptyset(&stops);
-        for (const int sig : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&stops, sig);
-        pthread_sigmask(SIG_BLOCK, &stops, nullptr);
-#endif
-        std::unique_lock<std::mutex> hold(lock_);
-        for (;;) {
-            GroupWork* owner = nullptr;
-            AnimationJob* job = nullptr;
-            work_ready_.wait(hold, [&] { return stopping_ || (job = claim(&owner)) != nullptr; });
-            if (stopping_)
-                return;
-            hold.unlock();
-            make_animation(run_, owner->picks, owner->width, owner->height, palette_, job);
-            hold.lock();
-            if (++owner->finished == owner->jobs.size())
-                made_.notify_one();
-        }
-    }
-
-    const AnimateRun& run_;
-    const pixfmt::Rgb256& palette_;
-    std::vector<std::thread> threads_;
-    std::mutex lock_;
-    std::condition_variable work_ready_;  // the workers wait for a job
-    std::condition_variable made_;        // the calling thread waits for the oldest group's
-    std::deque<std::unique_ptr<GroupWork>> groups_;
-    size_t next_ = 0;          // the next group of run.plans to plan
-    size_t base_ = 0;          // the number of groups_.front() in the run
-    size_t cursor_group_ = 0;  // the next job to take: of this group
-    size_t cursor_job_ = 0;
-    bool stopping_ = false;
-};
-
-// How many workers make the animations beside the calling thread, which
-// puts them in place and makes some while it waits: one less than the
-// processors the process may use, at most 7 (GIF compression is nearly all
-// of the work; each file is small).
-unsigned animation_workers()
-{
-    return std::min(7u, usable_processors() - 1);
 }
 
 // The smallest unit of room a file takes on disk, as reckoned.

@@ -1,0 +1,246 @@
+#include "tools/pixdump/preview/animation_makers.h"
+
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#endif
+
+#include <algorithm>
+#include <new>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+#include "common/entry_status.h"
+#include "common/processors.h"
+#include "formats/gif_write.h"
+#include "tools/modern/messages.h"
+#include "tools/pixdump/program.h"
+
+namespace preview {
+
+// The slot of a needed picture, or needed.size().
+size_t slot_of(const AnimateRun& run, uint32_t number)
+{
+    const auto at = std::lower_bound(run.needed.begin(), run.needed.end(), number);
+    return at != run.needed.end() && *at == number ? size_t(at - run.needed.begin()) : run.needed.size();
+}
+
+AnimationPicture picture_of(const AnimateRun& run, uint32_t number)
+{
+    AnimationPicture picture;
+    const size_t slot = slot_of(run, number);
+    if (slot >= run.held.size())
+        return picture;
+    const HeldPicture& held = run.held[slot];
+    picture.width = held.width;
+    picture.height = held.height;
+    picture.indices = held.indices.empty() ? nullptr : held.indices.data();
+    picture.mask = held.mask.empty() ? nullptr : held.mask.data();
+    return picture;
+}
+
+// The frames of one animation composed, their transparency chosen, and its
+// GIF file made. Reads only what no thread writes.
+void make_animation(const AnimateRun& run, const GroupPicks& group_picks, uint32_t width, uint32_t height,
+                    const pixfmt::Rgb256& palette, AnimationJob* job)
+{
+    const std::vector<FramePick>& picks =
+        job->motion == Motion::Walk ? group_picks.walk[job->direction] : group_picks.drop[job->direction];
+    job->failure = modern::kOutOfMemory;
+    try {
+        std::vector<ComposedFrame> frames(picks.size());
+        for (size_t f = 0; f < picks.size(); ++f)
+            if (!compose_frame(picture_of(run, picks[f].picture), picks[f].flip, width, height, run.background,
+                               &frames[f]))
+                return;
+        FrameTransparency transparency;
+        if (!choose_frame_transparency(&frames, run.background, run.background, &transparency))
+            return;
+        job->full = transparency.full;
+        pixfmt::GifAnimation gif;
+        gif.width = width;
+        gif.height = height;
+        gif.scale = run.options->scale;
+        gif.palette = palette;
+        gif.background = transparency.shared && !transparency.index.empty() && transparency.index[0] >= 0
+                             ? transparency.index[0]
+                             : run.background;
+        gif.delay = run.delay;
+        gif.loop = true;
+        for (size_t f = 0; f < frames.size(); ++f)
+            gif.frames.push_back({frames[f].indices.data(), transparency.index[f]});
+        const pixfmt::GifWriteResult made = pixfmt::write_gif_animation(gif, &job->gif);
+        job->failure = made == pixfmt::GifWriteResult::Ok ? nullptr : pixfmt::gif_write_result_text(made);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+}
+
+// The size of a group's frames: its largest picture's width and height;
+// each picture without pixels is told once.
+void frame_size(const AnimateRun& run, const GroupPlan& plan, const GroupPicks& picks, bool tell, uint32_t* width,
+                uint32_t* height)
+{
+    *width = *height = 0;
+    std::set<uint32_t> told;
+    for (const auto* motion : {&picks.walk, &picks.drop})
+        for (const auto& frames : *motion)
+            for (const FramePick& pick : frames) {
+                const HeldPicture& held = run.held[slot_of(run, pick.picture)];
+                *width = std::max(*width, held.width);
+                *height = std::max(*height, held.height);
+                if (tell && held.width == 0 && told.insert(pick.picture).second)
+                    modern::report(kProgram, run.pair->files.pixel,
+                                   "group " + std::to_string(plan.group) + ": picture " + std::to_string(pick.picture) +
+                                       " has no pixels (" +
+                                       (held.seen ? entry::status_name(held.entry.status) : "not reached") + ")",
+                                   "its frames are empty");
+            }
+}
+
+// The group's frames picked, its size, and its jobs, one per animation;
+// what is to be said is said when it is written.
+void plan_group_work(const AnimateRun& run, size_t index, GroupWork* work)
+{
+    const GroupPlan& plan = run.plans[index];
+    work->index = index;
+    try {
+        if (pick_group_frames(plan.first, plan.end, &work->picks) != PickResult::Ok)
+            return;
+        frame_size(run, plan, work->picks, false, &work->width, &work->height);
+        if (work->width != 0 && work->height != 0)
+            for (Motion motion : {Motion::Walk, Motion::Drop})
+                for (size_t a = 0; a < kDirections; ++a) {
+                    AnimationJob job;
+                    job.motion = motion;
+                    job.direction = a;
+                    work->jobs.push_back(std::move(job));
+                }
+        work->picked = true;
+    } catch (const std::bad_alloc&) {
+        work->jobs.clear();
+    } catch (const std::length_error&) {
+        work->jobs.clear();
+    }
+}
+
+AnimationMakers::AnimationMakers(const AnimateRun& run, const pixfmt::Rgb256& palette, unsigned workers)
+    : run_(run), palette_(palette)
+{
+    for (unsigned t = 0; t < workers; ++t) {
+        try {
+            threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            break;  // fewer workers, or none: the calling thread makes the rest
+        }
+    }
+}
+AnimationMakers::~AnimationMakers()
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stopping_ = true;
+    }
+    work_ready_.notify_all();
+    for (std::thread& thread : threads_)
+        thread.join();
+}
+bool AnimationMakers::plan_ahead()
+{
+    while (next_ < run_.plans.size()) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (groups_.size() >= kGroupsAhead)
+                return true;
+        }
+        try {
+            auto work = std::make_unique<GroupWork>();
+            plan_group_work(run_, next_, work.get());
+            std::lock_guard<std::mutex> hold(lock_);
+            groups_.push_back(std::move(work));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        ++next_;
+        work_ready_.notify_all();
+    }
+    return true;
+}
+GroupWork* AnimationMakers::front()
+{
+    std::unique_lock<std::mutex> hold(lock_);
+    if (groups_.empty())
+        return nullptr;
+    GroupWork* group = groups_.front().get();
+    while (group->finished < group->jobs.size()) {
+        GroupWork* owner = nullptr;
+        AnimationJob* job = claim(&owner);
+        if (job == nullptr) {
+            made_.wait(hold, [group] { return group->finished == group->jobs.size(); });
+            break;
+        }
+        hold.unlock();
+        make_animation(run_, owner->picks, owner->width, owner->height, palette_, job);
+        hold.lock();
+        ++owner->finished;
+    }
+    return group;
+}
+void AnimationMakers::drop_front()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    groups_.pop_front();
+    ++base_;
+}
+AnimationJob* AnimationMakers::claim(GroupWork** owner)
+{
+    if (cursor_group_ < base_) {
+        cursor_group_ = base_;
+        cursor_job_ = 0;
+    }
+    while (cursor_group_ - base_ < groups_.size()) {
+        GroupWork* group = groups_[cursor_group_ - base_].get();
+        if (cursor_job_ < group->jobs.size()) {
+            *owner = group;
+            return &group->jobs[cursor_job_++];
+        }
+        ++cursor_group_;
+        cursor_job_ = 0;
+    }
+    return nullptr;
+}
+void AnimationMakers::work()
+{
+#ifndef _WIN32
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stops, sig);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+#endif
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        GroupWork* owner = nullptr;
+        AnimationJob* job = nullptr;
+        work_ready_.wait(hold, [&] { return stopping_ || (job = claim(&owner)) != nullptr; });
+        if (stopping_)
+            return;
+        hold.unlock();
+        make_animation(run_, owner->picks, owner->width, owner->height, palette_, job);
+        hold.lock();
+        if (++owner->finished == owner->jobs.size())
+            made_.notify_one();
+    }
+}
+
+// How many workers make the animations beside the calling thread, which
+// puts them in place and makes some while it waits: one less than the
+// processors the process may use, at most 7 (GIF compression is nearly all
+// of the work; each file is small).
+unsigned animation_workers()
+{
+    return std::min(7u, usable_processors() - 1);
+}
+
+}  // namespace preview
