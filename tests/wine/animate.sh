@@ -28,7 +28,7 @@ for side in native windows; do
   (cd "$work/pair" && "${cmd[@]}" animate --scale 2 -o "$side" level < /dev/null > /dev/null 2> "../$side.err")
   echo $? > "$work/$side.rc"
   set -e
-  sed -i 's/\r$//; s/^pixdump: windows\//pixdump: native\//; s/into windows;/into native;/' "$work/$side.err"
+  sed -i 's/\r$//; s/^pixdump: windows\//pixdump: native\//; s/into windows;/into native;/; s/into windows, at most /into native, at most /' "$work/$side.err"
 done
 cmp -s "$work/native.rc" "$work/windows.rc" || { echo "animate: exit codes differ"; status=1; }
 diff "$work/native.err" "$work/windows.err" || { echo "animate: messages differ"; status=1; }
