@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "formats/gif_write.h"
 #include "formats/picture_image.h"
 #include "tools/actordump/levsprites.h"
 #include "tools/pixdump/pair/pair_entries.h"
@@ -71,6 +72,30 @@ size_t slot_of(const AnimateRun& run, uint32_t number);
 // is not held.
 AnimationPicture picture_of(const AnimateRun& run, uint32_t number);
 
+// A frame of a group as its animations draw it: composed and its colours
+// marked once, and compressed once for each index its transparent pixels
+// hold (nearly always the same one in every animation). A group's
+// animations draw each picture in 2.7 of them on average; the same
+// picture, mirrored or not, in a frame of the group's size is the same
+// pixels, and its LZW data the same bytes.
+struct GroupFrame {
+    FramePick pick;
+    std::mutex lock;  // held while it is composed or compressed, by the one thread that does it
+    bool composed = false;
+    ComposedFrame frame;  // transparent pixels hold the run's background index
+    FrameColours colours;
+    // By the index of the transparent pixels; a deque, so that a frame
+    // taken stays where it is while another is added.
+    std::deque<std::pair<unsigned char, pixfmt::GifCompressedFrame>> compressed;
+};
+
+// The frames of a group's animations, one for each picture and mirroring
+// they use, sorted by picture and then unmirrored first; held while the
+// group's animations are made.
+struct GroupFrames {
+    std::vector<GroupFrame> frames;
+};
+
 // One animation of a group, made on a worker thread: its GIF file's bytes
 // in memory, or why not; the frames that draw all 256 colours, to be told.
 struct AnimationJob {
@@ -82,9 +107,11 @@ struct AnimationJob {
 };
 
 // The frames of one animation composed, their transparency chosen, and its
-// GIF file made. Reads only what no thread writes.
+// GIF file made, each frame composed and compressed by the first animation
+// of the group that needs it. Reads only what no thread writes, apart from
+// `frames`, each under its lock.
 void make_animation(const AnimateRun& run, const GroupPicks& group_picks, uint32_t width, uint32_t height,
-                    const pixfmt::Rgb256& palette, AnimationJob* job);
+                    const pixfmt::Rgb256& palette, GroupFrames* frames, AnimationJob* job);
 
 // The size of a group's frames: its largest picture's width and height;
 // each picture without pixels is told once.
@@ -100,6 +127,7 @@ struct GroupWork {
     GroupPicks picks;
     uint32_t width = 0;  // of its largest picture; 0 x 0: none has pixels, nothing to make
     uint32_t height = 0;
+    GroupFrames frames;  // let go when its jobs are made
     std::vector<AnimationJob> jobs;
     size_t finished = 0;  // jobs made
 };
@@ -136,6 +164,10 @@ public:
 private:
     // The next job no thread took, under the lock; null: none planned.
     AnimationJob* claim(GroupWork** owner);
+
+    // One more of the group's jobs made, under the lock; true when it was
+    // the last, and the group's frames are let go.
+    bool finish(GroupWork* group);
 
     void work();
 

@@ -133,37 +133,38 @@ bool compose_frame(const AnimationPicture& picture, bool flip, uint32_t width, u
     return true;
 }
 
-bool choose_frame_transparency(std::vector<ComposedFrame>* frames, int preferred, int background,
+FrameColours frame_colours(const ComposedFrame& frame)
+{
+    FrameColours colours;
+    colours.transparent = mark_drawn(frame, &colours.drawn);
+    return colours;
+}
+
+bool decide_frame_transparency(const std::vector<FrameColours>& colours, int preferred,
                                FrameTransparency* transparency)
 {
     *transparency = FrameTransparency();
-    std::vector<std::array<bool, 256>> drawn;
-    std::vector<bool> has_transparent;
     try {
-        drawn.resize(frames->size());
-        has_transparent.resize(frames->size());
-        transparency->index.assign(frames->size(), -1);
+        transparency->index.assign(colours.size(), -1);
     } catch (const std::bad_alloc&) {
         *transparency = FrameTransparency();
         return false;
     }
     std::array<bool, 256> drawn_by_any{};
     bool any_transparent = false;
-    for (size_t f = 0; f < frames->size(); ++f) {
-        drawn[f].fill(false);
-        has_transparent[f] = mark_drawn((*frames)[f], &drawn[f]);
-        any_transparent = any_transparent || has_transparent[f];
+    for (const FrameColours& frame : colours) {
+        any_transparent = any_transparent || frame.transparent;
         for (size_t i = 0; i < 256; ++i)
-            drawn_by_any[i] = drawn_by_any[i] || drawn[f][i];
+            drawn_by_any[i] = drawn_by_any[i] || frame.drawn[i];
     }
     if (!any_transparent)
         return true;
     const int shared = undrawn_index(drawn_by_any, preferred);
     transparency->shared = shared >= 0;
-    for (size_t f = 0; f < frames->size(); ++f) {
+    for (size_t f = 0; f < colours.size(); ++f) {
         int index = shared;
-        if (index < 0 && has_transparent[f]) {
-            index = undrawn_index(drawn[f], preferred);
+        if (index < 0 && colours[f].transparent) {
+            index = undrawn_index(colours[f].drawn, preferred);
             if (index < 0) {
                 try {
                     transparency->full.push_back(f);
@@ -174,15 +175,38 @@ bool choose_frame_transparency(std::vector<ComposedFrame>* frames, int preferred
             }
         }
         transparency->index[f] = index;
-        ComposedFrame& frame = (*frames)[f];
-        const unsigned char fill = static_cast<unsigned char>(index >= 0 ? index : background);
-        // The size held apart: a byte stored could be the vector's own, to the compiler.
-        unsigned char* indices = frame.indices.data();
-        const unsigned char* transparent = frame.transparent.data();
-        const size_t pixels = frame.indices.size();
-        for (size_t i = 0; i < pixels; ++i)
-            indices[i] = transparent[i] != 0 ? fill : indices[i];
     }
+    return true;
+}
+
+void fill_transparent(ComposedFrame* frame, unsigned char fill)
+{
+    // The size held apart: a byte stored could be the vector's own, to the compiler.
+    unsigned char* indices = frame->indices.data();
+    const unsigned char* transparent = frame->transparent.data();
+    const size_t pixels = frame->indices.size();
+    for (size_t i = 0; i < pixels; ++i)
+        indices[i] = transparent[i] != 0 ? fill : indices[i];
+}
+
+bool choose_frame_transparency(std::vector<ComposedFrame>* frames, int preferred, int background,
+                               FrameTransparency* transparency)
+{
+    *transparency = FrameTransparency();
+    std::vector<FrameColours> colours;
+    try {
+        colours.reserve(frames->size());
+        for (const ComposedFrame& frame : *frames)
+            colours.push_back(frame_colours(frame));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!decide_frame_transparency(colours, preferred, transparency))
+        return false;
+    // Frames without transparent pixels are left as they are.
+    for (size_t f = 0; f < frames->size(); ++f)
+        if (colours[f].transparent)
+            fill_transparent(&(*frames)[f], transparent_fill(transparency->index[f], background));
     return true;
 }
 

@@ -102,6 +102,33 @@ struct FrameTransparency {
 bool choose_frame_transparency(std::vector<ComposedFrame>* frames, int preferred, int background,
                                FrameTransparency* transparency);
 
+// The same choice in its steps, for frames drawn in many animations: each
+// frame's colours are marked once, and what its transparent pixels are to
+// hold is known before they are written.
+
+// The indices a frame draws, and whether it has transparent pixels.
+struct FrameColours {
+    std::array<bool, 256> drawn{};
+    bool transparent = false;
+};
+
+FrameColours frame_colours(const ComposedFrame& frame);
+
+// choose_frame_transparency's choice for frames of these colours.
+//   false: out of memory
+bool decide_frame_transparency(const std::vector<FrameColours>& colours, int preferred,
+                               FrameTransparency* transparency);
+
+// The index a frame's transparent pixels hold for its transparent index
+// (-1: `background`).
+inline unsigned char transparent_fill(int index, int background)
+{
+    return static_cast<unsigned char>(index >= 0 ? index : background);
+}
+
+// Writes `fill` into the frame's transparent pixels.
+void fill_transparent(ComposedFrame* frame, unsigned char fill);
+
 }  // namespace preview
 
 #endif
