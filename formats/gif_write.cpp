@@ -283,8 +283,9 @@ GifWriteResult compress_gif_frame(const unsigned char* indices, uint32_t width, 
     if (result != GifWriteResult::Ok)
         return result;
     size_t data = 0;
-    bool written = EGifPutScreenDesc(encoder.file, int(scaled_width), int(scaled_height), 8, 0, map.get()) == GIF_OK &&
-                   EGifPutImageDesc(encoder.file, 0, 0, int(scaled_width), int(scaled_height), false, nullptr) == GIF_OK;
+    bool written =
+        EGifPutScreenDesc(encoder.file, int(scaled_width), int(scaled_height), 8, 0, map.get()) == GIF_OK &&
+        EGifPutImageDesc(encoder.file, 0, 0, int(scaled_width), int(scaled_height), false, nullptr) == GIF_OK;
     if (written) {
         data = file.size();
         written = put_lines(encoder.file, indices, width, height, scale, &row);

@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,10 +60,11 @@ struct AnimateRun {
     pixdump::DamageReport damage;
     bool failed = false;
     uint64_t written = 0;
-    uint64_t left_out = 0;     // groups too short, not selected by number
-    std::vector<bool> there;   // per plan: its 18 files are in the folder already (to be compared)
-    uint64_t groups_done = 0;  // plans whose files are in place, written now or found there
-    std::string stop_text[2];  // what a stop says, in turns (output_say_on_stop keeps the pointer)
+    uint64_t left_out = 0;           // groups too short, not selected by number
+    std::set<std::string> capitals;  // the folder's names in capitals, in lower case (run_file_path)
+    std::vector<bool> there;         // per plan: its 18 files are in the folder already (to be compared)
+    uint64_t groups_done = 0;        // plans whose files are in place, written now or found there
+    std::string stop_text[2];        // what a stop says, in turns (output_say_on_stop keeps the pointer)
 };
 
 // The slot of a needed picture, or needed.size().

@@ -140,8 +140,7 @@ FrameColours frame_colours(const ComposedFrame& frame)
     return colours;
 }
 
-bool decide_frame_transparency(const std::vector<FrameColours>& colours, int preferred,
-                               FrameTransparency* transparency)
+bool decide_frame_transparency(const std::vector<FrameColours>& colours, int preferred, FrameTransparency* transparency)
 {
     *transparency = FrameTransparency();
     try {
