@@ -60,39 +60,45 @@ bool compose_once(const AnimateRun& run, uint32_t width, uint32_t height, GroupF
     std::lock_guard<std::mutex> hold(frame->lock);
     if (frame->composed)
         return true;
-    if (!compose_frame(picture_of(run, frame->pick.picture), frame->pick.flip, width, height, run.background,
-                       &frame->frame))
+    const AnimationPicture picture = picture_of(run, frame->pick.picture);
+    if (!compose_frame(picture, frame->pick.flip, width, height, run.background, &frame->frame))
         return false;
-    frame->colours = frame_colours(frame->frame);
+    frame->colours = composed_colours(picture, width, height);
     frame->composed = true;
     return true;
 }
 
 // The composed frame's LZW data with `fill` in its transparent pixels,
-// compressed the first time it is asked for.
-pixfmt::GifWriteResult compressed_once(const AnimateRun& run, uint32_t width, uint32_t height, unsigned char fill,
-                                       GroupFrame* frame, const pixfmt::GifCompressedFrame** data)
+// compressed the first time it is asked for. Without `wait`, a frame
+// another thread holds (compressing it, most likely) is left: false, and
+// nothing else set.
+bool compressed_once(const AnimateRun& run, uint32_t width, uint32_t height, unsigned char fill, bool wait,
+                     GroupFrame* frame, const pixfmt::GifCompressedFrame** data, pixfmt::GifWriteResult* result)
 {
-    std::lock_guard<std::mutex> hold(frame->lock);
+    std::unique_lock<std::mutex> hold(frame->lock, std::defer_lock);
+    if (wait)
+        hold.lock();
+    else if (!hold.try_lock())
+        return false;
+    *result = pixfmt::GifWriteResult::Ok;
     for (const auto& [made_fill, made] : frame->compressed)
         if (made_fill == fill) {
             *data = &made;
-            return pixfmt::GifWriteResult::Ok;
+            return true;
         }
     pixfmt::GifCompressedFrame made;
-    pixfmt::GifWriteResult result = pixfmt::GifWriteResult::Ok;
     if (!frame->colours.transparent || fill == static_cast<unsigned char>(run.background)) {
-        result = pixfmt::compress_gif_frame(frame->frame.indices.data(), width, height, run.options->scale, &made);
+        *result = pixfmt::compress_gif_frame(frame->frame.indices.data(), width, height, run.options->scale, &made);
     } else {
         ComposedFrame filled = frame->frame;
         fill_transparent(&filled, fill);
-        result = pixfmt::compress_gif_frame(filled.indices.data(), width, height, run.options->scale, &made);
+        *result = pixfmt::compress_gif_frame(filled.indices.data(), width, height, run.options->scale, &made);
     }
-    if (result != pixfmt::GifWriteResult::Ok)
-        return result;
-    frame->compressed.emplace_back(fill, std::move(made));
-    *data = &frame->compressed.back().second;
-    return result;
+    if (*result == pixfmt::GifWriteResult::Ok) {
+        frame->compressed.emplace_back(fill, std::move(made));
+        *data = &frame->compressed.back().second;
+    }
+    return true;
 }
 
 }  // namespace
@@ -130,16 +136,25 @@ void make_animation(const AnimateRun& run, const GroupPicks& group_picks, uint32
                              : run.background;
         gif.delay = run.delay;
         gif.loop = true;
-        for (size_t f = 0; f < picks.size(); ++f) {
-            const pixfmt::GifCompressedFrame* data = nullptr;
-            const pixfmt::GifWriteResult made = compressed_once(
-                run, width, height, transparent_fill(transparency.index[f], run.background), used[f], &data);
-            if (made != pixfmt::GifWriteResult::Ok) {
-                job->failure = pixfmt::gif_write_result_text(made);
-                return;
+        gif.frames.resize(picks.size());
+        // The frames no other thread is compressing first, then those it was.
+        std::vector<bool> taken(picks.size(), false);
+        for (const bool wait : {false, true})
+            for (size_t f = 0; f < picks.size(); ++f) {
+                if (taken[f])
+                    continue;
+                const pixfmt::GifCompressedFrame* data = nullptr;
+                pixfmt::GifWriteResult made = pixfmt::GifWriteResult::Ok;
+                if (!compressed_once(run, width, height, transparent_fill(transparency.index[f], run.background), wait,
+                                     used[f], &data, &made))
+                    continue;
+                if (made != pixfmt::GifWriteResult::Ok) {
+                    job->failure = pixfmt::gif_write_result_text(made);
+                    return;
+                }
+                gif.frames[f] = {nullptr, transparency.index[f], data};
+                taken[f] = true;
             }
-            gif.frames.push_back({nullptr, transparency.index[f], data});
-        }
         const pixfmt::GifWriteResult made = pixfmt::write_gif_animation(gif, &job->gif);
         job->failure = made == pixfmt::GifWriteResult::Ok ? nullptr : pixfmt::gif_write_result_text(made);
     } catch (const std::bad_alloc&) {

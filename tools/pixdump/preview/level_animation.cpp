@@ -33,26 +33,42 @@ bool pick_direction(Picker picker, uint32_t frames, uint32_t first, uint32_t end
     return true;
 }
 
-// Marks the indices the frame draws; true when it has transparent pixels.
-bool mark_drawn(const ComposedFrame& frame, std::array<bool, 256>* drawn)
-{
-    // Without branches: a transparent pixel marks entry 256, which is no
-    // colour; four tables, so that neighbouring pixels of one colour do not
-    // wait for each other's stores.
-    unsigned char marked[4][257] = {};
-    const unsigned char* indices = frame.indices.data();
-    const unsigned char* transparent = frame.transparent.data();
-    const size_t pixels = frame.indices.size();
-    size_t i = 0;
-    for (; i + 4 <= pixels; i += 4)
-        for (size_t k = 0; k < 4; ++k)
-            marked[k][transparent[i + k] != 0 ? 256 : indices[i + k]] = 1;
-    for (; i < pixels; ++i)
-        marked[0][transparent[i] != 0 ? 256 : indices[i]] = 1;
-    for (size_t c = 0; c < 256; ++c)
-        (*drawn)[c] = (*drawn)[c] || (marked[0][c] | marked[1][c] | marked[2][c] | marked[3][c]) != 0;
-    return (marked[0][256] | marked[1][256] | marked[2][256] | marked[3][256]) != 0;
-}
+// The indices pixels draw, marked without branches: a transparent pixel
+// marks entry 256, which is no colour; four tables, so that neighbouring
+// pixels of one colour do not wait for each other's stores.
+class ColourMarks {
+public:
+    // `transparent` non-zero for a pixel not drawn; null: all drawn.
+    void mark(const unsigned char* indices, const unsigned char* transparent, size_t pixels)
+    {
+        size_t i = 0;
+        if (transparent == nullptr) {
+            for (; i + 4 <= pixels; i += 4)
+                for (size_t k = 0; k < 4; ++k)
+                    marked_[k][indices[i + k]] = 1;
+            for (; i < pixels; ++i)
+                marked_[0][indices[i]] = 1;
+        } else {
+            for (; i + 4 <= pixels; i += 4)
+                for (size_t k = 0; k < 4; ++k)
+                    marked_[k][transparent[i + k] != 0 ? 256 : indices[i + k]] = 1;
+            for (; i < pixels; ++i)
+                marked_[0][transparent[i] != 0 ? 256 : indices[i]] = 1;
+        }
+    }
+    // The indices marked, and whether a pixel was transparent.
+    FrameColours colours() const
+    {
+        FrameColours colours;
+        for (size_t c = 0; c < 256; ++c)
+            colours.drawn[c] = (marked_[0][c] | marked_[1][c] | marked_[2][c] | marked_[3][c]) != 0;
+        colours.transparent = (marked_[0][256] | marked_[1][256] | marked_[2][256] | marked_[3][256]) != 0;
+        return colours;
+    }
+
+private:
+    unsigned char marked_[4][257] = {};
+};
 
 // `preferred` if undrawn, else the lowest undrawn index, else -1.
 int undrawn_index(const std::array<bool, 256>& drawn, int preferred)
@@ -135,8 +151,26 @@ bool compose_frame(const AnimationPicture& picture, bool flip, uint32_t width, u
 
 FrameColours frame_colours(const ComposedFrame& frame)
 {
-    FrameColours colours;
-    colours.transparent = mark_drawn(frame, &colours.drawn);
+    ColourMarks marks;
+    marks.mark(frame.indices.data(), frame.transparent.data(), frame.indices.size());
+    return marks.colours();
+}
+
+FrameColours composed_colours(const AnimationPicture& picture, uint32_t width, uint32_t height)
+{
+    // compose_frame draws the picture's first w x h pixels; the rest of the
+    // frame is transparent.
+    const uint32_t w = std::min(picture.width, width);
+    const uint32_t h = std::min(picture.height, height);
+    ColourMarks marks;
+    if (w != 0 && h != 0 && picture.indices != nullptr)
+        for (uint32_t y = 0; y < h; ++y) {
+            const size_t row = size_t(y) * picture.width;
+            marks.mark(picture.indices + row, picture.mask != nullptr ? picture.mask + row : nullptr, w);
+        }
+    FrameColours colours = marks.colours();
+    colours.transparent = colours.transparent || uint64_t{w} * h < uint64_t{width} * height ||
+                          (picture.indices == nullptr && width != 0 && height != 0);
     return colours;
 }
 

@@ -114,6 +114,10 @@ struct FrameColours {
 
 FrameColours frame_colours(const ComposedFrame& frame);
 
+// frame_colours of `picture` composed in a frame of width x height, from
+// the picture's own pixels (the same mirrored or not).
+FrameColours composed_colours(const AnimationPicture& picture, uint32_t width, uint32_t height);
+
 // choose_frame_transparency's choice for frames of these colours.
 //   false: out of memory
 bool decide_frame_transparency(const std::vector<FrameColours>& colours, int preferred,
