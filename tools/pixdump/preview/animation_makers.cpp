@@ -54,21 +54,18 @@ GroupFrame& group_frame(GroupFrames* frames, const FramePick& pick)
                              [](const GroupFrame& frame, const FramePick& p) { return pick_before(frame.pick, p); });
 }
 
-// The frame composed and its colours marked, once; false: out of memory.
-bool compose_once(const AnimateRun& run, uint32_t width, uint32_t height, GroupFrame* frame)
+// The frame's colours, told once.
+FrameColours colours_once(const AnimateRun& run, uint32_t width, uint32_t height, GroupFrame* frame)
 {
     std::lock_guard<std::mutex> hold(frame->lock);
-    if (frame->composed)
-        return true;
-    const AnimationPicture picture = picture_of(run, frame->pick.picture);
-    if (!compose_frame(picture, frame->pick.flip, width, height, run.background, &frame->frame))
-        return false;
-    frame->colours = composed_colours(picture, width, height);
-    frame->composed = true;
-    return true;
+    if (!frame->coloured) {
+        frame->colours = composed_colours(picture_of(run, frame->pick.picture), width, height);
+        frame->coloured = true;
+    }
+    return frame->colours;
 }
 
-// The composed frame's LZW data with `fill` in its transparent pixels,
+// The frame's LZW data with `fill` in its transparent pixels, composed and
 // compressed the first time it is asked for. Without `wait`, a frame
 // another thread holds (compressing it, most likely) is left: false, and
 // nothing else set.
@@ -86,14 +83,14 @@ bool compressed_once(const AnimateRun& run, uint32_t width, uint32_t height, uns
             *data = &made;
             return true;
         }
-    pixfmt::GifCompressedFrame made;
-    if (!frame->colours.transparent || fill == static_cast<unsigned char>(run.background)) {
-        *result = pixfmt::compress_gif_frame(frame->frame.indices.data(), width, height, run.options->scale, &made);
-    } else {
-        ComposedFrame filled = frame->frame;
-        fill_transparent(&filled, fill);
-        *result = pixfmt::compress_gif_frame(filled.indices.data(), width, height, run.options->scale, &made);
+    // Composed over `fill`: its transparent pixels hold it.
+    ComposedFrame composed;
+    if (!compose_frame(picture_of(run, frame->pick.picture), frame->pick.flip, width, height, fill, &composed)) {
+        *result = pixfmt::GifWriteResult::NoMemory;
+        return true;
     }
+    pixfmt::GifCompressedFrame made;
+    *result = pixfmt::compress_gif_frame(composed.indices.data(), width, height, run.options->scale, &made);
     if (*result == pixfmt::GifWriteResult::Ok) {
         frame->compressed.emplace_back(fill, std::move(made));
         *data = &frame->compressed.back().second;
@@ -103,9 +100,9 @@ bool compressed_once(const AnimateRun& run, uint32_t width, uint32_t height, uns
 
 }  // namespace
 
-// The frames of one animation composed, their transparency chosen, and its
-// GIF file made, each frame composed and compressed by the first animation
-// of the group that needs it. Reads only what no thread writes, apart from
+// The frames of one animation told, their transparency chosen, and its GIF
+// file made, each frame composed and compressed by the first animation of
+// the group that needs it. Reads only what no thread writes, apart from
 // `frames`, each under its lock.
 void make_animation(const AnimateRun& run, const GroupPicks& group_picks, uint32_t width, uint32_t height,
                     const pixfmt::Rgb256& palette, GroupFrames* frames, AnimationJob* job)
@@ -118,9 +115,7 @@ void make_animation(const AnimateRun& run, const GroupPicks& group_picks, uint32
         std::vector<FrameColours> colours(picks.size());
         for (size_t f = 0; f < picks.size(); ++f) {
             used[f] = &group_frame(frames, picks[f]);
-            if (!compose_once(run, width, height, used[f]))
-                return;
-            colours[f] = used[f]->colours;
+            colours[f] = colours_once(run, width, height, used[f]);
         }
         FrameTransparency transparency;
         if (!decide_frame_transparency(colours, run.background, &transparency))
@@ -145,8 +140,11 @@ void make_animation(const AnimateRun& run, const GroupPicks& group_picks, uint32
                     continue;
                 const pixfmt::GifCompressedFrame* data = nullptr;
                 pixfmt::GifWriteResult made = pixfmt::GifWriteResult::Ok;
-                if (!compressed_once(run, width, height, transparent_fill(transparency.index[f], run.background), wait,
-                                     used[f], &data, &made))
+                // A frame without transparent pixels is the same whatever its transparent index.
+                const unsigned char fill = colours[f].transparent
+                                               ? transparent_fill(transparency.index[f], run.background)
+                                               : static_cast<unsigned char>(run.background);
+                if (!compressed_once(run, width, height, fill, wait, used[f], &data, &made))
                     continue;
                 if (made != pixfmt::GifWriteResult::Ok) {
                     job->failure = pixfmt::gif_write_result_text(made);

@@ -74,17 +74,16 @@ size_t slot_of(const AnimateRun& run, uint32_t number);
 // is not held.
 AnimationPicture picture_of(const AnimateRun& run, uint32_t number);
 
-// A frame of a group as its animations draw it: composed and its colours
-// marked once, and compressed once for each index its transparent pixels
-// hold (nearly always the same one in every animation). A group's
-// animations draw each picture in 2.7 of them on average; the same
-// picture, mirrored or not, in a frame of the group's size is the same
-// pixels, and its LZW data the same bytes.
+// A frame of a group as its animations draw it: its colours told once, and
+// its LZW data made once for each index its transparent pixels hold (nearly
+// always the same one in every animation). A group's animations draw each
+// picture in 2.7 of them on average; the same picture, mirrored or not, in
+// a frame of the group's size is the same pixels, and its LZW data the same
+// bytes. The frame itself is composed only to be compressed.
 struct GroupFrame {
     FramePick pick;
-    std::mutex lock;  // held while it is composed or compressed, by the one thread that does it
-    bool composed = false;
-    ComposedFrame frame;  // transparent pixels hold the run's background index
+    std::mutex lock;  // held while its colours are told or it is compressed, by the one thread that does it
+    bool coloured = false;
     FrameColours colours;
     // By the index of the transparent pixels; a deque, so that a frame
     // taken stays where it is while another is added.
@@ -108,9 +107,9 @@ struct AnimationJob {
     const char* failure = nullptr;  // the reason it could not be made; null when made
 };
 
-// The frames of one animation composed, their transparency chosen, and its
-// GIF file made, each frame composed and compressed by the first animation
-// of the group that needs it. Reads only what no thread writes, apart from
+// The frames of one animation told, their transparency chosen, and its GIF
+// file made, each frame composed and compressed by the first animation of
+// the group that needs it. Reads only what no thread writes, apart from
 // `frames`, each under its lock.
 void make_animation(const AnimateRun& run, const GroupPicks& group_picks, uint32_t width, uint32_t height,
                     const pixfmt::Rgb256& palette, GroupFrames* frames, AnimationJob* job);

@@ -70,6 +70,17 @@ private:
     unsigned char marked_[4][257] = {};
 };
 
+// Writes `fill` into the frame's transparent pixels.
+void fill_transparent(ComposedFrame* frame, unsigned char fill)
+{
+    // The size held apart: a byte stored could be the vector's own, to the compiler.
+    unsigned char* indices = frame->indices.data();
+    const unsigned char* transparent = frame->transparent.data();
+    const size_t pixels = frame->indices.size();
+    for (size_t i = 0; i < pixels; ++i)
+        indices[i] = transparent[i] != 0 ? fill : indices[i];
+}
+
 // `preferred` if undrawn, else the lowest undrawn index, else -1.
 int undrawn_index(const std::array<bool, 256>& drawn, int preferred)
 {
@@ -210,16 +221,6 @@ bool decide_frame_transparency(const std::vector<FrameColours>& colours, int pre
         transparency->index[f] = index;
     }
     return true;
-}
-
-void fill_transparent(ComposedFrame* frame, unsigned char fill)
-{
-    // The size held apart: a byte stored could be the vector's own, to the compiler.
-    unsigned char* indices = frame->indices.data();
-    const unsigned char* transparent = frame->transparent.data();
-    const size_t pixels = frame->indices.size();
-    for (size_t i = 0; i < pixels; ++i)
-        indices[i] = transparent[i] != 0 ? fill : indices[i];
 }
 
 bool choose_frame_transparency(std::vector<ComposedFrame>* frames, int preferred, int background,

@@ -104,7 +104,7 @@ bool choose_frame_transparency(std::vector<ComposedFrame>* frames, int preferred
 
 // The same choice in its steps, for frames drawn in many animations: each
 // frame's colours are marked once, and what its transparent pixels are to
-// hold is known before they are written.
+// hold is known before it is composed.
 
 // The indices a frame draws, and whether it has transparent pixels.
 struct FrameColours {
@@ -129,9 +129,6 @@ inline unsigned char transparent_fill(int index, int background)
 {
     return static_cast<unsigned char>(index >= 0 ? index : background);
 }
-
-// Writes `fill` into the frame's transparent pixels.
-void fill_transparent(ComposedFrame* frame, unsigned char fill);
 
 }  // namespace preview
 
