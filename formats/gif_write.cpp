@@ -229,6 +229,21 @@ GifWriteResult write_gif_animation(const GifAnimation& a, std::vector<unsigned c
                                         [](const GifFrame& frame) { return frame.compressed != nullptr; });
     if (!compressed && !resize_checked(row, width))
         return GifWriteResult::NoMemory;
+    if (compressed) {
+        // The whole file at once: the header, the screen and its colours,
+        // the loop, each frame's control block, descriptor, code size and
+        // data, and the trailer.
+        size_t bytes = 13 + 768 + 19 + 1;
+        for (const GifFrame& frame : a.frames)
+            bytes += 8 + 10 + 1 + frame.compressed->blocks.size();
+        try {
+            gif->reserve(bytes);
+        } catch (const std::bad_alloc&) {
+            return GifWriteResult::NoMemory;
+        } catch (const std::length_error&) {
+            return GifWriteResult::NoMemory;
+        }
+    }
     GifColorType colours[256];
     for (int i = 0; i < 256; ++i) {
         colours[i].Red = a.palette[size_t(i) * 3];

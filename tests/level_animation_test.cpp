@@ -172,9 +172,10 @@ TEST(LevelAnimation, EveryIndexDrawnBetweenTheFrames)
 }
 
 // A picture's colours in its frame, told from its own pixels, are those of
-// the frame composed, mirrored or not: a transparent pixel, a frame larger
-// than the picture, a picture that fills its frame, one cut to a smaller
-// frame, and none at all.
+// the frame composed, mirrored or not (and a frame composed without its
+// transparent pixels marked has the same indices): a transparent pixel, a
+// frame larger than the picture, a picture that fills its frame, one cut to
+// a smaller frame, and none at all.
 TEST(LevelAnimation, ComposedColoursAreTheComposedFramesColours)
 {
     const unsigned char indices[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -205,6 +206,10 @@ TEST(LevelAnimation, ComposedColoursAreTheComposedFramesColours)
             ComposedFrame frame;
             ASSERT_TRUE(compose_frame(picture, flip, c.width, c.height, 0, &frame));
             const FrameColours composed = frame_colours(frame);
+            ComposedFrame unmarked;
+            ASSERT_TRUE(compose_frame(picture, flip, c.width, c.height, 0, &unmarked, false));
+            EXPECT_EQ(unmarked.indices, frame.indices) << c.what << (flip ? ", mirrored" : "");
+            EXPECT_TRUE(unmarked.transparent.empty()) << c.what;
             EXPECT_EQ(told.drawn, composed.drawn) << c.what << (flip ? ", mirrored" : "");
             EXPECT_EQ(told.transparent, composed.transparent) << c.what << (flip ? ", mirrored" : "");
         }

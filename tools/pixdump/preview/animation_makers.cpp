@@ -85,7 +85,7 @@ bool compressed_once(const AnimateRun& run, uint32_t width, uint32_t height, uns
         }
     // Composed over `fill`: its transparent pixels hold it.
     ComposedFrame composed;
-    if (!compose_frame(picture_of(run, frame->pick.picture), frame->pick.flip, width, height, fill, &composed)) {
+    if (!compose_frame(picture_of(run, frame->pick.picture), frame->pick.flip, width, height, fill, &composed, false)) {
         *result = pixfmt::GifWriteResult::NoMemory;
         return true;
     }

@@ -125,12 +125,16 @@ PickResult pick_group_frames(uint32_t first, uint32_t end, GroupPicks* picks)
 }
 
 bool compose_frame(const AnimationPicture& picture, bool flip, uint32_t width, uint32_t height, int background,
-                   ComposedFrame* frame)
+                   ComposedFrame* frame, bool mark)
 {
     const size_t pixels = size_t(width) * height;
+    const unsigned char fill = static_cast<unsigned char>(background);
     try {
-        frame->indices.assign(pixels, static_cast<unsigned char>(background));
-        frame->transparent.assign(pixels, 1);
+        frame->indices.assign(pixels, fill);
+        if (mark)
+            frame->transparent.assign(pixels, 1);
+        else
+            frame->transparent.clear();
     } catch (const std::bad_alloc&) {
         *frame = ComposedFrame();
         return false;
@@ -147,14 +151,18 @@ bool compose_frame(const AnimationPicture& picture, bool flip, uint32_t width, u
     const uint32_t y0 = height - h;
     for (uint32_t y = 0; y < h; ++y) {
         const size_t row = size_t(y) * picture.width;
+        const unsigned char* in = picture.indices + row;
+        const unsigned char* clear = picture.mask != nullptr ? picture.mask + row : nullptr;
+        // Without branches in the rows: a transparent pixel takes the fill.
         unsigned char* out = frame->indices.data() + size_t(y0 + y) * width + x0;
-        unsigned char* out_clear = frame->transparent.data() + size_t(y0 + y) * width + x0;
         for (uint32_t x = 0; x < w; ++x) {
-            const size_t from = row + (flip ? w - 1 - x : x);
-            if (picture.mask != nullptr && picture.mask[from] != 0)
-                continue;
-            out[x] = picture.indices[from];
-            out_clear[x] = 0;
+            const size_t from = flip ? w - 1 - x : x;
+            out[x] = clear != nullptr && clear[from] != 0 ? fill : in[from];
+        }
+        if (mark) {
+            unsigned char* out_clear = frame->transparent.data() + size_t(y0 + y) * width + x0;
+            for (uint32_t x = 0; x < w; ++x)
+                out_clear[x] = clear != nullptr && clear[flip ? w - 1 - x : x] != 0 ? 1 : 0;
         }
     }
     return true;

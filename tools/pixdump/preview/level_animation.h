@@ -81,10 +81,11 @@ struct ComposedFrame {
 // `picture` (no larger than width x height) at the bottom centre of a frame
 // of width x height, mirrored when `flip`. Its left edge is at
 // (width - picture width) / 2 rounded down, or for a mirrored one at the
-// mirror image of that place.
+// mirror image of that place. Without `mark`, only the indices are made
+// (`frame->transparent` empty).
 //   false: out of memory (`frame` empty)
 bool compose_frame(const AnimationPicture& picture, bool flip, uint32_t width, uint32_t height, int background,
-                   ComposedFrame* frame);
+                   ComposedFrame* frame, bool mark = true);
 
 struct FrameTransparency {
     std::vector<int> index;    // per frame: the transparent index, -1 for a frame without transparent pixels
