@@ -72,9 +72,28 @@ constexpr uint64_t kMaxHeldPixels = uint64_t{1} << 28;
 
 struct AnimateSink : EntrySink {
     AnimateRun* run = nullptr;
+    // Making the animations of the groups whose pictures are all decoded,
+    // while the walk decodes the rest; nothing is said or written before
+    // the walk ends and the room is checked.
+    std::unique_ptr<AnimationMakers>* makers = nullptr;
+    const pixfmt::Rgb256* palette = nullptr;
+
+    // The groups whose pictures are all below `settled` handed to the
+    // makers. One that cannot be planned now is planned again after the
+    // walk, and said there.
+    void plan_settled(uint32_t settled)
+    {
+        if (!run->failed)
+            (void)(*makers)->plan_ahead(settled);
+    }
 
     bool wants_pixels(uint32_t number) override { return !run->failed && slot_of(*run, number) < run->needed.size(); }
     void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
+    {
+        hold(entry, picture);
+        plan_settled(entry.number + 1);
+    }
+    void hold(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture)
     {
         const size_t slot = slot_of(*run, entry.number);
         if (run->failed || slot >= run->needed.size())
@@ -90,7 +109,19 @@ struct AnimateSink : EntrySink {
         held.entry = entry;
         if (picture == nullptr || picture->indices == nullptr || picture->mask == nullptr)
             return;
-        run->background = picture->background;
+        if (picture->background != run->background) {
+            // The frames made so far took the other index: they are made
+            // again, by makers that start from the first group.
+            makers->reset();
+            run->background = picture->background;
+            try {
+                *makers = std::make_unique<AnimationMakers>(*run, *palette, animation_workers());
+            } catch (const std::bad_alloc&) {
+                modern::report_out_of_memory(kProgram, run->inf, "cannot plan the animations");
+                run->failed = true;
+                return;
+            }
+        }
         const size_t pixels = size_t(picture->width) * picture->height;
         run->held_pixels += pixels;
         if (run->held_pixels > kMaxHeldPixels) {
@@ -607,8 +638,11 @@ int pixdump::run_animate(const AnimateOptions& options)
     if (!look_at_names(&run))
         return PIXDUMP_EXIT_FAILED;
 
+    auto makers = std::make_unique<AnimationMakers>(run, palette.scaled, animation_workers());
     AnimateSink sink;
     sink.run = &run;
+    sink.makers = &makers;
+    sink.palette = &palette.scaled;
     const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
     run.failed = report_walk_end(walked, pair, run.failed);
     if (run.failed)
@@ -621,17 +655,16 @@ int pixdump::run_animate(const AnimateOptions& options)
     if (!room_allowed(run))
         return PIXDUMP_EXIT_FAILED;
     uint64_t groups_written = 0, groups_there = 0;
-    AnimationMakers makers(run, palette.scaled, animation_workers());
     for (;;) {
-        if (!makers.plan_ahead()) {
+        if (!makers->plan_ahead()) {
             modern::report_out_of_memory(kProgram, run.inf, "cannot plan the animations");
             return PIXDUMP_EXIT_FAILED;
         }
-        GroupWork* work = makers.front();
+        GroupWork* work = makers->front();
         if (work == nullptr)
             break;
         const GroupWritten done = write_group(&run, work);
-        makers.drop_front();
+        makers->drop_front();
         if (done == GroupWritten::Failed || done == GroupWritten::Conflict) {
             // What stays is whole: the groups before this one.
             if (run.groups_done > 0)

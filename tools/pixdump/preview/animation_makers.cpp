@@ -246,9 +246,9 @@ AnimationMakers::~AnimationMakers()
     for (std::thread& thread : threads_)
         thread.join();
 }
-bool AnimationMakers::plan_ahead()
+bool AnimationMakers::plan_ahead(uint32_t settled)
 {
-    while (next_ < run_.plans.size()) {
+    while (next_ < run_.plans.size() && run_.plans[next_].end <= settled) {
         {
             std::lock_guard<std::mutex> hold(lock_);
             if (groups_.size() >= kGroupsAhead)

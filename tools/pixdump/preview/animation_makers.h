@@ -145,16 +145,18 @@ void plan_group_work(const AnimateRun& run, size_t index, GroupWork* work);
 // group in place.
 class AnimationMakers {
 public:
-    static constexpr size_t kGroupsAhead = 8;
+    static constexpr size_t kGroupsAhead = 48;
 
     AnimationMakers(const AnimateRun& run, const pixfmt::Rgb256& palette, unsigned workers);
     ~AnimationMakers();
     AnimationMakers(const AnimationMakers&) = delete;
     AnimationMakers& operator=(const AnimationMakers&) = delete;
 
-    // Plans the groups after those held, up to kGroupsAhead; false when
-    // memory ran out.
-    bool plan_ahead();
+    // Plans the groups after those held, up to kGroupsAhead, in order,
+    // each only once the walk has given every picture below `settled` (a
+    // group's frames are made as soon as its pictures are decoded, while
+    // the walk decodes the later ones); false when memory ran out.
+    bool plan_ahead(uint32_t settled = UINT32_MAX);
 
     // The oldest group held, its animations made; null when none is held.
     // Valid until drop_front().
