@@ -15,6 +15,7 @@
 // complete; no existing file is replaced without --force, and on a conflict
 // nothing is written at all.
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -84,33 +85,44 @@ struct SheetRun {
 };
 
 // Pictures handed from the walk to the sheets being written as it goes on.
+// A thread is woken only when the picture it waits for is in: the walk
+// hands over a picture far more often than a sheet needs one.
 struct Handover : preview::SheetPictureSource {
     std::mutex lock;
     std::condition_variable arrived;
-    uint32_t ready = 0;    // the cells whose pictures are in, under `lock`
-    bool stopped = false;  // under `lock`: no more come
+    std::atomic<uint32_t> ready{0};     // the cells whose pictures are in; changed under `lock`
+    std::atomic<bool> stopped{false};   // no more come; changed under `lock`
+    std::vector<uint32_t> awaited;      // under `lock`: the cells threads wait for
     std::vector<preview::SheetPicture> pictures;
 
     const preview::SheetPicture* picture(uint32_t cell) override
     {
+        if (cell < ready.load(std::memory_order_acquire) && !stopped.load(std::memory_order_acquire))
+            return &pictures[cell];
         std::unique_lock<std::mutex> held(lock);
-        arrived.wait(held, [&] { return stopped || cell < ready; });
-        return stopped ? nullptr : &pictures[cell];
+        awaited.push_back(cell);
+        arrived.wait(held, [&] { return stopped.load() || cell < ready.load(); });
+        awaited.erase(std::find(awaited.begin(), awaited.end(), cell));
+        return stopped.load() ? nullptr : &pictures[cell];
     }
     // Cell `ready` is in.
     void add()
     {
+        bool wake = false;
         {
             std::lock_guard<std::mutex> held(lock);
-            ++ready;
+            const uint32_t in = ready.load() + 1;
+            ready.store(in, std::memory_order_release);
+            wake = std::any_of(awaited.begin(), awaited.end(), [&](uint32_t cell) { return cell < in; });
         }
-        arrived.notify_all();
+        if (wake)
+            arrived.notify_all();
     }
     void stop()
     {
         {
             std::lock_guard<std::mutex> held(lock);
-            stopped = true;
+            stopped.store(true, std::memory_order_release);
         }
         arrived.notify_all();
     }
@@ -446,6 +458,9 @@ std::unique_ptr<EarlySheets> begin_early_sheets(SheetRun* run, const preview::Sh
             !open_sheet_files(early->paths, run->options->force, false, &early->outputs, &early->users))
             return nullptr;
         early->handover.pictures.resize(cells.size());
+        // A thread for each sheet and the caller's: no waiting thread
+        // needs room made for it.
+        early->handover.awaited.reserve(size_t(sheet_threads(sheets)) + 1);
         run->held.resize(cells.size());
         run->cells = std::move(cells);
         if (!preview::start_sheets(&early->running, early->layout, run->cells, &early->handover, palette,
