@@ -563,8 +563,9 @@ TEST(SheetsAsPicturesCome, ALaterSheetWrittenWholeBeforeAnEarlierOneHasItsPictur
     SheetLayout layout;
     ASSERT_EQ(plan_sheets(cells, options(1), &layout), SheetLayoutResult::Ok);
     ASSERT_EQ(layout.sheets.size(), 2u);
+    const pixfmt::Rgb256 palette = test_palette();  // outlives the writing
     std::vector<std::vector<unsigned char>> held;
-    ASSERT_EQ(write_sheets_to_memory(layout, cells, pictures, test_palette(), false, 1, &held), SheetWriteResult::Ok);
+    ASSERT_EQ(write_sheets_to_memory(layout, cells, pictures, palette, false, 1, &held), SheetWriteResult::Ok);
     for (const bool stop : {false, true}) {
         GatedSource source;
         source.pictures = &pictures;
@@ -574,7 +575,7 @@ TEST(SheetsAsPicturesCome, ALaterSheetWrittenWholeBeforeAnEarlierOneHasItsPictur
         sinks[1].opens = &source;
         std::vector<void*> users = {&sinks[0], &sinks[1]};
         RunningSheets running;
-        ASSERT_TRUE(start_sheets(&running, layout, cells, &source, test_palette(), false, 2, to_gate_sink, users));
+        ASSERT_TRUE(start_sheets(&running, layout, cells, &source, palette, false, 2, to_gate_sink, users));
         SheetFailure failure;
         const SheetWriteResult result = finish_sheets(&running, &failure);
         EXPECT_EQ(sinks[1].png, held[1]) << stop;
