@@ -90,9 +90,9 @@ struct SheetRun {
 struct Handover : preview::SheetPictureSource {
     std::mutex lock;
     std::condition_variable arrived;
-    std::atomic<uint32_t> ready{0};     // the cells whose pictures are in; changed under `lock`
-    std::atomic<bool> stopped{false};   // no more come; changed under `lock`
-    std::vector<uint32_t> awaited;      // under `lock`: the cells threads wait for
+    std::atomic<uint32_t> ready{0};    // the cells whose pictures are in; changed under `lock`
+    std::atomic<bool> stopped{false};  // no more come; changed under `lock`
+    std::vector<uint32_t> awaited;     // under `lock`: the cells threads wait for
     std::vector<preview::SheetPicture> pictures;
 
     const preview::SheetPicture* picture(uint32_t cell) override

@@ -27,15 +27,17 @@ struct SheetFailure {
 
 // Where the writers find the cells' pictures: picture(c) gives cell c's,
 // waiting for it when it is still to come, or null when the pictures stop
-// coming (that sheet is then given up). The cell's SheetCellInfo is read
-// only after its picture is given. Called from the writing threads.
+// coming (that sheet is then given up: SheetWriteResult::BadCell). The
+// cell's SheetCellInfo is read only after its picture is given. Called from
+// the writing threads.
 struct SheetPictureSource {
     virtual ~SheetPictureSource() = default;
     virtual const SheetPicture* picture(uint32_t cell) = 0;
 };
 
 // Sheets being written: start_sheets starts them, finish_sheets waits for
-// them. Destroying it waits too.
+// them. Destroying it waits too, so by then the source must give every
+// picture asked for, or null.
 struct RunningSheets {
     struct Job;
     std::unique_ptr<Job> job;
