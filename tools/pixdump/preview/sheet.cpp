@@ -85,8 +85,8 @@ struct SheetRun {
 };
 
 // Pictures handed from the walk to the sheets being written as it goes on.
-// A thread is woken only when the picture it waits for is in: the walk
-// hands over a picture far more often than a sheet needs one.
+// A thread waits only for the last picture of a sheet it takes before the
+// walk is through with it, and is woken only when that picture is in.
 struct Handover : preview::SheetPictureSource {
     std::mutex lock;
     std::condition_variable arrived;
@@ -135,6 +135,9 @@ struct EarlySheets {
     std::vector<std::unique_ptr<OutputFile>> outputs;
     std::vector<void*> users;
     preview::SheetLayout layout;
+    std::vector<uint32_t> sheet_ends;  // each sheet's end in the list of cells
+    uint32_t complete = 0;             // the sheets whose pictures are all in
+    unsigned threads = 1;              // made as sheets become complete, at most
     Handover handover;
     preview::RunningSheets running;  // last: its threads are done before the rest goes
 
@@ -264,8 +267,16 @@ struct SheetSink : EntrySink {
             if (kept == 0 && run->early != nullptr) {
                 run->cells[taken] = cell;
                 run->held[taken] = std::move(held);
-                run->early->handover.pictures[taken] = sheet_picture(cell, run->held[taken]);
-                run->early->handover.add();
+                EarlySheets& sheets = *run->early;
+                sheets.handover.pictures[taken] = sheet_picture(cell, run->held[taken]);
+                sheets.handover.add();
+                // A thread is made for a sheet once its pictures are all
+                // in, not before: it would only wait.
+                if (sheets.complete < sheets.sheet_ends.size() && taken + 1 == sheets.sheet_ends[sheets.complete]) {
+                    ++sheets.complete;
+                    if (sheets.running.workers.size() < sheets.threads)
+                        preview::add_sheet_thread(&sheets.running);
+                }
             } else if (kept == 0) {
                 run->cells.push_back(cell);
                 run->held.push_back(std::move(held));
@@ -458,13 +469,18 @@ std::unique_ptr<EarlySheets> begin_early_sheets(SheetRun* run, const preview::Sh
             !open_sheet_files(early->paths, run->options->force, false, &early->outputs, &early->users))
             return nullptr;
         early->handover.pictures.resize(cells.size());
+        early->threads = sheet_threads(sheets);
         // A thread for each sheet and the caller's: no waiting thread
         // needs room made for it.
-        early->handover.awaited.reserve(size_t(sheet_threads(sheets)) + 1);
+        early->handover.awaited.reserve(size_t(early->threads) + 1);
+        for (const preview::SheetBounds& sheet : early->layout.sheets) {
+            const preview::SheetRow& last = early->layout.rows[sheet.first_row + sheet.rows - 1];
+            early->sheet_ends.push_back(last.first_cell + last.cells);
+        }
         run->held.resize(cells.size());
         run->cells = std::move(cells);
         if (!preview::start_sheets(&early->running, early->layout, run->cells, &early->handover, palette,
-                                   run->options->alpha, sheet_threads(sheets), to_output, early->users)) {
+                                   run->options->alpha, 0, to_output, early->users)) {
             run->cells.clear();
             run->held.clear();
             return nullptr;

@@ -40,14 +40,12 @@ uint32_t end_cell(const SheetLayout& layout, uint32_t sheet)
     return last.first_cell + last.cells;
 }
 
-// The sheet's colours from the indices its pictures draw, found from as
-// few of its pictures as tell them, so that the sheet can begin while later
-// ones are still to come: a sheet whose pictures leave too few palette
-// entries free is red-green-blue whatever its other pictures draw (more
-// indices drawn leave fewer free), and its colours are then the palette's
-// alone. *known receives the cells whose pictures were looked at; false when
-// the source stopped.
-bool sheet_colours(Job* job, uint32_t first, uint32_t end, SheetColours* colours, uint32_t* known)
+// The sheet's colours from the indices its pictures draw. A sheet whose
+// pictures leave too few palette entries free is red-green-blue whatever
+// its other pictures draw (more indices drawn leave fewer free), and its
+// colours are then the palette's alone: the rest are not looked at. False
+// when the source stopped.
+bool sheet_colours(Job* job, uint32_t first, uint32_t end, SheetColours* colours)
 {
     UsedIndices used{};
     size_t drawn = 0;
@@ -55,7 +53,6 @@ bool sheet_colours(Job* job, uint32_t first, uint32_t end, SheetColours* colours
         const SheetPicture* p = job->source->picture(c);
         if (p == nullptr)
             return false;
-        *known = c + 1;
         if (p->index == nullptr)
             continue;
         mark_drawn_indices(&used, p->index, p->alpha, size_t(p->width) * p->height, p->transparent_index);
@@ -75,9 +72,11 @@ SheetWriteResult write_one(Job* job, uint32_t sheet, pixfmt::PngWriteResult* png
 {
     const uint32_t first = first_cell(*job->layout, sheet);
     const uint32_t end = end_cell(*job->layout, sheet);
+    // Pictures come in order: once the last is in, so are the others.
+    if (job->source->picture(end - 1) == nullptr)
+        return SheetWriteResult::BadCell;
     SheetColours colours;
-    uint32_t known = first;
-    if (!sheet_colours(job, first, end, &colours, &known))
+    if (!sheet_colours(job, first, end, &colours))
         return SheetWriteResult::BadCell;
     SheetWriter writer;
     SheetWriteResult result =
@@ -156,6 +155,20 @@ bool start_sheets(RunningSheets* running, const SheetLayout& layout, const std::
             running->workers.emplace_back(run_jobs, &job);
     } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
+    }
+    return true;
+}
+
+bool add_sheet_thread(RunningSheets* running)
+{
+    if (!running->job || running->job->layout == nullptr)
+        return false;
+    try {
+        running->workers.emplace_back(run_jobs, running->job.get());
+    } catch (const std::system_error&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
     return true;
 }

@@ -1,8 +1,7 @@
 // Every sheet of a layout written at once, the sheets shared out among a
 // few threads: compressing them is nearly all of the work, and each sheet is
-// a file of its own. The pictures are in memory, or still coming: a sheet
-// waits for its pictures only as far as it needs them, so that sheets are
-// compressed while the pictures of later ones are decoded.
+// a file of its own. The pictures are in memory, or still coming, so that
+// sheets are compressed while the pictures of later ones are decoded.
 #ifndef TOOLS_PIXDUMP_PREVIEW_SHEETS_H
 #define TOOLS_PIXDUMP_PREVIEW_SHEETS_H
 
@@ -52,16 +51,20 @@ struct RunningSheets {
 // gives one picture for each cell) on `threads` threads of their own (0:
 // none, every sheet is left to finish_sheets), the sheets taken in order:
 // sheet s goes to `sink` with `users[s]`. Each sheet gets its own colours
-// (choose_sheet_colours) from the indices its pictures draw; a sheet starts
-// when they are known, which for a red-green-blue sheet may be before its
-// last picture is in. `sink` is called from those threads, for each sheet
-// from one thread only. Everything given must outlive the writing.
+// (choose_sheet_colours) from the indices its pictures draw: a sheet waits
+// for its last picture before it begins. `sink` is called from those
+// threads, for each sheet from one thread only. Everything given must
+// outlive the writing.
 //   false when nothing was started: `users` has fewer entries than sheets
 //   (SheetWriteResult::BadCell from finish_sheets), or no memory
 bool start_sheets(RunningSheets* running, const SheetLayout& layout, const std::vector<SheetCellInfo>& cells,
                   SheetPictureSource* source, const pixfmt::Rgb256& palette, bool keep_alpha, unsigned threads,
                   pixfmt::PngByteSink sink, const std::vector<void*>& users,
                   const SheetEncoding& encoding = SheetEncoding());
+
+// One more thread for the sheets that no thread has taken, the next first.
+//   false when no thread could be had (the sheets are left to the others)
+bool add_sheet_thread(RunningSheets* running);
 
 // Writes the sheets no thread has taken on the caller's thread, then waits
 // for the threads.
