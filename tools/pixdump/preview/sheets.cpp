@@ -72,7 +72,8 @@ SheetWriteResult write_one(Job* job, uint32_t sheet, pixfmt::PngWriteResult* png
 {
     const uint32_t first = first_cell(*job->layout, sheet);
     const uint32_t end = end_cell(*job->layout, sheet);
-    // Pictures come in order: once the last is in, so are the others.
+    // A sheet begins once its last picture is in: the walk gives them in
+    // order, so the others are then given without waiting.
     if (job->source->picture(end - 1) == nullptr)
         return SheetWriteResult::BadCell;
     SheetColours colours;

@@ -49,7 +49,8 @@ struct RunningSheets {
 
 // Starts writing every sheet of `layout` (planned from `cells`; `source`
 // gives one picture for each cell) on `threads` threads of their own (0:
-// none, every sheet is left to finish_sheets), the sheets taken in order:
+// none yet: add_sheet_thread adds them, finish_sheets writes what is left on
+// the caller's thread), the sheets taken in order:
 // sheet s goes to `sink` with `users[s]`. Each sheet gets its own colours
 // (choose_sheet_colours) from the indices its pictures draw: a sheet waits
 // for its last picture before it begins. `sink` is called from those
