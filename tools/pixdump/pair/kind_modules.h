@@ -14,6 +14,9 @@
 namespace pixdump::kinds {
 
 // The 8bpp and JTY pairs, by the index layout pair->kind's record names.
+bool tab_entry_8bpp(const unsigned char* tab, size_t size, uint32_t number, TabEntry* entry);
+bool tab_entry_jty(const unsigned char* tab, size_t size, uint32_t number, TabEntry* entry);
+size_t tab_read_end_8bpp(const OpenedPair& pair, bool* on_entry);
 int open_8bpp(OpenedPair* pair, ByteBuffer* pixels);
 EntriesResult walk_8bpp(OpenedPair* pair, EntrySink& sink);
 uint32_t entry_offset_8bpp(const OpenedPair& pair, uint32_t number);
@@ -22,6 +25,8 @@ const unsigned char* decode_indices_8bpp(OpenedPair* pair, uint32_t number, uint
                                          IMAGEITEM* image);
 
 // The 4bpp pairs.
+bool tab_entry_4bpp(const unsigned char* tab, size_t size, uint32_t number, TabEntry* entry);
+size_t tab_read_end_4bpp(const OpenedPair& pair, bool* on_entry);
 int open_4bpp(OpenedPair* pair, ByteBuffer* pixels);
 EntriesResult walk_4bpp(OpenedPair* pair, EntrySink& sink);
 uint32_t entry_offset_4bpp(const OpenedPair& pair, uint32_t number);

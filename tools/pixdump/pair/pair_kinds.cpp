@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "picpair8/encode8.h"
+#include "common/name_lookup.h"
 #include "tools/pixdump/pair/kind_modules.h"
+#include "tools/pixdump/pair/pair_input.h"
 #include "tools/pixdumpj/jty_write.h"
 
 namespace pixdump {
@@ -51,6 +53,8 @@ const std::vector<PairKindRecord> kKinds = {
         kMaxPixelFile,
         true,
         false,  // the pixel file, the widths
+        kinds::tab_entry_8bpp,
+        kinds::tab_read_end_8bpp,
         kinds::open_8bpp,
         kinds::walk_8bpp,
         kinds::entry_offset_8bpp,
@@ -76,6 +80,8 @@ const std::vector<PairKindRecord> kKinds = {
         kMaxPixelFile,
         true,
         false,
+        kinds::tab_entry_jty,
+        kinds::tab_read_end_8bpp,
         kinds::open_8bpp,
         kinds::walk_8bpp,
         kinds::entry_offset_8bpp,
@@ -101,6 +107,8 @@ const std::vector<PairKindRecord> kKinds = {
         kMaxPixelFile4,
         false,
         true,
+        kinds::tab_entry_4bpp,
+        kinds::tab_read_end_4bpp,
         kinds::open_4bpp,
         kinds::walk_4bpp,
         kinds::entry_offset_4bpp,
@@ -179,6 +187,47 @@ PairKind recognise_pixel_bytes(const unsigned char* head, size_t size)
         if (record.recognises != nullptr && record.recognises(head, size))
             return record.kind;
     return PairKind::Unknown;
+}
+
+namespace {
+
+// Whether `name` ends in the kind's pixel extension, in any letter case.
+bool has_extension(const std::string& name, const PairKindRecord& record)
+{
+    return ends_with_ignoring_case(name, record.pixel_extension);
+}
+
+}  // namespace
+
+PairKind recognise_pixel_file(const std::string& name, const unsigned char* head, size_t size)
+{
+    for (const PairKindRecord& record : kKinds)
+        if (record.recognises != nullptr && has_extension(name, record) && record.recognises(head, size))
+            return record.kind;
+    if (std::none_of(kKinds.begin(), kKinds.end(),
+                     [&](const PairKindRecord& r) { return r.recognises != nullptr && has_extension(name, r); }))
+        return recognise_pixel_bytes(head, size);
+    return PairKind::Unknown;
+}
+
+bool kind_needs_bytes(const std::string& name)
+{
+    return std::none_of(kKinds.begin(), kKinds.end(),
+                        [&](const PairKindRecord& r) { return r.recognises == nullptr && has_extension(name, r); });
+}
+
+PairKind kind_of_pixel_file(const std::string& name, const unsigned char* head, size_t size)
+{
+    for (const PairKindRecord& record : kKinds)
+        if (record.recognises == nullptr && has_extension(name, record))
+            return record.kind;
+    return recognise_pixel_file(name, head, size);
+}
+
+bool tab_entry(const OpenedPair& pair, uint32_t number, TabEntry* entry)
+{
+    return number < pair.count &&
+           pair_kind(pair.kind).tab_entry(pair.tab_bytes.data(), pair.tab_bytes.size(), number, entry);
 }
 
 bool same_encoding(PairKind a, PairKind b)
