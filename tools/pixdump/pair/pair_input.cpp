@@ -12,9 +12,7 @@
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/program.h"
 
-using pixdump::OpenedPair;
-using pixdump::PairFiles;
-using pixdump::PairKind;
+namespace pixdump {
 
 namespace {
 
@@ -134,3 +132,5 @@ int open_pair_and_find_palette(const std::string& argument, const std::string& k
         return failed == 2 ? 2 : 1;
     return 0;
 }
+
+}  // namespace pixdump
