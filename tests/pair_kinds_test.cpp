@@ -55,7 +55,7 @@ TEST(PairKinds, EachRowReadsBackWhatItWrites)
         ASSERT_EQ(kind.encode(picture, &encoded), pixfmt::EncodeResult::Ok);
         pixfmt::PixelFile pixels(kind.word_counts_pictures ? 2 : 0);
         const uint32_t offset = pixels.append(encoded);
-        const pixfmt::Bytes tab = kind.tab_file({{offset, 8, 2}});
+        const pixfmt::Bytes tab = kind.tab_file({{offset, 8, 2}}, {});
         ASSERT_EQ(tab.size(), (kind.tab_leading_entries + 1) * kind.tab_entry_size);
 
         testing_support::TempDir dir;

@@ -186,51 +186,13 @@ const unsigned char* original_encoding(ReferencePair* pair, uint32_t number, uin
     const size_t pixels = size_t(picture.width) * picture.height;
     if (pixels == 0 || picture.index.size() != pixels || picture.opaque.size() != pixels)
         return nullptr;
-    IMAGEITEM& image = pair->original;
-    const unsigned char* bytes = nullptr;
-    size_t length = 0;
     try {
-        if (opened->kind != PairKind::Dat4) {
-            const TABFILE_ITEM entry = pair_index_entry(opened->index, number);
-            if (entry.width != tab_width || entry.height != tab_height || entry.width != picture.width ||
-                entry.height != picture.height || entry.offset >= opened->dat.filelength)
-                return nullptr;
-            uint32_t consumed = 0;
-            if (read_dat_image_idx(&image, &consumed, &opened->dat, entry.offset, entry.width, entry.height) != 0)
-                return nullptr;
-            for (size_t i = 0; i < pixels; ++i)
-                if ((image.alpha[i] == 0) != (picture.opaque[i] != 0) ||
-                    (picture.opaque[i] != 0 && image.data[i] != picture.index[i]))
-                    return nullptr;
-            bytes = opened->dat.data.data() + entry.offset;
-            length = consumed;
-        } else {
-            pixdump::TabEntry entry;
-            if (!pixdump::tab_entry(*opened, number, &entry))
-                return nullptr;
-            const uint32_t raised = (entry.width + 7) / 8 * 8;
-            length = size_t(raised / 8) * 5 * entry.height;
-            if (entry.width != tab_width || entry.height != tab_height || raised != picture.width ||
-                entry.height != picture.height || entry.offset < 0 ||
-                uint64_t(entry.offset) + length > opened->dat_bytes.size())
-                return nullptr;
-            // Drawn pixels are 0 to 15: the fill, 255, stays where none is.
-            if (pixdump::pair_kind(opened->kind)
-                    .decode_indices(pair->opened.get(), number, raised, entry.height, &image) == nullptr)
-                return nullptr;
-            for (size_t i = 0; i < pixels; ++i)
-                if ((image.data[i] != 255) != (picture.opaque[i] != 0) ||
-                    (picture.opaque[i] != 0 && image.data[i] != picture.index[i]))
-                    return nullptr;
-            bytes = opened->dat_bytes.data() + entry.offset;
-        }
+        return pixdump::pair_kind(opened->kind)
+            .original_bytes(pair->opened.get(), number, tab_width, tab_height, picture, &pair->original, size);
     } catch (const std::bad_alloc&) {
-        return nullptr;
     } catch (const std::length_error&) {
-        return nullptr;
     }
-    *size = length;
-    return bytes;
+    return nullptr;
 }
 
 int64_t original_offset(ReferencePair* pair, uint32_t number)

@@ -141,6 +141,29 @@ const unsigned char* decode_indices_4bpp(OpenedPair* pair, uint32_t number, uint
     return image->data.data();
 }
 
+const unsigned char* original_bytes_4bpp(OpenedPair* pair, uint32_t number, uint32_t tab_width, uint32_t tab_height,
+                                         const pixfmt::Picture& picture, IMAGEITEM* image, size_t* size)
+{
+    TabEntry entry;
+    if (!tab_entry_4bpp(pair->tab_bytes.data(), pair->tab_bytes.size(), number, &entry))
+        return nullptr;
+    // A picture is 5 bytes for each 8 pixels of a row: a mask and 4 planes.
+    const uint32_t raised = (entry.width + 7) / 8 * 8;
+    const size_t length = size_t(raised / 8) * 5 * entry.height;
+    if (entry.width != tab_width || entry.height != tab_height || raised != picture.width ||
+        entry.height != picture.height || entry.offset < 0 || uint64_t(entry.offset) + length > pair->dat_bytes.size())
+        return nullptr;
+    if (decode_indices_4bpp(pair, number, raised, entry.height, image) == nullptr)
+        return nullptr;
+    const size_t pixels = size_t(picture.width) * picture.height;
+    for (size_t i = 0; i < pixels; ++i)
+        if ((image->alpha[i] == 0) != (picture.opaque[i] != 0) ||
+            (picture.opaque[i] != 0 && image->data[i] != picture.index[i]))
+            return nullptr;
+    *size = length;
+    return pair->dat_bytes.data() + entry.offset;
+}
+
 pixfmt::EncodeResult encode_4bpp(const pixfmt::Picture& picture, pixfmt::Bytes* out)
 {
     return pixfmt::append_4bpp(picture, false, out);

@@ -125,4 +125,23 @@ const unsigned char* decode_indices_8bpp(OpenedPair* pair, uint32_t number, uint
     return image->data.data();
 }
 
+const unsigned char* original_bytes_8bpp(OpenedPair* pair, uint32_t number, uint32_t tab_width, uint32_t tab_height,
+                                         const pixfmt::Picture& picture, IMAGEITEM* image, size_t* size)
+{
+    const TABFILE_ITEM entry = pair_index_entry(pair->index, number);
+    if (entry.width != tab_width || entry.height != tab_height || entry.width != picture.width ||
+        entry.height != picture.height || entry.offset >= pair->dat.filelength)
+        return nullptr;
+    uint32_t consumed = 0;
+    if (read_dat_image_idx(image, &consumed, &pair->dat, entry.offset, entry.width, entry.height) != 0)
+        return nullptr;
+    const size_t pixels = size_t(picture.width) * picture.height;
+    for (size_t i = 0; i < pixels; ++i)
+        if ((image->alpha[i] == 0) != (picture.opaque[i] != 0) ||
+            (picture.opaque[i] != 0 && image->data[i] != picture.index[i]))
+            return nullptr;
+    *size = consumed;
+    return pair->dat.data.data() + entry.offset;
+}
+
 }  // namespace pixdump::kinds

@@ -23,6 +23,8 @@ uint32_t entry_offset_8bpp(const OpenedPair& pair, uint32_t number);
 const ByteBuffer& pixel_bytes_8bpp(const OpenedPair& pair);
 const unsigned char* decode_indices_8bpp(OpenedPair* pair, uint32_t number, uint32_t width, uint32_t height,
                                          IMAGEITEM* image);
+const unsigned char* original_bytes_8bpp(OpenedPair* pair, uint32_t number, uint32_t tab_width, uint32_t tab_height,
+                                         const pixfmt::Picture& picture, IMAGEITEM* image, size_t* size);
 
 // The 4bpp pairs.
 bool tab_entry_4bpp(const unsigned char* tab, size_t size, uint32_t number, TabEntry* entry);
@@ -33,6 +35,8 @@ uint32_t entry_offset_4bpp(const OpenedPair& pair, uint32_t number);
 const ByteBuffer& pixel_bytes_4bpp(const OpenedPair& pair);
 const unsigned char* decode_indices_4bpp(OpenedPair* pair, uint32_t number, uint32_t width, uint32_t height,
                                          IMAGEITEM* image);
+const unsigned char* original_bytes_4bpp(OpenedPair* pair, uint32_t number, uint32_t tab_width, uint32_t tab_height,
+                                         const pixfmt::Picture& picture, IMAGEITEM* image, size_t* size);
 pixfmt::EncodeResult encode_4bpp(const pixfmt::Picture& picture, pixfmt::Bytes* out);
 
 }  // namespace pixdump::kinds

@@ -24,9 +24,15 @@ bool first_word_not_zero(const unsigned char* head, size_t size)
     return !first_word_zero(head, size);
 }
 
-pixfmt::Bytes dat_tab_file(const std::vector<pixfmt::IndexEntry>& entries)
+pixfmt::Bytes dat_tab_file(const std::vector<pixfmt::IndexEntry>& entries, const pixfmt::Bytes& leading)
 {
-    return pixfmt::tab_file(entries);
+    return leading.size() == 6 ? pixfmt::tab_file(entries, leading) : pixfmt::tab_file(entries);
+}
+
+// A JTY TAB has no leading entry.
+pixfmt::Bytes jty_tab_file(const std::vector<pixfmt::IndexEntry>& entries, const pixfmt::Bytes&)
+{
+    return pixfmt::jty_tab_file(entries);
 }
 
 // The 8bpp readers take a pixel file of up to 32 bits of length; the 4bpp
@@ -53,6 +59,7 @@ const std::vector<PairKindRecord> kKinds = {
         kMaxPixelFile,
         true,
         false,  // the pixel file, the widths
+        false,  // how pack keeps the original's bytes
         kinds::tab_entry_8bpp,
         kinds::tab_read_end_8bpp,
         kinds::open_8bpp,
@@ -60,6 +67,7 @@ const std::vector<PairKindRecord> kKinds = {
         kinds::entry_offset_8bpp,
         kinds::pixel_bytes_8bpp,
         kinds::decode_indices_8bpp,
+        kinds::original_bytes_8bpp,
         pixfmt::append_8bpp,
         dat_tab_file,
     },
@@ -80,6 +88,7 @@ const std::vector<PairKindRecord> kKinds = {
         kMaxPixelFile,
         true,
         false,
+        false,
         kinds::tab_entry_jty,
         kinds::tab_read_end_8bpp,
         kinds::open_8bpp,
@@ -87,8 +96,9 @@ const std::vector<PairKindRecord> kKinds = {
         kinds::entry_offset_8bpp,
         kinds::pixel_bytes_8bpp,
         kinds::decode_indices_8bpp,
+        kinds::original_bytes_8bpp,
         pixfmt::append_8bpp,
-        pixfmt::jty_tab_file,
+        jty_tab_file,
     },
     {
         PairKind::Dat4,
@@ -107,6 +117,7 @@ const std::vector<PairKindRecord> kKinds = {
         kMaxPixelFile4,
         false,
         true,
+        true,
         kinds::tab_entry_4bpp,
         kinds::tab_read_end_4bpp,
         kinds::open_4bpp,
@@ -114,6 +125,7 @@ const std::vector<PairKindRecord> kKinds = {
         kinds::entry_offset_4bpp,
         kinds::pixel_bytes_4bpp,
         kinds::decode_indices_4bpp,
+        kinds::original_bytes_4bpp,
         kinds::encode_4bpp,
         dat_tab_file,
     },

@@ -69,6 +69,11 @@ struct PairKindRecord {
     uint64_t max_pixel_file;    // the longest pixel file its readers take
     bool word_counts_pictures;  // the pixel file's first word: 1 + the pictures (else 0)
     bool width_raised_to_8;     // a TAB width is drawn raised to a multiple of 8
+    // Pack keeps an unchanged picture's bytes from the original by decoding
+    // them and comparing pixels before it encodes (4bpp: a game's hold plane
+    // bits under transparent pixels that the encoder leaves 0); else it
+    // encodes and compares bytes, decoding the original only when they differ.
+    bool keeps_by_decoding;
 
     // Entry `number` of a TAB of these `size` bytes, counted after the
     // leading entries, as the kind's readers take it; false when the TAB
@@ -94,10 +99,18 @@ struct PairKindRecord {
     // image->alpha holds 0 under each pixel drawn and 255 under the rest.
     const unsigned char* (*decode_indices)(OpenedPair* pair, uint32_t number, uint32_t width, uint32_t height,
                                            IMAGEITEM* image);
+    // The bytes the pixel file holds for picture `number` (below pair.count)
+    // when the TAB gives it `tab_width` x `tab_height` and they decode to
+    // `picture` exactly (its opaque pixels' indices, nothing drawn under
+    // its transparent ones): their first byte, and their length in *size;
+    // else null. *image is the decoder's scratch.
+    const unsigned char* (*original_bytes)(OpenedPair* pair, uint32_t number, uint32_t tab_width, uint32_t tab_height,
+                                           const pixfmt::Picture& picture, IMAGEITEM* image, size_t* size);
     // The encoder: appends the picture's encoding to *out.
     pixfmt::EncodeResult (*encode)(const pixfmt::Picture& picture, pixfmt::Bytes* out);
-    // The TAB file of these entries.
-    pixfmt::Bytes (*tab_file)(const std::vector<pixfmt::IndexEntry>& entries);
+    // The TAB file of these entries after `leading`, the bytes of its
+    // leading entries (empty: all 0).
+    pixfmt::Bytes (*tab_file)(const std::vector<pixfmt::IndexEntry>& entries, const pixfmt::Bytes& leading);
 };
 
 // Every kind, in the order the reports list them.
