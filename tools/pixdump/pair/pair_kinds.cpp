@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "picpair8/encode8.h"
 #include "common/name_lookup.h"
+#include "picpair8/encode8.h"
 #include "tools/pixdump/pair/kind_modules.h"
 #include "tools/pixdump/pair/pair_input.h"
 #include "tools/pixdumpj/jty_write.h"
