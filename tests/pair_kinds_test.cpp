@@ -111,6 +111,7 @@ TEST(PairKinds, NamesAndExtensionsFindTheirRow)
     }
     EXPECT_EQ(pixdump::pair_kind_from_name("8BPP"), PairKind::Unknown);
     EXPECT_EQ(pixdump::pair_kind_names(), "8bpp, jty or 4bpp");
+    EXPECT_EQ(pixdump::pixel_file_names(), "DAT or JTY");
     const unsigned char zero[] = {0, 0}, one[] = {1, 0};
     EXPECT_EQ(pixdump::recognise_pixel_bytes(zero, 2), PairKind::Dat4);
     EXPECT_EQ(pixdump::recognise_pixel_bytes(one, 2), PairKind::Dat8);

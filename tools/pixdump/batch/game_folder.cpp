@@ -188,7 +188,6 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
         TabFit fit;
     };
     std::vector<Candidate> named;
-    std::string kinds_files;  // "DAT or JTY"
     for (const pixdump::PairKindRecord& record : pixdump::pair_kinds()) {
         if (std::any_of(named.begin(), named.end(),
                         [&](const Candidate& c) { return std::strcmp(c.extension, record.pixel_extension) == 0; }))
@@ -201,7 +200,6 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
                 "two or more " + std::string(record.pixel_file) + " files have its name in other letter cases";
             return;
         }
-        kinds_files += (kinds_files.empty() ? "" : " or ") + std::string(record.pixel_file);
     }
     std::vector<Candidate> candidates;
     for (const Candidate& c : named)
@@ -210,7 +208,7 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
     if (candidates.empty()) {
         // A device or a pipe of that name is never opened.
         const auto other = std::find_if(named.begin(), named.end(), [](const Candidate& c) { return !c.name.empty(); });
-        pair->reason = other == named.end() ? "no " + kinds_files + " file beside it"
+        pair->reason = other == named.end() ? "no " + pixdump::pixel_file_names() + " file beside it"
                                             : other->name + " beside it is not a regular file";
         return;
     }

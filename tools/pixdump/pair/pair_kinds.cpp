@@ -159,12 +159,31 @@ PairKind pair_kind_from_name(const std::string& name)
     return PairKind::Unknown;
 }
 
+namespace {
+
+// "a", "a or b", "a, b or c".
+std::string in_words(const std::vector<std::string>& items)
+{
+    std::string words;
+    for (size_t k = 0; k < items.size(); ++k)
+        words += (k == 0 ? "" : k + 1 == items.size() ? " or " : ", ") + items[k];
+    return words;
+}
+
+}  // namespace
+
 std::string pair_kind_names()
 {
-    std::string names;
-    for (size_t k = 0; k < kKinds.size(); ++k)
-        names += (k == 0 ? "" : k + 1 == kKinds.size() ? " or " : ", ") + std::string(kKinds[k].name);
-    return names;
+    return in_words(pair_kind_name_list());
+}
+
+std::string pixel_file_names()
+{
+    std::vector<std::string> files;
+    for (const PairKindRecord& record : kKinds)
+        if (std::find(files.begin(), files.end(), record.pixel_file) == files.end())
+            files.emplace_back(record.pixel_file);
+    return in_words(files);
 }
 
 std::vector<std::string> pair_kind_name_list()

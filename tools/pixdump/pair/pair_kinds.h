@@ -124,6 +124,9 @@ const char* pair_kind_name(PairKind kind);
 PairKind pair_kind_from_name(const std::string& name);
 // The kinds' names as a list in words: "8bpp, jty or 4bpp".
 std::string pair_kind_names();
+// The kinds' pixel files as the reports name them, each once, as a list in
+// words: "DAT or JTY".
+std::string pixel_file_names();
 // The kinds' names, in the table's order: what --kind takes.
 std::vector<std::string> pair_kind_name_list();
 // The extensions of the kinds' pixel files, each once, in the table's order.
