@@ -155,11 +155,8 @@ const unsigned char* original_bytes_4bpp(OpenedPair* pair, uint32_t number, uint
         return nullptr;
     if (decode_indices_4bpp(pair, number, raised, entry.height, image) == nullptr)
         return nullptr;
-    const size_t pixels = size_t(picture.width) * picture.height;
-    for (size_t i = 0; i < pixels; ++i)
-        if ((image->alpha[i] == 0) != (picture.opaque[i] != 0) ||
-            (picture.opaque[i] != 0 && image->data[i] != picture.index[i]))
-            return nullptr;
+    if (!decodes_to(*image, picture))
+        return nullptr;
     *size = length;
     return pair->dat_bytes.data() + entry.offset;
 }

@@ -135,11 +135,8 @@ const unsigned char* original_bytes_8bpp(OpenedPair* pair, uint32_t number, uint
     uint32_t consumed = 0;
     if (read_dat_image_idx(image, &consumed, &pair->dat, entry.offset, entry.width, entry.height) != 0)
         return nullptr;
-    const size_t pixels = size_t(picture.width) * picture.height;
-    for (size_t i = 0; i < pixels; ++i)
-        if ((image->alpha[i] == 0) != (picture.opaque[i] != 0) ||
-            (picture.opaque[i] != 0 && image->data[i] != picture.index[i]))
-            return nullptr;
+    if (!decodes_to(*image, picture))
+        return nullptr;
     *size = consumed;
     return pair->dat.data.data() + entry.offset;
 }

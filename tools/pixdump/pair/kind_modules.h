@@ -1,7 +1,7 @@
 // What the table of kinds (pair_kinds.cpp) names of each kind's module as
 // pixdump opens and walks a pair: kind_8bpp.cpp for the pairs the 8bpp
-// driver reads (8bpp and JTY), kind_4bpp.cpp for the 4bpp walk's. Only the
-// table includes this.
+// driver reads (8bpp and JTY), kind_4bpp.cpp for the 4bpp walk's; and what
+// those modules share. Only the table and the modules include this.
 #ifndef PIXDUMP_KIND_MODULES_H
 #define PIXDUMP_KIND_MODULES_H
 
@@ -12,6 +12,11 @@
 #include "tools/pixdump/pair/pair_kinds.h"
 
 namespace pixdump::kinds {
+
+// Whether a picture decoded (its indices and alpha, as decode_indices gives
+// them) is `picture`, of the same size: the same pixels drawn, with the same
+// indices.
+bool decodes_to(const IMAGEITEM& image, const pixfmt::Picture& picture);
 
 // The 8bpp and JTY pairs, by the index layout pair->kind's record names.
 bool tab_entry_8bpp(const unsigned char* tab, size_t size, uint32_t number, TabEntry* entry);

@@ -133,6 +133,16 @@ const std::vector<PairKindRecord> kKinds = {
 
 }  // namespace
 
+bool kinds::decodes_to(const IMAGEITEM& image, const pixfmt::Picture& picture)
+{
+    const size_t pixels = size_t(picture.width) * picture.height;
+    for (size_t i = 0; i < pixels; ++i)
+        if ((image.alpha[i] == 0) != (picture.opaque[i] != 0) ||
+            (picture.opaque[i] != 0 && image.data[i] != picture.index[i]))
+            return false;
+    return true;
+}
+
 const std::vector<PairKindRecord>& pair_kinds()
 {
     return kKinds;
