@@ -272,3 +272,37 @@ TEST(PixdumpAnimate, NamesInOtherLetterCasesAreTheRunsFiles)
         EXPECT_TRUE(animations(dir) == want) << c.what;
     }
 }
+
+// A picture the walk meets last, after the groups before it could be made:
+// its data cut short (damaged, drawn as decoded). The groups before it are
+// the bytes of the whole pair, the damage is said before the room, and the
+// group that draws it is drawn from what was decoded.
+TEST(PixdumpAnimate, PicturesDamagedLateInTheWalkLeaveTheGroupsBeforeThemAsTheyAre)
+{
+    const std::vector<uint32_t> starts = {36, 72, 108, 144};
+    TempDir whole, late;
+    write_level(whole, 180, starts, 1);
+    write_level(late, 180, starts, 1);
+    Bytes dat = late.read("level.dat");
+    dat.resize(dat.size() - 100);  // into the last picture, 120 x 120
+    late.write("level.dat", dat);
+    const std::vector<std::string> args = {"animate", "-o", "anim", "level"};
+    const ToolRun intact = testing_support::run_tool(kExe, args, whole.path());
+    ASSERT_EQ(intact.exit_code, 0) << intact.err;
+    const ToolRun cut = testing_support::run_tool(kExe, args, late.path());
+    EXPECT_EQ(cut.exit_code, 0) << cut.err;
+    EXPECT_EQ(cut.err, "pixdump: level.dat: picture 179 is damaged: its data run past the end of the file; drawn "
+                       "as decoded\n"
+                       "pixdump: 90 animations of 5 groups to write into anim, at most 2.4 MiB\n"
+                       "pixdump: 90 animations of 5 groups written into anim\n");
+    const std::map<std::string, Bytes> expected = animations(whole), files = animations(late);
+    ASSERT_EQ(whole_groups(files, "cut").size(), 5u);
+    size_t differ = 0;
+    for (const auto& [name, bytes] : expected) {
+        if (name.rfind("group04-", 0) != 0)
+            EXPECT_TRUE(files.at(name) == bytes) << name;
+        else
+            differ += files.at(name) == bytes ? 0 : 1;
+    }
+    EXPECT_GT(differ, 0u);  // the cut picture is drawn in the last group's animations
+}
