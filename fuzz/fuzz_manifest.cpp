@@ -10,6 +10,9 @@
 #include "tools/pixdump/shared/manifest/manifest_read.h"
 
 using pixdump::Manifest;
+using pixdump::manifest_tail;
+using pixdump::ManifestEntry;
+using pixdump::ManifestHead;
 
 namespace {
 
@@ -31,7 +34,7 @@ void check_promises(const Manifest& manifest)
         FUZZ_CHECK(e.width <= 255 && e.height <= 255);
         FUZZ_CHECK((e.width >= 0 && e.height >= 0) || e.status == entry::Status::End);
         FUZZ_CHECK(kind == pixdump::PairKind::Dat4 ? e.offset >= INT32_MIN && e.offset <= INT32_MAX
-                                          : e.offset >= 0 && e.offset <= UINT32_MAX);
+                                                   : e.offset >= 0 && e.offset <= UINT32_MAX);
         FUZZ_CHECK(e.status != entry::Status::End || k + 1 == manifest.entries.size());
         FUZZ_CHECK(m.transparent >= -1 && m.transparent <= 255);
         FUZZ_CHECK(m.shares < int64_t(k));

@@ -49,6 +49,25 @@
 #include "tools/pixdump/shared/progress_bar.h"
 #include "tools/pixdump/pair/selection.h"
 
+using pixdump::add_encode_job;
+using pixdump::encode_jobs_in_flight;
+using pixdump::EncodeJob;
+using pixdump::EncodePool;
+using pixdump::JobOutcome;
+using pixdump::kManifestName;
+using pixdump::manifest_entry;
+using pixdump::ManifestEntry;
+using pixdump::name_is_free;
+using pixdump::name_taken;
+using pixdump::new_encode_job;
+using pixdump::output_path;
+using pixdump::picture_name;
+using pixdump::publish_run_file;
+using pixdump::recycle_encode_job;
+using pixdump::shared_with;
+using pixdump::SharedOffsets;
+using pixdump::take_encoded_job;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -50,7 +50,9 @@
 #include "tools/pixdump/pair/selection.h"
 
 using pixdump::DamageReport;
+using pixdump::name_is_free;
 using pixdump::OpenedPair;
+using pixdump::output_path;
 using pixdump::PaletteFile;
 using pixdump::Selection;
 using preview::AnimateRun;

@@ -34,6 +34,7 @@
 #include "tools/pixdump/pair/selection.h"
 #include "tools/pixdump/preview/sheets.h"
 
+using pixdump::choose_transparent_index;
 using pixdump::DamageReport;
 using pixdump::OpenedPair;
 using pixdump::PaletteFile;

@@ -9,6 +9,8 @@
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/program.h"
 
+namespace pixdump {
+
 namespace {
 
 std::string folded(const std::string& name)
@@ -153,3 +155,5 @@ bool name_taken(const std::set<std::string>& names, const std::string& name)
 {
     return names.count(folded(name)) != 0;
 }
+
+}  // namespace pixdump

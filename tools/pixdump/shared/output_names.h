@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+namespace pixdump {
+
 // The digits of the names of a pair of `count` entries.
 int name_digits(uint32_t count);
 
@@ -59,5 +61,7 @@ int run_file_path(const std::string& dir, const std::string& name, const std::se
 
 // Whether `name` is among `names` (ignoring case on Windows).
 bool name_taken(const std::set<std::string>& names, const std::string& name);
+
+}  // namespace pixdump
 
 #endif

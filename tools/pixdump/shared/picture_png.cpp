@@ -6,6 +6,8 @@
 
 #include "common/checked_size.h"
 
+namespace pixdump {
+
 namespace {
 
 constexpr uint64_t kLowBits = 0x0101010101010101ull;
@@ -86,3 +88,5 @@ int encode_picture_png(uint32_t width, uint32_t height, const unsigned char* ind
         return static_cast<int>(result);
     return static_cast<int>(pixfmt::write_mask_png(out->mask_png, width, height, mask, compression));
 }
+
+}  // namespace pixdump

@@ -17,6 +17,8 @@
 #include "formats/picture_image.h"
 #include "formats/png_write.h"
 
+namespace pixdump {
+
 struct PngPicture {
     std::vector<unsigned char> png;
     std::vector<unsigned char> mask_png;  // empty when the picture needs no mask file
@@ -39,5 +41,7 @@ int choose_transparent_index(const unsigned char* indices, const unsigned char* 
 int encode_picture_png(uint32_t width, uint32_t height, const unsigned char* indices, const unsigned char* mask,
                        int background, int preferred, const pixfmt::Rgb256& palette, int compression,
                        std::vector<unsigned char>* scratch, PngPicture* out);
+
+}  // namespace pixdump
 
 #endif
