@@ -235,6 +235,13 @@ TEST(PixdumpSheet, CommandLineErrors)
                    "-o s.jpg: a sheet is a PNG file; give a name that ends in .png, such as sheet.png"),
              usage("a name that is only the extension", {"sheet", "-o", "out/.png", "a"}, files,
                    "-o out/.png: a sheet is a PNG file; give a name that ends in .png, such as sheet.png"),
+             usage("an atlas sheet that is no PNG file, said before --scale",
+                   {"sheet", "--atlas", "--scale", "2", "-o", "s.jpg", "a"}, files,
+                   "-o s.jpg: a sheet is a PNG file; give a name that ends in .png, such as sheet.png"),
+             usage("--alpha with --atlas, said before the pair is looked for",
+                   {"sheet", "--atlas", "--alpha", "-o", "s.png", "b"}, files,
+                   "--alpha: an atlas sheet is drawn at scale 1 with its transparent pixels transparent; leave it "
+                   "out with --atlas"),
              usage("no palette", {"sheet", "-o", "s.png", "a"}, no_palette,
                    "no palette a.pal beside the pair; name one with -p"),
              failing("no pair", {"sheet", "-o", "s.png", "b"}, files, "pixdump: b.tab: cannot read: No such file or directory\n"),

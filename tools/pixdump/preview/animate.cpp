@@ -40,6 +40,7 @@
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/shared/damage_report.h"
+#include "tools/pixdump/shared/run_input.h"
 #include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pair/palette_file.h"
@@ -553,11 +554,10 @@ int pixdump::run_animate(const AnimateOptions& options)
     const StopMessageBack message_back;  // after `run`: it goes first
     run.options = &options;
     run.delay = uint32_t(std::lround(100.0 / options.fps));
-    OpenedPair pair;
-    std::string palette_path;
-    if (const int failed =
-            open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
+    RunInput input;
+    if (const int failed = open_run_input(options.pair, options.kind, options.palette, std::string(), &input))
         return failed;
+    OpenedPair& pair = input.pair;
     run.pair = &pair;
     run.background = pixdump::pair_kind(pair.kind).transparent;
     switch (find_inf(options.inf, pair.files.base, &run.inf)) {
@@ -589,9 +589,10 @@ int pixdump::run_animate(const AnimateOptions& options)
                                           " groups holds the 36 walking and dropping pictures");
         return PIXDUMP_EXIT_FAILED;
     }
-    PaletteFile palette;
-    if (load_palette(palette_path, options.full_range, &palette) != 0)
-        return PIXDUMP_EXIT_FAILED;
+    // No --pictures: the selection is every picture, the plans pick the frames.
+    if (const int failed = load_run_input(std::string(), options.full_range, &input))
+        return failed;
+    const PaletteFile& palette = input.palette;
     if (make_output_folder(options.dir) != 0)
         return PIXDUMP_EXIT_FAILED;
     if (!look_at_names(&run))
@@ -599,10 +600,8 @@ int pixdump::run_animate(const AnimateOptions& options)
 
     AnimateSink sink;
     sink.run = &run;
-    const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
-    run.failed = report_walk_end(walked, pair, run.failed);
-    if (run.failed)
-        return PIXDUMP_EXIT_FAILED;
+    if (const int failed = walk_run_pictures(&pair, sink, &run.failed))
+        return failed;
     for (const HeldPicture& held : run.held)
         if (held.width != 0 && entry::damaged(held.entry.status))
             report_damage(&run.damage, pair.files.pixel, held.entry, "drawn as decoded");

@@ -26,6 +26,7 @@
 #include "tools/pixdump/preview/sheet.h"
 #include "tools/pixdump/preview/atlas.h"
 #include "tools/pixdump/shared/damage_report.h"
+#include "tools/pixdump/shared/run_input.h"
 #include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/pair/pair_entries.h"
@@ -273,39 +274,39 @@ std::string pixdump::folder_of(const std::string& path)
 
 int pixdump::run_sheet(const SheetOptions& options)
 {
-    if (options.atlas)
-        return run_atlas_sheet(options);
-    SheetRun run;
-    run.options = &options;
     if (!names_a_png_file(options.output)) {
         modern::report_usage(kProgram, "-o " + options.output +
                                            ": a sheet is a PNG file; give a name that ends in .png, such as sheet.png");
         return PIXDUMP_EXIT_USAGE;
     }
-    if (const int failed = parse_pictures_option(options.pictures, &run.selection))
+    if (options.atlas && (options.scale != 1 || options.alpha)) {
+        modern::report_usage(kProgram, std::string(options.scale != 1 ? "--scale" : "--alpha") +
+                                           ": an atlas sheet is drawn at scale 1 with its transparent pixels "
+                                           "transparent; leave it out with --atlas");
+        return PIXDUMP_EXIT_USAGE;
+    }
+    RunInput input;
+    if (const int failed = open_run_input(options.pair, options.kind, options.palette, options.pictures, &input))
         return failed;
+    if (const int failed = load_run_input("--pictures " + options.pictures, options.full_range, &input))
+        return failed;
+    if (options.atlas)
+        return run_atlas_sheet(options, &input);
+    SheetRun run;
+    run.options = &options;
     preview::SheetOptions sheet_options;
     sheet_options.columns = options.columns;
     sheet_options.scale = options.scale;
     sheet_options.alpha = options.alpha;
-    OpenedPair pair;
-    std::string palette_path;
-    if (const int failed =
-            open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
-        return failed;
+    OpenedPair& pair = input.pair;
+    const PaletteFile& palette = input.palette;
     run.pair = &pair;
-    if (!selection_fits_pair(run.selection, pair.count, pair.files.tab, "--pictures " + options.pictures))
-        return PIXDUMP_EXIT_FAILED;
-    PaletteFile palette;
-    if (load_palette(palette_path, options.full_range, &palette) != 0)
-        return PIXDUMP_EXIT_FAILED;
+    run.selection = input.selection;
 
     SheetSink sink;
     sink.run = &run;
-    const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
-    run.failed = report_walk_end(walked, pair, run.failed);
-    if (run.failed)
-        return PIXDUMP_EXIT_FAILED;
+    if (const int failed = walk_run_pictures(&pair, sink, &run.failed))
+        return failed;
     if (run.cells.empty()) {
         modern::report(kProgram, pair.files.tab, "no entries to draw");
         return PIXDUMP_EXIT_FAILED;
