@@ -82,9 +82,7 @@ struct AnimateSink : EntrySink {
         const size_t slot = slot_of(*run, entry.number);
         if (run->failed || slot >= run->needed.size())
             return;
-        if (entry.status == entry::Status::NoMemory) {
-            modern::report_out_of_memory(kProgram, run->pair->files.pixel,
-                                         "picture " + std::to_string(entry.number) + ": cannot decode");
+        if (report_undecoded(*run->pair, entry)) {
             run->failed = true;
             return;
         }
@@ -97,10 +95,8 @@ struct AnimateSink : EntrySink {
         const size_t pixels = size_t(picture->width) * picture->height;
         run->held_pixels += pixels;
         if (run->held_pixels > kMaxHeldPixels) {
-            modern::report(kProgram, run->pair->files.pixel,
-                           "the selected groups' pictures hold more than " + std::to_string(kMaxHeldPixels >> 20) +
-                               " million pixels, too many to hold at once",
-                           "animate fewer with --groups");
+            report_too_many_pixels(*run->pair, "groups' pictures", kMaxHeldPixels, "hold",
+                                   "animate fewer with --groups");
             run->failed = true;
             return;
         }

@@ -87,9 +87,7 @@ struct AtlasSink : EntrySink {
     {
         if (run->failed || entry.number >= run->pair->count)
             return;
-        if (entry.status == entry::Status::NoMemory) {
-            modern::report_out_of_memory(kProgram, run->pair->files.pixel,
-                                         "picture " + std::to_string(entry.number) + ": cannot decode");
+        if (report_undecoded(*run->pair, entry)) {
             run->failed = true;
             return;
         }
@@ -108,10 +106,8 @@ struct AtlasSink : EntrySink {
                 const bool masked = has_transparent && transparent < 0;
                 run->held_pixels += masked ? 2 * uint64_t{pixels} : pixels;
                 if (run->held_pixels > kMaxHeldPixels) {
-                    modern::report(kProgram, run->pair->files.pixel,
-                                   "the selected pictures hold more than " + std::to_string(kMaxHeldPixels >> 20) +
-                                       " million pixels, too many to draw at once",
-                                   "draw fewer with --pictures");
+                    report_too_many_pixels(*run->pair, "pictures", kMaxHeldPixels, "draw",
+                                           "draw fewer with --pictures");
                     run->failed = true;
                     return;
                 }

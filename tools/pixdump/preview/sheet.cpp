@@ -121,9 +121,7 @@ struct SheetSink : EntrySink {
     {
         if (run->failed || !selection_has(run->selection, entry.number) || entry.number >= run->pair->count)
             return;
-        if (entry.status == entry::Status::NoMemory) {
-            modern::report_out_of_memory(kProgram, run->pair->files.pixel,
-                                         "picture " + std::to_string(entry.number) + ": cannot decode");
+        if (report_undecoded(*run->pair, entry)) {
             run->failed = true;
             return;
         }
@@ -154,10 +152,7 @@ struct SheetSink : EntrySink {
             kept = 1;
         }
         if (kept == 2)
-            modern::report(kProgram, run->pair->files.pixel,
-                           "the selected pictures hold more than " + std::to_string(kMaxHeldPixels >> 20) +
-                               " million pixels, too many to draw at once",
-                           "draw fewer with --pictures");
+            report_too_many_pixels(*run->pair, "pictures", kMaxHeldPixels, "draw", "draw fewer with --pictures");
         else if (kept == 1)
             modern::report_out_of_memory(kProgram, run->pair->files.pixel,
                                          "picture " + std::to_string(entry.number) + ": cannot hold it for the sheet");

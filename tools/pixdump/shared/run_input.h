@@ -3,11 +3,13 @@
 // parsed, the pair found and opened and its palette found
 // (open_run_input); then, after what the subcommand reads of its own (an
 // INF file), the selection checked against the pair and the palette read
-// (load_run_input); then the walk of its pictures (walk_run_pictures).
+// (load_run_input); then the walk of its pictures (walk_run_pictures),
+// whose sinks say a picture not decoded or too many held alike.
 // Each step says its own failure and returns the exit code (program.h).
 #ifndef PIXDUMP_RUN_INPUT_H
 #define PIXDUMP_RUN_INPUT_H
 
+#include <cstdint>
 #include <string>
 
 #include "tools/pixdump/pair/pair_entries.h"
@@ -47,6 +49,17 @@ int load_run_input(const std::string& selected_by, bool full_range, RunInput* in
 // unless *failed (the sink has said its fault already), and sets *failed.
 //   PIXDUMP_EXIT_OK; PIXDUMP_EXIT_FAILED: *failed (said)
 int walk_run_pictures(OpenedPair* pair, EntrySink& sink, bool* failed);
+
+// For a sink of the walk: an entry the walk had no memory to decode, said
+// ("<pixel file>: picture 4: cannot decode: out of memory"). True for one.
+bool report_undecoded(const OpenedPair& pair, const PAIR_ENTRY& entry);
+
+// For a sink that holds the pictures decoded until the walk ends, when they
+// pass `limit` pixels:
+//   "<pixel file>: the selected <what> hold more than <limit in units of
+//   2^20> million pixels, too many to <use> at once: <hint>"
+void report_too_many_pixels(const OpenedPair& pair, const std::string& what, uint64_t limit, const std::string& use,
+                            const std::string& hint);
 
 }  // namespace pixdump
 
