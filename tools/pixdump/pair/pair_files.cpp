@@ -43,7 +43,7 @@ int find_pair_file(const std::string& base, const char* extension, std::string* 
     return 1;
 }
 
-FindResult find_pair(const std::string& argument, PairKind kind, PairFiles* files)
+pixdump::FindResult find_pair(const std::string& argument, pixdump::PairKind kind, PairFiles* files)
 {
     const std::vector<const char*> pixel_extensions = pixdump::pixel_extensions();
     std::vector<const char*> extensions{".tab"};
@@ -51,7 +51,7 @@ FindResult find_pair(const std::string& argument, PairKind kind, PairFiles* file
     files->base = input_base_name(argument.c_str(), extensions);
     files->kind = kind;
     if (find_pair_file(files->base, ".tab", &files->tab) != 0)
-        return FindResult::Missing;
+        return pixdump::FindResult::Missing;
     std::vector<std::string> paths(pixel_extensions.size());
     std::vector<int> lookups(pixel_extensions.size());
     std::vector<size_t> found;
@@ -61,25 +61,25 @@ FindResult find_pair(const std::string& argument, PairKind kind, PairFiles* file
             found.push_back(k);
     }
     size_t chosen = 0;
-    if (kind != PairKind::Unknown) {
-        while (std::strcmp(pixel_extensions[chosen], pair_kind(kind).pixel_extension) != 0)
+    if (kind != pixdump::PairKind::Unknown) {
+        while (std::strcmp(pixel_extensions[chosen], pixdump::pair_kind(kind).pixel_extension) != 0)
             ++chosen;
     } else if (found.size() > 1) {
         std::string both = "both";
         for (size_t k = 0; k < found.size(); ++k)
             both += (k == 0 ? " " : " and ") + paths[found[k]];
         modern::report_usage(kProgram, both + " exist; choose the pair with --kind");
-        return FindResult::Usage;
+        return pixdump::FindResult::Usage;
     } else if (found.size() == 1) {
         chosen = found.front();
-        files->kind = kind_of_extension(pixel_extensions[chosen]);
+        files->kind = pixdump::kind_of_extension(pixel_extensions[chosen]);
     }
     files->pixel = paths[chosen];
     if (!present(lookups[chosen])) {
         report_lookup(paths[chosen], lookups[chosen]);
-        return FindResult::Missing;
+        return pixdump::FindResult::Missing;
     }
-    return FindResult::Found;
+    return pixdump::FindResult::Found;
 }
 
 }  // namespace pixdump
