@@ -265,6 +265,17 @@ TEST(PixdumpSheet, NeverReplacesAFileWithoutForceAndLeavesNothingPartial)
     testing_support::expect_tool_case(kExe, forced, [](const TempDir& dir) {
         EXPECT_EQ(drawing(dir, "s.png"), kMixedSheet);
     });
+    // An atlas sheet's JSON is one of its files as much as its picture.
+    const std::map<std::string, Bytes> sprite = files8(pair8({kSprite}));
+    ToolCase atlas_taken{"s.json there", {"sheet", "--atlas", "-q", "-o", "s.png", "a"}, sprite, "", 1, {"s.json"},
+                         [&](const TempDir& dir) { dir.write("s.json", old); }};
+    atlas_taken.err = "pixdump: s.json: already exists: use --force to replace it\n";
+    testing_support::expect_tool_case(kExe, atlas_taken,
+                                      [&](const TempDir& dir) { EXPECT_EQ(dir.read("s.json"), old); });
+    ToolCase atlas_forced{"--atlas --force", {"sheet", "--atlas", "-q", "--force", "-o", "s.png", "a"}, sprite, "", 0,
+                          {"s.png", "s.json"}, [&](const TempDir& dir) { dir.write("s.json", old); }};
+    testing_support::expect_tool_case(kExe, atlas_forced,
+                                      [&](const TempDir& dir) { EXPECT_NE(dir.read("s.json"), old); });
 
     // A folder the user may not write in, and a disk that fills half-way.
     ToolCase locked{"a folder not writable", {"sheet", "-q", "-o", "ro/s.png", "a"}, files, "", 1, {},

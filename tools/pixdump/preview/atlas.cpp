@@ -432,11 +432,8 @@ int write_files(AtlasRun* run, const std::vector<AtlasSheetBounds>& sheets, cons
         if (masked)
             outputs.paths.push_back(mask_path_of(paths[s]));
     }
-    if (!run->options->force) {
-        for (const std::string& path : outputs.paths)
-            if (!name_is_free(path))
-                return PIXDUMP_EXIT_FAILED;
-    }
+    if (!names_are_free(outputs.paths, run->options->force))
+        return PIXDUMP_EXIT_FAILED;
     if (!open_outputs(*run, &outputs))
         return PIXDUMP_EXIT_FAILED;
     std::vector<AtlasEncoded> encoded(sheets.size());

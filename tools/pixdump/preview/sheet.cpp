@@ -328,12 +328,8 @@ int pixdump::run_sheet(const SheetOptions& options)
     const std::string folder = folder_of(options.output);
     if (make_output_folder(folder) != 0)
         return PIXDUMP_EXIT_FAILED;
-    if (!options.force) {
-        for (const std::string& path : paths) {
-            if (!name_is_free(path, paths.size() == 1))
-                return PIXDUMP_EXIT_FAILED;
-        }
-    }
+    if (!names_are_free(paths, options.force, paths.size() == 1))
+        return PIXDUMP_EXIT_FAILED;
     for (const PAIR_ENTRY& entry : run.damaged)
         report_damage(&run.damage, pair.files.pixel, entry, "drawn as decoded, framed in red");
     end_damage_report(run.damage, pair.files.pixel, "drawn as decoded, framed in red");

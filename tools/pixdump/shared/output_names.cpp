@@ -151,6 +151,16 @@ bool name_is_free(const std::string& given, bool device_allowed)
     return false;
 }
 
+bool names_are_free(const std::vector<std::string>& paths, bool force, bool device_allowed)
+{
+    if (force)
+        return true;
+    for (const std::string& path : paths)
+        if (!name_is_free(path, device_allowed))
+            return false;
+    return true;
+}
+
 bool name_taken(const std::set<std::string>& names, const std::string& name)
 {
     return names.count(folded(name)) != 0;

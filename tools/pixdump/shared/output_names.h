@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace pixdump {
 
@@ -44,6 +45,11 @@ bool list_names_ending(const std::string& dir, const std::string& suffix, std::s
 // the name counts as free: it is written through, never replaced.
 //   true free; false taken or not checkable (said)
 bool name_is_free(const std::string& path, bool device_allowed = false);
+
+// name_is_free for each of the outputs of a run, in order, until one is
+// not; with `force` every name is free (the writer replaces what is there).
+//   true all free; false one taken or not checkable (said)
+bool names_are_free(const std::vector<std::string>& paths, bool force, bool device_allowed = false);
 
 // The names of `dir` that hold a capital letter, in lower case, into
 // *names: where one of the lower-case names an extraction writes is among
