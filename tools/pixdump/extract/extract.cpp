@@ -140,7 +140,7 @@ int group_selection(const pixdump::ExtractOptions& options, const pixdump::Opene
                                               : "pictures " + std::to_string(first) + " to " + std::to_string(end - 1);
     if (last)
         end = std::min(end, pair.count);
-    *selection = range_selection(first, end);
+    *selection = pixdump::range_selection(first, end);
     *what = "--group " + std::to_string(options.group) + " (" + inf + ": " + pictures + ")";
     return PIXDUMP_EXIT_OK;
 }
