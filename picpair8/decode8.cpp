@@ -33,47 +33,39 @@ inline bool is_run_byte(unsigned char b)
     return b != 0 && b < 0x80;
 }
 
-}  // namespace
-
-int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, uint32_t off, uint32_t width,
-                    uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices)
+// The zero bytes of p[0, n): blocks whose count a byte holds, so that the
+// compiler counts many bytes at once.
+uint64_t zero_bytes(const unsigned char* p, size_t n)
 {
-    PICTURE_RASTER data;   // where the indices go, if anywhere
-    PICTURE_RASTER alpha;  // where the mask goes, if anywhere
-    if (image != nullptr) {
-        image->width = width;
-        image->height = height;
+    uint64_t total = 0;
+    while (n > 0) {
+        const size_t block = n < 240 ? n : 240;
+        unsigned char count = 0;
+        for (size_t i = 0; i < block; ++i)
+            count = static_cast<unsigned char>(count + (p[i] == 0));
+        total += count;
+        p += block;
+        n -= block;
     }
-    if (parts != 0) {
-        uint64_t imgsize = 0;
-        // A size beyond the address space, or beyond what the buffer can
-        // hold, cannot be had any more than memory that is not there.
-        const bool own_indices = (parts & DECODE_INDICES) && indices == nullptr;
-        const bool obtained = checked_mul(width, height, &imgsize) &&
-                              (!own_indices || resize_checked(image->data, imgsize)) &&
-                              (!(parts & DECODE_MASK) || resize_checked(image->alpha, imgsize));
-        if (!obtained) {
-            // Neither buffer is kept: an unfilled one must not reach a BMP file.
-            image->data = ByteBuffer();
-            image->alpha = ByteBuffer();
-            *consumed = 0;
-            return DECODE_NO_MEMORY;
-        }
-        if (parts & DECODE_INDICES)
-            data = indices != nullptr ? *indices : PICTURE_RASTER{image->data.data(), ptrdiff_t(width), 0};
-        if (parts & DECODE_MASK)
-            alpha = PICTURE_RASTER{image->alpha.data(), ptrdiff_t(width), 0};
-    }
-    // Transparent pixels are index 0 with mask 255; runs draw over them.
-    clear_part(data, width, height, 0);
-    clear_part(alpha, width, height, 255);
+    return total;
+}
 
+// The runs of the picture at `off` drawn into `data` and `alpha` (either
+// may have no rows). A column only moves right within a row, so no pixel
+// is drawn twice: with kCount, *drawn is the number of pixels drawn, and
+// the others are transparent. The count is a template argument so that a
+// decoding that does not ask for it pays nothing for it.
+template <bool kCount>
+int decode_runs(const PICTURE_RASTER data, const PICTURE_RASTER alpha, uint32_t* consumed, const DATFILE* datf,
+                uint32_t off, uint32_t width, uint32_t height, STRETCH_INDEX* stretches, uint64_t* drawn_total)
+{
     const unsigned char* src = datf->data.data();
     const uint32_t length = uint32_t(std::min<uint64_t>(datf->filelength, datf->data.size()));
     int errorcode = 0;
     uint64_t pos = off;  // may run past the data: positions beyond the end are counted too
     uint32_t row = 0;
     uint32_t col = 0;
+    uint64_t drawn_pixels = 0;
 
     while (row < height) {
         if (pos >= length) {
@@ -122,6 +114,8 @@ int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, u
                 if (alpha.top != nullptr)
                     memset(alpha.top + ptrdiff_t(row) * alpha.stride + col, 0, copied);
             }
+            if (kCount)
+                drawn_pixels += copied;
             if (copied < drawn)
                 errorcode |= DECODE_TRUNCATED;  // the missing pixels stay transparent
             pos += drawn;
@@ -136,7 +130,68 @@ int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, u
         }
     }
     *consumed = static_cast<uint32_t>(pos - off);
+    if (kCount)
+        *drawn_total = drawn_pixels;
     return errorcode;
+}
+
+}  // namespace
+
+int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, uint32_t off, uint32_t width,
+                    uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices,
+                    uint64_t* drawn_total)
+{
+    PICTURE_RASTER data;   // where the indices go, if anywhere
+    PICTURE_RASTER alpha;  // where the mask goes, if anywhere
+    if (image != nullptr) {
+        image->width = width;
+        image->height = height;
+    }
+    if (parts != 0) {
+        uint64_t imgsize = 0;
+        // A size beyond the address space, or beyond what the buffer can
+        // hold, cannot be had any more than memory that is not there.
+        const bool own_indices = (parts & DECODE_INDICES) && indices == nullptr;
+        const bool obtained = checked_mul(width, height, &imgsize) &&
+                              (!own_indices || resize_checked(image->data, imgsize)) &&
+                              (!(parts & DECODE_MASK) || resize_checked(image->alpha, imgsize));
+        if (!obtained) {
+            // Neither buffer is kept: an unfilled one must not reach a BMP file.
+            image->data = ByteBuffer();
+            image->alpha = ByteBuffer();
+            *consumed = 0;
+            return DECODE_NO_MEMORY;
+        }
+        if (parts & DECODE_INDICES)
+            data = indices != nullptr ? *indices : PICTURE_RASTER{image->data.data(), ptrdiff_t(width), 0};
+        if (parts & DECODE_MASK)
+            alpha = PICTURE_RASTER{image->alpha.data(), ptrdiff_t(width), 0};
+    }
+    // Transparent pixels are index 0 with mask 255; runs draw over them.
+    clear_part(data, width, height, 0);
+    clear_part(alpha, width, height, 255);
+
+    if (drawn_total != nullptr)
+        return decode_runs<true>(data, alpha, consumed, datf, off, width, height, stretches, drawn_total);
+    return decode_runs<false>(data, alpha, consumed, datf, off, width, height, stretches, nullptr);
+}
+
+bool decode8_zero_drawn(const PICTURE_RASTER& indices, uint32_t width, uint32_t height, uint64_t drawn_total)
+{
+    const uint64_t pixels = uint64_t{width} * height;
+    if (indices.top == nullptr || drawn_total == 0 || pixels == 0)
+        return false;
+    const uint64_t transparent = pixels - drawn_total;
+    if (indices.stride == ptrdiff_t(width)) {
+        // Every pixel drawn: any 0 is a drawn one, and the first says so.
+        if (transparent == 0)
+            return memchr(indices.top, 0, size_t(pixels)) != nullptr;
+        return zero_bytes(indices.top, size_t(pixels)) > transparent;
+    }
+    uint64_t zeros = 0;
+    for (uint32_t r = 0; r < height && zeros <= transparent; ++r)
+        zeros += zero_bytes(indices.top + ptrdiff_t(r) * indices.stride, width);
+    return zeros > transparent;
 }
 
 int read_dat_image_idx(IMAGEITEM* image, uint32_t* readedsize, const DATFILE* datf, uint32_t off, uint32_t width,

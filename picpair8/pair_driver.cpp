@@ -95,16 +95,36 @@ void pass_pair_picture(PAIR_PASS* pass, uint32_t picnum, const TABFILE_ITEM& ite
         ++summary->skipnum;
         entry.status = entry::Status::Skipped;
     } else {
-        const int parts = (want & PICTURE_INDICES ? DECODE_INDICES : 0) | (want & PICTURE_MASK ? DECODE_MASK : 0);
+        int parts = (want & PICTURE_INDICES ? DECODE_INDICES : 0) | (want & PICTURE_MASK ? DECODE_MASK : 0);
+        const bool ambiguity = (want & PICTURE_AMBIGUOUS_MASK) && (parts & DECODE_INDICES);
         PICTURE_RASTER raster;
         picture.in_raster =
             (parts & DECODE_INDICES) && pass->sink->indices_raster(entry, item.width, item.height, &raster);
-        const int result = decode8_picture(&pass->image, &entry.bytes, pass->datf, item.offset, item.width, item.height,
-                                           parts, &pass->stretches, picture.in_raster ? &raster : nullptr);
+        uint64_t drawn = 0;
+        int result = decode8_picture(&pass->image, &entry.bytes, pass->datf, item.offset, item.width, item.height,
+                                     parts, &pass->stretches, picture.in_raster ? &raster : nullptr,
+                                     ambiguity ? &drawn : nullptr);
+        IMAGEITEM& image = pass->image;
+        if (ambiguity && entry::decoded(entry_status_of_decode(result))) {
+            if (!picture.in_raster)
+                raster = PICTURE_RASTER{image.data.data(), ptrdiff_t(item.width), 0};
+            picture.transparent = drawn < uint64_t{item.width} * item.height;
+            picture.background_drawn = decode8_zero_drawn(raster, item.width, item.height, drawn);
+            if (picture.transparent && picture.background_drawn && !(parts & DECODE_MASK)) {
+                // The mask alone, decoded again: the same runs draw the
+                // same pixels. Rare, and cheaper than a mask for every picture.
+                parts |= DECODE_MASK;
+                uint32_t again = 0;
+                if (decode8_picture(&image, &again, pass->datf, item.offset, item.width, item.height, DECODE_MASK,
+                                    &pass->stretches, nullptr) == DECODE_NO_MEMORY) {
+                    result = DECODE_NO_MEMORY;
+                    entry.bytes = 0;
+                }
+            }
+        }
         entry.status = entry_status_of_decode(result);
         decoded = parts != 0 && entry::decoded(entry.status);
         if (decoded) {
-            IMAGEITEM& image = pass->image;
             picture.width = image.width;
             picture.height = image.height;
             picture.indices = (parts & DECODE_INDICES) && !picture.in_raster ? image.data.data() : nullptr;
