@@ -27,9 +27,9 @@ enum PictureWant : int {
     PICTURE_MASK = 4,     // the mask: 0 where a pixel was drawn, 255 where transparent
     // With PICTURE_INDICES: the picture's `transparent` and
     // `background_drawn`, found while decoding, and its mask (as
-    // PICTURE_MASK gives it) only where both are true, the one case in
-    // which the indices alone cannot tell a transparent pixel from a drawn
-    // one (a BMP file's indices, say). Costs less than the mask of every
+    // PICTURE_MASK gives it) only where a drawn pixel holds `background`:
+    // the one case in which indices alone (a BMP file's, say) cannot tell
+    // which pixels are transparent. Costs less than the mask of every
     // picture when few pictures draw their background index.
     PICTURE_AMBIGUOUS_MASK = 8,
 };

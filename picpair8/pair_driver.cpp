@@ -110,7 +110,7 @@ void pass_pair_picture(PAIR_PASS* pass, uint32_t picnum, const TABFILE_ITEM& ite
                 raster = PICTURE_RASTER{image.data.data(), ptrdiff_t(item.width), 0};
             picture.transparent = drawn < uint64_t{item.width} * item.height;
             picture.background_drawn = decode8_zero_drawn(raster, item.width, item.height, drawn);
-            if (picture.transparent && picture.background_drawn && !(parts & DECODE_MASK)) {
+            if (picture.background_drawn && !(parts & DECODE_MASK)) {
                 // The mask alone, decoded again: the same runs draw the
                 // same pixels. Rare, and cheaper than a mask for every picture.
                 parts |= DECODE_MASK;

@@ -225,7 +225,7 @@ int walk_4bpp(WALK4_INPUT& input, int32_t datlength, PICTURE_SINK& sink, uint32_
         }
         if ((want & PICTURE_AMBIGUOUS_MASK) && (want & PICTURE_INDICES)) {
             // No drawn index is the background 255: a BMP file's indices
-            // tell every transparent pixel, and no mask is needed.
+            // tell the transparent pixels, and no mask is needed.
             picture.transparent = any_transparent(picture.in_raster ? raster.top : pixels.data(),
                                                   picture.in_raster ? raster.stride : width, width, height);
         }

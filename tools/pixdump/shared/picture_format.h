@@ -40,7 +40,7 @@ struct PictureFormatRow {
     // The mask extract asks the decoders for (common/picture_sink.h): a PNG
     // file marks every transparent pixel (PICTURE_MASK); a BMP file shows
     // one as a drawn pixel of the background index, and needs the mask
-    // only where the picture draws that index too (PICTURE_AMBIGUOUS_MASK).
+    // only where the picture draws that index (PICTURE_AMBIGUOUS_MASK).
     int mask_wanted;
 };
 
