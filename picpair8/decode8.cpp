@@ -50,15 +50,46 @@ uint64_t zero_bytes(const unsigned char* p, size_t n)
     return total;
 }
 
-// The runs of the picture at `off` drawn into `data` and `alpha` (either
-// may have no rows). A column only moves right within a row, so no pixel
-// is drawn twice: with kCount, *drawn is the number of pixels drawn, and
-// the others are transparent. The count is a template argument so that a
-// decoding that does not ask for it pays nothing for it.
+// The picture at `off` decoded into the parts asked for. A column only
+// moves right within a row, so no pixel is drawn twice: with kCount,
+// *drawn_total is the number of pixels drawn, and the others are
+// transparent. The count is a template argument so that a decoding that
+// does not ask for it pays nothing for it.
 template <bool kCount>
-int decode_runs(const PICTURE_RASTER data, const PICTURE_RASTER alpha, uint32_t* consumed, const DATFILE* datf,
-                uint32_t off, uint32_t width, uint32_t height, STRETCH_INDEX* stretches, uint64_t* drawn_total)
+int decode_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, uint32_t off, uint32_t width,
+                   uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices,
+                   uint64_t* drawn_total)
 {
+    PICTURE_RASTER data;   // where the indices go, if anywhere
+    PICTURE_RASTER alpha;  // where the mask goes, if anywhere
+    if (image != nullptr) {
+        image->width = width;
+        image->height = height;
+    }
+    if (parts != 0) {
+        uint64_t imgsize = 0;
+        // A size beyond the address space, or beyond what the buffer can
+        // hold, cannot be had any more than memory that is not there.
+        const bool own_indices = (parts & DECODE_INDICES) && indices == nullptr;
+        const bool obtained = checked_mul(width, height, &imgsize) &&
+                              (!own_indices || resize_checked(image->data, imgsize)) &&
+                              (!(parts & DECODE_MASK) || resize_checked(image->alpha, imgsize));
+        if (!obtained) {
+            // Neither buffer is kept: an unfilled one must not reach a BMP file.
+            image->data = ByteBuffer();
+            image->alpha = ByteBuffer();
+            *consumed = 0;
+            return DECODE_NO_MEMORY;
+        }
+        if (parts & DECODE_INDICES)
+            data = indices != nullptr ? *indices : PICTURE_RASTER{image->data.data(), ptrdiff_t(width), 0};
+        if (parts & DECODE_MASK)
+            alpha = PICTURE_RASTER{image->alpha.data(), ptrdiff_t(width), 0};
+    }
+    // Transparent pixels are index 0 with mask 255; runs draw over them.
+    clear_part(data, width, height, 0);
+    clear_part(alpha, width, height, 255);
+
     const unsigned char* src = datf->data.data();
     const uint32_t length = uint32_t(std::min<uint64_t>(datf->filelength, datf->data.size()));
     int errorcode = 0;
@@ -138,42 +169,16 @@ int decode_runs(const PICTURE_RASTER data, const PICTURE_RASTER alpha, uint32_t*
 }  // namespace
 
 int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, uint32_t off, uint32_t width,
-                    uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices,
-                    uint64_t* drawn_total)
+                    uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices)
 {
-    PICTURE_RASTER data;   // where the indices go, if anywhere
-    PICTURE_RASTER alpha;  // where the mask goes, if anywhere
-    if (image != nullptr) {
-        image->width = width;
-        image->height = height;
-    }
-    if (parts != 0) {
-        uint64_t imgsize = 0;
-        // A size beyond the address space, or beyond what the buffer can
-        // hold, cannot be had any more than memory that is not there.
-        const bool own_indices = (parts & DECODE_INDICES) && indices == nullptr;
-        const bool obtained = checked_mul(width, height, &imgsize) &&
-                              (!own_indices || resize_checked(image->data, imgsize)) &&
-                              (!(parts & DECODE_MASK) || resize_checked(image->alpha, imgsize));
-        if (!obtained) {
-            // Neither buffer is kept: an unfilled one must not reach a BMP file.
-            image->data = ByteBuffer();
-            image->alpha = ByteBuffer();
-            *consumed = 0;
-            return DECODE_NO_MEMORY;
-        }
-        if (parts & DECODE_INDICES)
-            data = indices != nullptr ? *indices : PICTURE_RASTER{image->data.data(), ptrdiff_t(width), 0};
-        if (parts & DECODE_MASK)
-            alpha = PICTURE_RASTER{image->alpha.data(), ptrdiff_t(width), 0};
-    }
-    // Transparent pixels are index 0 with mask 255; runs draw over them.
-    clear_part(data, width, height, 0);
-    clear_part(alpha, width, height, 255);
+    return decode_picture<false>(image, consumed, datf, off, width, height, parts, stretches, indices, nullptr);
+}
 
-    if (drawn_total != nullptr)
-        return decode_runs<true>(data, alpha, consumed, datf, off, width, height, stretches, drawn_total);
-    return decode_runs<false>(data, alpha, consumed, datf, off, width, height, stretches, nullptr);
+int decode8_picture_counted(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, uint32_t off, uint32_t width,
+                            uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices,
+                            uint64_t* drawn_total)
+{
+    return decode_picture<true>(image, consumed, datf, off, width, height, parts, stretches, indices, drawn_total);
 }
 
 bool decode8_zero_drawn(const PICTURE_RASTER& indices, uint32_t width, uint32_t height, uint64_t drawn_total)

@@ -22,15 +22,19 @@ enum DecodeParts : int {
 // buffer already holds; the parts not asked for are left as they are (image
 // may be null when none is asked for). With `indices` given, the indices go
 // there instead of into image->data, which is then left as it is.
-// `stretches` is an index over datf's data. With `drawn_total` given, the
-// number of pixels the runs drew goes there (the others are transparent);
-// a decoding without it is not slowed by the count. Returns what
-// read_dat_image_idx returns: 0, DECODE_LEAK and DECODE_TRUNCATED, or
-// DECODE_NO_MEMORY alone, with *consumed 0 and both buffers emptied (and
-// nothing in *drawn_total), when a part cannot be sized.
+// `stretches` is an index over datf's data. Returns what read_dat_image_idx
+// returns: 0, DECODE_LEAK and DECODE_TRUNCATED, or DECODE_NO_MEMORY alone,
+// with *consumed 0 and both buffers emptied, when a part cannot be sized.
 int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, uint32_t off, uint32_t width,
-                    uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices,
-                    uint64_t* drawn_total = nullptr);
+                    uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices);
+
+// decode8_picture, with the number of pixels the runs drew in *drawn_total
+// (the others are transparent; nothing there after DECODE_NO_MEMORY). A
+// function of its own, so that a decoding without the count pays nothing
+// for it.
+int decode8_picture_counted(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, uint32_t off, uint32_t width,
+                            uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices,
+                            uint64_t* drawn_total);
 
 // Whether a drawn pixel of a decoded picture holds 0, the index its
 // transparent pixels hold, from its indices (rows as `indices` lays them

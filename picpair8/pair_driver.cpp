@@ -32,6 +32,40 @@ void report_byte_statistics(uint32_t readcount, const DATFILE* datf, const PAIR_
         printf("Bytes overlapping: %lld\n", -static_cast<long long>(rest));
 }
 
+// The picture decoded with its indices (into `rows`, when given), saying
+// whether it has transparent pixels and whether a drawn pixel holds 0; a
+// picture that draws 0 is decoded a second time for its mask, added to
+// *parts. Returns what decode8_picture returns, DECODE_NO_MEMORY (with
+// *consumed 0) when the mask cannot be had either. Kept out of
+// pass_pair_picture, whose every other picture (the classic tools' all)
+// it would otherwise slow.
+[[gnu::noinline]] int decode_telling_ambiguity(PAIR_PASS* pass, const TABFILE_ITEM& item, const PICTURE_RASTER* rows,
+                                               int* parts, uint32_t* consumed, ENTRY_PICTURE* picture)
+{
+    uint64_t drawn = 0;
+    IMAGEITEM& image = pass->image;
+    const int result = decode8_picture_counted(&image, consumed, pass->datf, item.offset, item.width, item.height,
+                                               *parts, &pass->stretches, rows, &drawn);
+    if (!entry::decoded(entry_status_of_decode(result)))
+        return result;
+    const PICTURE_RASTER own{image.data.data(), ptrdiff_t(item.width), 0};
+    picture->transparent = drawn < uint64_t{item.width} * item.height;
+    picture->background_drawn = decode8_zero_drawn(rows != nullptr ? *rows : own, item.width, item.height, drawn);
+    if (!picture->background_drawn || (*parts & DECODE_MASK))
+        return result;
+    // The mask alone, decoded again: the same runs draw the same pixels.
+    // Few pictures draw their background index, and this costs less than
+    // a mask for every picture.
+    *parts |= DECODE_MASK;
+    uint32_t again = 0;
+    if (decode8_picture(&image, &again, pass->datf, item.offset, item.width, item.height, DECODE_MASK, &pass->stretches,
+                        nullptr) == DECODE_NO_MEMORY) {
+        *consumed = 0;
+        return DECODE_NO_MEMORY;
+    }
+    return result;
+}
+
 }  // namespace
 
 void report_no_memory(uint64_t bytes)
@@ -96,35 +130,18 @@ void pass_pair_picture(PAIR_PASS* pass, uint32_t picnum, const TABFILE_ITEM& ite
         entry.status = entry::Status::Skipped;
     } else {
         int parts = (want & PICTURE_INDICES ? DECODE_INDICES : 0) | (want & PICTURE_MASK ? DECODE_MASK : 0);
-        const bool ambiguity = (want & PICTURE_AMBIGUOUS_MASK) && (parts & DECODE_INDICES);
         PICTURE_RASTER raster;
         picture.in_raster =
             (parts & DECODE_INDICES) && pass->sink->indices_raster(entry, item.width, item.height, &raster);
-        uint64_t drawn = 0;
-        int result = decode8_picture(&pass->image, &entry.bytes, pass->datf, item.offset, item.width, item.height,
-                                     parts, &pass->stretches, picture.in_raster ? &raster : nullptr,
-                                     ambiguity ? &drawn : nullptr);
-        IMAGEITEM& image = pass->image;
-        if (ambiguity && entry::decoded(entry_status_of_decode(result))) {
-            if (!picture.in_raster)
-                raster = PICTURE_RASTER{image.data.data(), ptrdiff_t(item.width), 0};
-            picture.transparent = drawn < uint64_t{item.width} * item.height;
-            picture.background_drawn = decode8_zero_drawn(raster, item.width, item.height, drawn);
-            if (picture.background_drawn && !(parts & DECODE_MASK)) {
-                // The mask alone, decoded again: the same runs draw the
-                // same pixels. Rare, and cheaper than a mask for every picture.
-                parts |= DECODE_MASK;
-                uint32_t again = 0;
-                if (decode8_picture(&image, &again, pass->datf, item.offset, item.width, item.height, DECODE_MASK,
-                                    &pass->stretches, nullptr) == DECODE_NO_MEMORY) {
-                    result = DECODE_NO_MEMORY;
-                    entry.bytes = 0;
-                }
-            }
-        }
+        const PICTURE_RASTER* rows = picture.in_raster ? &raster : nullptr;
+        const int result = (want & PICTURE_AMBIGUOUS_MASK) && (parts & DECODE_INDICES)
+                               ? decode_telling_ambiguity(pass, item, rows, &parts, &entry.bytes, &picture)
+                               : decode8_picture(&pass->image, &entry.bytes, pass->datf, item.offset, item.width,
+                                                 item.height, parts, &pass->stretches, rows);
         entry.status = entry_status_of_decode(result);
         decoded = parts != 0 && entry::decoded(entry.status);
         if (decoded) {
+            IMAGEITEM& image = pass->image;
             picture.width = image.width;
             picture.height = image.height;
             picture.indices = (parts & DECODE_INDICES) && !picture.in_raster ? image.data.data() : nullptr;
