@@ -17,8 +17,9 @@ void make_mask(const std::vector<unsigned char>& pixels, std::vector<unsigned ch
 }
 
 // Whether a pixel of the rows holds 255, the transparent pixels' fill; the
-// first found says so.
-bool any_transparent(const unsigned char* top, ptrdiff_t stride, int32_t width, int32_t height)
+// first found says so. Out of line: the classic walk never asks, and its
+// code stays as small as it was.
+[[gnu::noinline]] bool any_transparent(const unsigned char* top, ptrdiff_t stride, int32_t width, int32_t height)
 {
     for (int32_t r = 0; r < height; ++r)
         if (memchr(top + ptrdiff_t(r) * stride, 255, size_t(width)) != nullptr)
