@@ -148,7 +148,7 @@ TEST(PairKinds, EachKindGivesTheMaskOnlyWhereTheIndicesCannotTellIt)
             entries.push_back({pixels.append(encoded), picture.width, picture.height});
         }
         testing_support::TempDir dir;
-        dir.write("pair.tab", kind.tab_file(entries));
+        dir.write("pair.tab", kind.tab_file(entries, {}));
         dir.write(std::string("pair") + kind.pixel_extension, pixels.bytes());
         pixdump::PairFiles files;
         ASSERT_EQ(find_pair(dir.file("pair"), kind.kind, &files), pixdump::FindResult::Found);
