@@ -234,6 +234,14 @@ def main():
          ["pixdump: level.inf: group 0: 5 pictures (0 to 4), 36 needed: left out",
           "pixdump: 18 animations of 1 group to write into anim, at most 72 KiB",
           "pixdump: the animations of 1 group were there already in anim"]),
+        # The whole first run again: its closing line counts the groups
+        # left out as the first run's did.
+        (["animate", "-o", "anim", "level"], 0,
+         ["pixdump: level.inf: group 0: 5 pictures (0 to 4), 36 needed: left out",
+          "pixdump: level.inf: group 4: 0 pictures, 36 needed: left out",
+          "pixdump: 54 animations of 3 groups to write into anim, at most 216 KiB",
+          "pixdump: level.dat: group 3: picture 84 has no pixels (skipped): its frames are empty",
+          "pixdump: the animations of 3 groups were there already in anim; 2 groups with fewer pictures left out"]),
         (["animate", "-o", "anim", "--groups", "1", "--fps", "20", "level"], 1,
          ["pixdump: 18 animations of 1 group to write into anim, at most 72 KiB",
           "pixdump: anim/group01-walk-0.gif: already exists: use --force to replace it"]),
