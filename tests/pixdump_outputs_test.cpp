@@ -733,8 +733,13 @@ TEST(PixdumpOutputs, StandardOutputThatCannotBeWrittenFailsTheRun)
         {kExe, {"list", "G"}, "pixdump"},
         {kExe, {"palette", "a"}, "pixdump"},
         {kExe, {"completion", "bash"}, "pixdump"},
+        {kExe, {"--help"}, "pixdump"},
+        {kExe, {"extract", "--help"}, "pixdump"},
+        {kExe, {"--version"}, "pixdump"},
         {DESQUISH_EXE, {"--list", "a.rnc"}, "desquish"},
         {DESQUISH_EXE, {"completion", "fish"}, "desquish"},
+        {DESQUISH_EXE, {"--help"}, "desquish"},
+        {DESQUISH_EXE, {"--version"}, "desquish"},
     };
     for (const Run& r : runs) {
         TempDir dir;
@@ -746,7 +751,9 @@ TEST(PixdumpOutputs, StandardOutputThatCannotBeWrittenFailsTheRun)
         testing_support::RunOptions options;
         options.output_full = true;
         const ToolRun run = testing_support::run_tool(r.exe, r.args, dir.path(), options);
-        const std::string what = r.args[0] + " " + r.args[1];
+        std::string what = r.program;
+        for (const std::string& arg : r.args)
+            what += " " + arg;
         EXPECT_EQ(run.exit_code, 1) << what;
         EXPECT_EQ(run.err, std::string(r.program) + ": standard output: cannot write: No space left on device\n")
             << what;
