@@ -445,10 +445,7 @@ TEST(Desquish, InputsAreMeasuredBeforeTheyAreRead)
         TempDir dir;
         sparse_file(dir, "big", k3GiB);
         dir.write("liar", lying_header());
-        testing_support::RunOptions options;
-#if !defined(__SANITIZE_ADDRESS__)
-        options.memory_limit = 256ul << 20;
-#endif
+        const testing_support::RunOptions options = testing_support::within_memory(256ul << 20);
         const testing_support::ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);
         EXPECT_EQ(run.exit_code, 1) << r.what;
         EXPECT_EQ(run.out, "") << r.what;
@@ -482,10 +479,7 @@ TEST(Desquish, AFileThatReadsOnPastItsSizeIsRefused)
             ASSERT_EQ(symlink("/dev/zero", dir.file("zero").c_str()), 0);
             std::vector<std::string> named = args;
             std::replace(named.begin(), named.end(), std::string("NAME"), std::string(name));
-            testing_support::RunOptions options;
-#if !defined(__SANITIZE_ADDRESS__)
-            options.memory_limit = 256ul << 20;
-#endif
+            const testing_support::RunOptions options = testing_support::within_memory(256ul << 20);
             const testing_support::ToolRun run = testing_support::run_tool(kExe, named, dir.path(), options);
             const std::string what = named[0] + " " + name;
             EXPECT_EQ(run.exit_code, 1) << what;

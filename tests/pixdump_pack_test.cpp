@@ -26,6 +26,7 @@
 using pixfmt::Bytes;
 using pixfmt::Picture;
 using namespace testing_support::pairs;
+using testing_support::contains;
 using testing_support::TempDir;
 using testing_support::ToolCase;
 using testing_support::ToolRun;
@@ -706,7 +707,7 @@ TEST(PixdumpPack, ReadsTheFolderAsTheModderLeftIt)
         set_time(dir, "ex/pic0001.bmp", bmp_time);
         run_ok({"pack", "-q", "--force", "-o", "new", "ex"}, dir);
         list = run_ok({"list", "new"}, dir);
-        EXPECT_NE(list.out.find("     1   00000011      5 x 3       17  ok\n"), std::string::npos) << list.out;
+        EXPECT_TRUE(contains(list.out, "     1   00000011      5 x 3       17  ok\n"));
     }
     // A picture the manifest holds, and no file for it.
     unlink(dir.file("ex/pic0004.png").c_str());
