@@ -25,6 +25,8 @@ import shutil
 import subprocess
 import sys
 
+from pillow_needed import require_pillow
+
 GROUPS = {1: (5, 41), 2: (41, 77), 3: (77, 113)}
 DIGITS = 2
 
@@ -159,11 +161,8 @@ def run(exe, folder, args):
 
 
 def main():
-    try:
-        from PIL import Image, GifImagePlugin
-    except ImportError:
-        print("Pillow (python3-pil) is not installed: the check is skipped")
-        sys.exit(1 if os.environ.get("CI") == "true" else 77)
+    Image = require_pillow()
+    from PIL import GifImagePlugin
     exe, folder = os.path.abspath(sys.argv[1]), sys.argv[2]
     failures = []
     for sub in ("pics", "anim", "big"):
