@@ -12,18 +12,12 @@
 using pixfmt::Bytes;
 using pixfmt::chunk_4bpp;
 using pixfmt::concat;
-using testing_support::bmp_names;
-using testing_support::expect_tool_case;
-using testing_support::posix_only;
-using testing_support::expected_bmp;
-using testing_support::TempDir;
-using testing_support::ToolCase;
+using namespace testing_support;
 
 namespace {
 
 const std::string kExe = PIXDUMP4_EXE;
-const std::string kBanner =
-    "\nZephrin Engine DAT/TAB Pair Extractor for 4bpp graphic\n-------------------------------\n";
+const std::string kBanner = testing_support::classic_banner("Zephrin Engine DAT/TAB Pair Extractor for 4bpp graphic");
 const std::string k4bpp = "The DAT file informs of 4bpp content.\n";
 const std::string kIncomplete = "Warning - the TAB file contains incomplete entry at end.\n";
 

@@ -7,15 +7,12 @@
 
 using pixfmt::Bytes;
 using pixfmt::concat;
-using testing_support::bmp_names;
-using testing_support::expect_tool_case;
-using testing_support::TempDir;
-using testing_support::ToolCase;
+using namespace testing_support;
 
 namespace {
 
 const std::string kExe = PIXDUMPJ_EXE;
-const std::string kBanner = "\nZephrin Engine JTY/TAB Pair Extractor\n-------------------------------\n";
+const std::string kBanner = testing_support::classic_banner("Zephrin Engine JTY/TAB Pair Extractor");
 const std::string kLoaded = "Loading palette ...Done.\nReading TAB file ...Done.\nReading JTY file ...Done.\n\n";
 const std::string kExtracted = "Extracting images into bitmaps...completed.\n";
 
