@@ -2,7 +2,6 @@
 // error, the exit code, the exact files afterwards and their bytes.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -387,15 +386,6 @@ TEST(Desquish, AnExistingOutIsReplacedOnlyWithForce)
 
 namespace {
 
-// A sparse file of `size` bytes: a huge file that takes no disk.
-void sparse_file(const TempDir& dir, const std::string& name, off_t size)
-{
-    const int fd = open(dir.file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, size), 0);
-    close(fd);
-}
-
 // 64 KiB of noise under a header that claims 1 GiB unpacked, its packed CRC
 // made to hold: only decoding can tell it is not what it claims.
 Bytes lying_header()
@@ -443,7 +433,7 @@ TEST(Desquish, InputsAreMeasuredBeforeTheyAreRead)
     const long baseline = testing_support::baseline_peak_kib(kExe);
     for (const Run& r : runs) {
         TempDir dir;
-        sparse_file(dir, "big", k3GiB);
+        dir.write_sparse("big", k3GiB);
         dir.write("liar", lying_header());
         const testing_support::RunOptions options = testing_support::within_memory(256ul << 20);
         const testing_support::ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);

@@ -5,7 +5,6 @@
 // messages, its exit code, the exact files afterwards.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -487,10 +486,7 @@ TEST(PixdumpOutputs, InputsAreMeasuredBeforeTheyAreRead)
         const PairBytes four = pair4();
         dir.write({{"b.tab", four.tab}, {"b.dat", four.dat}});
         ASSERT_EQ(mkdir(dir.file("pics").c_str(), 0755), 0);
-        const int fd = open(dir.file(r.huge).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
-        close(fd);
+        dir.write_sparse(r.huge, int64_t{3} << 30);
         const std::set<std::string> before = dir.files();
         const testing_support::RunOptions options = testing_support::within_memory(256ul << 20);
         const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);
@@ -541,14 +537,10 @@ TEST(PixdumpOutputs, AnInfOfMoreGroupsThanPicturesIsNotRead)
     for (const Run& r : runs) {
         TempDir dir;
         dir.write(files8(pair8(sprites(2, 1))));
-        if (r.sparse) {
-            const int fd = open(dir.file("a.inf").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
-            close(fd);
-        } else {
+        if (r.sparse)
+            dir.write_sparse("a.inf", int64_t{3} << 30);
+        else
             dir.write("a.inf", packed);
-        }
         const std::set<std::string> before = dir.files();
         const testing_support::RunOptions options = testing_support::within_memory(256ul << 20);
         const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);

@@ -342,6 +342,17 @@ void TempDir::write(const std::map<std::string, pixfmt::Bytes>& files) const
         write(name, bytes);
 }
 
+void TempDir::write_sparse(const std::string& name, int64_t size) const
+{
+    const int fd = open(file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + file(name));
+    const bool sized = ftruncate(fd, off_t(size)) == 0;
+    close(fd);
+    if (!sized)
+        throw std::runtime_error("cannot make " + file(name) + " " + std::to_string(size) + " bytes long");
+}
+
 std::set<std::string> bmp_names(std::initializer_list<int> numbers)
 {
     std::set<std::string> names;

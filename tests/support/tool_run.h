@@ -3,6 +3,7 @@
 #ifndef TESTS_SUPPORT_TOOL_RUN_H
 #define TESTS_SUPPORT_TOOL_RUN_H
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -97,6 +98,9 @@ public:
     void write(const std::string& name, const pixfmt::Bytes& bytes) const;
     // Each file of `files`, by its name in the folder.
     void write(const std::map<std::string, pixfmt::Bytes>& files) const;
+    // A file of `size` bytes that are all a hole: an input far larger than
+    // memory that costs nothing on disk.
+    void write_sparse(const std::string& name, int64_t size) const;
     pixfmt::Bytes read(const std::string& name) const { return pixfmt::read_file(file(name)); }
     // Names of the files and links in the folder and its subfolders, relative to it.
     std::set<std::string> files() const;
