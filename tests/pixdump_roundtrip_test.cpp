@@ -518,16 +518,26 @@ TEST(PixdumpRoundTrip, A4bppColourPastEntry15IsOutside)
                                "keep the editor on the game's palette\n");
 }
 
+// The two ranges a 6-bit palette is scaled to: x 4, and the full range that
+// --full-range (`option`) asks extract and pack for.
+struct Range {
+    const char* name;
+    bool full;
+    std::vector<std::string> option;
+};
+const Range kRanges[] = {{"x 4", false, {}}, {"full range", true, {"--full-range"}}};
+
 // Colours are matched to the palette as extract scaled it: x 4, or on the
 // full range with --full-range.
 TEST(PixdumpRoundTrip, ColoursOnTheRangeExtractWrote)
 {
     const Picture sprite = testing_support::pairs::kDrawsZero;
     const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8({sprite});
-    for (const bool full : {false, true}) {
-        SCOPED_TRACE(full ? "full range" : "x 4");
+    for (const Range& range : kRanges) {
+        SCOPED_TRACE(range.name);
+        const bool full = range.full;
         TempDir dir;
-        extract_pair(dir, pair, full ? std::vector<std::string>{"--full-range"} : std::vector<std::string>{});
+        extract_pair(dir, pair, range.option);
         dir.write("ex/pic0000.png", rgba_of(sprite, full));
         run_ok(dir, {"pack", "-q", "-o", "new", "ex"});
         EXPECT_TRUE(dir.read("new.dat") == pair.dat);
@@ -544,20 +554,20 @@ TEST(PixdumpRoundTrip, PackTakesAPalette)
 {
     const Picture sprite = testing_support::pairs::kDrawsZero;
     const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8({sprite});
-    for (const bool full : {false, true}) {
-        SCOPED_TRACE(full ? "full range" : "x 4");
+    for (const Range& range : kRanges) {
+        SCOPED_TRACE(range.name);
+        const bool full = range.full;
         TempDir dir;
         dir.write("pal/game.pal", testing_support::pairs::kPalette);
         dir.write("bare/pic0000.png", rgba_of(sprite, full));
         std::vector<std::string> pack = {"pack", "-q", "--kind", "8bpp", "-p", "pal/game", "-o", "new", "bare"};
-        if (full)
-            pack.insert(pack.begin() + 1, "--full-range");
+        pack.insert(pack.begin() + 1, range.option.begin(), range.option.end());
         run_ok(dir, pack);
         EXPECT_TRUE(dir.read("new.dat") == pair.dat);
         EXPECT_TRUE(dir.read("new.tab") == pair.tab);
 
         // A folder extract wrote, its palette moved away since.
-        extract_pair(dir, pair, full ? std::vector<std::string>{"--full-range"} : std::vector<std::string>{});
+        extract_pair(dir, pair, range.option);
         std::remove(dir.file("a.pal").c_str());
         dir.write("ex/pic0000.png", rgba_of(sprite, full));
         const ToolRun refused = run(dir, kExe, {"pack", "-q", "-o", "new2", "ex"});
