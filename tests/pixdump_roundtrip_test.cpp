@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <string>
@@ -527,16 +528,24 @@ struct Range {
 };
 const Range kRanges[] = {{"x 4", false, {}}, {"full range", true, {"--full-range"}}};
 
+// `check` once for each range, in a folder of its own, traced by the range's name.
+void in_each_range(const std::function<void(const Range&, const TempDir&)>& check)
+{
+    for (const Range& range : kRanges) {
+        SCOPED_TRACE(range.name);
+        TempDir dir;
+        check(range, dir);
+    }
+}
+
 // Colours are matched to the palette as extract scaled it: x 4, or on the
 // full range with --full-range.
 TEST(PixdumpRoundTrip, ColoursOnTheRangeExtractWrote)
 {
     const Picture sprite = testing_support::pairs::kDrawsZero;
     const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8({sprite});
-    for (const Range& range : kRanges) {
-        SCOPED_TRACE(range.name);
+    in_each_range([&](const Range& range, const TempDir& dir) {
         const bool full = range.full;
-        TempDir dir;
         extract_pair(dir, pair, range.option);
         dir.write("ex/pic0000.png", rgba_of(sprite, full));
         run_ok(dir, {"pack", "-q", "-o", "new", "ex"});
@@ -544,7 +553,7 @@ TEST(PixdumpRoundTrip, ColoursOnTheRangeExtractWrote)
         // The other range's colours are not the palette's.
         dir.write("ex/pic0000.png", rgba_of(sprite, !full));
         EXPECT_EQ(run(dir, kExe, {"pack", "-q", "--force", "-o", "new", "ex"}).exit_code, 1);
-    }
+    });
 }
 
 // -p names the palette true-colour pictures are matched to: a folder
@@ -554,10 +563,8 @@ TEST(PixdumpRoundTrip, PackTakesAPalette)
 {
     const Picture sprite = testing_support::pairs::kDrawsZero;
     const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8({sprite});
-    for (const Range& range : kRanges) {
-        SCOPED_TRACE(range.name);
+    in_each_range([&](const Range& range, const TempDir& dir) {
         const bool full = range.full;
-        TempDir dir;
         dir.write("pal/game.pal", testing_support::pairs::kPalette);
         dir.write("bare/pic0000.png", rgba_of(sprite, full));
         std::vector<std::string> pack = {"pack", "-q", "--kind", "8bpp", "-p", "pal/game", "-o", "new", "bare"};
@@ -575,7 +582,7 @@ TEST(PixdumpRoundTrip, PackTakesAPalette)
         EXPECT_TRUE(contains(refused.err, "or name it with -p PAL"));
         run_ok(dir, {"pack", "-q", "-p", "pal/game.pal", "-o", "new2", "ex"});
         EXPECT_TRUE(dir.read("new2.dat") == pair.dat);
-    }
+    });
 }
 
 // An RNC-packed palette is unpacked in memory for the colours, as extract
