@@ -215,8 +215,7 @@ TEST(Pixdump4, InputsOf2GiBOrMoreAreRefused)
     const Bytes tab = concat({kTabAB, pixfmt::le32(0xFFFFFFFF), Bytes{0, 0}});
     for (const Case& c : cases) {
         TempDir dir;
-        for (const auto& [name, bytes] : pair(c.file == "p.tab" ? tab : kTabAB))
-            dir.write(name, bytes);
+        dir.write(pair(c.file == "p.tab" ? tab : kTabAB));
         if (truncate(dir.file(c.file).c_str(), off_t(c.length)) != 0)
             GTEST_SKIP() << "the file system of " << dir.path() << " holds no sparse file of " << c.length << " bytes";
         const testing_support::ToolRun run = testing_support::run_tool(kExe, {"p", "c"}, dir.path());

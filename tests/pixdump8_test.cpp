@@ -153,8 +153,7 @@ TEST(Pixdump8, TheSameBytesOnATerminal)
         GTEST_SKIP() << "needs script(1) from util-linux and the native tools";
     const Mixed m = mixed_pair();
     TempDir dir;
-    for (const auto& [name, bytes] : with_palette({{"pair.tab", m.tab}, {"pair.dat", m.dat}}))
-        dir.write(name, bytes);
+    dir.write(with_palette({{"pair.tab", m.tab}, {"pair.dat", m.dat}}));
     const testing_support::ToolRun run =
         testing_support::run_tool("/usr/bin/script", {"-qec", kExe + " pair p", "/dev/null"}, dir.path());
     EXPECT_EQ(run.exit_code, 0);

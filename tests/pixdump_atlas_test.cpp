@@ -80,8 +80,7 @@ TEST(PixdumpAtlas, ATallPairOnSeveralSheetsPacksBackFromAllOfThem)
 TEST(PixdumpAtlas, APairOfEveryKindOfEntryPacksAsItsPicturesDo)
 {
     TempDir dir;
-    for (const auto& [name, bytes] : files8(mixed_pair8()))
-        dir.write(name, bytes);
+    dir.write(files8(mixed_pair8()));
     run_ok({"sheet", "--atlas", "-q", "-o", "sheet/s.png", "a"}, dir);
     run_ok({"pack", "-q", "-o", "from_sheet/a", "sheet/s.json"}, dir);
     run_ok({"extract", "-q", "-o", "pictures", "a"}, dir);
@@ -116,8 +115,7 @@ Bytes sheet_with_foreign_pixel(const Bytes& png, uint32_t x, uint32_t y)
 TEST(PixdumpAtlas, AFrameIsCheckedAsAPictureFileIs)
 {
     TempDir dir;
-    for (const auto& [name, bytes] : files8(pair8({kSprite, kSolid})))
-        dir.write(name, bytes);
+    dir.write(files8(pair8({kSprite, kSolid})));
     run_ok({"sheet", "--atlas", "-q", "-o", "s.png", "a"}, dir);
     // Picture 1 (kSolid) stands at (5, 1), after kSprite's 3 pixels.
     dir.write("s.png", sheet_with_foreign_pixel(dir.read("s.png"), 6, 2));
@@ -136,8 +134,7 @@ TEST(PixdumpAtlas, AFrameIsCheckedAsAPictureFileIs)
 TEST(PixdumpAtlas, MixedAndForeignInputIsRefused)
 {
     TempDir dir;
-    for (const auto& [name, bytes] : files8(pair8({kSprite, kSolid})))
-        dir.write(name, bytes);
+    dir.write(files8(pair8({kSprite, kSolid})));
     run_ok({"sheet", "--atlas", "-q", "-o", "both/s.png", "a"}, dir);
     run_ok({"extract", "-q", "-o", "both", "a"}, dir);
     run_ok({"sheet", "--atlas", "-q", "-o", "sheets/s.png", "a"}, dir);

@@ -725,8 +725,7 @@ TEST(PixdumpRoundTrip, RncChoicesWithoutAnOriginal)
 {
     const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8(sprites());
     TempDir dir;
-    for (const auto& [name, bytes] : testing_support::pairs::files8(pair))
-        dir.write(name, bytes);
+    dir.write(testing_support::pairs::files8(pair));
     run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
     std::remove(dir.file("ex/pixdump.json").c_str());
     run_ok(dir, {"pack", "-q", "--kind", "8bpp", "--rnc", "-o", "new", "ex"});
@@ -933,8 +932,7 @@ TEST(PixdumpRoundTrip, KeptEntriesKeepTheOriginalBytes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        for (const auto& [name, bytes] : c.files)
-            dir.write(name, bytes);
+        dir.write(c.files);
         dir.write("a.pal", testing_support::pairs::kPalette);
         run_ok(dir, {"extract", "-q", "--pictures", c.pictures, "-o", "ex", "a"});
         if (c.base)

@@ -266,8 +266,7 @@ TEST(PixdumpSheet, NeverReplacesAFileWithoutForceAndLeavesNothingPartial)
     testing_support::expect_tool_case(kExe, locked);
 
     TempDir dir;
-    for (const auto& [name, bytes] : files)
-        dir.write(name, bytes);
+    dir.write(files);
     testing_support::RunOptions options;
     options.file_size_limit = 200;
     const ToolRun full = testing_support::run_tool(kExe, {"sheet", "-q", "-o", "s.png", "a"}, dir.path(), options);

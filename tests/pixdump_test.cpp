@@ -307,8 +307,7 @@ TEST(Pixdump, BmpFilesAreTheClassicToolsOwn)
     };
     for (const Kind& kind : kinds) {
         TempDir dir;
-        for (const auto& [name, bytes] : kind.inputs)
-            dir.write(name, bytes);
+        dir.write(kind.inputs);
         mkdir(dir.file("classic").c_str(), 0755);
         const ToolRun classic = testing_support::run_tool(kind.classic, {"../a", "../a"}, dir.file("classic"));
         ASSERT_EQ(classic.exit_code, 0) << kind.classic;
@@ -336,8 +335,7 @@ TEST(Pixdump, PngFilesHoldWhatWasDecoded)
     const Picture all = all_indices();
     const PairBytes p = pair8({kSprite, kDrawsZero, kSolid, all});
     TempDir dir;
-    for (const auto& [name, bytes] : files8(p))
-        dir.write(name, bytes);
+    dir.write(files8(p));
     for (const bool full : {false, true}) {
         std::vector<std::string> args = {"extract", "--force", "-o", "out", "a"};
         if (full)
@@ -799,8 +797,7 @@ TEST(Pixdump, ReadsRncCompressedFiles)
                 args.insert(args.begin() + 1, "--force");
             }
             TempDir plain_dir;
-            for (const auto& [name, bytes] : pair.files)
-                plain_dir.write(name, bytes);
+            plain_dir.write(pair.files);
             const ToolRun plain = testing_support::run_tool(kExe, args, plain_dir.path());
             ASSERT_EQ(plain.exit_code, 0) << pair.what << plain.err;
             EXPECT_EQ(plain.err, "");

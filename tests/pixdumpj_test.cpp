@@ -109,8 +109,7 @@ TEST(Pixdumpj, UnusedEntryBytesAndWrittenPictures)
     std::vector<Bytes> outputs;
     for (unsigned char filler : {0x00, 0x77}) {
         TempDir dir;
-        for (const auto& [name, bytes] : files(pixfmt::jty_tab_file({{j.a, 2, 2}, {j.b, 3, 1}}, filler), j.jty))
-            dir.write(name, bytes);
+        dir.write(files(pixfmt::jty_tab_file({{j.a, 2, 2}, {j.b, 3, 1}}, filler), j.jty));
         const testing_support::ToolRun run = testing_support::run_tool(kExe, {"s", "c"}, dir.path());
         ASSERT_EQ(run.exit_code, 0);
         EXPECT_EQ(dir.read("pic0000.bmp"), testing_support::expected_bmp(2, 2, {1, 0, 2, 3}));
