@@ -12,6 +12,29 @@ namespace output_internal {
 
 namespace {
 
+// What a name that holds no regular file gives: a folder is refused, a
+// device or pipe is written through at `through` where the use allows one,
+// a name that cannot be checked is refused. kPlainName for a regular file,
+// a link or nothing, which each mode takes its own way.
+constexpr int kPlainName = -1;
+
+int name_of_no_file(OutputFile* out, NameKind kind, const std::string& through)
+{
+    switch (kind) {
+    case NAME_FOLDER:
+        out->error = EISDIR;
+        return OUTPUT_CANNOT_CREATE;
+    case NAME_OTHER:
+        if (out->use == OUTPUT_WITH_OTHERS)
+            return OUTPUT_NOT_REGULAR;
+        return open_through(out, through, OPEN_DEVICE) ? OUTPUT_OK : fail(out, OUTPUT_CANNOT_CREATE);
+    case NAME_UNKNOWN:
+        return fail(out, OUTPUT_CANNOT_CREATE);
+    default:
+        return kPlainName;
+    }
+}
+
 int open_replace(OutputFile* out, NameKind kind)
 {
     if (kind == NAME_LINK) {
@@ -19,46 +42,26 @@ int open_replace(OutputFile* out, NameKind kind)
         if (!resolve_link(out->path.c_str(), &out->target))
             return fail(out, OUTPUT_CANNOT_CREATE);
         kind = name_kind(out->target.c_str());
+        // One that leads to a link still is written through, as a device is.
+        if (kind == NAME_LINK)
+            kind = NAME_OTHER;
     }
-    switch (kind) {
-    case NAME_FOLDER:
-        out->error = EISDIR;
-        return OUTPUT_CANNOT_CREATE;
-    case NAME_OTHER:
-    case NAME_LINK:
-        if (out->use == OUTPUT_WITH_OTHERS)
-            return OUTPUT_NOT_REGULAR;
-        return open_through(out, out->target, OPEN_DEVICE) ? OUTPUT_OK : fail(out, OUTPUT_CANNOT_CREATE);
-    case NAME_UNKNOWN:
+    const int other = name_of_no_file(out, kind, out->target);
+    if (other != kPlainName)
+        return other;
+    if (kind == NAME_REGULAR && !sys_writable(out->target.c_str()))
         return fail(out, OUTPUT_CANNOT_CREATE);
-    case NAME_REGULAR:
-        if (!sys_writable(out->target.c_str()))
-            return fail(out, OUTPUT_CANNOT_CREATE);
-        break;
-    case NAME_ABSENT:
-        break;
-    }
     return open_temporary(out) ? OUTPUT_OK : fail(out, OUTPUT_CANNOT_CREATE);
 }
 
 // Something had the name: a device or pipe is written through where allowed.
 int taken_name(OutputFile* out, NameKind kind)
 {
-    switch (kind) {
-    case NAME_FOLDER:
-        out->error = EISDIR;
-        return OUTPUT_CANNOT_CREATE;
-    case NAME_OTHER:
-        if (out->use == OUTPUT_WITH_OTHERS)
-            return OUTPUT_NOT_REGULAR;
-        return open_through(out, out->path, OPEN_DEVICE) ? OUTPUT_OK : fail(out, OUTPUT_CANNOT_CREATE);
-    case NAME_UNKNOWN:
-        // A name that cannot be checked is refused.
-        return fail(out, OUTPUT_CANNOT_CREATE);
-    default:
-        out->error = EEXIST;
-        return OUTPUT_EXISTS;
-    }
+    const int other = name_of_no_file(out, kind, out->path);
+    if (other != kPlainName)
+        return other;
+    out->error = EEXIST;
+    return OUTPUT_EXISTS;
 }
 
 int open_new(OutputFile* out, const OutputSystem& system)

@@ -23,15 +23,17 @@ bool same_entry(const ManifestEntry& a, const ManifestEntry& b)
 void check_promises(const Manifest& manifest)
 {
     const pixdump::PairKind kind = manifest.head.kind;
-    FUZZ_CHECK(kind == pixdump::PairKind::Dat8 || kind == pixdump::PairKind::Jty || kind == pixdump::PairKind::Dat4);
+    FUZZ_CHECK(kind != pixdump::PairKind::Unknown);
+    // The walk's kinds hold signed 32-bit offsets, the others unsigned.
+    const bool signed_offsets = pixdump::pair_kind(kind).walk_statuses;
     for (size_t k = 0; k < manifest.entries.size(); ++k) {
         const ManifestEntry& m = manifest.entries[k];
         const PAIR_ENTRY& e = m.entry;
         FUZZ_CHECK(e.number == k);
         FUZZ_CHECK(e.width <= 255 && e.height <= 255);
         FUZZ_CHECK((e.width >= 0 && e.height >= 0) || e.status == entry::Status::End);
-        FUZZ_CHECK(kind == pixdump::PairKind::Dat4 ? e.offset >= INT32_MIN && e.offset <= INT32_MAX
-                                          : e.offset >= 0 && e.offset <= UINT32_MAX);
+        FUZZ_CHECK(signed_offsets ? e.offset >= INT32_MIN && e.offset <= INT32_MAX
+                                  : e.offset >= 0 && e.offset <= UINT32_MAX);
         FUZZ_CHECK(e.status != entry::Status::End || k + 1 == manifest.entries.size());
         FUZZ_CHECK(m.transparent >= -1 && m.transparent <= 255);
         FUZZ_CHECK(m.shares < int64_t(k));

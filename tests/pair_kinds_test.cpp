@@ -10,6 +10,7 @@
 #include "picpair8/pair_write.h"
 #include "tests/support/tool_run.h"
 #include "tools/pixdump/pair/pair_entries.h"
+#include "tools/pixdump/pair/pair_extras.h"
 #include "tools/pixdump/pair/pair_input.h"
 #include "tools/pixdump/pair/pair_kinds.h"
 
@@ -54,7 +55,7 @@ TEST(PairKinds, EachRowReadsBackWhatItWrites)
         ASSERT_EQ(kind.encode(picture, &encoded), pixfmt::EncodeResult::Ok);
         pixfmt::PixelFile pixels(kind.word_counts_pictures ? 2 : 0);
         const uint32_t offset = pixels.append(encoded);
-        const pixfmt::Bytes tab = kind.tab_file({{offset, 8, 2}});
+        const pixfmt::Bytes tab = kind.tab_file({{offset, 8, 2}}, {});
         ASSERT_EQ(tab.size(), (kind.tab_leading_entries + 1) * kind.tab_entry_size);
 
         testing_support::TempDir dir;
@@ -69,6 +70,13 @@ TEST(PairKinds, EachRowReadsBackWhatItWrites)
         ASSERT_EQ(pair.count, 1u);
         EXPECT_EQ(kind.entry_offset(pair, 0), offset);
         EXPECT_EQ(kind.pixel_bytes(pair).size(), pixels.bytes().size());
+        pixdump::TabEntry entry;
+        ASSERT_TRUE(pixdump::tab_entry(pair, 0, &entry));
+        EXPECT_EQ(entry.offset, offset);
+        EXPECT_EQ(entry.width, 8u);
+        EXPECT_EQ(entry.height, 2u);
+        EXPECT_FALSE(pixdump::tab_entry(pair, 1, &entry));
+        EXPECT_FALSE(kind.tab_entry(tab.data(), tab.size() - 1, 0, &entry));
 
         Kept kept;
         EXPECT_EQ(run_pair_entries(&pair, kept), pixdump::EntriesResult::Done);
@@ -83,7 +91,9 @@ TEST(PairKinds, EachRowReadsBackWhatItWrites)
             if (picture.opaque[i] != 0) {
                 EXPECT_EQ(kept.indices[i], picture.index[i]) << "pixel " << i;
                 EXPECT_EQ(decoded[i], picture.index[i]) << "pixel " << i;
-            } else {
+            }
+            EXPECT_EQ(image.alpha[i] == 0, picture.opaque[i] != 0) << "pixel " << i;
+            if (picture.opaque[i] == 0) {
                 EXPECT_EQ(kept.indices[i], kind.transparent) << "pixel " << i;
             }
         }
@@ -101,8 +111,107 @@ TEST(PairKinds, NamesAndExtensionsFindTheirRow)
     }
     EXPECT_EQ(pixdump::pair_kind_from_name("8BPP"), PairKind::Unknown);
     EXPECT_EQ(pixdump::pair_kind_names(), "8bpp, jty or 4bpp");
+    EXPECT_EQ(pixdump::pixel_file_names(), "DAT or JTY");
     const unsigned char zero[] = {0, 0}, one[] = {1, 0};
     EXPECT_EQ(pixdump::recognise_pixel_bytes(zero, 2), PairKind::Dat4);
     EXPECT_EQ(pixdump::recognise_pixel_bytes(one, 2), PairKind::Dat8);
     EXPECT_EQ(pixdump::recognise_pixel_bytes(zero, 1), PairKind::Dat8);  // a missing byte is no 0
+    // A file's name and first bytes, as the game-folder finder tells them:
+    // its extension in any letter case; the bytes where it names no kind alone.
+    const struct {
+        const char* name;
+        const unsigned char* head;
+        PairKind kind;
+        bool needs_bytes;
+    } files[] = {
+        {"GAME/FONT.JTY", zero, PairKind::Jty, false}, {"font.Jty", one, PairKind::Jty, false},
+        {"TILES.DAT", zero, PairKind::Dat4, true},     {"data/spr8.Dat", one, PairKind::Dat8, true},
+        {"notes.txt", zero, PairKind::Dat4, true},
+    };
+    for (const auto& f : files) {
+        EXPECT_EQ(pixdump::kind_of_pixel_file(f.name, f.head, 2), f.kind) << f.name;
+        EXPECT_EQ(pixdump::kind_needs_bytes(f.name), f.needs_bytes) << f.name;
+    }
+}
+
+// What a pair holds beside its pictures is read by its kind's record: the
+// leading entry, the bytes its readers leave at the TAB's end (the 4bpp
+// walk's: after the offset of the entry it ends on), the pixel file's word.
+TEST(PairKinds, ExtrasAreWhatTheKindsReadersLeave)
+{
+    // Entries of 8 x 2 pictures at offset 2 of a DAT or JTY file of 12 bytes.
+    const auto entry = [](int32_t offset, size_t size) {
+        const uint32_t u = uint32_t(offset);
+        pixfmt::Bytes bytes = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24), 8, 2};
+        bytes.resize(size, 0x5a);
+        return bytes;
+    };
+    const auto tab = [](std::vector<pixfmt::Bytes> entries) {
+        pixfmt::Bytes bytes;
+        for (const pixfmt::Bytes& e : entries)
+            bytes.insert(bytes.end(), e.begin(), e.end());
+        return bytes;
+    };
+    const pixfmt::Bytes lead = {1, 2, 3, 4, 5, 6}, zeros(6, 0), one_entry = entry(2, 6);
+    const pixfmt::Bytes part3(one_entry.begin(), one_entry.begin() + 3);
+    const pixfmt::Bytes part4(one_entry.begin(), one_entry.begin() + 4);
+    const pixfmt::Bytes part5(one_entry.begin(), one_entry.begin() + 5);
+    const struct {
+        const char* what;
+        PairKind kind;
+        pixfmt::Bytes tab;
+        unsigned char word;  // the pixel file's first byte
+        pixfmt::Bytes leading, tail;
+        bool tail_after_end;
+        int32_t extras_word;
+    } cases[] = {
+        {"8bpp, whole entries", PairKind::Dat8, tab({lead, one_entry}), 2, lead, {}, false, -1},
+        {"8bpp, an incomplete entry", PairKind::Dat8, tab({zeros, one_entry, part5}), 2, {}, part5, false, -1},
+        {"8bpp, a word not the count + 1", PairKind::Dat8, tab({zeros, one_entry}), 7, {}, {}, false, 7},
+        {"JTY, an incomplete entry", PairKind::Jty, tab({entry(2, 16), part5}), 2, {}, part5, false, -1},
+        {"4bpp, whole entries", PairKind::Dat4, tab({lead, one_entry, one_entry}), 0, lead, {}, false, -1},
+        {"4bpp, an offset read short", PairKind::Dat4, tab({zeros, one_entry, part3}), 0, {}, part3, false, -1},
+        {"4bpp, the TAB ends after an offset", PairKind::Dat4, tab({zeros, one_entry, part4}), 0, {}, {}, false, -1},
+        {"4bpp, the TAB ends after a width", PairKind::Dat4, tab({zeros, one_entry, part5}), 0, {}, {8}, true, -1},
+        {"4bpp, a negative offset",
+         PairKind::Dat4,
+         tab({zeros, entry(-2, 6), one_entry}),
+         0,
+         {},
+         tab({{8, 2}, one_entry}),
+         true,
+         -1},
+        {"4bpp, the last offset past the DAT",
+         PairKind::Dat4,
+         tab({zeros, one_entry, entry(12, 6)}),
+         0,
+         {},
+         {8, 2},
+         true,
+         -1},
+        {"4bpp, a word not 0", PairKind::Dat4, tab({zeros, one_entry}), 3, {}, {}, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PairKindRecord& kind = pixdump::pair_kind(c.kind);
+        testing_support::TempDir dir;
+        pixfmt::Bytes pixels(12, 0);
+        pixels[0] = c.word;
+        dir.write("pair.tab", c.tab);
+        dir.write(std::string("pair") + kind.pixel_extension, pixels);
+        pixdump::PairFiles files;
+        ASSERT_EQ(find_pair(dir.file("pair"), c.kind, &files), pixdump::FindResult::Found);
+        pixdump::OpenedPair pair;
+        ASSERT_EQ(open_pair(files, &pair), 0);
+        const pixdump::PairExtras extras = pixdump::pair_extras(pair);
+        EXPECT_EQ(extras.leading, c.leading);
+        EXPECT_EQ(extras.tail, c.tail);
+        EXPECT_EQ(extras.tail_after_end, c.tail_after_end);
+        EXPECT_EQ(extras.word, c.extras_word);
+        // The last whole entry reads; none past it.
+        pixdump::TabEntry last;
+        ASSERT_GE(pair.count, 1u);
+        EXPECT_TRUE(pixdump::tab_entry(pair, pair.count - 1, &last));
+        EXPECT_FALSE(pixdump::tab_entry(pair, pair.count, &last));
+    }
 }

@@ -130,29 +130,27 @@ FileLook look_at(const std::string& path, uint64_t size, bool whole, bool first_
     return look;
 }
 
-// The TAB's entries as a layout holds them.
+// The TAB's entries as a kind reads them.
 struct TabFit {
     uint32_t entries = 0;
     bool whole = false;   // a whole number of entries
     bool inside = false;  // an entry lies inside the pixel file
 };
 
-// `layout`: the kind whose TAB layout the pixel file found asks for.
-TabFit fit_tab(const std::vector<unsigned char>& tab, const pixdump::PairKindRecord& layout, uint64_t pixel_length)
+// The TAB's entries as `kind` reads them, beside a pixel file of
+// `pixel_length` bytes.
+TabFit fit_tab(const std::vector<unsigned char>& tab, const pixdump::PairKindRecord& kind, uint64_t pixel_length)
 {
-    const size_t entry = layout.tab_entry_size;
-    const size_t lead = size_t(layout.tab_leading_entries) * layout.tab_entry_size;
+    const size_t lead = size_t(kind.tab_leading_entries) * kind.tab_entry_size;
     TabFit fit;
     if (tab.size() < lead)
         return fit;
-    fit.entries = uint32_t(std::min<size_t>((tab.size() - lead) / entry, UINT32_MAX));
-    fit.whole = (tab.size() - lead) % entry == 0;
-    for (size_t k = 0; k < fit.entries && !fit.inside; ++k) {
-        const unsigned char* e = tab.data() + lead + k * entry;
-        const uint32_t offset = uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16 | uint32_t(e[3]) << 24;
-        // 4bpp offsets are signed: a negative one ends the walk.
-        fit.inside = offset < pixel_length && offset <= INT32_MAX && e[4] != 0 && e[5] != 0;
-    }
+    fit.entries = uint32_t(std::min<size_t>((tab.size() - lead) / kind.tab_entry_size, UINT32_MAX));
+    fit.whole = (tab.size() - lead) % kind.tab_entry_size == 0;
+    pixdump::TabEntry entry;
+    for (uint32_t k = 0; k < fit.entries && !fit.inside; ++k)
+        fit.inside = kind.tab_entry(tab.data(), tab.size(), k, &entry) && entry.offset >= 0 &&
+                     uint64_t(entry.offset) < pixel_length && entry.width != 0 && entry.height != 0;
     return fit;
 }
 
@@ -183,26 +181,25 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
     // The pixel files the kinds name beside the TAB, each extension once,
     // in the table's order.
     struct Candidate {
-        std::string name;                       // as on disk; empty when there is none
-        const pixdump::PairKindRecord* layout;  // the first kind of its extension: the TAB's layout
+        std::string name;                     // as on disk; empty when there is none
+        const char* extension;                // the kinds' extension it was found by
+        const pixdump::PairKindRecord* kind;  // the kind its name and first bytes tell, once looked at
         FileLook look;
         TabFit fit;
     };
     std::vector<Candidate> named;
-    std::string kinds_files;  // "DAT or JTY"
     for (const pixdump::PairKindRecord& record : pixdump::pair_kinds()) {
-        if (std::any_of(named.begin(), named.end(), [&](const Candidate& c) {
-                return std::strcmp(c.layout->pixel_extension, record.pixel_extension) == 0;
-            }))
+        if (std::any_of(named.begin(), named.end(),
+                        [&](const Candidate& c) { return std::strcmp(c.extension, record.pixel_extension) == 0; }))
             continue;
         bool several = false;
-        named.push_back({one_name(names, base + record.pixel_extension, &several), &record, {}, {}});
+        named.push_back(
+            {one_name(names, base + record.pixel_extension, &several), record.pixel_extension, nullptr, {}, {}});
         if (several) {
             pair->reason =
                 "two or more " + std::string(record.pixel_file) + " files have its name in other letter cases";
             return;
         }
-        kinds_files += (kinds_files.empty() ? "" : " or ") + std::string(record.pixel_file);
     }
     std::vector<Candidate> candidates;
     for (const Candidate& c : named)
@@ -211,7 +208,7 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
     if (candidates.empty()) {
         // A device or a pipe of that name is never opened.
         const auto other = std::find_if(named.begin(), named.end(), [](const Candidate& c) { return !c.name.empty(); });
-        pair->reason = other == named.end() ? "no " + kinds_files + " file beside it"
+        pair->reason = other == named.end() ? "no " + pixdump::pixel_file_names() + " file beside it"
                                             : other->name + " beside it is not a regular file";
         return;
     }
@@ -234,15 +231,16 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
     for (Candidate& c : candidates) {
         const std::string path = game_path(game, pair->folder, c.name);
         // Where the extension does not name the kind, the first word does.
-        const bool first_word = c.layout->recognises != nullptr;
-        c.look = look_at(path, names.sizes.at(c.name), false, first_word);
+        c.look = look_at(path, names.sizes.at(c.name), false, pixdump::kind_needs_bytes(c.name));
         if (!c.look.problem.empty()) {
             pair->state = PairState::Unreadable;
             pair->pixels = path;
             pair->reason = c.name + ": " + c.look.problem;
             return;
         }
-        c.fit = fit_tab(tab.bytes, *c.layout, c.look.length);
+        const std::vector<unsigned char>& head = c.look.bytes;
+        c.kind = &pixdump::pair_kind(pixdump::kind_of_pixel_file(c.name, head.data(), head.size()));
+        c.fit = fit_tab(tab.bytes, *c.kind, c.look.length);
     }
     const Candidate* chosen = &candidates.front();
     if (candidates.size() > 1) {
@@ -285,9 +283,7 @@ void look_at_pair(const GameFolder& game, const FolderNames& names, const std::s
     }
     pair->state = PairState::Pair;
     pair->entries = chosen->fit.entries;
-    const std::vector<unsigned char>& word = chosen->look.bytes;
-    pair->kind = chosen->layout->recognises == nullptr ? chosen->layout->kind
-                                                       : pixdump::recognise_pixel_bytes(word.data(), word.size());
+    pair->kind = chosen->kind->kind;
 }
 
 // The files of one folder; false when it cannot be listed.

@@ -55,7 +55,7 @@ int set_up_game(const std::string& folder, const std::string& palette, const std
         }
     }
     std::string palette_path;
-    if (!palette.empty() && find_palette(palette, "", &palette_path) != 0)
+    if (!palette.empty() && pixdump::find_palette(palette, "", &palette_path) != 0)
         return PIXDUMP_EXIT_FAILED;
     if (find_game_pairs(folder, &setup->game, &problem, &setup->unread_folders) != FindResult::Ok) {
         modern::report(kProgram, folder, "cannot read the folder", problem);

@@ -119,7 +119,7 @@ int group_selection(const pixdump::ExtractOptions& options, const pixdump::Opene
                                               : "pictures " + std::to_string(first) + " to " + std::to_string(end - 1);
     if (last)
         end = std::min(end, pair.count);
-    *selection = range_selection(first, end);
+    *selection = pixdump::range_selection(first, end);
     const std::string what = "--group " + std::to_string(options.group) + " (" + inf + ": " + pictures + ")";
     return selection_fits_pair(*selection, pair.count, pair.files.tab, what) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
 }

@@ -115,7 +115,7 @@ int add_picture(PackRun* run, uint32_t number, const PlannedEntry& planned, cons
     // encodes.
     size_t kept_size = 0;
     const unsigned char* kept_first =
-        run->have_original && run->kind == PairKind::Dat4
+        run->have_original && pixdump::pair_kind(run->kind).keeps_by_decoding
             ? original_encoding(&run->original, number, tab_width, tab_height, picture, &kept_size)
             : nullptr;
     PackBuildResult added = kept_first != nullptr ? PackBuildResult::Ok : encode_pair_picture(&run->builder, picture);
@@ -124,7 +124,7 @@ int add_picture(PackRun* run, uint32_t number, const PlannedEntry& planned, cons
         added = add_pair_encoded(&run->builder, kept_first, kept_size, tab_width, tab_height, planned.shares);
     } else if (added == PackBuildResult::Ok) {
         const pixfmt::Bytes& encoded = run->builder.scratch;
-        const bool eight_bit_original = run->have_original && run->kind != PairKind::Dat4;
+        const bool eight_bit_original = run->have_original && !pixdump::pair_kind(run->kind).keeps_by_decoding;
         held = eight_bit_original &&
                original_holds(&run->original, number, tab_width, tab_height, encoded.data(), encoded.size());
         const unsigned char* kept = !eight_bit_original || held ? nullptr
@@ -268,7 +268,7 @@ int check_and_add(PackRun* run, const PlannedEntry& planned, uint32_t number, Pi
         file.had_transparent = listed.transparent >= 0 || !listed.mask.empty();
         // A 4bpp picture's file is its TAB's width raised to a multiple of 8.
         const int32_t width = listed.entry.width < 0 ? 0 : listed.entry.width;
-        file.listed_width = uint32_t(run->kind == PairKind::Dat4 ? (width + 7) / 8 * 8 : width);
+        file.listed_width = uint32_t(pixdump::pair_kind(run->kind).width_raised_to_8 ? (width + 7) / 8 * 8 : width);
         file.listed_height = uint32_t(listed.entry.height < 0 ? 0 : listed.entry.height);
     }
     DecodedPicture own;
@@ -474,7 +474,8 @@ void keep_beside_pictures(PackRun* run)
         builder.tail_after_end = extras.tail_after_end;
         builder.word = extras.word;
     }
-    if (kind != PairKind::Jty)
+    // Only a kind whose entries hold bytes after the picture's place has them (JTY).
+    if (pixdump::pair_kind(kind).tab_entry_size < kTabEntryPlace + kJtyRestSize)
         return;
     for (uint32_t k = 0; k < builder.entries.size(); ++k) {
         PackedEntry& entry = builder.entries[k];

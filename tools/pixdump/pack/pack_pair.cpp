@@ -5,15 +5,14 @@
 #include <new>
 #include <stdexcept>
 
+#include "tools/pixdump/pair/pair_extras.h"
+
 using pixdump::PackBuildResult;
 using pixdump::PackedEntry;
 using pixdump::PairBuilder;
 
 namespace {
 
-// The most the DAT word declares: entries + 1 would wrap to 0, the mark of
-// 4bpp content.
-constexpr uint32_t kMaxWord = 65535;
 constexpr uint32_t kMaxSide = 255;
 
 uint32_t raised_to_8(uint32_t width)
@@ -66,9 +65,8 @@ PackBuildResult start_pair_build(PairBuilder* builder, pixdump::PairKind kind, u
     builder->tail_after_end = false;
     builder->word = -1;
     builder->kept_length = 0;
-    const uint32_t word = record.word_counts_pictures ? std::min(count, kMaxWord - 1) + 1 : 0;
     try {
-        builder->pixels = pixfmt::PixelFile(static_cast<uint16_t>(word));
+        builder->pixels = pixfmt::PixelFile(pixdump::usual_pixel_word(kind, count));
         builder->entries.reserve(count);
     } catch (const std::bad_alloc&) {
         return PackBuildResult::NoMemory;
@@ -158,10 +156,10 @@ PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
             // A 4bpp offset is signed; the file holds its 32 bits alike.
             index[k] = pixfmt::IndexEntry{static_cast<uint32_t>(offset), entry.width, entry.height, entry.rest};
         }
-        *tab = builder->kind != pixdump::PairKind::Jty && builder->leading.size() == 6
-                   ? pixfmt::tab_file(index, builder->leading)
-                   : pixdump::pair_kind(builder->kind).tab_file(index);
-        if (builder->tail_after_end && builder->kind == pixdump::PairKind::Dat4 && !builder->entries.empty() &&
+        const pixdump::PairKindRecord& kind = pixdump::pair_kind(builder->kind);
+        *tab = kind.tab_file(index, builder->leading);
+        // The walk ended on an entry it read the offset of alone.
+        if (builder->tail_after_end && kind.walk_statuses && !builder->entries.empty() &&
             builder->entries.back().status == entry::Status::End)
             tab->resize(tab->size() - 2);
         tab->insert(tab->end(), builder->tail.begin(), builder->tail.end());

@@ -82,33 +82,6 @@ bool open_reference(const PairFiles& files, pixdump::PairKind kind, ReferencePai
     return true;
 }
 
-// Entry `number` of an opened pair's TAB as the readers take it (4bpp:
-// after the leading entry, its offset signed); false past its whole entries.
-struct TabEntry {
-    int64_t offset = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-};
-
-bool tab_entry(const OpenedPair& opened, uint32_t number, TabEntry* entry)
-{
-    if (number >= opened.count)
-        return false;
-    if (opened.kind != PairKind::Dat4) {
-        const TABFILE_ITEM item = pair_index_entry(opened.index, number);
-        *entry = TabEntry{item.offset, item.width, item.height};
-        return true;
-    }
-    const uint64_t at = 6 + 6 * uint64_t(number);
-    if (at + 6 > opened.tab_bytes.size())
-        return false;
-    const unsigned char* tab = opened.tab_bytes.data() + at;
-    entry->offset = int32_t(uint32_t(tab[0] | tab[1] << 8 | tab[2] << 16) | uint32_t(tab[3]) << 24);
-    entry->width = tab[4];
-    entry->height = tab[5];
-    return true;
-}
-
 }  // namespace
 
 void defer_reference_pair(const PairFiles& files, pixdump::PairKind kind, ReferencePair* pair)
@@ -200,19 +173,7 @@ const unsigned char* original_transparency(ReferencePair* pair, uint32_t number,
     const unsigned char* indices = original_indices(pair, number, width, height);
     if (indices == nullptr)
         return nullptr;
-    IMAGEITEM& image = pair->original;
-    if (pair->opened->kind == PairKind::Dat4) {
-        // The walk's fill, 255, is left where nothing is drawn: drawn pixels are 0 to 15.
-        try {
-            image.alpha.resize(image.data.size());
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        } catch (const std::length_error&) {
-            return nullptr;
-        }
-        for (size_t i = 0; i < image.data.size(); ++i)
-            image.alpha[i] = image.data[i] == 255 ? 255 : 0;
-    }
+    const IMAGEITEM& image = pair->original;
     return image.alpha.size() == size_t(width) * height ? image.alpha.data() : nullptr;
 }
 
@@ -225,58 +186,20 @@ const unsigned char* original_encoding(ReferencePair* pair, uint32_t number, uin
     const size_t pixels = size_t(picture.width) * picture.height;
     if (pixels == 0 || picture.index.size() != pixels || picture.opaque.size() != pixels)
         return nullptr;
-    IMAGEITEM& image = pair->original;
-    const unsigned char* bytes = nullptr;
-    size_t length = 0;
     try {
-        if (opened->kind != PairKind::Dat4) {
-            const TABFILE_ITEM entry = pair_index_entry(opened->index, number);
-            if (entry.width != tab_width || entry.height != tab_height || entry.width != picture.width ||
-                entry.height != picture.height || entry.offset >= opened->dat.filelength)
-                return nullptr;
-            uint32_t consumed = 0;
-            if (read_dat_image_idx(&image, &consumed, &opened->dat, entry.offset, entry.width, entry.height) != 0)
-                return nullptr;
-            for (size_t i = 0; i < pixels; ++i)
-                if ((image.alpha[i] == 0) != (picture.opaque[i] != 0) ||
-                    (picture.opaque[i] != 0 && image.data[i] != picture.index[i]))
-                    return nullptr;
-            bytes = opened->dat.data.data() + entry.offset;
-            length = consumed;
-        } else {
-            TabEntry entry;
-            if (!tab_entry(*opened, number, &entry))
-                return nullptr;
-            const uint32_t raised = (entry.width + 7) / 8 * 8;
-            length = size_t(raised / 8) * 5 * entry.height;
-            if (entry.width != tab_width || entry.height != tab_height || raised != picture.width ||
-                entry.height != picture.height || entry.offset < 0 ||
-                uint64_t(entry.offset) + length > opened->dat_bytes.size())
-                return nullptr;
-            // Drawn pixels are 0 to 15: the fill, 255, stays where none is.
-            if (pixdump::pair_kind(opened->kind)
-                    .decode_indices(pair->opened.get(), number, raised, entry.height, &image) == nullptr)
-                return nullptr;
-            for (size_t i = 0; i < pixels; ++i)
-                if ((image.data[i] != 255) != (picture.opaque[i] != 0) ||
-                    (picture.opaque[i] != 0 && image.data[i] != picture.index[i]))
-                    return nullptr;
-            bytes = opened->dat_bytes.data() + entry.offset;
-        }
+        return pixdump::pair_kind(opened->kind)
+            .original_bytes(pair->opened.get(), number, tab_width, tab_height, picture, &pair->original, size);
     } catch (const std::bad_alloc&) {
-        return nullptr;
     } catch (const std::length_error&) {
-        return nullptr;
     }
-    *size = length;
-    return bytes;
+    return nullptr;
 }
 
 int64_t original_offset(ReferencePair* pair, uint32_t number)
 {
     const OpenedPair* opened = reference_opened(pair);
-    TabEntry entry;
-    if (opened == nullptr || !tab_entry(*opened, number, &entry))
+    pixdump::TabEntry entry;
+    if (opened == nullptr || !pixdump::tab_entry(*opened, number, &entry))
         return -1;
     return entry.offset < 0 ? -1 : entry.offset;
 }
@@ -286,18 +209,18 @@ const ByteBuffer* original_pixels(ReferencePair* pair)
     const OpenedPair* opened = reference_opened(pair);
     if (opened == nullptr)
         return nullptr;
-    return opened->kind == PairKind::Dat4 ? &opened->dat_bytes : &opened->dat.data;
+    return &pixdump::pair_kind(opened->kind).pixel_bytes(*opened);
 }
 
 bool original_holds(ReferencePair* pair, uint32_t number, uint32_t tab_width, uint32_t tab_height,
                     const unsigned char* encoded, size_t size)
 {
     const OpenedPair* opened = reference_opened(pair);
-    TabEntry entry;
-    if (opened == nullptr || !tab_entry(*opened, number, &entry) || entry.offset < 0 || entry.width != tab_width ||
-        entry.height != tab_height)
+    pixdump::TabEntry entry;
+    if (opened == nullptr || !pixdump::tab_entry(*opened, number, &entry) || entry.offset < 0 ||
+        entry.width != tab_width || entry.height != tab_height)
         return false;
-    const ByteBuffer& data = opened->kind == PairKind::Dat4 ? opened->dat_bytes : opened->dat.data;
+    const ByteBuffer& data = pixdump::pair_kind(opened->kind).pixel_bytes(*opened);
     const uint64_t offset = uint64_t(entry.offset);
     return offset + size <= data.size() && (size == 0 || memcmp(data.data() + offset, encoded, size) == 0);
 }

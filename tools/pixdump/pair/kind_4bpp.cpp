@@ -40,11 +40,13 @@ bool walk_length(const std::string& path, const ByteBuffer& bytes)
     return false;
 }
 
-// A 4bpp TAB holds a leading entry; each is a signed 32-bit offset, a width
-// and a height.
-const unsigned char* tab_entry(const OpenedPair& pair, uint32_t number)
+// A 4bpp TAB: one leading entry, then one a picture, each a signed 32-bit
+// offset, a width and a height.
+constexpr size_t kEntrySize = 6;
+
+int32_t offset_at(const unsigned char* entry)
 {
-    return pair.tab_bytes.data() + 6 + 6 * size_t(number);
+    return int32_t(uint32_t(entry[0] | entry[1] << 8 | entry[2] << 16) | uint32_t(entry[3]) << 24);
 }
 
 }  // namespace
@@ -63,11 +65,11 @@ int open_4bpp(OpenedPair* pair, ByteBuffer* pixels)
     if (read_4bpp_input(pair->files.tab, &pair->tab_bytes, &pair->tab_rnc) != 0 ||
         !walk_length(pair->files.tab, pair->tab_bytes))
         return 1;
-    if (pair->tab_bytes.size() < 6) {
+    if (pair->tab_bytes.size() < kEntrySize) {
         report_not(pair->files.tab, "not a TAB file: shorter than its leading entry");
         return 1;
     }
-    pair->count = uint32_t(pair->tab_bytes.size() / 6 - 1);
+    pair->count = uint32_t(pair->tab_bytes.size() / kEntrySize - 1);
     return 0;
 }
 
@@ -79,10 +81,40 @@ EntriesResult walk_4bpp(OpenedPair* pair, EntrySink& sink)
     return end == WALK4_NO_MEMORY ? EntriesResult::NoMemory : EntriesResult::Done;
 }
 
+bool tab_entry_4bpp(const unsigned char* tab, size_t size, uint32_t number, TabEntry* entry)
+{
+    const uint64_t at = kEntrySize + kEntrySize * uint64_t(number);
+    if (at + kEntrySize > size)
+        return false;
+    const unsigned char* bytes = tab + at;
+    *entry = TabEntry{offset_at(bytes), bytes[4], bytes[5]};
+    return true;
+}
+
+size_t tab_read_end_4bpp(const OpenedPair& pair, bool* on_entry)
+{
+    // The walk's way through the TAB: an offset read short ends it with no
+    // entry; a whole one that is negative or past the DAT file, or one
+    // without its width and height, is the entry it ends on.
+    const ByteBuffer& tab = pair.tab_bytes;
+    *on_entry = false;
+    size_t at = kEntrySize;
+    while (at + 4 <= tab.size()) {
+        const int32_t offset = offset_at(tab.data() + at);
+        if (offset < 0 || uint64_t(offset) >= pair.dat_bytes.size() || at + kEntrySize > tab.size()) {
+            *on_entry = true;
+            return at + 4;
+        }
+        at += kEntrySize;
+    }
+    return at;
+}
+
 uint32_t entry_offset_4bpp(const OpenedPair& pair, uint32_t number)
 {
-    const unsigned char* entry = tab_entry(pair, number);
-    return uint32_t(entry[0] | entry[1] << 8 | entry[2] << 16) | uint32_t(entry[3]) << 24;
+    TabEntry entry;
+    tab_entry_4bpp(pair.tab_bytes.data(), pair.tab_bytes.size(), number, &entry);
+    return uint32_t(entry.offset);
 }
 
 const ByteBuffer& pixel_bytes_4bpp(const OpenedPair& pair)
@@ -93,18 +125,40 @@ const ByteBuffer& pixel_bytes_4bpp(const OpenedPair& pair)
 const unsigned char* decode_indices_4bpp(OpenedPair* pair, uint32_t number, uint32_t width, uint32_t height,
                                          IMAGEITEM* image)
 {
-    const uint64_t at = 6 + 6 * uint64_t(number);
-    if (at + 6 > pair->tab_bytes.size())
+    TabEntry entry;
+    if (!tab_entry_4bpp(pair->tab_bytes.data(), pair->tab_bytes.size(), number, &entry) || entry.offset < 0 ||
+        uint64_t(entry.offset) >= pair->dat_bytes.size() || (entry.width + 7) / 8 * 8 != width ||
+        entry.height != height)
         return nullptr;
-    const unsigned char* tab = tab_entry(*pair, number);
-    const int32_t offset = int32_t(entry_offset_4bpp(*pair, number));
-    if (offset < 0 || uint64_t(offset) >= pair->dat_bytes.size() || (uint32_t(tab[4]) + 7) / 8 * 8 != width ||
-        tab[5] != height)
-        return nullptr;
-    image->data.resize(size_t(width) * height);
-    decode4_rows_in_memory(image->data.data(), ptrdiff_t(width), pair->dat_bytes.data(), pair->dat_bytes.size(), offset,
-                           int32_t(width), int32_t(height), 255);
+    const size_t pixels = size_t(width) * height;
+    image->data.resize(pixels);
+    image->alpha.resize(pixels);
+    decode4_rows_in_memory(image->data.data(), ptrdiff_t(width), pair->dat_bytes.data(), pair->dat_bytes.size(),
+                           int32_t(entry.offset), int32_t(width), int32_t(height), 255);
+    // The fill, 255, is left where nothing is drawn: drawn pixels are 0 to 15.
+    for (size_t i = 0; i < pixels; ++i)
+        image->alpha[i] = image->data[i] == 255 ? 255 : 0;
     return image->data.data();
+}
+
+const unsigned char* original_bytes_4bpp(OpenedPair* pair, uint32_t number, uint32_t tab_width, uint32_t tab_height,
+                                         const pixfmt::Picture& picture, IMAGEITEM* image, size_t* size)
+{
+    TabEntry entry;
+    if (!tab_entry_4bpp(pair->tab_bytes.data(), pair->tab_bytes.size(), number, &entry))
+        return nullptr;
+    // A picture is 5 bytes for each 8 pixels of a row: a mask and 4 planes.
+    const uint32_t raised = (entry.width + 7) / 8 * 8;
+    const size_t length = size_t(raised / 8) * 5 * entry.height;
+    if (entry.width != tab_width || entry.height != tab_height || raised != picture.width ||
+        entry.height != picture.height || entry.offset < 0 || uint64_t(entry.offset) + length > pair->dat_bytes.size())
+        return nullptr;
+    if (decode_indices_4bpp(pair, number, raised, entry.height, image) == nullptr)
+        return nullptr;
+    if (!decodes_to(*image, picture))
+        return nullptr;
+    *size = length;
+    return pair->dat_bytes.data() + entry.offset;
 }
 
 pixfmt::EncodeResult encode_4bpp(const pixfmt::Picture& picture, pixfmt::Bytes* out)

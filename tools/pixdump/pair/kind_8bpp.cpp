@@ -24,7 +24,39 @@ bool read_8bpp_input(const std::string& path, ByteBuffer* bytes, int* rnc_method
     return read == 0;
 }
 
+// Entry `number` of a TAB of `format`, read as the 8bpp driver reads it:
+// a 32-bit offset, a width and a height, the rest of the entry unused.
+bool layout_entry(const PAIR_FORMAT& format, const unsigned char* tab, size_t size, uint32_t number, TabEntry* entry)
+{
+    const uint64_t at = (uint64_t(format.leading_entries) + number) * format.entry_size;
+    if (at + format.entry_size > size)
+        return false;
+    const unsigned char* bytes = tab + at;
+    const uint32_t offset =
+        uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    *entry = TabEntry{offset, bytes[4], bytes[5]};
+    return true;
+}
+
 }  // namespace
+
+bool tab_entry_8bpp(const unsigned char* tab, size_t size, uint32_t number, TabEntry* entry)
+{
+    return layout_entry(kDatPair, tab, size, number, entry);
+}
+
+bool tab_entry_jty(const unsigned char* tab, size_t size, uint32_t number, TabEntry* entry)
+{
+    return layout_entry(kJtyPair, tab, size, number, entry);
+}
+
+size_t tab_read_end_8bpp(const OpenedPair& pair, bool* on_entry)
+{
+    // The driver reads whole entries and leaves an incomplete one at the end.
+    *on_entry = false;
+    const size_t size = pair.tab_bytes.size();
+    return size - size % pair_kind(pair.kind).index_layout->entry_size;
+}
 
 int open_8bpp(OpenedPair* pair, ByteBuffer* pixels)
 {
@@ -86,10 +118,27 @@ const unsigned char* decode_indices_8bpp(OpenedPair* pair, uint32_t number, uint
     if (entry.width != width || entry.height != height || entry.offset >= pair->dat.filelength)
         return nullptr;
     uint32_t consumed = 0;
+    // The decoder's alpha is 255 under the pixels the picture leaves undrawn.
     const int decoded = read_dat_image_idx(image, &consumed, &pair->dat, entry.offset, width, height);
     if ((decoded & DECODE_NO_MEMORY) != 0)
         return nullptr;
     return image->data.data();
+}
+
+const unsigned char* original_bytes_8bpp(OpenedPair* pair, uint32_t number, uint32_t tab_width, uint32_t tab_height,
+                                         const pixfmt::Picture& picture, IMAGEITEM* image, size_t* size)
+{
+    const TABFILE_ITEM entry = pair_index_entry(pair->index, number);
+    if (entry.width != tab_width || entry.height != tab_height || entry.width != picture.width ||
+        entry.height != picture.height || entry.offset >= pair->dat.filelength)
+        return nullptr;
+    uint32_t consumed = 0;
+    if (read_dat_image_idx(image, &consumed, &pair->dat, entry.offset, entry.width, entry.height) != 0)
+        return nullptr;
+    if (!decodes_to(*image, picture))
+        return nullptr;
+    *size = consumed;
+    return pair->dat.data.data() + entry.offset;
 }
 
 }  // namespace pixdump::kinds

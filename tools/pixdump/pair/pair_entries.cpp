@@ -1,6 +1,10 @@
 #include "tools/pixdump/pair/pair_entries.h"
 
-pixdump::EntriesResult run_pair_entries(pixdump::OpenedPair* pair, EntrySink& sink)
+namespace pixdump {
+
+EntriesResult run_pair_entries(OpenedPair* pair, EntrySink& sink)
 {
-    return pixdump::pair_kind(pair->kind).walk(pair, sink);
+    return pair_kind(pair->kind).walk(pair, sink);
 }
+
+}  // namespace pixdump

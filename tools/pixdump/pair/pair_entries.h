@@ -48,9 +48,9 @@ enum class EntriesResult {
     NoMemory,  // a 4bpp walk ended without memory for a picture; the entries before it given
 };
 
-}  // namespace pixdump
-
 // Runs every entry of `pair` through `sink`.
-pixdump::EntriesResult run_pair_entries(pixdump::OpenedPair* pair, EntrySink& sink);
+EntriesResult run_pair_entries(OpenedPair* pair, EntrySink& sink);
+
+}  // namespace pixdump
 
 #endif

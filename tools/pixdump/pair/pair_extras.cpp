@@ -16,42 +16,26 @@ bool all_zero(const unsigned char* bytes, size_t size)
 uint16_t usual_pixel_word(PairKind kind, uint32_t count)
 {
     // At most 65535: entries + 1 would wrap to 0, the mark of 4bpp content.
-    return kind == PairKind::Dat4 ? 0 : static_cast<uint16_t>(std::min(count, 65534u) + 1);
+    return pair_kind(kind).word_counts_pictures ? static_cast<uint16_t>(std::min(count, 65534u) + 1) : 0;
 }
 
 PairExtras pair_extras(const OpenedPair& pair)
 {
+    const PairKindRecord& kind = pair_kind(pair.kind);
     PairExtras extras;
     extras.count = pair.count;
     const ByteBuffer& tab = pair.tab_bytes;
-    const size_t entry_size = pair.kind == PairKind::Jty ? 16 : 6;
-    if (pair.kind != PairKind::Jty && tab.size() >= 6 && !all_zero(tab.data(), 6))
-        extras.leading.assign(tab.begin(), tab.begin() + 6);
-    if (pair.kind != PairKind::Dat4 && tab.size() % entry_size != 0)
-        extras.tail.assign(tab.end() - long(tab.size() % entry_size), tab.end());
-    if (pair.kind == PairKind::Dat4) {
-        // The walk's way through the TAB: an offset read short ends it with
-        // no entry; a whole one that is negative or past the DAT file, or
-        // one without its width and height, is the entry it ends on.
-        size_t at = 6;
-        while (at + 4 <= tab.size()) {
-            const int32_t offset =
-                int32_t(uint32_t(tab[at] | tab[at + 1] << 8 | tab[at + 2] << 16) | uint32_t(tab[at + 3]) << 24);
-            if (offset < 0 || uint64_t(offset) >= pair.dat_bytes.size() || at + 6 > tab.size()) {
-                extras.tail_after_end = true;
-                at += 4;
-                break;
-            }
-            at += 6;
-        }
-        if (at < tab.size())
-            extras.tail.assign(tab.begin() + long(at), tab.end());
-        else
-            extras.tail_after_end = false;
+    const size_t leading = size_t(kind.tab_leading_entries) * kind.tab_entry_size;
+    if (leading != 0 && tab.size() >= leading && !all_zero(tab.data(), leading))
+        extras.leading.assign(tab.begin(), tab.begin() + long(leading));
+    bool on_entry = false;
+    const size_t end = kind.tab_read_end(pair, &on_entry);
+    if (end < tab.size()) {
+        extras.tail.assign(tab.begin() + long(end), tab.end());
+        extras.tail_after_end = on_entry;
     }
-    const unsigned char* pixels = pair.kind == PairKind::Dat4 ? pair.dat_bytes.data() : pair.dat.data.data();
-    const size_t pixel_size = pair.kind == PairKind::Dat4 ? pair.dat_bytes.size() : pair.dat.data.size();
-    if (pixel_size >= 2) {
+    const ByteBuffer& pixels = kind.pixel_bytes(pair);
+    if (pixels.size() >= 2) {
         const uint16_t word = static_cast<uint16_t>(pixels[0] | pixels[1] << 8);
         if (word != usual_pixel_word(pair.kind, pair.count))
             extras.word = word;
@@ -61,9 +45,13 @@ PairExtras pair_extras(const OpenedPair& pair)
 
 const unsigned char* jty_rest(const OpenedPair& pair, uint32_t number)
 {
-    if (pair.kind != PairKind::Jty || number >= pair.count || pair.tab_bytes.size() < 16 * (size_t(number) + 1))
+    const PairKindRecord& kind = pair_kind(pair.kind);
+    if (kind.tab_entry_size < kTabEntryPlace + kJtyRestSize || number >= pair.count)
         return nullptr;
-    const unsigned char* rest = pair.tab_bytes.data() + 16 * size_t(number) + 6;
+    const uint64_t at = (uint64_t(kind.tab_leading_entries) + number) * kind.tab_entry_size + kTabEntryPlace;
+    if (at + kJtyRestSize > pair.tab_bytes.size())
+        return nullptr;
+    const unsigned char* rest = pair.tab_bytes.data() + at;
     return all_zero(rest, kJtyRestSize) ? nullptr : rest;
 }
 

@@ -9,6 +9,8 @@
 //               else an incomplete entry's
 //   every kind  the pixel file's first word, where it is not what pack
 //               writes for the TAB's count (the count + 1; 4bpp: 0)
+// Each is read by the kind's record (pair_kinds.h): its leading entries,
+// its entry size, where its readers stop and the first word it writes.
 #ifndef PIXDUMP_PAIR_EXTRAS_H
 #define PIXDUMP_PAIR_EXTRAS_H
 
@@ -19,6 +21,9 @@
 
 namespace pixdump {
 
+// The bytes of a TAB entry that place its picture: offset (4), width, height.
+constexpr uint32_t kTabEntryPlace = 6;
+// The bytes of a JTY entry after them.
 constexpr uint32_t kJtyRestSize = 10;
 
 struct PairExtras {
@@ -35,8 +40,9 @@ uint16_t usual_pixel_word(PairKind kind, uint32_t count);
 // What `pair` holds beside its pictures.
 PairExtras pair_extras(const OpenedPair& pair);
 
-// Bytes 6 to 15 of JTY entry `number`, kJtyRestSize of them; null for
-// another kind, an entry past the TAB's whole ones, or bytes all 0.
+// Bytes 6 to 15 of entry `number`, kJtyRestSize of them, of a kind whose
+// entries hold them (JTY); null for a kind of shorter entries, an entry
+// past the TAB's whole ones, or bytes all 0.
 const unsigned char* jty_rest(const OpenedPair& pair, uint32_t number);
 
 }  // namespace pixdump

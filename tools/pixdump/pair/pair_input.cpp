@@ -12,9 +12,7 @@
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/program.h"
 
-using pixdump::OpenedPair;
-using pixdump::PairFiles;
-using pixdump::PairKind;
+namespace pixdump {
 
 namespace {
 
@@ -33,7 +31,7 @@ PairKind peek_kind(const std::string& path)
     const size_t got = fread(head, 1, sizeof head, file.get());
     if (got == sizeof head && rnc_compressed_buf(head) != 0)
         return PairKind::Unknown;
-    return pixdump::recognise_pixel_bytes(head, got);
+    return pixdump::recognise_pixel_file(path, head, got);
 }
 
 }  // namespace
@@ -111,7 +109,7 @@ int open_pair(const PairFiles& files, OpenedPair* pair)
         modern::report_system(kProgram, files.pixel, "cannot read", EFBIG);
     if (read != 0)
         return 1;
-    pair->kind = pixdump::recognise_pixel_bytes(pixels.data(), pixels.size());
+    pair->kind = pixdump::recognise_pixel_file(files.pixel, pixels.data(), pixels.size());
     return pixdump::pair_kind(pair->kind).open(pair, &pixels);
 }
 
@@ -134,3 +132,5 @@ int open_pair_and_find_palette(const std::string& argument, const std::string& k
         return failed == 2 ? 2 : 1;
     return 0;
 }
+
+}  // namespace pixdump

@@ -16,7 +16,7 @@
 namespace pixdump {
 
 struct OpenedPair {
-    pixdump::PairFiles files;
+    PairFiles files;
     PairKind kind = PairKind::Unknown;  // never unknown once opened
     uint32_t count = 0;  // the TAB's whole entries (4bpp: after the leading one; the walk may end before)
     int tab_rnc = 0;     // the RNC method the TAB was packed with (1 or 2), 0: not packed
@@ -31,8 +31,6 @@ struct OpenedPair {
     // 4bpp: under 2 GiB
     ByteBuffer dat_bytes;
 };
-
-}  // namespace pixdump
 
 // The most bytes a pair's file may hold: its lengths and offsets are 32-bit.
 constexpr size_t kLargestPairFile = UINT32_MAX;
@@ -59,17 +57,19 @@ int rnc_method_of(const std::string& path);
 // Opens the pair, its kind found from the DAT's first word where `files`
 // leaves it open.
 //   0 opened; 1 a file cannot be read or is no TAB or pixel file (reported)
-int open_pair(const pixdump::PairFiles& files, pixdump::OpenedPair* pair);
+int open_pair(const PairFiles& files, OpenedPair* pair);
 
 // find_pair and open_pair for the PAIR argument and the --kind option
 // (empty when not given; already checked to be a kind's name).
 //   0 opened; 1 missing, unreadable, no pair (reported); 2 a usage error (reported)
-int find_and_open_pair(const std::string& argument, const std::string& kind, pixdump::OpenedPair* pair);
+int find_and_open_pair(const std::string& argument, const std::string& kind, OpenedPair* pair);
 
 // find_and_open_pair, then the palette's path for the -p option (empty when
 // not given; find_palette in palette_file.h).
 //   0 both found; 1 missing, unreadable, no pair (reported); 2 a usage error (reported)
 int open_pair_and_find_palette(const std::string& argument, const std::string& kind, const std::string& palette_option,
-                               pixdump::OpenedPair* pair, std::string* palette_path);
+                               OpenedPair* pair, std::string* palette_path);
+
+}  // namespace pixdump
 
 #endif

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/name_lookup.h"
 #include "picpair8/encode8.h"
 #include "tools/pixdump/pair/kind_modules.h"
+#include "tools/pixdump/pair/pair_input.h"
 #include "tools/pixdumpj/jty_write.h"
 
 namespace pixdump {
@@ -22,9 +24,15 @@ bool first_word_not_zero(const unsigned char* head, size_t size)
     return !first_word_zero(head, size);
 }
 
-pixfmt::Bytes dat_tab_file(const std::vector<pixfmt::IndexEntry>& entries)
+pixfmt::Bytes dat_tab_file(const std::vector<pixfmt::IndexEntry>& entries, const pixfmt::Bytes& leading)
 {
-    return pixfmt::tab_file(entries);
+    return leading.size() == 6 ? pixfmt::tab_file(entries, leading) : pixfmt::tab_file(entries);
+}
+
+// A JTY TAB has no leading entry.
+pixfmt::Bytes jty_tab_file(const std::vector<pixfmt::IndexEntry>& entries, const pixfmt::Bytes&)
+{
+    return pixfmt::jty_tab_file(entries);
 }
 
 // The 8bpp readers take a pixel file of up to 32 bits of length; the 4bpp
@@ -51,11 +59,15 @@ const std::vector<PairKindRecord> kKinds = {
         kMaxPixelFile,
         true,
         false,  // the pixel file, the widths
+        false,  // how pack keeps the original's bytes
+        kinds::tab_entry_8bpp,
+        kinds::tab_read_end_8bpp,
         kinds::open_8bpp,
         kinds::walk_8bpp,
         kinds::entry_offset_8bpp,
         kinds::pixel_bytes_8bpp,
         kinds::decode_indices_8bpp,
+        kinds::original_bytes_8bpp,
         pixfmt::append_8bpp,
         dat_tab_file,
     },
@@ -76,13 +88,17 @@ const std::vector<PairKindRecord> kKinds = {
         kMaxPixelFile,
         true,
         false,
+        false,
+        kinds::tab_entry_jty,
+        kinds::tab_read_end_8bpp,
         kinds::open_8bpp,
         kinds::walk_8bpp,
         kinds::entry_offset_8bpp,
         kinds::pixel_bytes_8bpp,
         kinds::decode_indices_8bpp,
+        kinds::original_bytes_8bpp,
         pixfmt::append_8bpp,
-        pixfmt::jty_tab_file,
+        jty_tab_file,
     },
     {
         PairKind::Dat4,
@@ -101,17 +117,31 @@ const std::vector<PairKindRecord> kKinds = {
         kMaxPixelFile4,
         false,
         true,
+        true,
+        kinds::tab_entry_4bpp,
+        kinds::tab_read_end_4bpp,
         kinds::open_4bpp,
         kinds::walk_4bpp,
         kinds::entry_offset_4bpp,
         kinds::pixel_bytes_4bpp,
         kinds::decode_indices_4bpp,
+        kinds::original_bytes_4bpp,
         kinds::encode_4bpp,
         dat_tab_file,
     },
 };
 
 }  // namespace
+
+bool kinds::decodes_to(const IMAGEITEM& image, const pixfmt::Picture& picture)
+{
+    const size_t pixels = size_t(picture.width) * picture.height;
+    for (size_t i = 0; i < pixels; ++i)
+        if ((image.alpha[i] == 0) != (picture.opaque[i] != 0) ||
+            (picture.opaque[i] != 0 && image.data[i] != picture.index[i]))
+            return false;
+    return true;
+}
 
 const std::vector<PairKindRecord>& pair_kinds()
 {
@@ -139,12 +169,31 @@ PairKind pair_kind_from_name(const std::string& name)
     return PairKind::Unknown;
 }
 
+namespace {
+
+// "a", "a or b", "a, b or c".
+std::string in_words(const std::vector<std::string>& items)
+{
+    std::string words;
+    for (size_t k = 0; k < items.size(); ++k)
+        words += (k == 0 ? "" : k + 1 == items.size() ? " or " : ", ") + items[k];
+    return words;
+}
+
+}  // namespace
+
 std::string pair_kind_names()
 {
-    std::string names;
-    for (size_t k = 0; k < kKinds.size(); ++k)
-        names += (k == 0 ? "" : k + 1 == kKinds.size() ? " or " : ", ") + std::string(kKinds[k].name);
-    return names;
+    return in_words(pair_kind_name_list());
+}
+
+std::string pixel_file_names()
+{
+    std::vector<std::string> files;
+    for (const PairKindRecord& record : kKinds)
+        if (std::find(files.begin(), files.end(), record.pixel_file) == files.end())
+            files.emplace_back(record.pixel_file);
+    return in_words(files);
 }
 
 std::vector<std::string> pair_kind_name_list()
@@ -179,6 +228,47 @@ PairKind recognise_pixel_bytes(const unsigned char* head, size_t size)
         if (record.recognises != nullptr && record.recognises(head, size))
             return record.kind;
     return PairKind::Unknown;
+}
+
+namespace {
+
+// Whether `name` ends in the kind's pixel extension, in any letter case.
+bool has_extension(const std::string& name, const PairKindRecord& record)
+{
+    return ends_with_ignoring_case(name, record.pixel_extension);
+}
+
+}  // namespace
+
+PairKind recognise_pixel_file(const std::string& name, const unsigned char* head, size_t size)
+{
+    for (const PairKindRecord& record : kKinds)
+        if (record.recognises != nullptr && has_extension(name, record) && record.recognises(head, size))
+            return record.kind;
+    if (std::none_of(kKinds.begin(), kKinds.end(),
+                     [&](const PairKindRecord& r) { return r.recognises != nullptr && has_extension(name, r); }))
+        return recognise_pixel_bytes(head, size);
+    return PairKind::Unknown;
+}
+
+bool kind_needs_bytes(const std::string& name)
+{
+    return std::none_of(kKinds.begin(), kKinds.end(),
+                        [&](const PairKindRecord& r) { return r.recognises == nullptr && has_extension(name, r); });
+}
+
+PairKind kind_of_pixel_file(const std::string& name, const unsigned char* head, size_t size)
+{
+    for (const PairKindRecord& record : kKinds)
+        if (record.recognises == nullptr && has_extension(name, record))
+            return record.kind;
+    return recognise_pixel_file(name, head, size);
+}
+
+bool tab_entry(const OpenedPair& pair, uint32_t number, TabEntry* entry)
+{
+    return number < pair.count &&
+           pair_kind(pair.kind).tab_entry(pair.tab_bytes.data(), pair.tab_bytes.size(), number, entry);
 }
 
 bool same_encoding(PairKind a, PairKind b)

@@ -40,6 +40,13 @@ enum class PictureEncoding {
     Planar4,  // 4bpp planar pictures
 };
 
+// One TAB entry as a kind's readers take it.
+struct TabEntry {
+    int64_t offset = 0;  // where its picture starts in the pixel file (4bpp: signed, a negative one ends the walk)
+    uint32_t width = 0;  // as the TAB holds them (4bpp: drawn raised to a multiple of 8)
+    uint32_t height = 0;
+};
+
 struct PairKindRecord {
     PairKind kind;
     const char* name;             // "8bpp", "jty", "4bpp": --kind, pixdump.json's "kind", the reports
@@ -62,6 +69,20 @@ struct PairKindRecord {
     uint64_t max_pixel_file;    // the longest pixel file its readers take
     bool word_counts_pictures;  // the pixel file's first word: 1 + the pictures (else 0)
     bool width_raised_to_8;     // a TAB width is drawn raised to a multiple of 8
+    // Pack keeps an unchanged picture's bytes from the original by decoding
+    // them and comparing pixels before it encodes (4bpp: a game's hold plane
+    // bits under transparent pixels that the encoder leaves 0); else it
+    // encodes and compares bytes, decoding the original only when they differ.
+    bool keeps_by_decoding;
+
+    // Entry `number` of a TAB of these `size` bytes, counted after the
+    // leading entries, as the kind's readers take it; false when the TAB
+    // holds no whole entry of that number.
+    bool (*tab_entry)(const unsigned char* tab, size_t size, uint32_t number, TabEntry* entry);
+    // Where the kind's readers stop reading the opened pair's TAB: the first
+    // byte they leave. *on_entry: they stop on an entry, whose offset they
+    // read, so that the bytes left follow that offset.
+    size_t (*tab_read_end)(const OpenedPair& pair, bool* on_entry);
 
     // Opens the pair's files (pair->files) into *pair: `pixels` the pixel
     // file read already, else null (the opener reads it).
@@ -74,13 +95,22 @@ struct PairKindRecord {
     // The pixel file's bytes, as opened.
     const ByteBuffer& (*pixel_bytes)(const OpenedPair& pair);
     // Picture `number` decoded into *image when the TAB gives it `width` x
-    // `height` and it starts inside the pixel file: its indices, else null.
+    // `height` and it starts inside the pixel file: its indices, else null;
+    // image->alpha holds 0 under each pixel drawn and 255 under the rest.
     const unsigned char* (*decode_indices)(OpenedPair* pair, uint32_t number, uint32_t width, uint32_t height,
                                            IMAGEITEM* image);
+    // The bytes the pixel file holds for picture `number` (below pair.count)
+    // when the TAB gives it `tab_width` x `tab_height` and they decode to
+    // `picture` exactly (its opaque pixels' indices, nothing drawn under
+    // its transparent ones): their first byte, and their length in *size;
+    // else null. *image is the decoder's scratch.
+    const unsigned char* (*original_bytes)(OpenedPair* pair, uint32_t number, uint32_t tab_width, uint32_t tab_height,
+                                           const pixfmt::Picture& picture, IMAGEITEM* image, size_t* size);
     // The encoder: appends the picture's encoding to *out.
     pixfmt::EncodeResult (*encode)(const pixfmt::Picture& picture, pixfmt::Bytes* out);
-    // The TAB file of these entries.
-    pixfmt::Bytes (*tab_file)(const std::vector<pixfmt::IndexEntry>& entries);
+    // The TAB file of these entries after `leading`, the bytes of its
+    // leading entries (empty: all 0).
+    pixfmt::Bytes (*tab_file)(const std::vector<pixfmt::IndexEntry>& entries, const pixfmt::Bytes& leading);
 };
 
 // Every kind, in the order the reports list them.
@@ -94,6 +124,9 @@ const char* pair_kind_name(PairKind kind);
 PairKind pair_kind_from_name(const std::string& name);
 // The kinds' names as a list in words: "8bpp, jty or 4bpp".
 std::string pair_kind_names();
+// The kinds' pixel files as the reports name them, each once, as a list in
+// words: "DAT or JTY".
+std::string pixel_file_names();
 // The kinds' names, in the table's order: what --kind takes.
 std::vector<std::string> pair_kind_name_list();
 // The extensions of the kinds' pixel files, each once, in the table's order.
@@ -105,6 +138,20 @@ PairKind kind_of_extension(const std::string& extension);
 // enough), among the kinds whose extension does not: the first whose
 // recogniser takes them; PairKind::Unknown when none does.
 PairKind recognise_pixel_bytes(const unsigned char* head, size_t size);
+// The kind the first bytes of a pixel file named `name` (a path or a file
+// name, its extension in any letter case) tell (`size` of them, 2 enough):
+// the first of the kinds of its extension whose recogniser takes them; where
+// no kind of its extension has a recogniser, recognise_pixel_bytes's.
+PairKind recognise_pixel_file(const std::string& name, const unsigned char* head, size_t size);
+// Whether a pixel file named `name` needs its first bytes to tell its kind:
+// no kind has its extension alone.
+bool kind_needs_bytes(const std::string& name);
+// The kind of a pixel file named `name` whose first bytes are these: the
+// one its extension names alone, else the one its bytes tell.
+PairKind kind_of_pixel_file(const std::string& name, const unsigned char* head, size_t size);
+// Entry `number` of the opened pair's TAB as its kind reads it; false at
+// or past pair.count or past the TAB's whole entries.
+bool tab_entry(const OpenedPair& pair, uint32_t number, TabEntry* entry);
 // Whether pictures of kind `a` pack as kind `b`.
 bool same_encoding(PairKind a, PairKind b);
 

@@ -12,7 +12,7 @@
 #include "tools/pixdump/pair/pair_input.h"
 #include "tools/pixdump/program.h"
 
-using pixdump::PaletteFile;
+namespace pixdump {
 
 namespace {
 
@@ -117,3 +117,5 @@ int load_palette(const std::string& path, bool full_range, PaletteFile* palette)
     scale_palette(palette->raw.data(), full_range, &palette->scaled);
     return 0;
 }
+
+}  // namespace pixdump

@@ -24,8 +24,6 @@ struct PaletteFile {
     pixfmt::Rgb256 scaled{};               // 8-bit components
 };
 
-}  // namespace pixdump
-
 // Where the palette is: `option` (the -p argument) as a path, found ignoring
 // case, else with ".pal" added; without -p the pair's base name with ".pal".
 //   0 found; 1 -p names no file (reported); 2 no -p and the pair has no
@@ -40,11 +38,13 @@ void scale_palette(const unsigned char* raw, bool full_range, pixfmt::Rgb256* sc
 
 // Reads the first 768 bytes of `path`.
 //   0 loaded; 1 cannot be read or shorter than 768 bytes (reported)
-int load_palette(const std::string& path, bool full_range, pixdump::PaletteFile* palette);
+int load_palette(const std::string& path, bool full_range, PaletteFile* palette);
 
 // The palette as editors load it (formats/palette_files.h): its 8-bit
 // colours, named after its file (data/SAMPLE.PAL: SAMPLE), with
 // `transparent` (0 to 255, -1 for none) the entry named transparent.
-pixfmt::EditorPalette editor_palette(const pixdump::PaletteFile& palette, int transparent);
+pixfmt::EditorPalette editor_palette(const PaletteFile& palette, int transparent);
+
+}  // namespace pixdump
 
 #endif

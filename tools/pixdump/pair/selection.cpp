@@ -5,7 +5,7 @@
 #include "tools/modern/messages.h"
 #include "tools/pixdump/program.h"
 
-using pixdump::Selection;
+namespace pixdump {
 
 namespace {
 
@@ -165,3 +165,5 @@ int parse_pictures_option(const std::string& text, Selection* selection)
     modern::report_usage(kProgram, "--pictures: " + problem);
     return PIXDUMP_EXIT_USAGE;
 }
+
+}  // namespace pixdump
