@@ -4,6 +4,9 @@
 // with drawings of what they must show, and the writer's failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -497,6 +500,143 @@ TEST(SheetWriterFailures, PicturesThatDoNotMatchTheirCellsAndOutputThatFails)
                   SheetWriteResult::PngFailed);
         EXPECT_EQ(failure.sheet, 0u);
         EXPECT_EQ(failure.png_result, pixfmt::PngWriteResult::OutputFailed);
+    }
+}
+
+
+// Pictures given by a test: the cells below `gated` wait until the gate
+// opens, and then are given, or with `stop_at_gate` not (the pictures
+// stopped coming).
+struct GatedSource : SheetPictureSource {
+    const std::vector<SheetPicture>* pictures = nullptr;
+    uint32_t gated = 0;
+    bool stop_at_gate = false;
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+
+    const SheetPicture* picture(uint32_t cell) override
+    {
+        if (cell >= gated)
+            return &(*pictures)[cell];
+        std::unique_lock<std::mutex> held(lock);
+        opened.wait(held, [&] { return open; });
+        return stop_at_gate ? nullptr : &(*pictures)[cell];
+    }
+    void open_gate()
+    {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            open = true;
+        }
+        opened.notify_all();
+    }
+};
+
+// A sheet's file in memory; the gate opens once it ends (IEND).
+struct GateSink {
+    std::vector<unsigned char> png;
+    GatedSource* opens = nullptr;
+};
+
+int to_gate_sink(void* user, const unsigned char* bytes, size_t length)
+{
+    GateSink* sink = static_cast<GateSink*>(user);
+    sink->png.insert(sink->png.end(), bytes, bytes + length);
+    static const unsigned char kEnd[] = {'I', 'E', 'N', 'D'};
+    if (sink->opens != nullptr && sink->png.size() >= 12 &&
+        std::equal(kEnd, kEnd + 4, sink->png.end() - 8))
+        sink->opens->open_gate();
+    return 0;
+}
+
+TEST(SheetsAsPicturesCome, ALaterSheetWrittenWholeBeforeAnEarlierOneHasItsPictures)
+{
+    // Two sheets of 35 rows; sheet 0's pictures come only once sheet 1 is written.
+    std::vector<SheetCellInfo> cells = cells_of(70, 8, 255);
+    std::vector<std::vector<unsigned char>> index(70), alpha(70, std::vector<unsigned char>(8 * 255, 0));
+    std::vector<SheetPicture> pictures;
+    for (uint32_t k = 0; k < 70; ++k) {
+        index[k].assign(8 * 255, static_cast<unsigned char>(k % 9 + 1));
+        pictures.push_back({8, 255, index[k].data(), alpha[k].data()});
+    }
+    SheetLayout layout;
+    ASSERT_EQ(plan_sheets(cells, options(1), &layout), SheetLayoutResult::Ok);
+    ASSERT_EQ(layout.sheets.size(), 2u);
+    const pixfmt::Rgb256 palette = test_palette();  // outlives the writing
+    std::vector<std::vector<unsigned char>> held;
+    ASSERT_EQ(write_sheets_to_memory(layout, cells, pictures, palette, false, 1, &held), SheetWriteResult::Ok);
+    for (const bool stop : {false, true}) {
+        GatedSource source;
+        source.pictures = &pictures;
+        source.gated = 35;
+        source.stop_at_gate = stop;
+        std::vector<GateSink> sinks(2);
+        sinks[1].opens = &source;
+        std::vector<void*> users = {&sinks[0], &sinks[1]};
+        RunningSheets running;
+        ASSERT_TRUE(start_sheets(&running, layout, cells, &source, palette, false, 2, to_gate_sink, users));
+        SheetFailure failure;
+        const SheetWriteResult result = finish_sheets(&running, &failure);
+        EXPECT_EQ(sinks[1].png, held[1]) << stop;
+        if (stop) {
+            // The sheet whose pictures stopped is given up; the other is whole.
+            EXPECT_EQ(result, SheetWriteResult::BadCell);
+            EXPECT_EQ(failure.sheet, 0u);
+        } else {
+            EXPECT_EQ(result, SheetWriteResult::Ok);
+            EXPECT_EQ(sinks[0].png, held[0]);
+        }
+    }
+}
+
+TEST(SheetsAsPicturesCome, ColoursFromEveryPictureThatCanChangeThem)
+{
+    // One sheet of two pictures; a red-green-blue sheet is known from the
+    // first picture that leaves too few entries free, an indexed one only
+    // from them all. Each file as the writer makes it with the colours of
+    // all its pictures.
+    std::vector<unsigned char> all(256), few(256, 3), most(256);
+    for (size_t i = 0; i < 256; ++i) {
+        all[i] = static_cast<unsigned char>(i);
+        most[i] = static_cast<unsigned char>(i % 251);  // leaves 5 entries, the sheet's 5 colours
+    }
+    const std::vector<unsigned char> mask(256, 0);
+    struct Case {
+        const char* name;
+        std::vector<const std::vector<unsigned char>*> drawn;
+        int colour;
+    };
+    const std::vector<Case> cases = {
+        {"the first draws every index", {&all, &few}, pixfmt::PNG_COLOUR_RGB},
+        {"the last draws every index", {&few, &all}, pixfmt::PNG_COLOUR_RGB},
+        {"together too many", {&most, &all}, pixfmt::PNG_COLOUR_RGB},
+        {"room left", {&few, &most}, pixfmt::PNG_COLOUR_INDEXED},
+    };
+    for (const Case& c : cases) {
+        std::vector<SheetCellInfo> cells = {cell(0, 16, 16), cell(1, 16, 16)};
+        std::vector<SheetPicture> pictures;
+        UsedIndices used{};
+        for (const std::vector<unsigned char>* drawn : c.drawn) {
+            pictures.push_back({16, 16, drawn->data(), mask.data()});
+            mark_drawn_indices(&used, drawn->data(), mask.data(), 256);
+        }
+        SheetLayout layout;
+        ASSERT_EQ(plan_sheets(cells, options(2), &layout), SheetLayoutResult::Ok);
+        SheetColours colours;
+        choose_sheet_colours(test_palette(), used, false, &colours);
+        ASSERT_EQ(colours.colour, c.colour) << c.name;
+        std::vector<unsigned char> whole;
+        SheetWriter writer;
+        ASSERT_EQ(sheet_begin(&writer, layout, cells, 0, colours, pixfmt::append_png_bytes, &whole),
+                  SheetWriteResult::Ok);
+        for (const SheetPicture& p : pictures)
+            ASSERT_EQ(sheet_put(&writer, p), SheetWriteResult::Ok);
+        std::vector<std::vector<unsigned char>> pngs;
+        ASSERT_EQ(write_sheets_to_memory(layout, cells, pictures, test_palette(), false, 1, &pngs),
+                  SheetWriteResult::Ok);
+        ASSERT_EQ(pngs.size(), 1u);
+        EXPECT_EQ(pngs[0], whole) << c.name;
     }
 }
 

@@ -3,14 +3,24 @@
 // would pass 16,384 pixels a side. The pictures come through the decoding
 // path extract uses; they are held, decoded (a byte a pixel, their
 // transparent pixels marked by an index they do not draw), until the sheets
-// are written, and the sheets are compressed on as many threads as the
-// machine has cores, one sheet each. Every sheet is
+// are written, and the sheets are compressed on threads of their own, one
+// sheet each. The sheets' layout needs only the pictures' sizes, which the
+// TAB gives: the sheets are laid out from it before the walk and compressed
+// while the pictures of later sheets are still being decoded, each picture
+// checked against the TAB's word as it comes; a picture that differs (one
+// that cannot be decoded, a walk that ends early) stops those sheets, and
+// the run goes on as though they had never begun: the sheets are laid out
+// and written from the pictures once all are in. Every sheet is
 // written under a temporary name and renamed into place when all are
 // complete; no existing file is replaced without --force, and on a conflict
 // nothing is written at all.
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -29,6 +39,7 @@
 #include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/pair/pair_entries.h"
+#include "tools/pixdump/pair/pair_kinds.h"
 #include "tools/pixdump/shared/picture_png.h"
 #include "tools/pixdump/program.h"
 #include "tools/pixdump/pair/selection.h"
@@ -54,6 +65,8 @@ struct HeldCell {
     int transparent = -1;  // the index of its transparent pixels, -1 for none or for a mask
 };
 
+struct EarlySheets;
+
 struct SheetRun {
     const pixdump::SheetOptions* options = nullptr;
     const OpenedPair* pair = nullptr;
@@ -65,7 +78,114 @@ struct SheetRun {
     uint64_t skipped = 0;
     uint64_t held_pixels = 0;
     bool failed = false;
+    // Sheets begun before the walk, from the TAB's sizes; null when none
+    // are (any longer). While they are, `cells` and `held` are laid out in
+    // advance, the cells' statuses and pictures filled in as they come.
+    EarlySheets* early = nullptr;
 };
+
+// Pictures handed from the walk to the sheets being written as it goes on.
+// A thread waits only for the last picture of a sheet it takes before the
+// walk is through with it, and is woken only when that picture is in.
+struct Handover : preview::SheetPictureSource {
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::atomic<uint32_t> ready{0};    // the cells whose pictures are in; changed under `lock`
+    std::atomic<bool> stopped{false};  // no more come; changed under `lock`
+    std::vector<uint32_t> awaited;     // under `lock`: the cells threads wait for
+    std::vector<preview::SheetPicture> pictures;
+
+    const preview::SheetPicture* picture(uint32_t cell) override
+    {
+        if (cell < ready.load(std::memory_order_acquire) && !stopped.load(std::memory_order_acquire))
+            return &pictures[cell];
+        std::unique_lock<std::mutex> held(lock);
+        awaited.push_back(cell);
+        arrived.wait(held, [&] { return stopped.load() || cell < ready.load(); });
+        awaited.erase(std::find(awaited.begin(), awaited.end(), cell));
+        return stopped.load() ? nullptr : &pictures[cell];
+    }
+    // Cell `ready` is in.
+    void add()
+    {
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> held(lock);
+            const uint32_t in = ready.load() + 1;
+            ready.store(in, std::memory_order_release);
+            wake = std::any_of(awaited.begin(), awaited.end(), [&](uint32_t cell) { return cell < in; });
+        }
+        if (wake)
+            arrived.notify_all();
+    }
+    void stop()
+    {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            stopped.store(true, std::memory_order_release);
+        }
+        arrived.notify_all();
+    }
+};
+
+// The sheets begun before the walk: their files, opened; the layout the
+// TAB's sizes give; the writing.
+struct EarlySheets {
+    std::vector<std::string> paths;
+    std::vector<std::unique_ptr<OutputFile>> outputs;
+    std::vector<void*> users;
+    preview::SheetLayout layout;
+    std::vector<uint32_t> sheet_ends;  // each sheet's end in the list of cells
+    uint32_t complete = 0;             // the sheets whose pictures are all in
+    unsigned threads = 1;              // made as sheets become complete, at most
+    Handover handover;
+    preview::RunningSheets running;  // last: its threads are done before the rest goes
+
+    ~EarlySheets()
+    {
+        // Threads still waiting for pictures give their sheets up; the
+        // files not committed are removed with their owners.
+        handover.stop();
+        finish_sheets(&running);
+    }
+};
+
+preview::SheetPicture sheet_picture(const preview::SheetCellInfo& cell, const HeldCell& held)
+{
+    preview::SheetPicture p;
+    if (!held.indices.empty()) {
+        p.width = cell.width;
+        p.height = cell.height;
+        p.index = held.indices.data();
+        p.alpha = held.mask.empty() ? nullptr : held.mask.data();
+        p.transparent_index = held.transparent;
+    }
+    return p;
+}
+
+bool shows_picture(const preview::SheetCellInfo& cell)
+{
+    return cell.status == preview::SHEET_CELL_OK || cell.status == preview::SHEET_CELL_DAMAGED;
+}
+
+// Whether `cell` takes the place the layout gave `planned`: the same
+// number, a picture of the same size or none.
+bool as_planned(const preview::SheetCellInfo& cell, const preview::SheetCellInfo& planned)
+{
+    if (cell.number != planned.number || shows_picture(cell) != shows_picture(planned))
+        return false;
+    return !shows_picture(cell) || (cell.width == planned.width && cell.height == planned.height);
+}
+
+// Stops the sheets begun before the walk, removes their files, and leaves
+// `cells` and `held` as the walk has given them so far.
+void stop_early_sheets(SheetRun* run, std::unique_ptr<EarlySheets>* early, size_t taken)
+{
+    early->reset();
+    run->early = nullptr;
+    run->cells.resize(taken);
+    run->held.resize(taken);
+}
 
 // The picture's pixels into `held`, and its count of held pixels.
 //   0 held; 1 out of memory; 2 past kMaxHeldPixels
@@ -113,6 +233,8 @@ int cell_status(entry::Status status)
 
 struct SheetSink : EntrySink {
     SheetRun* run = nullptr;
+    std::unique_ptr<EarlySheets>* early = nullptr;
+    size_t taken = 0;  // cells given
 
     bool wants_pixels(uint32_t number) override { return !run->failed && selection_has(run->selection, number); }
     void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
@@ -139,10 +261,28 @@ struct SheetSink : EntrySink {
                 cell.status = preview::SHEET_CELL_SKIPPED;
             ++run->skipped;
         }
+        if (run->early != nullptr && (kept != 0 || taken >= run->cells.size() || !as_planned(cell, run->cells[taken])))
+            stop_early_sheets(run, early, taken);
         try {
-            if (kept == 0) {
+            if (kept == 0 && run->early != nullptr) {
+                run->cells[taken] = cell;
+                run->held[taken] = std::move(held);
+                EarlySheets& sheets = *run->early;
+                sheets.handover.pictures[taken] = sheet_picture(cell, run->held[taken]);
+                sheets.handover.add();
+                // A thread is made for a sheet once its pictures are all
+                // in, not before: it would only wait.
+                if (sheets.complete < sheets.sheet_ends.size() && taken + 1 == sheets.sheet_ends[sheets.complete]) {
+                    ++sheets.complete;
+                    if (sheets.running.workers.size() < sheets.threads)
+                        preview::add_sheet_thread(&sheets.running);
+                }
+            } else if (kept == 0) {
                 run->cells.push_back(cell);
                 run->held.push_back(std::move(held));
+            }
+            if (kept == 0) {
+                ++taken;
                 if (picture != nullptr && entry::damaged(entry.status))
                     run->damaged.push_back(entry);
             }
@@ -169,56 +309,44 @@ int to_output(void* user, const unsigned char* bytes, size_t length)
     return output_write(static_cast<OutputFile*>(user), bytes, length) == OUTPUT_OK ? 0 : 1;
 }
 
-// A thread for each sheet, as many as the processors the process may use
-// (as `taskset` sets them): a sheet's compression is one stream.
+// A thread for each sheet: a sheet's compression is one stream. On one
+// processor (as `taskset` sets them) one thread; on more, up to twice as
+// many threads as processors, so that a number of sheets the processors do
+// not divide shares them out evenly rather than leaving a last round to a
+// few of them.
 unsigned sheet_threads(size_t sheets)
 {
-    return unsigned(std::min<size_t>(usable_processors(), sheets));
+    const size_t processors = usable_processors();
+    return unsigned(std::min<size_t>(processors == 1 ? 1 : 2 * processors, sheets));
 }
 
-// Writes every sheet of `layout`; false after the message.
-bool write_sheet_files(SheetRun* run, const preview::SheetLayout& layout, const pixfmt::Rgb256& palette,
-                       const std::vector<std::string>& paths)
+// Opens the sheets' files, before the threads, so that each is in the table
+// of files removed on a signal; false after the message when `report`.
+bool open_sheet_files(const std::vector<std::string>& paths, bool force, bool report,
+                      std::vector<std::unique_ptr<OutputFile>>* outputs, std::vector<void*>* users)
 {
-    std::vector<preview::SheetPicture> pictures;
-    std::vector<std::unique_ptr<OutputFile>> outputs;
-    std::vector<void*> users;
-    try {
-        for (size_t c = 0; c < run->cells.size(); ++c) {
-            preview::SheetPicture p;
-            const HeldCell& held = run->held[c];
-            if (!held.indices.empty()) {
-                p.width = run->cells[c].width;
-                p.height = run->cells[c].height;
-                p.index = held.indices.data();
-                p.alpha = held.mask.empty() ? nullptr : held.mask.data();
-                p.transparent_index = held.transparent;
-            }
-            pictures.push_back(p);
-        }
-        for (size_t s = 0; s < paths.size(); ++s) {
-            outputs.push_back(std::make_unique<OutputFile>());
-            users.push_back(outputs.back().get());
-        }
-    } catch (const std::bad_alloc&) {
-        modern::report_out_of_memory(kProgram, paths.front(), "cannot write");
-        return false;
+    for (size_t s = 0; s < paths.size(); ++s) {
+        outputs->push_back(std::make_unique<OutputFile>());
+        users->push_back(outputs->back().get());
     }
-    // Opened here, before the threads, so that each is in the table of
-    // files removed on a signal; written on the threads; committed in order.
     for (size_t s = 0; s < paths.size(); ++s) {
         // One sheet may go to a device or pipe; a set of them only to files.
-        const int opened = output_open(outputs[s].get(), paths[s], modern::publishing_mode(run->options->force),
+        const int opened = output_open((*outputs)[s].get(), paths[s], modern::publishing_mode(force),
                                        paths.size() == 1 ? OUTPUT_ALONE : OUTPUT_WITH_OTHERS);
         if (opened != OUTPUT_OK) {
-            modern::report_output(kProgram, paths[s], opened, outputs[s]->error);
+            if (report)
+                modern::report_output(kProgram, paths[s], opened, (*outputs)[s]->error);
             return false;
         }
     }
-    preview::SheetFailure failure;
-    const preview::SheetWriteResult result =
-        preview::write_sheets(layout, run->cells, pictures, palette, run->options->alpha, sheet_threads(paths.size()),
-                              to_output, users, &failure);
+    return true;
+}
+
+// Tells how the writing of the sheets went and commits their files; false
+// after the message.
+bool commit_sheet_files(preview::SheetWriteResult result, const preview::SheetFailure& failure,
+                        const std::vector<std::string>& paths, const std::vector<std::unique_ptr<OutputFile>>& outputs)
+{
     if (result != preview::SheetWriteResult::Ok) {
         const std::string& path = paths[failure.sheet];
         if (failure.png_result == pixfmt::PngWriteResult::OutputFailed)
@@ -242,6 +370,137 @@ bool write_sheet_files(SheetRun* run, const preview::SheetLayout& layout, const 
         return false;
     }
     return true;
+}
+
+// Writes every sheet of `layout`; false after the message.
+bool write_sheet_files(SheetRun* run, const preview::SheetLayout& layout, const pixfmt::Rgb256& palette,
+                       const std::vector<std::string>& paths)
+{
+    std::vector<preview::SheetPicture> pictures;
+    std::vector<std::unique_ptr<OutputFile>> outputs;
+    std::vector<void*> users;
+    try {
+        for (size_t c = 0; c < run->cells.size(); ++c)
+            pictures.push_back(sheet_picture(run->cells[c], run->held[c]));
+        if (!open_sheet_files(paths, run->options->force, true, &outputs, &users))
+            return false;
+    } catch (const std::bad_alloc&) {
+        modern::report_out_of_memory(kProgram, paths.front(), "cannot write");
+        return false;
+    }
+    preview::SheetFailure failure;
+    const preview::SheetWriteResult result =
+        preview::write_sheets(layout, run->cells, pictures, palette, run->options->alpha, sheet_threads(paths.size()),
+                              to_output, users, &failure);
+    return commit_sheet_files(result, failure, paths, outputs);
+}
+
+// The cells the TAB promises: each selected entry, in TAB order, with the
+// size the TAB gives it (4bpp: raised as its walk raises it), a picture
+// where that size is not 0 and it starts inside the pixel file. False for
+// none, or a TAB too short for its count.
+bool planned_cells(const SheetRun& run, std::vector<preview::SheetCellInfo>* cells)
+{
+    const OpenedPair& pair = *run.pair;
+    const pixdump::PairKindRecord& kind = pixdump::pair_kind(pair.kind);
+    const uint64_t lead = uint64_t(kind.tab_leading_entries) * kind.tab_entry_size;
+    if (kind.tab_entry_size < 6 || lead + uint64_t(pair.count) * kind.tab_entry_size > pair.tab_bytes.size())
+        return false;
+    const uint64_t pixel_length = kind.pixel_bytes(pair).size();
+    for (uint32_t n = 0; n < pair.count; ++n) {
+        if (!selection_has(run.selection, n))
+            continue;
+        const unsigned char* entry = pair.tab_bytes.data() + lead + uint64_t(n) * kind.tab_entry_size;
+        preview::SheetCellInfo cell;
+        cell.number = n;
+        cell.width = kind.width_raised_to_8 ? (uint32_t(entry[4]) + 7) / 8 * 8 : entry[4];
+        cell.height = entry[5];
+        cell.status = preview::SHEET_CELL_OK;
+        if (cell.width == 0 || cell.height == 0 || kind.entry_offset(pair, n) >= pixel_length) {
+            cell = preview::SheetCellInfo{};
+            cell.number = n;
+            cell.status = preview::SHEET_CELL_SKIPPED;
+        }
+        cells->push_back(cell);
+    }
+    return !cells->empty();
+}
+
+// Whether the sheets' files can be opened before the walk without a word to
+// anyone: their folder is there, and every name is free or, with --force, a
+// file to replace (never a device or pipe, which would be written through
+// before the walk has told whether there is anything to write).
+bool nothing_in_the_way(const std::string& folder, const std::vector<std::string>& paths, bool force)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_directory(fs::path(folder), error))
+        return false;
+    for (const std::string& given : paths) {
+        std::string path;
+        if (output_name(given, &path) != OUTPUT_OK)
+            return false;
+        const fs::file_status status = fs::symlink_status(fs::path(path), error);
+        if (status.type() == fs::file_type::not_found)
+            continue;
+        if (error || !force || status.type() != fs::file_type::regular)
+            return false;
+    }
+    return true;
+}
+
+// Begins the sheets before the walk where the TAB tells their layout and
+// nothing stands in the way of their files: `run`'s cells are then laid out
+// in advance. Null where they are not begun, which is never told: the run
+// then lays them out after the walk.
+std::unique_ptr<EarlySheets> begin_early_sheets(SheetRun* run, const preview::SheetOptions& options,
+                                                const pixfmt::Rgb256& palette)
+{
+    try {
+        std::unique_ptr<EarlySheets> early = std::make_unique<EarlySheets>();
+        std::vector<preview::SheetCellInfo> cells;
+        if (!planned_cells(*run, &cells) ||
+            preview::plan_sheets(cells, options, &early->layout) != preview::SheetLayoutResult::Ok)
+            return nullptr;
+        const size_t sheets = early->layout.sheets.size();
+        for (size_t s = 0; s < sheets; ++s)
+            early->paths.push_back(pixdump::sheet_path(run->options->output, s, sheets));
+        if (!nothing_in_the_way(pixdump::folder_of(run->options->output), early->paths, run->options->force) ||
+            !open_sheet_files(early->paths, run->options->force, false, &early->outputs, &early->users))
+            return nullptr;
+        early->handover.pictures.resize(cells.size());
+        early->threads = sheet_threads(sheets);
+        // A thread for each sheet and the caller's: no waiting thread
+        // needs room made for it.
+        early->handover.awaited.reserve(size_t(early->threads) + 1);
+        for (const preview::SheetBounds& sheet : early->layout.sheets) {
+            const preview::SheetRow& last = early->layout.rows[sheet.first_row + sheet.rows - 1];
+            early->sheet_ends.push_back(last.first_cell + last.cells);
+        }
+        run->held.resize(cells.size());
+        run->cells = std::move(cells);
+        if (!preview::start_sheets(&early->running, early->layout, run->cells, &early->handover, palette,
+                                   run->options->alpha, 0, to_output, early->users)) {
+            run->cells.clear();
+            run->held.clear();
+            return nullptr;
+        }
+        run->early = early.get();
+        return early;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    run->cells.clear();
+    run->held.clear();
+    return nullptr;
+}
+
+// Ends the sheets begun before the walk; false after the message.
+bool write_early_sheets(EarlySheets* early)
+{
+    preview::SheetFailure failure;
+    const preview::SheetWriteResult result = preview::finish_sheets(&early->running, &failure);
+    return commit_sheet_files(result, failure, early->paths, early->outputs);
 }
 
 }  // namespace
@@ -299,9 +558,13 @@ int pixdump::run_sheet(const SheetOptions& options)
     if (load_palette(palette_path, options.full_range, &palette) != 0)
         return PIXDUMP_EXIT_FAILED;
 
+    std::unique_ptr<EarlySheets> early = begin_early_sheets(&run, sheet_options, palette.scaled);
     SheetSink sink;
     sink.run = &run;
+    sink.early = &early;
     const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
+    if (run.early != nullptr && sink.taken != run.cells.size())  // the walk ended early
+        stop_early_sheets(&run, &early, sink.taken);
     run.failed = report_walk_end(walked, pair, run.failed);
     if (run.failed)
         return PIXDUMP_EXIT_FAILED;
@@ -340,7 +603,7 @@ int pixdump::run_sheet(const SheetOptions& options)
     for (const PAIR_ENTRY& entry : run.damaged)
         report_damage(&run.damage, pair.files.pixel, entry, "drawn as decoded, framed in red");
     end_damage_report(run.damage, pair.files.pixel, "drawn as decoded, framed in red");
-    if (!write_sheet_files(&run, layout, palette.scaled, paths))
+    if (run.early != nullptr ? !write_early_sheets(run.early) : !write_sheet_files(&run, layout, palette.scaled, paths))
         return PIXDUMP_EXIT_FAILED;
     if (!options.quiet) {
         const std::string files = paths.size() == 1 ? paths.front() : paths.front() + " to " + paths.back();
