@@ -231,8 +231,9 @@ testing_support::pairs::PairBytes draws_0_and_15_4bpp()
 
 // An untouched folder packs to the pair's own bytes whatever format extract
 // wrote: a BMP file shows a transparent pixel as a drawn one of index 0
-// (8bpp) or 255 (4bpp), so where a picture draws that index extract writes
-// its mask beside it, and pack reads it.
+// (8bpp) or 255 (4bpp), so where a picture draws that index, with
+// transparent pixels or none, extract writes its mask beside it, and pack
+// reads it.
 TEST(PixdumpRoundTrip, EveryOutputFormatComesBack)
 {
     const Picture all = testing_support::pairs::all_indices();
@@ -242,8 +243,9 @@ TEST(PixdumpRoundTrip, EveryOutputFormatComesBack)
         std::vector<std::string> masks;  // of the BMP files
     } pairs[] = {
         {"8bpp", testing_support::pairs::pair8({testing_support::pairs::kDrawsZero, testing_support::pairs::kSprite,
-                                                all, testing_support::pairs::kSolid}),
-         {"pic0000.mask.png", "pic0002.mask.png"}},
+                                                all, testing_support::pairs::kSolid,
+                                                pixfmt::picture_from_rows({"0a", "b0"})}),
+         {"pic0000.mask.png", "pic0002.mask.png", "pic0004.mask.png"}},
         {"4bpp", draws_0_and_15_4bpp(), {}},
     };
     for (const auto& p : pairs) {

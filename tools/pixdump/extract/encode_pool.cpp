@@ -274,20 +274,16 @@ void encode_png(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace*
 }
 
 // A BMP file shows a transparent pixel as a drawn one of the background
-// index (0 for 8bpp pictures, 255 for 4bpp ones): a picture that has
-// transparent pixels and draws that index gets the mask the PNG path
-// writes, so that pack tells the two apart. Which other index would be
-// free does not matter here: the quick pass alone says whether the two
-// stand side by side. False with the job's outcome set when the mask
-// cannot be made.
+// index (0 for 8bpp pictures, 255 for 4bpp ones), and pack reads that
+// index as transparent: a picture that draws it gets the mask the PNG path
+// writes, so that pack tells the two apart (with no transparent pixel the
+// mask marks none). The decoder found which pictures those are and gave
+// the mask of those alone (PICTURE_AMBIGUOUS_MASK). False with the job's
+// outcome set when the mask cannot be made.
 bool bmp_mask(EncodeJob* job, const EncodeSettings& settings)
 {
     const size_t pixels = job->indices.size();
     if (pixels == 0 || job->mask.size() != pixels)
-        return true;
-    bool has_transparent = false, background_drawn = false;
-    scan_preferred(job->indices.data(), job->mask.data(), pixels, job->background, &has_transparent, &background_drawn);
-    if (!has_transparent || !background_drawn)
         return true;
     const auto written =
         pixfmt::write_mask_png(job->png.mask_png, job->width, job->height, job->mask.data(), settings.compression);

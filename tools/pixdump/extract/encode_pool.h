@@ -52,7 +52,7 @@ struct EncodeJob {
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<unsigned char> indices;  // empty for a 4bpp picture of no pixels (its BMP file is made all the same)
-    std::vector<unsigned char> mask;     // 255 transparent; empty: none
+    std::vector<unsigned char> mask;     // 255 transparent; empty: none (BMP: only where it draws its background index)
     int background = 0;
     int preferred = 0;      // the preferred transparent index
     std::string name;       // the picture's file, in the pool's folder

@@ -329,8 +329,7 @@ struct ExtractSink : EntrySink {
     ExtractRun* run = nullptr;
 
     bool wants_pixels(uint32_t number) override { return !run->failed && selection_has(run->selection, number); }
-    // BMP files too: a picture that draws its background index needs one.
-    bool wants_mask() override { return true; }
+    int mask_wanted() override { return run->format->mask_wanted; }
     void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
     {
         if (run->failed)

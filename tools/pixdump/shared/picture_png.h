@@ -23,11 +23,6 @@ struct PngPicture {
     int transparent = -1;                 // the index tRNS makes transparent, -1 for none
 };
 
-// Whether any pixel is transparent, and whether a drawn pixel holds
-// `preferred`: one quick pass over the picture.
-void scan_preferred(const unsigned char* indices, const unsigned char* mask, size_t pixels, int preferred,
-                    bool* any_transparent, bool* preferred_drawn);
-
 // The index that transparent pixels get, or -1 when no index is free or no
 // pixel is transparent (*has_transparent tells which).
 int choose_transparent_index(const unsigned char* indices, const unsigned char* mask, size_t pixels, int preferred,
