@@ -92,12 +92,6 @@ struct Rastered : PICTURE_SINK {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzzsup::silence_stdout();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
 {
     const fuzzsup::TwoFiles files = fuzzsup::split_two_files(raw, size, 511);

@@ -66,11 +66,7 @@ struct Recorder : PICTURE_SINK {
 
 struct Files {
     TempDir dir;
-    explicit Files(const std::map<std::string, Bytes>& files)
-    {
-        for (const auto& [name, bytes] : files)
-            dir.write(name, bytes);
-    }
+    explicit Files(const std::map<std::string, Bytes>& files) { dir.write(files); }
     std::string operator()(const std::string& name) const { return dir.file(name); }
 };
 

@@ -167,16 +167,12 @@ TEST(PixdumpSheet, KeptTransparencyScaledUp)
 // of index k % 9 + 1.
 TEST(PixdumpSheet, ATallPairSplitsIntoSheetsOfAboutOneHeight)
 {
-    std::vector<Picture> pictures;
-    for (uint32_t k = 0; k < 70; ++k) {
-        Picture p(8, 255);
-        for (uint32_t y = 0; y < 255; ++y)
-            for (uint32_t x = 0; x < 8; ++x)
-                p.set(x, y, static_cast<unsigned char>(k % 9 + 1));
-        pictures.push_back(p);
-    }
-    ToolCase c{"columns 1", {"sheet", "--columns", "1", "-o", "out/tall.sheet.png", "a"}, files8(pair8(pictures)), "",
-               0, {"out/tall.sheet-1.png", "out/tall.sheet-2.png"}};
+    ToolCase c{"columns 1",
+               {"sheet", "--columns", "1", "-o", "out/tall.sheet.png", "a"},
+               files8(pair8(tall_pictures())),
+               "",
+               0,
+               {"out/tall.sheet-1.png", "out/tall.sheet-2.png"}};
     c.err = "pixdump: 70 pictures on 2 sheets, out/tall.sheet-1.png to out/tall.sheet-2.png; 0 skipped, 0 damaged\n";
     testing_support::expect_tool_case(kExe, c, [](const TempDir& dir) {
         for (int s = 0; s < 2; ++s) {
@@ -288,8 +284,7 @@ TEST(PixdumpSheet, NeverReplacesAFileWithoutForceAndLeavesNothingPartial)
     testing_support::expect_tool_case(kExe, locked);
 
     TempDir dir;
-    for (const auto& [name, bytes] : files)
-        dir.write(name, bytes);
+    dir.write(files);
     testing_support::RunOptions options;
     options.file_size_limit = 200;
     const ToolRun full = testing_support::run_tool(kExe, {"sheet", "-q", "-o", "s.png", "a"}, dir.path(), options);
@@ -302,14 +297,10 @@ TEST(PixdumpSheet, NeverReplacesAFileWithoutForceAndLeavesNothingPartial)
 // whole or not at all.
 TEST(PixdumpSheet, AnInterruptedRunLeavesNothingPartial)
 {
-    std::vector<Picture> pictures;
-    for (uint32_t i = 0; i < 3000; ++i)
-        pictures.push_back(pixfmt::make_sprite(40 + i % 50, 40, i));
-    const PairBytes p = pair8(pictures);
+    const PairBytes p = long_pair8();
     for (const int delay_ms : {5, 30, 80, 150, 400}) {
         TempDir dir;
-        for (const auto& [name, bytes] : files8(p))
-            dir.write(name, bytes);
+        dir.write(files8(p));
         testing_support::run_and_interrupt(kExe, {"sheet", "-q", "-o", "s.png", "a"}, dir.path(), delay_ms);
         std::set<std::string> files = dir.files();
         files.erase("a.tab");

@@ -633,10 +633,13 @@ int pixdump::run_animate(const AnimateOptions& options)
             tell_progress_on_stop(&run);
         }
     }
+    const std::string left_out =
+        run.left_out > 0 ? "; " + modern::counted(run.left_out, "group", "groups") + " with fewer pictures left out"
+                         : "";
     if (run.written == 0 && groups_there > 0) {
         if (!options.quiet)
-            fprintf(stderr, "%s: the animations of %s were there already in %s\n", kProgram,
-                    modern::counted(groups_there, "group", "groups").c_str(), where(options.dir).c_str());
+            modern::say(kProgram, "the animations of " + modern::counted(groups_there, "group", "groups") +
+                                      " were there already in " + where(options.dir) + left_out);
         return PIXDUMP_EXIT_OK;
     }
     if (run.written == 0) {
@@ -648,10 +651,7 @@ int pixdump::run_animate(const AnimateOptions& options)
                            (groups_written == 1 ? " group" : " groups") + " written into " + where(options.dir);
         if (groups_there > 0)
             line += "; " + modern::counted(groups_there, "group was", "groups were") + " there already";
-        if (run.left_out > 0)
-            line += "; " + std::to_string(run.left_out) + (run.left_out == 1 ? " group" : " groups") +
-                    " with fewer pictures left out";
-        modern::say(kProgram, line);
+        modern::say(kProgram, line + left_out);
     }
     return PIXDUMP_EXIT_OK;
 }
