@@ -3,7 +3,9 @@
 # as level sprites: an INF table of groups of 36 pictures (555 groups of the
 # 20,000 pictures, 18 GIF files each), at --scale 1 and 3, interleaved into
 # empty folders. Reports medians of wall time, processor time and peak
-# memory, the files and their bytes, and the time per animation.
+# memory, the files and their bytes, and the time per animation. Both
+# animate runs take --max-size 1T: the 20,000 pictures' animations are
+# reckoned at up to 22 GiB at scale 1, past the 1 GiB default.
 #   bench/animate_bench.sh <build folder> <work folder> [pictures] [runs]
 set -euo pipefail
 count=${3:-20000}
@@ -22,8 +24,8 @@ for ((i = 0; i < runs; i++)); do
   for kind in extract scale1 scale3; do
     case $kind in
       extract) args=(extract -q) ;;
-      scale1) args=(animate -q) ;;
-      scale3) args=(animate -q --scale 3) ;;
+      scale1) args=(animate -q --max-size 1T) ;;
+      scale3) args=(animate -q --max-size 1T --scale 3) ;;
     esac
     read -r t m c < <(timed_run "$out_root/$kind" "$pixdump" "${args[@]}" -p "$work/data/bench.pal" "$work/data/bench8")
     echo "$t" >> "$work/$kind.times"; echo "$c" >> "$work/$kind.cpu"; echo "$m" >> "$work/$kind.mem"

@@ -225,6 +225,11 @@ int output_open(OutputFile* out, const std::string& path, OutputMode mode, Outpu
     return output_open_on(out, path, mode, use, batch, OutputSystem{});
 }
 
+int output_open_named(OutputFile* out, const std::string& path, OutputMode mode, OutputUse use)
+{
+    return unless_stopping(open_output(out, path, mode, use, nullptr, OutputSystem{}, true));
+}
+
 int output_write(OutputFile* out, const void* data, size_t size)
 {
     if (out->fd < 0 || out->error != 0) {

@@ -148,6 +148,11 @@ int output_name(const std::string& path, std::string* name);
 int output_open(OutputFile* out, const std::string& path, OutputMode mode, OutputUse use = OUTPUT_ALONE,
                 OutputBatch* batch = nullptr);
 
+// output_open of a name that is already the one output_name gives (found
+// by a run that lists its folder once, for its many files, instead of once
+// for each): `path` is taken as given in every mode.
+int output_open_named(OutputFile* out, const std::string& path, OutputMode mode, OutputUse use = OUTPUT_ALONE);
+
 // Appends bytes. After a failure every later write fails too.
 //   OUTPUT_OK, or OUTPUT_CANNOT_WRITE with out->error set
 int output_write(OutputFile* out, const void* data, size_t size);

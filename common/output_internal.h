@@ -46,9 +46,10 @@ void forget(OutputFile* out);
 // Removes what was written and gives `result`, out->error set to `error`.
 int refuse_placing(OutputFile* out, int result, int error);
 
-// By mode (output_modes.cpp): how the output reaches its name.
+// By mode (output_modes.cpp): how the output reaches its name; `named`:
+// `path` is the name output_name gives already (output_open_named).
 int open_output(OutputFile* out, const std::string& path, OutputMode mode, OutputUse use, OutputBatch* batch,
-                const OutputSystem& system);
+                const OutputSystem& system, bool named = false);
 // Puts a closed file under its name.
 int place_output(OutputFile* out, const OutputSystem& system);
 

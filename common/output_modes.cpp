@@ -115,11 +115,11 @@ int open_classic(OutputFile* out)
 }  // namespace
 
 int open_output(OutputFile* out, const std::string& path, OutputMode mode, OutputUse use, OutputBatch* batch,
-                const OutputSystem& system)
+                const OutputSystem& system, bool named)
 {
     output_abandon(out);
     std::string name = path;
-    if ((mode == OUTPUT_REPLACE || mode == OUTPUT_NEW) && output_name(path, &name) != OUTPUT_OK) {
+    if (!named && (mode == OUTPUT_REPLACE || mode == OUTPUT_NEW) && output_name(path, &name) != OUTPUT_OK) {
         out->path = path;
         out->target = path;
         out->error = EEXIST;

@@ -170,3 +170,48 @@ TEST(LevelAnimation, EveryIndexDrawnBetweenTheFrames)
     EXPECT_EQ(frames[1].indices.back(), 0);
     EXPECT_EQ(frames[2].indices.back(), 0);  // the background index
 }
+
+// A picture's colours in its frame, told from its own pixels, are those of
+// the frame composed, mirrored or not (and a frame composed without its
+// transparent pixels marked has the same indices): a transparent pixel, a
+// frame larger than the picture, a picture that fills its frame, one cut to
+// a smaller frame, and none at all.
+TEST(LevelAnimation, ComposedColoursAreTheComposedFramesColours)
+{
+    const unsigned char indices[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const unsigned char masked[] = {0, 0, 255, 0, 0, 0, 0, 0, 0};
+    struct Case {
+        const char* what;
+        uint32_t picture_width, picture_height;
+        const unsigned char* mask;
+        uint32_t width, height;
+        bool transparent;
+    };
+    const Case cases[] = {
+        {"masked, filling its frame", 3, 3, masked, 3, 3, true},
+        {"filling its frame", 3, 3, nullptr, 3, 3, false},
+        {"in a larger frame", 3, 2, nullptr, 6, 3, true},
+        {"cut to a smaller frame", 3, 3, nullptr, 2, 2, false},
+        {"no pixels", 0, 0, nullptr, 2, 2, true},
+    };
+    for (const Case& c : cases) {
+        AnimationPicture picture;
+        picture.width = c.picture_width;
+        picture.height = c.picture_height;
+        picture.indices = c.picture_width != 0 ? indices : nullptr;
+        picture.mask = c.mask;
+        const FrameColours told = composed_colours(picture, c.width, c.height);
+        EXPECT_EQ(told.transparent, c.transparent) << c.what;
+        for (const bool flip : {false, true}) {
+            ComposedFrame frame;
+            ASSERT_TRUE(compose_frame(picture, flip, c.width, c.height, 0, &frame));
+            const FrameColours composed = frame_colours(frame);
+            ComposedFrame unmarked;
+            ASSERT_TRUE(compose_frame(picture, flip, c.width, c.height, 0, &unmarked, false));
+            EXPECT_EQ(unmarked.indices, frame.indices) << c.what << (flip ? ", mirrored" : "");
+            EXPECT_TRUE(unmarked.transparent.empty()) << c.what;
+            EXPECT_EQ(told.drawn, composed.drawn) << c.what << (flip ? ", mirrored" : "");
+            EXPECT_EQ(told.transparent, composed.transparent) << c.what << (flip ? ", mirrored" : "");
+        }
+    }
+}

@@ -204,3 +204,68 @@ TEST(PixdumpAnimate, AStoppedOrFailedRunIsFinishedByTheSameCommand)
     EXPECT_EQ(finished.exit_code, 0) << finished.err;
     EXPECT_EQ(whole_groups(animations(full), "finished").size(), 60u);
 }
+
+// A file of the run's in other letter cases is the run's file under its own
+// name (the folder is listed once, not once for each file): refused, or
+// replaced where it is with --force; two such files are refused either way.
+// Each run leaves exactly the files expected.
+TEST(PixdumpAnimate, NamesInOtherLetterCasesAreTheRunsFiles)
+{
+    TempDir clean;
+    write_level(clean, 80, {40});
+    const ToolRun first = testing_support::run_tool(kExe, {"animate", "-q", "-o", "anim", "level"}, clean.path());
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    const std::map<std::string, Bytes> expected = animations(clean);
+    ASSERT_EQ(whole_groups(expected, "clean").size(), 2u);
+    const std::string name = "group01-walk-3.gif";
+    ASSERT_EQ(expected.count(name), 1u);
+    const std::string capitals = "GROUP01-WALK-3.GIF", mixed = "Group01-Walk-3.gif";
+    const Bytes old = {'o', 'l', 'd'};
+    const std::string ambiguous =
+        ": two or more files have this name in other letter cases: keep one of them, or give another name\n";
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> there;  // under anim/, each holding `old`
+        bool force;
+        std::string err;  // what is said
+        bool replaced;    // the run's files, the one in capitals under its name; else as there before
+        bool first;       // and group 0's files (written before group 1 is refused)
+    };
+    const Case cases[] = {
+        {"in capitals", {capitals}, false, "pixdump: anim/" + capitals + ": already exists: use --force to replace it\n",
+         false, false},
+        {"in capitals, --force", {capitals}, true, "", true, false},
+        {"twice", {capitals, mixed}, false, "pixdump: anim/" + name + ambiguous, false, false},
+        {"twice, --force", {capitals, mixed}, true,
+         "pixdump: anim/" + name + ambiguous +
+             "pixdump: anim: the animations of 1 of 2 groups are in anim, none of a group in part: run the same "
+             "command again to finish the rest\n",
+         false, true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_level(dir, 80, {40});
+        std::map<std::string, Bytes> want;
+        for (const std::string& there : c.there) {
+            dir.write("anim/" + there, old);
+            want[there] = old;
+        }
+        std::vector<std::string> args = {"animate", "-q", "-o", "anim", "level"};
+        if (c.force)
+            args.insert(args.begin() + 1, "--force");
+        const ToolRun run = testing_support::run_tool(kExe, args, dir.path());
+        EXPECT_EQ(run.exit_code, c.err.empty() ? 0 : 1) << c.what << ": " << run.err;
+        EXPECT_EQ(run.err, c.err) << c.what;
+        if (c.replaced) {
+            want = expected;
+            want[capitals] = expected.at(name);
+            want.erase(name);
+        }
+        if (c.first)
+            for (const auto& [file, bytes] : expected)
+                if (file.rfind("group00-", 0) == 0)
+                    want[file] = bytes;
+        EXPECT_TRUE(animations(dir) == want) << c.what;
+    }
+}

@@ -51,10 +51,13 @@
 #include "tools/pixdump/pair/selection.h"
 
 using pixdump::DamageReport;
+using pixdump::list_names_in_capitals;
 using pixdump::name_is_free;
+using pixdump::name_taken;
 using pixdump::OpenedPair;
 using pixdump::output_path;
 using pixdump::PaletteFile;
+using pixdump::run_file_path;
 using pixdump::Selection;
 using preview::AnimateRun;
 using preview::animation_workers;
@@ -269,10 +272,13 @@ std::string animation_name(const AnimateRun& run, uint32_t group, preview::Motio
 // What the folder holds of each group's files, asked of each name itself:
 // none (to be written), all 18 as regular files (an earlier run's, compared
 // when made), or some, or anything else under a name: a conflict, named.
-// False after the message.
+// The folder is listed once for names in capitals: a name not there that
+// none of them has in other letter cases is free without a listing of its
+// own. False after the message.
 bool look_at_names(AnimateRun* run)
 {
     run->there.assign(run->plans.size(), false);
+    list_names_in_capitals(run->options->dir, &run->capitals);
     if (run->options->force)
         return true;
     for (size_t p = 0; p < run->plans.size(); ++p) {
@@ -288,7 +294,9 @@ bool look_at_names(AnimateRun* run)
                     ++present;
                     if (first_there.empty())
                         first_there = path;
-                } else if (!name_is_free(path)) {
+                } else if ((status.type() != std::filesystem::file_type::not_found ||
+                            name_taken(run->capitals, animation_name(*run, run->plans[p].group, motion, a))) &&
+                           !name_is_free(path)) {
                     return false;
                 }
             }
@@ -484,7 +492,14 @@ GroupWritten write_group(AnimateRun* run, GroupWork* work)
     std::vector<OutputFile> outputs(jobs.size());
     std::vector<OutputFile*> order;
     for (size_t j = 0; j < jobs.size(); ++j) {
-        int r = output_open(&outputs[j], paths[j], modern::publishing_mode(run->options->force), OUTPUT_WITH_OTHERS);
+        // The name in the letter cases the folder has it in, from the run's one listing.
+        std::string path;
+        int r = run_file_path(run->options->dir, animation_name(*run, plan.group, jobs[j].motion, jobs[j].direction),
+                              &run->capitals, &path);
+        if (r == OUTPUT_OK)
+            r = output_open_named(&outputs[j], path, modern::publishing_mode(run->options->force), OUTPUT_WITH_OTHERS);
+        else
+            outputs[j].error = EEXIST;
         if (r == OUTPUT_OK)
             r = output_write(&outputs[j], jobs[j].gif.data(), jobs[j].gif.size());
         if (r != OUTPUT_OK) {

@@ -40,22 +40,85 @@ AnimationPicture picture_of(const AnimateRun& run, uint32_t number)
     return picture;
 }
 
-// The frames of one animation composed, their transparency chosen, and its
-// GIF file made. Reads only what no thread writes.
+namespace {
+
+bool pick_before(const FramePick& a, const FramePick& b)
+{
+    return a.picture != b.picture ? a.picture < b.picture : !a.flip && b.flip;
+}
+
+// The group's frame of `pick`, one of those its animations draw.
+GroupFrame& group_frame(GroupFrames* frames, const FramePick& pick)
+{
+    return *std::lower_bound(frames->frames.begin(), frames->frames.end(), pick,
+                             [](const GroupFrame& frame, const FramePick& p) { return pick_before(frame.pick, p); });
+}
+
+// The frame's colours, told once.
+FrameColours colours_once(const AnimateRun& run, uint32_t width, uint32_t height, GroupFrame* frame)
+{
+    std::lock_guard<std::mutex> hold(frame->lock);
+    if (!frame->coloured) {
+        frame->colours = composed_colours(picture_of(run, frame->pick.picture), width, height);
+        frame->coloured = true;
+    }
+    return frame->colours;
+}
+
+// The frame's LZW data with `fill` in its transparent pixels, composed and
+// compressed the first time it is asked for. Without `wait`, a frame
+// another thread holds (compressing it, most likely) is left: false, and
+// nothing else set.
+bool compressed_once(const AnimateRun& run, uint32_t width, uint32_t height, unsigned char fill, bool wait,
+                     GroupFrame* frame, const pixfmt::GifCompressedFrame** data, pixfmt::GifWriteResult* result)
+{
+    std::unique_lock<std::mutex> hold(frame->lock, std::defer_lock);
+    if (wait)
+        hold.lock();
+    else if (!hold.try_lock())
+        return false;
+    *result = pixfmt::GifWriteResult::Ok;
+    for (const auto& [made_fill, made] : frame->compressed)
+        if (made_fill == fill) {
+            *data = &made;
+            return true;
+        }
+    // Composed over `fill`: its transparent pixels hold it.
+    ComposedFrame composed;
+    if (!compose_frame(picture_of(run, frame->pick.picture), frame->pick.flip, width, height, fill, &composed, false)) {
+        *result = pixfmt::GifWriteResult::NoMemory;
+        return true;
+    }
+    pixfmt::GifCompressedFrame made;
+    *result = pixfmt::compress_gif_frame(composed.indices.data(), width, height, run.options->scale, &made);
+    if (*result == pixfmt::GifWriteResult::Ok) {
+        frame->compressed.emplace_back(fill, std::move(made));
+        *data = &frame->compressed.back().second;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The frames of one animation told, their transparency chosen, and its GIF
+// file made, each frame composed and compressed by the first animation of
+// the group that needs it. Reads only what no thread writes, apart from
+// `frames`, each under its lock.
 void make_animation(const AnimateRun& run, const GroupPicks& group_picks, uint32_t width, uint32_t height,
-                    const pixfmt::Rgb256& palette, AnimationJob* job)
+                    const pixfmt::Rgb256& palette, GroupFrames* frames, AnimationJob* job)
 {
     const std::vector<FramePick>& picks =
         job->motion == Motion::Walk ? group_picks.walk[job->direction] : group_picks.drop[job->direction];
     job->failure = modern::kOutOfMemory;
     try {
-        std::vector<ComposedFrame> frames(picks.size());
-        for (size_t f = 0; f < picks.size(); ++f)
-            if (!compose_frame(picture_of(run, picks[f].picture), picks[f].flip, width, height, run.background,
-                               &frames[f]))
-                return;
+        std::vector<GroupFrame*> used(picks.size());
+        std::vector<FrameColours> colours(picks.size());
+        for (size_t f = 0; f < picks.size(); ++f) {
+            used[f] = &group_frame(frames, picks[f]);
+            colours[f] = colours_once(run, width, height, used[f]);
+        }
         FrameTransparency transparency;
-        if (!choose_frame_transparency(&frames, run.background, run.background, &transparency))
+        if (!decide_frame_transparency(colours, run.background, &transparency))
             return;
         job->full = transparency.full;
         pixfmt::GifAnimation gif;
@@ -68,8 +131,28 @@ void make_animation(const AnimateRun& run, const GroupPicks& group_picks, uint32
                              : run.background;
         gif.delay = run.delay;
         gif.loop = true;
-        for (size_t f = 0; f < frames.size(); ++f)
-            gif.frames.push_back({frames[f].indices.data(), transparency.index[f]});
+        gif.frames.resize(picks.size());
+        // The frames no other thread is compressing first, then those it was.
+        std::vector<bool> taken(picks.size(), false);
+        for (const bool wait : {false, true})
+            for (size_t f = 0; f < picks.size(); ++f) {
+                if (taken[f])
+                    continue;
+                const pixfmt::GifCompressedFrame* data = nullptr;
+                pixfmt::GifWriteResult made = pixfmt::GifWriteResult::Ok;
+                // A frame without transparent pixels is the same whatever its transparent index.
+                const unsigned char fill = colours[f].transparent
+                                               ? transparent_fill(transparency.index[f], run.background)
+                                               : static_cast<unsigned char>(run.background);
+                if (!compressed_once(run, width, height, fill, wait, used[f], &data, &made))
+                    continue;
+                if (made != pixfmt::GifWriteResult::Ok) {
+                    job->failure = pixfmt::gif_write_result_text(made);
+                    return;
+                }
+                gif.frames[f] = {nullptr, transparency.index[f], data};
+                taken[f] = true;
+            }
         const pixfmt::GifWriteResult made = pixfmt::write_gif_animation(gif, &job->gif);
         job->failure = made == pixfmt::GifWriteResult::Ok ? nullptr : pixfmt::gif_write_result_text(made);
     } catch (const std::bad_alloc&) {
@@ -109,6 +192,21 @@ void plan_group_work(const AnimateRun& run, size_t index, GroupWork* work)
         if (pick_group_frames(plan.first, plan.end, &work->picks) != PickResult::Ok)
             return;
         frame_size(run, plan, work->picks, false, &work->width, &work->height);
+        if (work->width != 0 && work->height != 0) {
+            std::vector<FramePick> distinct;
+            for (const auto* motion : {&work->picks.walk, &work->picks.drop})
+                for (const auto& frames : *motion)
+                    distinct.insert(distinct.end(), frames.begin(), frames.end());
+            std::sort(distinct.begin(), distinct.end(), pick_before);
+            distinct.erase(std::unique(distinct.begin(), distinct.end(),
+                                       [](const FramePick& a, const FramePick& b) {
+                                           return a.picture == b.picture && a.flip == b.flip;
+                                       }),
+                           distinct.end());
+            work->frames.frames = std::vector<GroupFrame>(distinct.size());
+            for (size_t f = 0; f < distinct.size(); ++f)
+                work->frames.frames[f].pick = distinct[f];
+        }
         if (work->width != 0 && work->height != 0)
             for (Motion motion : {Motion::Walk, Motion::Drop})
                 for (size_t a = 0; a < kDirections; ++a) {
@@ -120,8 +218,10 @@ void plan_group_work(const AnimateRun& run, size_t index, GroupWork* work)
         work->picked = true;
     } catch (const std::bad_alloc&) {
         work->jobs.clear();
+        work->frames = GroupFrames();
     } catch (const std::length_error&) {
         work->jobs.clear();
+        work->frames = GroupFrames();
     }
 }
 
@@ -181,9 +281,9 @@ GroupWork* AnimationMakers::front()
             break;
         }
         hold.unlock();
-        make_animation(run_, owner->picks, owner->width, owner->height, palette_, job);
+        make_animation(run_, owner->picks, owner->width, owner->height, palette_, &owner->frames, job);
         hold.lock();
-        ++owner->finished;
+        finish(owner);
     }
     return group;
 }
@@ -192,6 +292,13 @@ void AnimationMakers::drop_front()
     std::lock_guard<std::mutex> hold(lock_);
     groups_.pop_front();
     ++base_;
+}
+bool AnimationMakers::finish(GroupWork* group)
+{
+    if (++group->finished < group->jobs.size())
+        return false;
+    group->frames = GroupFrames();
+    return true;
 }
 AnimationJob* AnimationMakers::claim(GroupWork** owner)
 {
@@ -227,9 +334,9 @@ void AnimationMakers::work()
         if (stopping_)
             return;
         hold.unlock();
-        make_animation(run_, owner->picks, owner->width, owner->height, palette_, job);
+        make_animation(run_, owner->picks, owner->width, owner->height, palette_, &owner->frames, job);
         hold.lock();
-        if (++owner->finished == owner->jobs.size())
+        if (finish(owner))
             made_.notify_one();
     }
 }

@@ -11,10 +11,12 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "formats/gif_write.h"
 #include "formats/picture_image.h"
 #include "tools/actordump/levsprites.h"
 #include "tools/pixdump/pair/pair_entries.h"
@@ -58,10 +60,11 @@ struct AnimateRun {
     pixdump::DamageReport damage;
     bool failed = false;
     uint64_t written = 0;
-    uint64_t left_out = 0;     // groups too short, not selected by number
-    std::vector<bool> there;   // per plan: its 18 files are in the folder already (to be compared)
-    uint64_t groups_done = 0;  // plans whose files are in place, written now or found there
-    std::string stop_text[2];  // what a stop says, in turns (output_say_on_stop keeps the pointer)
+    uint64_t left_out = 0;           // groups too short, not selected by number
+    std::set<std::string> capitals;  // the folder's names in capitals, in lower case (run_file_path)
+    std::vector<bool> there;         // per plan: its 18 files are in the folder already (to be compared)
+    uint64_t groups_done = 0;        // plans whose files are in place, written now or found there
+    std::string stop_text[2];        // what a stop says, in turns (output_say_on_stop keeps the pointer)
 };
 
 // The slot of a needed picture, or needed.size().
@@ -70,6 +73,29 @@ size_t slot_of(const AnimateRun& run, uint32_t number);
 // A needed picture as the frames' composer takes it; empty (0 x 0) where it
 // is not held.
 AnimationPicture picture_of(const AnimateRun& run, uint32_t number);
+
+// A frame of a group as its animations draw it: its colours told once, and
+// its LZW data made once for each index its transparent pixels hold (nearly
+// always the same one in every animation). A group's animations draw each
+// picture in 2.7 of them on average; the same picture, mirrored or not, in
+// a frame of the group's size is the same pixels, and its LZW data the same
+// bytes. The frame itself is composed only to be compressed.
+struct GroupFrame {
+    FramePick pick;
+    std::mutex lock;  // held while its colours are told or it is compressed, by the one thread that does it
+    bool coloured = false;
+    FrameColours colours;
+    // By the index of the transparent pixels; a deque, so that a frame
+    // taken stays where it is while another is added.
+    std::deque<std::pair<unsigned char, pixfmt::GifCompressedFrame>> compressed;
+};
+
+// The frames of a group's animations, one for each picture and mirroring
+// they use, sorted by picture and then unmirrored first; held while the
+// group's animations are made.
+struct GroupFrames {
+    std::vector<GroupFrame> frames;
+};
 
 // One animation of a group, made on a worker thread: its GIF file's bytes
 // in memory, or why not; the frames that draw all 256 colours, to be told.
@@ -81,10 +107,12 @@ struct AnimationJob {
     const char* failure = nullptr;  // the reason it could not be made; null when made
 };
 
-// The frames of one animation composed, their transparency chosen, and its
-// GIF file made. Reads only what no thread writes.
+// The frames of one animation told, their transparency chosen, and its GIF
+// file made, each frame composed and compressed by the first animation of
+// the group that needs it. Reads only what no thread writes, apart from
+// `frames`, each under its lock.
 void make_animation(const AnimateRun& run, const GroupPicks& group_picks, uint32_t width, uint32_t height,
-                    const pixfmt::Rgb256& palette, AnimationJob* job);
+                    const pixfmt::Rgb256& palette, GroupFrames* frames, AnimationJob* job);
 
 // The size of a group's frames: its largest picture's width and height;
 // each picture without pixels is told once.
@@ -100,6 +128,7 @@ struct GroupWork {
     GroupPicks picks;
     uint32_t width = 0;  // of its largest picture; 0 x 0: none has pixels, nothing to make
     uint32_t height = 0;
+    GroupFrames frames;  // let go when its jobs are made
     std::vector<AnimationJob> jobs;
     size_t finished = 0;  // jobs made
 };
@@ -136,6 +165,10 @@ public:
 private:
     // The next job no thread took, under the lock; null: none planned.
     AnimationJob* claim(GroupWork** owner);
+
+    // One more of the group's jobs made, under the lock; true when it was
+    // the last, and the group's frames are let go.
+    bool finish(GroupWork* group);
 
     void work();
 

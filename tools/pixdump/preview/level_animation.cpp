@@ -33,25 +33,52 @@ bool pick_direction(Picker picker, uint32_t frames, uint32_t first, uint32_t end
     return true;
 }
 
-// Marks the indices the frame draws; true when it has transparent pixels.
-bool mark_drawn(const ComposedFrame& frame, std::array<bool, 256>* drawn)
+// The indices pixels draw, marked without branches: a transparent pixel
+// marks entry 256, which is no colour; four tables, so that neighbouring
+// pixels of one colour do not wait for each other's stores.
+class ColourMarks {
+public:
+    // `transparent` non-zero for a pixel not drawn; null: all drawn.
+    void mark(const unsigned char* indices, const unsigned char* transparent, size_t pixels)
+    {
+        size_t i = 0;
+        if (transparent == nullptr) {
+            for (; i + 4 <= pixels; i += 4)
+                for (size_t k = 0; k < 4; ++k)
+                    marked_[k][indices[i + k]] = 1;
+            for (; i < pixels; ++i)
+                marked_[0][indices[i]] = 1;
+        } else {
+            for (; i + 4 <= pixels; i += 4)
+                for (size_t k = 0; k < 4; ++k)
+                    marked_[k][transparent[i + k] != 0 ? 256 : indices[i + k]] = 1;
+            for (; i < pixels; ++i)
+                marked_[0][transparent[i] != 0 ? 256 : indices[i]] = 1;
+        }
+    }
+    // The indices marked, and whether a pixel was transparent.
+    FrameColours colours() const
+    {
+        FrameColours colours;
+        for (size_t c = 0; c < 256; ++c)
+            colours.drawn[c] = (marked_[0][c] | marked_[1][c] | marked_[2][c] | marked_[3][c]) != 0;
+        colours.transparent = (marked_[0][256] | marked_[1][256] | marked_[2][256] | marked_[3][256]) != 0;
+        return colours;
+    }
+
+private:
+    unsigned char marked_[4][257] = {};
+};
+
+// Writes `fill` into the frame's transparent pixels.
+void fill_transparent(ComposedFrame* frame, unsigned char fill)
 {
-    // Without branches: a transparent pixel marks entry 256, which is no
-    // colour; four tables, so that neighbouring pixels of one colour do not
-    // wait for each other's stores.
-    unsigned char marked[4][257] = {};
-    const unsigned char* indices = frame.indices.data();
-    const unsigned char* transparent = frame.transparent.data();
-    const size_t pixels = frame.indices.size();
-    size_t i = 0;
-    for (; i + 4 <= pixels; i += 4)
-        for (size_t k = 0; k < 4; ++k)
-            marked[k][transparent[i + k] != 0 ? 256 : indices[i + k]] = 1;
-    for (; i < pixels; ++i)
-        marked[0][transparent[i] != 0 ? 256 : indices[i]] = 1;
-    for (size_t c = 0; c < 256; ++c)
-        (*drawn)[c] = (*drawn)[c] || (marked[0][c] | marked[1][c] | marked[2][c] | marked[3][c]) != 0;
-    return (marked[0][256] | marked[1][256] | marked[2][256] | marked[3][256]) != 0;
+    // The size held apart: a byte stored could be the vector's own, to the compiler.
+    unsigned char* indices = frame->indices.data();
+    const unsigned char* transparent = frame->transparent.data();
+    const size_t pixels = frame->indices.size();
+    for (size_t i = 0; i < pixels; ++i)
+        indices[i] = transparent[i] != 0 ? fill : indices[i];
 }
 
 // `preferred` if undrawn, else the lowest undrawn index, else -1.
@@ -98,12 +125,16 @@ PickResult pick_group_frames(uint32_t first, uint32_t end, GroupPicks* picks)
 }
 
 bool compose_frame(const AnimationPicture& picture, bool flip, uint32_t width, uint32_t height, int background,
-                   ComposedFrame* frame)
+                   ComposedFrame* frame, bool mark)
 {
     const size_t pixels = size_t(width) * height;
+    const unsigned char fill = static_cast<unsigned char>(background);
     try {
-        frame->indices.assign(pixels, static_cast<unsigned char>(background));
-        frame->transparent.assign(pixels, 1);
+        frame->indices.assign(pixels, fill);
+        if (mark)
+            frame->transparent.assign(pixels, 1);
+        else
+            frame->transparent.clear();
     } catch (const std::bad_alloc&) {
         *frame = ComposedFrame();
         return false;
@@ -120,50 +151,72 @@ bool compose_frame(const AnimationPicture& picture, bool flip, uint32_t width, u
     const uint32_t y0 = height - h;
     for (uint32_t y = 0; y < h; ++y) {
         const size_t row = size_t(y) * picture.width;
+        const unsigned char* in = picture.indices + row;
+        const unsigned char* clear = picture.mask != nullptr ? picture.mask + row : nullptr;
+        // Without branches in the rows: a transparent pixel takes the fill.
         unsigned char* out = frame->indices.data() + size_t(y0 + y) * width + x0;
-        unsigned char* out_clear = frame->transparent.data() + size_t(y0 + y) * width + x0;
         for (uint32_t x = 0; x < w; ++x) {
-            const size_t from = row + (flip ? w - 1 - x : x);
-            if (picture.mask != nullptr && picture.mask[from] != 0)
-                continue;
-            out[x] = picture.indices[from];
-            out_clear[x] = 0;
+            const size_t from = flip ? w - 1 - x : x;
+            out[x] = clear != nullptr && clear[from] != 0 ? fill : in[from];
+        }
+        if (mark) {
+            unsigned char* out_clear = frame->transparent.data() + size_t(y0 + y) * width + x0;
+            for (uint32_t x = 0; x < w; ++x)
+                out_clear[x] = clear != nullptr && clear[flip ? w - 1 - x : x] != 0 ? 1 : 0;
         }
     }
     return true;
 }
 
-bool choose_frame_transparency(std::vector<ComposedFrame>* frames, int preferred, int background,
-                               FrameTransparency* transparency)
+FrameColours frame_colours(const ComposedFrame& frame)
+{
+    ColourMarks marks;
+    marks.mark(frame.indices.data(), frame.transparent.data(), frame.indices.size());
+    return marks.colours();
+}
+
+FrameColours composed_colours(const AnimationPicture& picture, uint32_t width, uint32_t height)
+{
+    // compose_frame draws the picture's first w x h pixels; the rest of the
+    // frame is transparent.
+    const uint32_t w = std::min(picture.width, width);
+    const uint32_t h = std::min(picture.height, height);
+    ColourMarks marks;
+    if (w != 0 && h != 0 && picture.indices != nullptr)
+        for (uint32_t y = 0; y < h; ++y) {
+            const size_t row = size_t(y) * picture.width;
+            marks.mark(picture.indices + row, picture.mask != nullptr ? picture.mask + row : nullptr, w);
+        }
+    FrameColours colours = marks.colours();
+    colours.transparent = colours.transparent || uint64_t{w} * h < uint64_t{width} * height ||
+                          (picture.indices == nullptr && width != 0 && height != 0);
+    return colours;
+}
+
+bool decide_frame_transparency(const std::vector<FrameColours>& colours, int preferred, FrameTransparency* transparency)
 {
     *transparency = FrameTransparency();
-    std::vector<std::array<bool, 256>> drawn;
-    std::vector<bool> has_transparent;
     try {
-        drawn.resize(frames->size());
-        has_transparent.resize(frames->size());
-        transparency->index.assign(frames->size(), -1);
+        transparency->index.assign(colours.size(), -1);
     } catch (const std::bad_alloc&) {
         *transparency = FrameTransparency();
         return false;
     }
     std::array<bool, 256> drawn_by_any{};
     bool any_transparent = false;
-    for (size_t f = 0; f < frames->size(); ++f) {
-        drawn[f].fill(false);
-        has_transparent[f] = mark_drawn((*frames)[f], &drawn[f]);
-        any_transparent = any_transparent || has_transparent[f];
+    for (const FrameColours& frame : colours) {
+        any_transparent = any_transparent || frame.transparent;
         for (size_t i = 0; i < 256; ++i)
-            drawn_by_any[i] = drawn_by_any[i] || drawn[f][i];
+            drawn_by_any[i] = drawn_by_any[i] || frame.drawn[i];
     }
     if (!any_transparent)
         return true;
     const int shared = undrawn_index(drawn_by_any, preferred);
     transparency->shared = shared >= 0;
-    for (size_t f = 0; f < frames->size(); ++f) {
+    for (size_t f = 0; f < colours.size(); ++f) {
         int index = shared;
-        if (index < 0 && has_transparent[f]) {
-            index = undrawn_index(drawn[f], preferred);
+        if (index < 0 && colours[f].transparent) {
+            index = undrawn_index(colours[f].drawn, preferred);
             if (index < 0) {
                 try {
                     transparency->full.push_back(f);
@@ -174,15 +227,28 @@ bool choose_frame_transparency(std::vector<ComposedFrame>* frames, int preferred
             }
         }
         transparency->index[f] = index;
-        ComposedFrame& frame = (*frames)[f];
-        const unsigned char fill = static_cast<unsigned char>(index >= 0 ? index : background);
-        // The size held apart: a byte stored could be the vector's own, to the compiler.
-        unsigned char* indices = frame.indices.data();
-        const unsigned char* transparent = frame.transparent.data();
-        const size_t pixels = frame.indices.size();
-        for (size_t i = 0; i < pixels; ++i)
-            indices[i] = transparent[i] != 0 ? fill : indices[i];
     }
+    return true;
+}
+
+bool choose_frame_transparency(std::vector<ComposedFrame>* frames, int preferred, int background,
+                               FrameTransparency* transparency)
+{
+    *transparency = FrameTransparency();
+    std::vector<FrameColours> colours;
+    try {
+        colours.reserve(frames->size());
+        for (const ComposedFrame& frame : *frames)
+            colours.push_back(frame_colours(frame));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!decide_frame_transparency(colours, preferred, transparency))
+        return false;
+    // Frames without transparent pixels are left as they are.
+    for (size_t f = 0; f < frames->size(); ++f)
+        if (colours[f].transparent)
+            fill_transparent(&(*frames)[f], transparent_fill(transparency->index[f], background));
     return true;
 }
 

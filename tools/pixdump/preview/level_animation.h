@@ -81,10 +81,11 @@ struct ComposedFrame {
 // `picture` (no larger than width x height) at the bottom centre of a frame
 // of width x height, mirrored when `flip`. Its left edge is at
 // (width - picture width) / 2 rounded down, or for a mirrored one at the
-// mirror image of that place.
+// mirror image of that place. Without `mark`, only the indices are made
+// (`frame->transparent` empty).
 //   false: out of memory (`frame` empty)
 bool compose_frame(const AnimationPicture& picture, bool flip, uint32_t width, uint32_t height, int background,
-                   ComposedFrame* frame);
+                   ComposedFrame* frame, bool mark = true);
 
 struct FrameTransparency {
     std::vector<int> index;    // per frame: the transparent index, -1 for a frame without transparent pixels
@@ -101,6 +102,34 @@ struct FrameTransparency {
 //   false: out of memory
 bool choose_frame_transparency(std::vector<ComposedFrame>* frames, int preferred, int background,
                                FrameTransparency* transparency);
+
+// The same choice in its steps, for frames drawn in many animations: each
+// frame's colours are marked once, and what its transparent pixels are to
+// hold is known before it is composed.
+
+// The indices a frame draws, and whether it has transparent pixels.
+struct FrameColours {
+    std::array<bool, 256> drawn{};
+    bool transparent = false;
+};
+
+FrameColours frame_colours(const ComposedFrame& frame);
+
+// frame_colours of `picture` composed in a frame of width x height, from
+// the picture's own pixels (the same mirrored or not).
+FrameColours composed_colours(const AnimationPicture& picture, uint32_t width, uint32_t height);
+
+// choose_frame_transparency's choice for frames of these colours.
+//   false: out of memory
+bool decide_frame_transparency(const std::vector<FrameColours>& colours, int preferred,
+                               FrameTransparency* transparency);
+
+// The index a frame's transparent pixels hold for its transparent index
+// (-1: `background`).
+inline unsigned char transparent_fill(int index, int background)
+{
+    return static_cast<unsigned char>(index >= 0 ? index : background);
+}
 
 }  // namespace preview
 
