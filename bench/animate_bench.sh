@@ -11,7 +11,6 @@ set -euo pipefail
 count=${3:-20000}
 runs=${4:-5}
 source "$(dirname "$0")/bench_lib.sh" "$1" "$2"
-pixdump=$build/tools/pixdump/pixdump
 
 make_pairs "$work/data" "$count"
 # The first picture of groups 1, 2, ...: every 36th, as 32-bit little-endian values.

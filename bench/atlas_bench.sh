@@ -10,7 +10,6 @@ set -euo pipefail
 count=${3:-20000}
 runs=${4:-5}
 source "$(dirname "$0")/bench_lib.sh" "$1" "$2"
-pixdump=$build/tools/pixdump/pixdump
 
 make_pairs "$work/data" "$count"
 

@@ -18,7 +18,6 @@ runs=${4:-3}
 workers=("${@:5}")
 [ ${#workers[@]} -gt 0 ] || workers=(1 2 4 8)
 source "$(dirname "$0")/bench_lib.sh" "$build_arg" "$work_arg"
-pixdump=$build/tools/pixdump/pixdump
 game=$work/game
 out=$out_root/batch-out
 

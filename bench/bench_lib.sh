@@ -10,6 +10,8 @@ TIME=/usr/bin/time
 [ -x "$TIME" ] || { echo "GNU time is needed: sudo apt-get install time"; exit 1; }
 
 tool_path() { echo "$build/tools/$1/$1"; }
+# The modern program most of the benchmarks time.
+pixdump=$(tool_path pixdump)
 out_root=${PIXDUMP_BENCH_OUT:-$work}
 
 # The benchmark's pairs, `count` pictures per format, made afresh in `dir`.

@@ -15,7 +15,6 @@ count=${3:-10000}
 runs=${4:-5}
 cpu_counts=${5:-"1 2 4 8"}
 source "$(dirname "$0")/bench_lib.sh" "$1" "$2"
-pixdump=$build/tools/pixdump/pixdump
 command -v mogrify > /dev/null || { echo "ImageMagick's mogrify is needed: sudo apt-get install imagemagick"; exit 1; }
 
 make_pairs "$work/data" "$count"

@@ -8,7 +8,6 @@
 set -euo pipefail
 runs=${3:-5}
 source "$(dirname "$0")/bench_lib.sh" "$1" "$2"
-pixdump=$build/tools/pixdump/pixdump
 
 pages=()
 for count in 200 20000; do

@@ -11,7 +11,6 @@ set -euo pipefail
 count=${3:-2000}
 runs=${4:-5}
 source "$(dirname "$0")/bench_lib.sh" "$1" "$2"
-pixdump=$build/tools/pixdump/pixdump
 command -v mogrify > /dev/null || { echo "ImageMagick's mogrify is needed: sudo apt-get install imagemagick"; exit 1; }
 
 make_pairs "$work/data" "$count"

@@ -16,7 +16,6 @@ set -euo pipefail
 count=${3:-20000}
 runs=${4:-5}
 source "$(dirname "$0")/bench_lib.sh" "$1" "$2"
-pixdump=$build/tools/pixdump/pixdump
 declare -A floor_kind=([bench8]=8 [benchj]=j [bench4]=4)
 declare -A pixel_ext=([bench8]=dat [benchj]=jty [bench4]=dat)
 declare -A classic=([bench8]=pixdump8 [benchj]=pixdumpj [bench4]=pixdump4)

@@ -25,6 +25,13 @@ enum PictureWant : int {
     PICTURE_DECODE = 1,
     PICTURE_INDICES = 2,  // the palette indices
     PICTURE_MASK = 4,     // the mask: 0 where a pixel was drawn, 255 where transparent
+    // With PICTURE_INDICES: the picture's `transparent` and
+    // `background_drawn`, found while decoding, and its mask (as
+    // PICTURE_MASK gives it) only where a drawn pixel holds `background`:
+    // the one case in which indices alone (a BMP file's, say) cannot tell
+    // which pixels are transparent. Costs less than the mask of every
+    // picture when few pictures draw their background index.
+    PICTURE_AMBIGUOUS_MASK = 8,
 };
 
 // Where a sink wants a picture's indices written, in a buffer of its own (a
@@ -61,6 +68,10 @@ struct ENTRY_PICTURE {
     // null from the 4bpp walk.
     ByteBuffer* indices_buffer = nullptr;
     ByteBuffer* mask_buffer = nullptr;
+    // With PICTURE_AMBIGUOUS_MASK (else false): some pixel is transparent;
+    // some drawn pixel holds `background`.
+    bool transparent = false;
+    bool background_drawn = false;
 };
 
 struct PICTURE_SINK {

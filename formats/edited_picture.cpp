@@ -214,6 +214,24 @@ std::string pixel_text(const EditedPictureFault& fault)
     return "pixel (" + std::to_string(fault.x) + ", " + std::to_string(fault.y) + ")";
 }
 
+// Runs `reading` (a checked reader above) into *out; memory that runs out
+// is NoMemory, and on any failure *out is emptied.
+template <class Out, class Reading>
+EditedPictureResult read_or_empty(Out* out, Reading reading)
+{
+    EditedPictureResult result = EditedPictureResult::Ok;
+    try {
+        result = reading();
+    } catch (const std::bad_alloc&) {
+        result = EditedPictureResult::NoMemory;
+    } catch (const std::length_error&) {
+        result = EditedPictureResult::NoMemory;
+    }
+    if (result != EditedPictureResult::Ok)
+        *out = Out();
+    return result;
+}
+
 }  // namespace
 
 EditedPictureResult read_edited_picture(const unsigned char* file, size_t file_size, int kind,
@@ -222,17 +240,8 @@ EditedPictureResult read_edited_picture(const unsigned char* file, size_t file_s
 {
     *picture = Picture();
     *fault = EditedPictureFault();
-    EditedPictureResult result = EditedPictureResult::Ok;
-    try {
-        result = read_checked(file, file_size, kind, mask, mask_size, rules, picture, fault, palette);
-    } catch (const std::bad_alloc&) {
-        result = EditedPictureResult::NoMemory;
-    } catch (const std::length_error&) {
-        result = EditedPictureResult::NoMemory;
-    }
-    if (result != EditedPictureResult::Ok)
-        *picture = Picture();
-    return result;
+    return read_or_empty(
+        picture, [&] { return read_checked(file, file_size, kind, mask, mask_size, rules, picture, fault, palette); });
 }
 
 EditedPictureResult read_edited_file(const unsigned char* file, size_t file_size, int kind, const unsigned char* mask,
@@ -243,18 +252,10 @@ EditedPictureResult read_edited_file(const unsigned char* file, size_t file_size
     *fault = EditedPictureFault();
     if (pair_colours == nullptr)
         return read_edited_picture(file, file_size, kind, mask, mask_size, rules, &out->picture, fault);
-    EditedPictureResult result = EditedPictureResult::Ok;
-    try {
-        result = read_file_checked(file, file_size, kind, mask, mask_size, rules, *pair_colours,
-                                   colours_for_partial_alpha, out, fault);
-    } catch (const std::bad_alloc&) {
-        result = EditedPictureResult::NoMemory;
-    } catch (const std::length_error&) {
-        result = EditedPictureResult::NoMemory;
-    }
-    if (result != EditedPictureResult::Ok)
-        *out = EditedFile();
-    return result;
+    return read_or_empty(out, [&] {
+        return read_file_checked(file, file_size, kind, mask, mask_size, rules, *pair_colours,
+                                 colours_for_partial_alpha, out, fault);
+    });
 }
 
 std::string edited_picture_fault_text(EditedPictureResult result, int kind, const EditedPictureFault& fault,

@@ -3,7 +3,9 @@
 // exactly width x height; mask bytes 0 or 255 with data 0 under 255. The
 // same through a stretch index of small blocks (so that short inputs cross
 // their stretches through it), for every part asked for, measured alone,
-// and into a raster of bottom-up padded rows as a BMP file stores them.
+// and into a raster of bottom-up padded rows as a BMP file stores them; the
+// pixels counted as drawn and whether a drawn one holds 0 as the
+// step-by-step decoder's mask says.
 #include <algorithm>
 
 #include "fuzz/fuzz_support.h"
@@ -51,10 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     stretch_index_init(&index, datf.data.data(), datf.filelength, block);
     IMAGEITEM reused;
     reused.data.assign(size_t(width) * height + 7, 0xAB);
+    const uint64_t ref_drawn = uint64_t(std::count(ref.alpha.begin(), ref.alpha.end(), 0));
+    bool ref_zero_drawn = false;
+    for (size_t i = 0; i < ref.data.size(); ++i)
+        ref_zero_drawn = ref_zero_drawn || (ref.alpha[i] == 0 && ref.data[i] == 0);
     for (int parts : {int(DECODE_INDICES), int(DECODE_MASK), DECODE_INDICES | DECODE_MASK, 0}) {
         uint32_t again = 0;
         FUZZ_CHECK(decode8_picture(&reused, &again, &datf, off, width, height, parts, &index, nullptr) == ref.result);
         FUZZ_CHECK(again == ref.consumed);
+        uint64_t drawn = 0;
+        uint32_t counted = 0;
+        FUZZ_CHECK(decode8_picture_counted(&reused, &counted, &datf, off, width, height, parts, &index, nullptr,
+                                           &drawn) == ref.result);
+        FUZZ_CHECK(counted == ref.consumed && drawn == ref_drawn);
+        if (parts & DECODE_INDICES)
+            FUZZ_CHECK(decode8_zero_drawn(PICTURE_RASTER{reused.data.data(), ptrdiff_t(width), 0}, width, height,
+                                          drawn) == ref_zero_drawn);
         if (parts & DECODE_INDICES)
             FUZZ_CHECK(reused.data.size() == ref.data.size() &&
                        std::equal(reused.data.begin(), reused.data.end(), ref.data.begin()));
@@ -66,19 +80,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     // Into bottom-up rows with padding, between guard bytes that must stay as they were.
     const uint32_t padding = (4 - width % 4) % 4;
     const size_t row = size_t(width) + padding;
-    fuzzsup::Bytes file_image(16 + row * height + 16, 0xCD);
-    PICTURE_RASTER raster{file_image.data() + 16 + (height > 0 ? row * (height - 1) : 0), -ptrdiff_t(row), padding};
-    uint32_t rastered = 0;
-    FUZZ_CHECK(decode8_picture(&reused, &rastered, &datf, off, width, height, DECODE_INDICES, &index, &raster) ==
-               ref.result);
-    FUZZ_CHECK(rastered == ref.consumed);
-    for (size_t i = 0; i < 16; ++i)
-        FUZZ_CHECK(file_image[i] == 0xCD && file_image[file_image.size() - 1 - i] == 0xCD);
-    for (uint32_t r = 0; r < height; ++r) {
-        const unsigned char* at = file_image.data() + 16 + row * (height - 1 - r);
-        FUZZ_CHECK(std::equal(at, at + width, ref.data.begin() + ptrdiff_t(size_t(r) * width)));
-        for (uint32_t i = 0; i < padding; ++i)
-            FUZZ_CHECK(at[width + i] == 0);
+    // Once as the classic tools decode, once counting the pixels drawn.
+    for (const bool count : {false, true}) {
+        fuzzsup::Bytes file_image(16 + row * height + 16, 0xCD);
+        PICTURE_RASTER raster{file_image.data() + 16 + (height > 0 ? row * (height - 1) : 0), -ptrdiff_t(row),
+                              padding};
+        uint32_t rastered = 0;
+        uint64_t drawn = 0;
+        FUZZ_CHECK((count ? decode8_picture_counted(&reused, &rastered, &datf, off, width, height, DECODE_INDICES,
+                                                    &index, &raster, &drawn)
+                          : decode8_picture(&reused, &rastered, &datf, off, width, height, DECODE_INDICES, &index,
+                                            &raster)) == ref.result);
+        FUZZ_CHECK(rastered == ref.consumed);
+        if (count)
+            FUZZ_CHECK(drawn == ref_drawn && decode8_zero_drawn(raster, width, height, drawn) == ref_zero_drawn);
+        for (size_t i = 0; i < 16; ++i)
+            FUZZ_CHECK(file_image[i] == 0xCD && file_image[file_image.size() - 1 - i] == 0xCD);
+        for (uint32_t r = 0; r < height; ++r) {
+            const unsigned char* at = file_image.data() + 16 + row * (height - 1 - r);
+            FUZZ_CHECK(std::equal(at, at + width, ref.data.begin() + ptrdiff_t(size_t(r) * width)));
+            for (uint32_t i = 0; i < padding; ++i)
+                FUZZ_CHECK(at[width + i] == 0);
+        }
     }
     return 0;
 }

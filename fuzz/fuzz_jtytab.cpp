@@ -3,33 +3,24 @@
 #include "fuzz/fuzz_support.h"
 #include "tools/pixdumpj/pixdumpj.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzzsup::silence_stdout();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
 {
-    const fuzzsup::TwoFiles files = fuzzsup::split_two_files(raw, size, 1023);
-    const fuzzsup::Bytes& tab = files.first;
-    const fuzzsup::Bytes& jty = files.second;
-    const std::string tabname = fuzzsup::write_work_file("f.tab", tab);
-    const std::string jtyname = fuzzsup::write_work_file("f.jty", jty);
+    const fuzzsup::PairFiles files = fuzzsup::write_pair_files(raw, size, 1023, "jty");
 
     JTYTABFILE index;
-    FUZZ_CHECK(read_jtytabfile_data(&index, tabname.c_str()) == 0);
-    FUZZ_CHECK(index.count == int32_t(tab.size() / 16) && index.items.size() == tab.size() / 16);
+    FUZZ_CHECK(read_jtytabfile_data(&index, files.tab_path.c_str()) == 0);
+    FUZZ_CHECK(index.count == int32_t(files.tab.size() / 16) && index.items.size() == files.tab.size() / 16);
     free_jtytabfile_data(&index);
 
     IMAGELIST images;
-    FUZZ_CHECK(create_images_jtytab_idx(&images, jtyname.c_str(), tabname.c_str(), int(jty.size() & 1)) == 0);
-    FUZZ_CHECK(images.count == tab.size() / 16 && images.items.size() == images.count);
+    FUZZ_CHECK(create_images_jtytab_idx(&images, files.data_path.c_str(), files.tab_path.c_str(),
+                                        int(files.data.size() & 1)) == 0);
+    FUZZ_CHECK(images.count == files.tab.size() / 16 && images.items.size() == images.count);
     for (uint32_t k = 0; k < images.count; ++k) {
         const IMAGEITEM& item = images.items[k];
-        const unsigned char* entry = &tab[16 * size_t(k)];
+        const unsigned char* entry = &files.tab[16 * size_t(k)];
         const uint32_t offset = entry[0] | (entry[1] << 8) | (entry[2] << 16) | (uint32_t(entry[3]) << 24);
-        if (offset >= jty.size() || entry[4] == 0 || entry[5] == 0) {
+        if (offset >= files.data.size() || entry[4] == 0 || entry[5] == 0) {
             FUZZ_CHECK(item.width == 0 && item.data.empty());
             continue;
         }

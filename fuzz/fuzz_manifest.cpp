@@ -10,6 +10,9 @@
 #include "tools/pixdump/shared/manifest/manifest_read.h"
 
 using pixdump::Manifest;
+using pixdump::manifest_tail;
+using pixdump::ManifestEntry;
+using pixdump::ManifestHead;
 
 namespace {
 

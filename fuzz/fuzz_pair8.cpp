@@ -22,37 +22,27 @@ struct Measured : PICTURE_SINK {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzzsup::silence_stdout();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
 {
-    const fuzzsup::TwoFiles files = fuzzsup::split_two_files(raw, size, 511);
-    const fuzzsup::Bytes& tab = files.first;
-    const fuzzsup::Bytes& dat = files.second;
-    const std::string tabname = fuzzsup::write_work_file("f.tab", tab);
-    const std::string datname = fuzzsup::write_work_file("f.dat", dat);
+    const fuzzsup::PairFiles files = fuzzsup::write_pair_files(raw, size, 511, "dat");
 
     IMAGELIST reported, silent;
-    const int result = create_images_dattab_idx(&reported, datname.c_str(), tabname.c_str(), 1);
-    const int silent_result = create_images_dattab_idx(&silent, datname.c_str(), tabname.c_str(), 0);
+    const int result = create_images_dattab_idx(&reported, files.data_path.c_str(), files.tab_path.c_str(), 1);
+    const int silent_result = create_images_dattab_idx(&silent, files.data_path.c_str(), files.tab_path.c_str(), 0);
     FUZZ_CHECK(result == silent_result);
     FUZZ_CHECK(result == 0 || result == 19);  // both files exist; a short TAB fails with 19
-    FUZZ_CHECK((result == 19) == (tab.size() < 6));
+    FUZZ_CHECK((result == 19) == (files.tab.size() < 6));
     if (result != 0) {
         FUZZ_CHECK(reported.count == 0 && reported.items.empty());
         return 0;
     }
-    FUZZ_CHECK(reported.count == tab.size() / 6 - 1);
+    FUZZ_CHECK(reported.count == files.tab.size() / 6 - 1);
     FUZZ_CHECK(reported.items.size() == reported.count);
     for (uint32_t k = 0; k < reported.count; ++k) {
         const IMAGEITEM& item = reported.items[k];
-        const unsigned char* entry = &tab[6 + 6 * size_t(k)];
+        const unsigned char* entry = &files.tab[6 + 6 * size_t(k)];
         const uint32_t offset = entry[0] | (entry[1] << 8) | (entry[2] << 16) | (uint32_t(entry[3]) << 24);
-        const bool skipped = offset >= dat.size() || entry[4] == 0 || entry[5] == 0;
+        const bool skipped = offset >= files.data.size() || entry[4] == 0 || entry[5] == 0;
         if (skipped) {
             FUZZ_CHECK(item.width == 0 && item.height == 0 && item.data.empty() && item.alpha.empty());
         } else {
@@ -64,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
     }
     Measured measured;
     PAIR_SUMMARY summary;
-    FUZZ_CHECK(run_pair_driver(kDatPair, datname.c_str(), tabname.c_str(), 0, measured, &summary) == 0);
+    FUZZ_CHECK(run_pair_driver(kDatPair, files.data_path.c_str(), files.tab_path.c_str(), 0, measured, &summary) == 0);
     FUZZ_CHECK(measured.pictures.size() == reported.count && summary.count == reported.count);
     uint32_t readcount = 2;
     for (uint32_t k = 0; k < reported.count; ++k) {

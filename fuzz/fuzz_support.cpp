@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace fuzzsup {
 
@@ -43,6 +44,17 @@ std::string write_work_file(const std::string& name, const Bytes& bytes)
     const std::string path = work_dir() + "/" + name;
     pixfmt::write_file(path, bytes);  // a failure throws, which ends the fuzzer
     return path;
+}
+
+PairFiles write_pair_files(const uint8_t* data, size_t size, size_t max_tab, const std::string& data_ext)
+{
+    TwoFiles two = split_two_files(data, size, max_tab);
+    PairFiles files;
+    files.tab = std::move(two.first);
+    files.data = std::move(two.second);
+    files.tab_path = write_work_file("f.tab", files.tab);
+    files.data_path = write_work_file("f." + data_ext, files.data);
+    return files;
 }
 
 void silence_stdout()

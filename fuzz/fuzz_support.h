@@ -60,6 +60,15 @@ inline TwoFiles split_two_files(const uint8_t* data, size_t size, size_t max_fir
     return files;
 }
 
+// A pair from one input: its TAB file (at most `max_tab` bytes) and its
+// data file as split_two_files gives them, written as the work files f.tab
+// and f.<data_ext> for drivers that open files by name.
+struct PairFiles {
+    Bytes tab, data;
+    std::string tab_path, data_path;
+};
+PairFiles write_pair_files(const uint8_t* data, size_t size, size_t max_tab, const std::string& data_ext);
+
 // A folder of its own for the files of one fuzzing process, in TMPDIR (else
 // /tmp), removed when the process exits.
 std::string work_dir();

@@ -2,9 +2,12 @@
 // ends, with one of its endings; every picture it hands on has a width that
 // is a multiple of 8 and sizes inside a TAB entry's range, and pixels of 0
 // to 15 or the fill 255; a sink that has the rows written into its own
-// bottom-up, padded raster gets the same pixels and padding of 0. The walk
+// bottom-up, padded raster gets the same pixels and padding of 0, and is
+// told whether any is transparent, no mask ever being needed. The walk
 // over both files in memory sees every entry, picture and ending the walk
 // over the streams sees.
+#include <algorithm>
+
 #include "fuzz/fuzz_support.h"
 #include "tools/pixdump4/walk4.h"
 
@@ -52,7 +55,7 @@ struct Seen : PICTURE_SINK {
 struct Rastered : PICTURE_SINK {
     fuzzsup::Bytes image;
     std::vector<fuzzsup::Bytes> kept;
-    int want(const PAIR_ENTRY&) override { return PICTURE_DECODE | PICTURE_INDICES; }
+    int want(const PAIR_ENTRY&) override { return PICTURE_DECODE | PICTURE_INDICES | PICTURE_AMBIGUOUS_MASK; }
     bool indices_raster(const PAIR_ENTRY&, uint32_t width, uint32_t height, PICTURE_RASTER* raster) override
     {
         const size_t row = size_t(width) + 3 - (size_t(width) + 3) % 4;
@@ -80,17 +83,14 @@ struct Rastered : PICTURE_SINK {
                 FUZZ_CHECK(at[i] == 0);
         }
         FUZZ_CHECK(image.back() == 0xCD);
+        // No drawn index is the background 255: never a mask to tell them apart.
+        FUZZ_CHECK(p->transparent == (std::find(pixels.begin(), pixels.end(), 255) != pixels.end()));
+        FUZZ_CHECK(!p->background_drawn);
         kept.push_back(pixels);
     }
 };
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzzsup::silence_stdout();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* raw, size_t size)
 {

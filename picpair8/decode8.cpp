@@ -33,10 +33,32 @@ inline bool is_run_byte(unsigned char b)
     return b != 0 && b < 0x80;
 }
 
-}  // namespace
+// The zero bytes of p[0, n): blocks whose count a byte holds, so that the
+// compiler counts many bytes at once.
+uint64_t zero_bytes(const unsigned char* p, size_t n)
+{
+    uint64_t total = 0;
+    while (n > 0) {
+        const size_t block = n < 240 ? n : 240;
+        unsigned char count = 0;
+        for (size_t i = 0; i < block; ++i)
+            count = static_cast<unsigned char>(count + (p[i] == 0));
+        total += count;
+        p += block;
+        n -= block;
+    }
+    return total;
+}
 
-int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, uint32_t off, uint32_t width,
-                    uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices)
+// The picture at `off` decoded into the parts asked for. A column only
+// moves right within a row, so no pixel is drawn twice: with kCount,
+// *drawn_total is the number of pixels drawn, and the others are
+// transparent. The count is a template argument so that a decoding that
+// does not ask for it pays nothing for it.
+template <bool kCount>
+int decode_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, uint32_t off, uint32_t width,
+                   uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices,
+                   uint64_t* drawn_total)
 {
     PICTURE_RASTER data;   // where the indices go, if anywhere
     PICTURE_RASTER alpha;  // where the mask goes, if anywhere
@@ -74,6 +96,7 @@ int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, u
     uint64_t pos = off;  // may run past the data: positions beyond the end are counted too
     uint32_t row = 0;
     uint32_t col = 0;
+    uint64_t drawn_pixels = 0;
 
     while (row < height) {
         if (pos >= length) {
@@ -122,6 +145,8 @@ int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, u
                 if (alpha.top != nullptr)
                     memset(alpha.top + ptrdiff_t(row) * alpha.stride + col, 0, copied);
             }
+            if (kCount)
+                drawn_pixels += copied;
             if (copied < drawn)
                 errorcode |= DECODE_TRUNCATED;  // the missing pixels stay transparent
             pos += drawn;
@@ -136,7 +161,42 @@ int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, u
         }
     }
     *consumed = static_cast<uint32_t>(pos - off);
+    if (kCount)
+        *drawn_total = drawn_pixels;
     return errorcode;
+}
+
+}  // namespace
+
+int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, uint32_t off, uint32_t width,
+                    uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices)
+{
+    return decode_picture<false>(image, consumed, datf, off, width, height, parts, stretches, indices, nullptr);
+}
+
+int decode8_picture_counted(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, uint32_t off, uint32_t width,
+                            uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices,
+                            uint64_t* drawn_total)
+{
+    return decode_picture<true>(image, consumed, datf, off, width, height, parts, stretches, indices, drawn_total);
+}
+
+bool decode8_zero_drawn(const PICTURE_RASTER& indices, uint32_t width, uint32_t height, uint64_t drawn_total)
+{
+    const uint64_t pixels = uint64_t{width} * height;
+    if (indices.top == nullptr || drawn_total == 0 || pixels == 0)
+        return false;
+    const uint64_t transparent = pixels - drawn_total;
+    if (indices.stride == ptrdiff_t(width)) {
+        // Every pixel drawn: any 0 is a drawn one, and the first says so.
+        if (transparent == 0)
+            return memchr(indices.top, 0, size_t(pixels)) != nullptr;
+        return zero_bytes(indices.top, size_t(pixels)) > transparent;
+    }
+    uint64_t zeros = 0;
+    for (uint32_t r = 0; r < height && zeros <= transparent; ++r)
+        zeros += zero_bytes(indices.top + ptrdiff_t(r) * indices.stride, width);
+    return zeros > transparent;
 }
 
 int read_dat_image_idx(IMAGEITEM* image, uint32_t* readedsize, const DATFILE* datf, uint32_t off, uint32_t width,

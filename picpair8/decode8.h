@@ -28,6 +28,20 @@ enum DecodeParts : int {
 int decode8_picture(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, uint32_t off, uint32_t width,
                     uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices);
 
+// decode8_picture, with the number of pixels the runs drew in *drawn_total
+// (the others are transparent; nothing there after DECODE_NO_MEMORY). A
+// function of its own, so that a decoding without the count pays nothing
+// for it.
+int decode8_picture_counted(IMAGEITEM* image, uint32_t* consumed, const DATFILE* datf, uint32_t off, uint32_t width,
+                            uint32_t height, int parts, STRETCH_INDEX* stretches, const PICTURE_RASTER* indices,
+                            uint64_t* drawn_total);
+
+// Whether a drawn pixel of a decoded picture holds 0, the index its
+// transparent pixels hold, from its indices (rows as `indices` lays them
+// out) and the number of pixels drawn: more pixels hold 0 than are
+// transparent.
+bool decode8_zero_drawn(const PICTURE_RASTER& indices, uint32_t width, uint32_t height, uint64_t drawn_total);
+
 // What a result of decode8_picture (or read_dat_image_idx) makes of the
 // entry: DECODE_NO_MEMORY NoMemory, a DECODE_LEAK bit Leak (truncated or
 // not), a DECODE_TRUNCATED bit Truncated, 0 Ok.

@@ -32,6 +32,40 @@ void report_byte_statistics(uint32_t readcount, const DATFILE* datf, const PAIR_
         printf("Bytes overlapping: %lld\n", -static_cast<long long>(rest));
 }
 
+// The picture decoded with its indices (into `rows`, when given), saying
+// whether it has transparent pixels and whether a drawn pixel holds 0; a
+// picture that draws 0 is decoded a second time for its mask, added to
+// *parts. Returns what decode8_picture returns, DECODE_NO_MEMORY (with
+// *consumed 0) when the mask cannot be had either. Kept out of
+// pass_pair_picture, whose every other picture (the classic tools' all)
+// it would otherwise slow.
+[[gnu::noinline]] int decode_telling_ambiguity(PAIR_PASS* pass, const TABFILE_ITEM& item, const PICTURE_RASTER* rows,
+                                               int* parts, uint32_t* consumed, ENTRY_PICTURE* picture)
+{
+    uint64_t drawn = 0;
+    IMAGEITEM& image = pass->image;
+    const int result = decode8_picture_counted(&image, consumed, pass->datf, item.offset, item.width, item.height,
+                                               *parts, &pass->stretches, rows, &drawn);
+    if (!entry::decoded(entry_status_of_decode(result)))
+        return result;
+    const PICTURE_RASTER own{image.data.data(), ptrdiff_t(item.width), 0};
+    picture->transparent = drawn < uint64_t{item.width} * item.height;
+    picture->background_drawn = decode8_zero_drawn(rows != nullptr ? *rows : own, item.width, item.height, drawn);
+    if (!picture->background_drawn || (*parts & DECODE_MASK))
+        return result;
+    // The mask alone, decoded again: the same runs draw the same pixels.
+    // Few pictures draw their background index, and this costs less than
+    // a mask for every picture.
+    *parts |= DECODE_MASK;
+    uint32_t again = 0;
+    if (decode8_picture(&image, &again, pass->datf, item.offset, item.width, item.height, DECODE_MASK, &pass->stretches,
+                        nullptr) == DECODE_NO_MEMORY) {
+        *consumed = 0;
+        return DECODE_NO_MEMORY;
+    }
+    return result;
+}
+
 }  // namespace
 
 void report_no_memory(uint64_t bytes)
@@ -95,12 +129,15 @@ void pass_pair_picture(PAIR_PASS* pass, uint32_t picnum, const TABFILE_ITEM& ite
         ++summary->skipnum;
         entry.status = entry::Status::Skipped;
     } else {
-        const int parts = (want & PICTURE_INDICES ? DECODE_INDICES : 0) | (want & PICTURE_MASK ? DECODE_MASK : 0);
+        int parts = (want & PICTURE_INDICES ? DECODE_INDICES : 0) | (want & PICTURE_MASK ? DECODE_MASK : 0);
         PICTURE_RASTER raster;
         picture.in_raster =
             (parts & DECODE_INDICES) && pass->sink->indices_raster(entry, item.width, item.height, &raster);
-        const int result = decode8_picture(&pass->image, &entry.bytes, pass->datf, item.offset, item.width, item.height,
-                                           parts, &pass->stretches, picture.in_raster ? &raster : nullptr);
+        const PICTURE_RASTER* rows = picture.in_raster ? &raster : nullptr;
+        const int result = (want & PICTURE_AMBIGUOUS_MASK) && (parts & DECODE_INDICES)
+                               ? decode_telling_ambiguity(pass, item, rows, &parts, &entry.bytes, &picture)
+                               : decode8_picture(&pass->image, &entry.bytes, pass->datf, item.offset, item.width,
+                                                 item.height, parts, &pass->stretches, rows);
         entry.status = entry_status_of_decode(result);
         decoded = parts != 0 && entry::decoded(entry.status);
         if (decoded) {

@@ -7,15 +7,12 @@
 #include "tests/support/tool_case.h"
 
 using pixfmt::Bytes;
-using testing_support::bmp_names;
-using testing_support::expect_tool_case;
-using testing_support::TempDir;
-using testing_support::ToolCase;
+using namespace testing_support;
 
 namespace {
 
 const std::string kExe = ACTORDUMP_EXE;
-const std::string kBanner = "\nZephrin Vantorix Level Sprites extractor\n-------------------------------\n";
+const std::string kBanner = testing_support::classic_banner("Zephrin Vantorix Level Sprites extractor");
 const std::string kToInf = "Loading palette ...Done.\nLoading INF ...";
 
 // Six 1 x 1 pictures of colours 10 to 15, three bytes each from offset 2.

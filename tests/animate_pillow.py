@@ -25,6 +25,8 @@ import shutil
 import subprocess
 import sys
 
+from pillow_needed import require_pillow
+
 GROUPS = {1: (5, 41), 2: (41, 77), 3: (77, 113)}
 DIGITS = 2
 
@@ -159,11 +161,8 @@ def run(exe, folder, args):
 
 
 def main():
-    try:
-        from PIL import Image, GifImagePlugin
-    except ImportError:
-        print("Pillow (python3-pil) is not installed: the check is skipped")
-        sys.exit(1 if os.environ.get("CI") == "true" else 77)
+    Image = require_pillow()
+    from PIL import GifImagePlugin
     exe, folder = os.path.abspath(sys.argv[1]), sys.argv[2]
     failures = []
     for sub in ("pics", "anim", "big"):
@@ -234,6 +233,14 @@ def main():
          ["pixdump: level.inf: group 0: 5 pictures (0 to 4), 36 needed: left out",
           "pixdump: 18 animations of 1 group to write into anim, at most 72 KiB",
           "pixdump: the animations of 1 group were there already in anim"]),
+        # The whole first run again: its closing line counts the groups
+        # left out as the first run's did.
+        (["animate", "-o", "anim", "level"], 0,
+         ["pixdump: level.inf: group 0: 5 pictures (0 to 4), 36 needed: left out",
+          "pixdump: level.inf: group 4: 0 pictures, 36 needed: left out",
+          "pixdump: 54 animations of 3 groups to write into anim, at most 216 KiB",
+          "pixdump: level.dat: group 3: picture 84 has no pixels (skipped): its frames are empty",
+          "pixdump: the animations of 3 groups were there already in anim; 2 groups with fewer pictures left out"]),
         (["animate", "-o", "anim", "--groups", "1", "--fps", "20", "level"], 1,
          ["pixdump: 18 animations of 1 group to write into anim, at most 72 KiB",
           "pixdump: anim/group01-walk-0.gif: already exists: use --force to replace it"]),

@@ -28,6 +28,8 @@ import shutil
 import subprocess
 import sys
 
+from pillow_needed import require_pillow
+
 
 def run(args, cwd, ok=True):
     done = subprocess.run(args, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -216,11 +218,7 @@ def edit_tests(Image, exe, pixdump8, folder, pair, out, atlas, options, failures
 
 
 def main():
-    try:
-        from PIL import Image
-    except ImportError:
-        print("Pillow (python3-pil) is not installed: the check is skipped")
-        sys.exit(1 if os.environ.get("CI") == "true" else 77)
+    Image = require_pillow()
     exe, pixdump8, folder = (os.path.abspath(a) for a in sys.argv[1:4])
     with open(os.path.join(folder, "expected.json")) as f:
         expected = json.load(f)

@@ -2,7 +2,6 @@
 // error, the exit code, the exact files afterwards and their bytes.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -387,15 +386,6 @@ TEST(Desquish, AnExistingOutIsReplacedOnlyWithForce)
 
 namespace {
 
-// A sparse file of `size` bytes: a huge file that takes no disk.
-void sparse_file(const TempDir& dir, const std::string& name, off_t size)
-{
-    const int fd = open(dir.file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, size), 0);
-    close(fd);
-}
-
 // 64 KiB of noise under a header that claims 1 GiB unpacked, its packed CRC
 // made to hold: only decoding can tell it is not what it claims.
 Bytes lying_header()
@@ -443,12 +433,9 @@ TEST(Desquish, InputsAreMeasuredBeforeTheyAreRead)
     const long baseline = testing_support::baseline_peak_kib(kExe);
     for (const Run& r : runs) {
         TempDir dir;
-        sparse_file(dir, "big", k3GiB);
+        dir.write_sparse("big", k3GiB);
         dir.write("liar", lying_header());
-        testing_support::RunOptions options;
-#if !defined(__SANITIZE_ADDRESS__)
-        options.memory_limit = 256ul << 20;
-#endif
+        const testing_support::RunOptions options = testing_support::within_memory(256ul << 20);
         const testing_support::ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);
         EXPECT_EQ(run.exit_code, 1) << r.what;
         EXPECT_EQ(run.out, "") << r.what;
@@ -482,10 +469,7 @@ TEST(Desquish, AFileThatReadsOnPastItsSizeIsRefused)
             ASSERT_EQ(symlink("/dev/zero", dir.file("zero").c_str()), 0);
             std::vector<std::string> named = args;
             std::replace(named.begin(), named.end(), std::string("NAME"), std::string(name));
-            testing_support::RunOptions options;
-#if !defined(__SANITIZE_ADDRESS__)
-            options.memory_limit = 256ul << 20;
-#endif
+            const testing_support::RunOptions options = testing_support::within_memory(256ul << 20);
             const testing_support::ToolRun run = testing_support::run_tool(kExe, named, dir.path(), options);
             const std::string what = named[0] + " " + name;
             EXPECT_EQ(run.exit_code, 1) << what;

@@ -86,6 +86,31 @@ def start_browser(profile):
     return webdriver.Chrome(service=Service(executable_path=driver), options=options)
 
 
+def run_in_browser(check):
+    """check(driver) in headless Chromium, with a profile of its own that is
+    removed after; the checks read the pictures with Pillow, which must be
+    there first. Returns the differences check lists."""
+    try:
+        import PIL  # noqa: F401
+    except ImportError:
+        skip("Pillow (python3-pil) is not installed: the browser check is skipped")
+    with tempfile.TemporaryDirectory(prefix="pixdump-chromium-") as profile:
+        driver = start_browser(profile)
+        try:
+            return check(driver)
+        finally:
+            driver.quit()
+
+
+def report(failures, what):
+    """Each difference on a line of its own, then what was checked and how
+    many differed; the exit code."""
+    for failure in failures:
+        print(failure)
+    print(f"{what}, {len(failures)} differences")
+    return 1 if failures else 0
+
+
 def filter_shows(text, number, status):
     """The page's filter: numbers and ranges ("4", "2-3", "5-", "-9") and
     words (a status's beginning; "damaged" for leak and truncated); a card is
@@ -272,25 +297,13 @@ def main():
         print(__doc__)
         return 1
     folder, listing = sys.argv[-2], sys.argv[-1]
-    try:
-        import PIL  # noqa: F401
-    except ImportError:
-        skip("Pillow (python3-pil) is not installed: the browser check is skipped")
     entries = json.load(open(listing))
     if isinstance(entries, dict):
         entries = entries["entries"]
-    with tempfile.TemporaryDirectory(prefix="pixdump-chromium-") as profile:
-        driver = start_browser(profile)
-        try:
-            failures = (check_lazy if lazy else check)(folder, entries, driver)
-        finally:
-            driver.quit()
-    for failure in failures:
-        print(failure)
+    failures = run_in_browser(lambda driver: (check_lazy if lazy else check)(folder, entries, driver))
     pictures = sum(1 for e in entries if e["file"])
-    print(f"{len(entries)} entries, {pictures} pictures, {'lazy loading' if lazy else 'every one'} checked in "
-          f"Chromium, {len(failures)} differences")
-    return 1 if failures else 0
+    return report(failures, f"{len(entries)} entries, {pictures} pictures, "
+                            f"{'lazy loading' if lazy else 'every one'} checked in Chromium")
 
 
 if __name__ == "__main__":

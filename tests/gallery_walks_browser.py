@@ -22,12 +22,11 @@ import io
 import os
 import pathlib
 import sys
-import tempfile
 import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gallery_browser import skip, start_browser  # noqa: E402
+from gallery_browser import report, run_in_browser  # noqa: E402
 
 CHECKER = ((255, 255, 255), (204, 204, 204))
 
@@ -171,20 +170,8 @@ def main():
         print(__doc__)
         return 1
     folder, groups = sys.argv[1], [int(g) for g in sys.argv[2].split(",")]
-    try:
-        import PIL  # noqa: F401
-    except ImportError:
-        skip("Pillow (python3-pil) is not installed: the browser check is skipped")
-    with tempfile.TemporaryDirectory(prefix="pixdump-chromium-") as profile:
-        driver = start_browser(profile)
-        try:
-            failures = check(folder, groups, driver)
-        finally:
-            driver.quit()
-    for failure in failures:
-        print(failure)
-    print(f"walks of {len(groups)} groups, 9 directions each, seen moving in Chromium, {len(failures)} differences")
-    return 1 if failures else 0
+    failures = run_in_browser(lambda driver: check(folder, groups, driver))
+    return report(failures, f"walks of {len(groups)} groups, 9 directions each, seen moving in Chromium")
 
 
 if __name__ == "__main__":

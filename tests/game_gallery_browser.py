@@ -15,10 +15,9 @@ import json
 import os
 import pathlib
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gallery_browser import skip, start_browser  # noqa: E402
+from gallery_browser import report, run_in_browser  # noqa: E402
 
 SHEET = 24
 
@@ -89,20 +88,8 @@ def main():
         print(__doc__)
         return 1
     out = pathlib.Path(sys.argv[1]).resolve()
-    try:
-        import PIL  # noqa: F401
-    except ImportError:
-        skip("Pillow (python3-pil) is not installed: the browser check is skipped")
-    with tempfile.TemporaryDirectory(prefix="pixdump-chromium-") as profile:
-        driver = start_browser(profile)
-        try:
-            failures = check(out, driver)
-        finally:
-            driver.quit()
-    for failure in failures:
-        print(failure)
-    print(f"{len(expected_pairs(out))} pairs on the top page in Chromium, {len(failures)} differences")
-    return 1 if failures else 0
+    failures = run_in_browser(lambda driver: check(out, driver))
+    return report(failures, f"{len(expected_pairs(out))} pairs on the top page in Chromium")
 
 
 if __name__ == "__main__":

@@ -66,11 +66,7 @@ struct Recorder : PICTURE_SINK {
 
 struct Files {
     TempDir dir;
-    explicit Files(const std::map<std::string, Bytes>& files)
-    {
-        for (const auto& [name, bytes] : files)
-            dir.write(name, bytes);
-    }
+    explicit Files(const std::map<std::string, Bytes>& files) { dir.write(files); }
     std::string operator()(const std::string& name) const { return dir.file(name); }
 };
 
@@ -156,6 +152,91 @@ TEST(PairDriver, HandsEachPictureToTheSink)
     EXPECT_EQ(part.skipnum, 1u);
     EXPECT_EQ(part.errnum, 1u);
     EXPECT_EQ(part.readcount, 2 + all.seen[4].entry.bytes);
+}
+
+// Asked for the mask only where the indices cannot tell it, each picture
+// says whether it has transparent pixels and draws index 0, and brings the
+// step-by-step decoder's mask exactly when it draws 0: in the driver's
+// buffer and in a raster of bottom-up padded rows alike, and whatever the
+// run before it left in the buffers.
+TEST(PairDriver, AmbiguousMaskOnlyWhereTheIndicesCannotTell)
+{
+    using pixfmt::picture_from_rows;
+    const struct {
+        const char* what;
+        Bytes encoded;
+        uint32_t width, height;
+    } cases[] = {
+        {"transparent, 0 not drawn", pixfmt::encode_8bpp(picture_from_rows({"12.", ".34"})), 3, 2},
+        {"0 drawn beside transparent", pixfmt::encode_8bpp(picture_from_rows({"01.", ".30"})), 3, 2},
+        {"0 drawn, nothing transparent", pixfmt::encode_8bpp(picture_from_rows({"01", "23"})), 2, 2},
+        {"nothing transparent, 0 not drawn", pixfmt::encode_8bpp(picture_from_rows({"12", "34"})), 2, 2},
+        {"the last pixel alone transparent", pixfmt::encode_8bpp(picture_from_rows({"012", "34."})), 3, 2},
+        {"the first pixel alone transparent", pixfmt::encode_8bpp(picture_from_rows({".02", "345"})), 3, 2},
+        {"every pixel transparent", pixfmt::encode_8bpp(picture_from_rows({"..", ".."})), 2, 2},
+        {"a leak drawing 0 to the edge", Rle8().raw({0x03, 0, 8, 9}).end_row(), 2, 1},
+        {"a leak into the next row", Rle8().skip(3).raw({0x02, 0, 5}).end_row(), 2, 2},
+        {"cut short by the file's end, 0 drawn", Bytes{0x04, 0, 6}, 4, 1},
+    };
+    pixfmt::PixelFile dat(uint16_t(std::size(cases)));
+    std::vector<pixfmt::IndexEntry> entries;
+    for (const auto& c : cases)
+        entries.push_back({dat.append(c.encoded), c.width, c.height});
+    const Files f({{"a.tab", pixfmt::tab_file(entries)}, {"a.dat", dat.bytes()}});
+
+    struct Flags : PICTURE_SINK {
+        bool rastered = false;
+        Bytes image;
+        std::vector<Seen> seen;
+        std::vector<std::pair<bool, bool>> flags;  // transparent, background drawn
+        int want(const PAIR_ENTRY&) override { return PICTURE_DECODE | PICTURE_INDICES | PICTURE_AMBIGUOUS_MASK; }
+        bool indices_raster(const PAIR_ENTRY&, uint32_t width, uint32_t height, PICTURE_RASTER* raster) override
+        {
+            if (!rastered)
+                return false;
+            const size_t row = (size_t(width) + 3) / 4 * 4;
+            image.assign(row * height, 0xCD);
+            *raster = PICTURE_RASTER{image.data() + row * (height - 1), -ptrdiff_t(row), uint32_t(row - width)};
+            return true;
+        }
+        void take(const PAIR_ENTRY& e, const ENTRY_PICTURE* p) override
+        {
+            ASSERT_NE(p, nullptr);
+            Seen s{e, true, {}, {}};
+            const size_t row = (size_t(p->width) + 3) / 4 * 4;
+            for (uint32_t r = 0; r < p->height; ++r) {
+                const unsigned char* at =
+                    p->in_raster ? image.data() + row * (p->height - 1 - r) : p->indices + size_t(r) * p->width;
+                s.data.insert(s.data.end(), at, at + p->width);
+            }
+            if (p->mask != nullptr)
+                s.alpha.assign(p->mask, p->mask + size_t(p->width) * p->height);
+            seen.push_back(s);
+            flags.emplace_back(p->transparent, p->background_drawn);
+        }
+    };
+    for (const bool rastered : {false, true}) {
+        Flags sink;
+        sink.rastered = rastered;
+        PAIR_SUMMARY summary;
+        ASSERT_EQ(run_pair_driver(kDatPair, f("a.dat").c_str(), f("a.tab").c_str(), 0, sink, &summary), 0);
+        ASSERT_EQ(sink.seen.size(), std::size(cases));
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            SCOPED_TRACE(std::string(cases[k].what) + (rastered ? ", rastered" : ""));
+            const fuzzsup::Reference8 ref = fuzzsup::reference_decode8(dat.bytes(), entries[k].offset,
+                                                                       cases[k].width, cases[k].height);
+            bool transparent = false, zero_drawn = false;
+            for (size_t i = 0; i < ref.alpha.size(); ++i) {
+                transparent = transparent || ref.alpha[i] == 255;
+                zero_drawn = zero_drawn || (ref.alpha[i] == 0 && ref.data[i] == 0);
+            }
+            EXPECT_EQ(sink.seen[k].entry.status, entry_status_of_decode(ref.result));
+            EXPECT_EQ(sink.seen[k].entry.bytes, ref.consumed);
+            EXPECT_EQ(sink.seen[k].data, ref.data);
+            EXPECT_EQ(sink.flags[k], std::make_pair(transparent, zero_drawn));
+            EXPECT_EQ(sink.seen[k].alpha, zero_drawn ? ref.alpha : Bytes{});
+        }
+    }
 }
 
 // With verbose 0 nothing reaches standard output, whatever the outcome, and

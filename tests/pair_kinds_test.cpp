@@ -100,6 +100,86 @@ TEST(PairKinds, EachRowReadsBackWhatItWrites)
     }
 }
 
+// Every kind's walk, asked for the mask only where the indices cannot tell
+// it (as extract asks for BMP files), says of each picture whether it has
+// transparent pixels and draws the background index, and gives the mask
+// exactly when it draws that index, with no transparent pixel too: the
+// mask a walk asked for every mask gives, with the same indices. A 4bpp
+// picture never draws its background 255.
+TEST(PairKinds, EachKindGivesTheMaskOnlyWhereTheIndicesCannotTellIt)
+{
+    struct All : EntrySink {
+        int mask = PICTURE_MASK;
+        struct Picture {
+            int background = -1;
+            bool transparent = false, background_drawn = false;
+            std::vector<unsigned char> indices, mask;
+        };
+        std::vector<Picture> pictures;
+        bool wants_pixels(uint32_t) override { return true; }
+        int mask_wanted() override { return mask; }
+        void take(const PAIR_ENTRY&, const ENTRY_PICTURE* picture) override
+        {
+            if (picture == nullptr)
+                return;
+            const size_t pixels = size_t(picture->width) * picture->height;
+            Picture p{picture->background, picture->transparent, picture->background_drawn,
+                      {picture->indices, picture->indices + pixels}, {}};
+            if (picture->mask != nullptr)
+                p.mask.assign(picture->mask, picture->mask + pixels);
+            pictures.push_back(p);
+        }
+    };
+    using pixfmt::picture_from_rows;
+    const pixfmt::Picture pictures[] = {
+        picture_from_rows({"01234567", "89abcdef"}),  // 0 drawn, nothing transparent
+        picture_from_rows({"1234567.", ".9abcdef"}),  // transparent, 0 not drawn
+        picture_from_rows({"0123456.", "89abcdef"}),  // 0 drawn beside transparent
+        picture_from_rows({"01234567", "89abcde."}),  // the last pixel alone transparent
+        picture_from_rows({"12345678", "9abcdef1"}),  // neither
+    };
+    for (const PairKindRecord& kind : pixdump::pair_kinds()) {
+        SCOPED_TRACE(kind.name);
+        pixfmt::PixelFile pixels(kind.word_counts_pictures ? uint16_t(std::size(pictures) + 1) : 0);
+        std::vector<pixfmt::IndexEntry> entries;
+        for (const pixfmt::Picture& picture : pictures) {
+            pixfmt::Bytes encoded;
+            ASSERT_EQ(kind.encode(picture, &encoded), pixfmt::EncodeResult::Ok);
+            entries.push_back({pixels.append(encoded), picture.width, picture.height});
+        }
+        testing_support::TempDir dir;
+        dir.write("pair.tab", kind.tab_file(entries, {}));
+        dir.write(std::string("pair") + kind.pixel_extension, pixels.bytes());
+        pixdump::PairFiles files;
+        ASSERT_EQ(find_pair(dir.file("pair"), kind.kind, &files), pixdump::FindResult::Found);
+        All every, ambiguous;
+        ambiguous.mask = PICTURE_AMBIGUOUS_MASK;
+        for (All* run : {&every, &ambiguous}) {
+            pixdump::OpenedPair pair;
+            ASSERT_EQ(open_pair(files, &pair), 0);
+            EXPECT_EQ(run_pair_entries(&pair, *run), pixdump::EntriesResult::Done);
+            ASSERT_EQ(run->pictures.size(), std::size(pictures));
+        }
+        size_t masks = 0;
+        for (size_t k = 0; k < std::size(pictures); ++k) {
+            SCOPED_TRACE("picture " + std::to_string(k));
+            const All::Picture& full = every.pictures[k];
+            const All::Picture& asked = ambiguous.pictures[k];
+            bool transparent = false, background_drawn = false;
+            for (size_t i = 0; i < full.mask.size(); ++i) {
+                transparent = transparent || full.mask[i] == 255;
+                background_drawn = background_drawn || (full.mask[i] == 0 && full.indices[i] == full.background);
+            }
+            EXPECT_EQ(asked.indices, full.indices);
+            EXPECT_EQ(asked.transparent, transparent);
+            EXPECT_EQ(asked.background_drawn, background_drawn);
+            EXPECT_EQ(asked.mask, background_drawn ? full.mask : std::vector<unsigned char>{});
+            masks += !asked.mask.empty();
+        }
+        EXPECT_EQ(masks, kind.transparent == 0 ? 3u : 0u);
+    }
+}
+
 TEST(PairKinds, NamesAndExtensionsFindTheirRow)
 {
     for (const PairKindRecord& kind : pixdump::pair_kinds()) {

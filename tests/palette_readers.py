@@ -26,6 +26,8 @@ import os
 import subprocess
 import sys
 
+from pillow_needed import require_pillow
+
 CELL_W, CELL_H = 28, 20
 # The digits as the sheets draw them: five rows of three pixels, the
 # leftmost in bit 2.
@@ -128,11 +130,7 @@ def check_swatch(path, colours, transparent, what):
 
 
 def main():
-    try:
-        from PIL import Image  # noqa: F401
-    except ImportError:
-        print("Pillow (python3-pil) is not installed: the check is skipped")
-        sys.exit(1 if os.environ.get("CI") == "true" else 77)
+    require_pillow()
     exe, folder = os.path.abspath(sys.argv[1]), sys.argv[2]
     os.makedirs(folder, exist_ok=True)
     # 256 different colours; entry 5 holds 64, over the 6 bits.

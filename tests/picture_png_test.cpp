@@ -17,7 +17,8 @@ struct Chosen {
 Chosen choose(const std::vector<unsigned char>& indices, const std::vector<unsigned char>& mask, int preferred)
 {
     Chosen c{};
-    c.index = choose_transparent_index(indices.data(), mask.data(), indices.size(), preferred, &c.has_transparent);
+    c.index =
+        pixdump::choose_transparent_index(indices.data(), mask.data(), indices.size(), preferred, &c.has_transparent);
     return c;
 }
 

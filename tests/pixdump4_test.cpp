@@ -12,18 +12,12 @@
 using pixfmt::Bytes;
 using pixfmt::chunk_4bpp;
 using pixfmt::concat;
-using testing_support::bmp_names;
-using testing_support::expect_tool_case;
-using testing_support::posix_only;
-using testing_support::expected_bmp;
-using testing_support::TempDir;
-using testing_support::ToolCase;
+using namespace testing_support;
 
 namespace {
 
 const std::string kExe = PIXDUMP4_EXE;
-const std::string kBanner =
-    "\nZephrin Engine DAT/TAB Pair Extractor for 4bpp graphic\n-------------------------------\n";
+const std::string kBanner = testing_support::classic_banner("Zephrin Engine DAT/TAB Pair Extractor for 4bpp graphic");
 const std::string k4bpp = "The DAT file informs of 4bpp content.\n";
 const std::string kIncomplete = "Warning - the TAB file contains incomplete entry at end.\n";
 
@@ -221,8 +215,7 @@ TEST(Pixdump4, InputsOf2GiBOrMoreAreRefused)
     const Bytes tab = concat({kTabAB, pixfmt::le32(0xFFFFFFFF), Bytes{0, 0}});
     for (const Case& c : cases) {
         TempDir dir;
-        for (const auto& [name, bytes] : pair(c.file == "p.tab" ? tab : kTabAB))
-            dir.write(name, bytes);
+        dir.write(pair(c.file == "p.tab" ? tab : kTabAB));
         if (truncate(dir.file(c.file).c_str(), off_t(c.length)) != 0)
             GTEST_SKIP() << "the file system of " << dir.path() << " holds no sparse file of " << c.length << " bytes";
         const testing_support::ToolRun run = testing_support::run_tool(kExe, {"p", "c"}, dir.path());

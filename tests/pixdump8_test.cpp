@@ -9,18 +9,12 @@
 
 using pixfmt::Bytes;
 using pixfmt::Rle8;
-using testing_support::bmp_names;
-using testing_support::expect_tool_case;
-using testing_support::posix_only;
-using testing_support::expected_bmp;
-using testing_support::TempDir;
-using testing_support::ToolCase;
+using namespace testing_support;
 
 namespace {
 
 const std::string kExe = PIXDUMP8_EXE;
-const std::string kBanner =
-    "\nZephrin Engine DAT/TAB Pair Extractor for 8bpp graphic\n-------------------------------\n";
+const std::string kBanner = testing_support::classic_banner("Zephrin Engine DAT/TAB Pair Extractor for 8bpp graphic");
 const std::string kUsage =
     "Not enought parameters.\nUsage:\n  pixdump8 <datafile> <palfile>\nOutput: pic????.bmp\n";
 const std::string kToTab = "Loading palette ...Done.\nReading TAB file ...";
@@ -159,8 +153,7 @@ TEST(Pixdump8, TheSameBytesOnATerminal)
         GTEST_SKIP() << "needs script(1) from util-linux and the native tools";
     const Mixed m = mixed_pair();
     TempDir dir;
-    for (const auto& [name, bytes] : with_palette({{"pair.tab", m.tab}, {"pair.dat", m.dat}}))
-        dir.write(name, bytes);
+    dir.write(with_palette({{"pair.tab", m.tab}, {"pair.dat", m.dat}}));
     const testing_support::ToolRun run =
         testing_support::run_tool("/usr/bin/script", {"-qec", kExe + " pair p", "/dev/null"}, dir.path());
     EXPECT_EQ(run.exit_code, 0);

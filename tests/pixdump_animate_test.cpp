@@ -17,6 +17,7 @@
 using pixfmt::Bytes;
 using pixfmt::Picture;
 using namespace testing_support::pairs;
+using testing_support::contains;
 using testing_support::TempDir;
 using testing_support::ToolRun;
 
@@ -96,10 +97,9 @@ TEST(PixdumpAnimate, RepeatedRangesAreAnimatedOnce)
                     "10 to 59, as group 1): each range of pictures is animated once, under its first group's number\n"
                     "pixdump: level.inf: 2 groups share pictures with another (the first: group 3: pictures 20 to 69, "
                     "with group 1): each is animated whole\n");
-    EXPECT_NE(run.err.find(" KiB\npixdump: 54 animations of 3 groups written into anim; 3 groups with fewer pictures "
-                           "left out\n"),
-              std::string::npos)
-        << run.err;
+    EXPECT_TRUE(contains(run.err,
+                         " KiB\npixdump: 54 animations of 3 groups written into anim; 3 groups with fewer pictures "
+                         "left out\n"));
     EXPECT_EQ(whole_groups(animations(dir), "ranges"), (std::set<std::string>{"group01", "group03", "group06"}));
 
     TempDir many;
@@ -134,12 +134,9 @@ TEST(PixdumpAnimate, RepeatedRangesAreAnimatedOnce)
                                 0),
               0u)
         << refused.err;
-    EXPECT_NE(refused.err.find("\npixdump: level.inf: 36 animations of 2 groups could take up to "), std::string::npos)
-        << refused.err;
-    EXPECT_NE(refused.err.find(", more than --max-size 100 KiB: animate fewer with --groups, or give a larger "
-                               "--max-size\n"),
-              std::string::npos)
-        << refused.err;
+    EXPECT_TRUE(contains(refused.err, "\npixdump: level.inf: 36 animations of 2 groups could take up to "));
+    EXPECT_TRUE(contains(refused.err, ", more than --max-size 100 KiB: animate fewer with --groups, or give a larger "
+                                      "--max-size\n"));
     EXPECT_TRUE(animations(bound).empty());
 }
 

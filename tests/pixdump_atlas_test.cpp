@@ -21,6 +21,7 @@
 using pixfmt::Bytes;
 using pixfmt::Picture;
 using namespace testing_support::pairs;
+using testing_support::contains;
 using testing_support::failing;
 using testing_support::TempDir;
 using testing_support::ToolCase;
@@ -42,15 +43,7 @@ ToolRun run_ok(const std::vector<std::string>& args, const TempDir& dir)
 // 16,384 pixels.
 std::map<std::string, Bytes> tall_pair()
 {
-    std::vector<Picture> pictures;
-    for (uint32_t k = 0; k < 70; ++k) {
-        Picture p(8, 255);
-        for (uint32_t y = 0; y < 255; ++y)
-            for (uint32_t x = 0; x < 8; ++x)
-                p.set(x, y, static_cast<unsigned char>(k % 9 + 1));
-        pictures.push_back(p);
-    }
-    return files8(pair8(pictures));
+    return files8(pair8(tall_pictures()));
 }
 
 TEST(PixdumpAtlas, ATallPairOnSeveralSheetsPacksBackFromAllOfThem)
@@ -87,8 +80,7 @@ TEST(PixdumpAtlas, ATallPairOnSeveralSheetsPacksBackFromAllOfThem)
 TEST(PixdumpAtlas, APairOfEveryKindOfEntryPacksAsItsPicturesDo)
 {
     TempDir dir;
-    for (const auto& [name, bytes] : files8(mixed_pair8()))
-        dir.write(name, bytes);
+    dir.write(files8(mixed_pair8()));
     run_ok({"sheet", "--atlas", "-q", "-o", "sheet/s.png", "a"}, dir);
     run_ok({"pack", "-q", "-o", "from_sheet/a", "sheet/s.json"}, dir);
     run_ok({"extract", "-q", "-o", "pictures", "a"}, dir);
@@ -123,8 +115,7 @@ Bytes sheet_with_foreign_pixel(const Bytes& png, uint32_t x, uint32_t y)
 TEST(PixdumpAtlas, AFrameIsCheckedAsAPictureFileIs)
 {
     TempDir dir;
-    for (const auto& [name, bytes] : files8(pair8({kSprite, kSolid})))
-        dir.write(name, bytes);
+    dir.write(files8(pair8({kSprite, kSolid})));
     run_ok({"sheet", "--atlas", "-q", "-o", "s.png", "a"}, dir);
     // Picture 1 (kSolid) stands at (5, 1), after kSprite's 3 pixels.
     dir.write("s.png", sheet_with_foreign_pixel(dir.read("s.png"), 6, 2));
@@ -137,16 +128,13 @@ TEST(PixdumpAtlas, AFrameIsCheckedAsAPictureFileIs)
               "such pixel to the nearest palette colour, or keep the editor on the game's palette\n");
     EXPECT_EQ(dir.files().count("new/a.tab"), 0u);
     const ToolRun remapped = run_ok({"pack", "--remap", "nearest", "-o", "new/a", "s.json"}, dir);
-    EXPECT_NE(remapped.err.find("--remap nearest: 1 pixel moved to the nearest palette colour, in 1 picture"),
-              std::string::npos)
-        << remapped.err;
+    EXPECT_TRUE(contains(remapped.err, "--remap nearest: 1 pixel moved to the nearest palette colour, in 1 picture"));
 }
 
 TEST(PixdumpAtlas, MixedAndForeignInputIsRefused)
 {
     TempDir dir;
-    for (const auto& [name, bytes] : files8(pair8({kSprite, kSolid})))
-        dir.write(name, bytes);
+    dir.write(files8(pair8({kSprite, kSolid})));
     run_ok({"sheet", "--atlas", "-q", "-o", "both/s.png", "a"}, dir);
     run_ok({"extract", "-q", "-o", "both", "a"}, dir);
     run_ok({"sheet", "--atlas", "-q", "-o", "sheets/s.png", "a"}, dir);

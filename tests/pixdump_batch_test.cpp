@@ -31,6 +31,7 @@
 using pixfmt::Bytes;
 using pixfmt::Picture;
 using namespace testing_support::pairs;
+using testing_support::contains;
 using testing_support::TempDir;
 using testing_support::ToolRun;
 
@@ -62,6 +63,16 @@ std::vector<Picture> sprites(uint32_t count, uint32_t seed)
     for (uint32_t i = 0; i < count; ++i)
         pictures.push_back(pixfmt::make_sprite(6 + (i + seed) % 9, 4 + i % 5, i + seed));
     return pictures;
+}
+
+// A pair as games hold it, in capitals: <base>.TAB and <base>.DAT, with
+// <base>.PAL (the sample palette) where `palette`.
+void write_pair(const TempDir& dir, const std::string& base, const PairBytes& pair, bool palette = false)
+{
+    dir.write(base + ".TAB", pair.tab);
+    dir.write(base + ".DAT", pair.dat);
+    if (palette)
+        dir.write(base + ".PAL", kPalette);
 }
 
 // A game folder of every case the finder tells apart:
@@ -237,14 +248,12 @@ TEST(PixdumpGame, ListsEveryPairItsKindAndPalette)
                                "\"DATA/Font\": \"DATA/PIPE\"}"));
     const ToolRun bad = testing_support::run_tool(kExe, {"list", "--palettes", "bad.json", "GAME"}, dir.path());
     EXPECT_EQ(bad.err, "pixdump: bad.json: \"DATA/SPRX\" names no pair of GAME\n");
-    EXPECT_NE(bad.out.find("DATA/SPR8   8bpp            4  none            the palette map names DATA/MISSING.PAL for "
-                           "it, which is not there\n"),
-              std::string::npos)
-        << bad.out;
-    EXPECT_NE(bad.out.find("DATA/Font   jty             3  none            the palette map names DATA/PIPE for it, "
-                           "which is not a regular file\n"),
-              std::string::npos)
-        << bad.out;
+    EXPECT_TRUE(contains(bad.out,
+                         "DATA/SPR8   8bpp            4  none            the palette map names DATA/MISSING.PAL for "
+                         "it, which is not there\n"));
+    EXPECT_TRUE(contains(bad.out,
+                         "DATA/Font   jty             3  none            the palette map names DATA/PIPE for it, "
+                         "which is not a regular file\n"));
     const testing_support::ToolCase refusals[] = {
         testing_support::failing("a map that is no JSON", {"list", "--palettes", "x.json", "G"},
                                  {{"x.json", text("{")}, {"G/a.txt", text("")}},
@@ -376,17 +385,13 @@ TEST(PixdumpGame, OnePairFailingLeavesTheOthersWhole)
               "SUB/DARK  8bpp         -        -        -        -  no palette: several PAL files in its folder, none "
               "of its name (SUB/A.PAL, SUB/B.PAL)\n"
               "10 pictures written, 4 pairs failed or without a palette\n");
-    EXPECT_NE(run.err.find("pixdump: out/.pixdump-work/0/pic0001.png: cannot write: File too large\n"),
-              std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find("pixdump: G/SUB/DARK.TAB: no palette: several PAL files in its folder, none of its name "
-                           "(SUB/A.PAL, SUB/B.PAL); name one in --palettes MAP.json or with --palette\n"),
-              std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find("pixdump: out/BLOCKED: already exists and is not this extraction: use --force to replace "
-                           "it\n"),
-              std::string::npos)
-        << run.err;
+    EXPECT_TRUE(contains(run.err, "pixdump: out/.pixdump-work/0/pic0001.png: cannot write: File too large\n"));
+    EXPECT_TRUE(contains(run.err,
+                         "pixdump: G/SUB/DARK.TAB: no palette: several PAL files in its folder, none of its name "
+                         "(SUB/A.PAL, SUB/B.PAL); name one in --palettes MAP.json or with --palette\n"));
+    EXPECT_TRUE(contains(run.err,
+                         "pixdump: out/BLOCKED: already exists and is not this extraction: use --force to replace "
+                         "it\n"));
     // Nothing of the pair that failed: no folder, no partial one.
     std::set<std::string> names;
     for (const auto& [name, bytes] : tree(dir, "out"))
@@ -411,8 +416,7 @@ TEST(PixdumpGame, AStoppedRunIsCompletedByTheNext)
     for (int k = 0; k < 6; ++k) {
         const PairBytes p = pair8(sprites(1500, uint32_t(k)));
         const std::string base = "G/P" + std::to_string(k);
-        dir.write(base + ".TAB", p.tab);
-        dir.write(base + ".DAT", p.dat);
+        write_pair(dir, base, p);
     }
     dir.write("G/G.PAL", kPalette);
     const ToolRun clean = testing_support::run_tool(kExe, {"extract", "-q", "-o", "clean", "G"}, dir.path());
@@ -440,9 +444,8 @@ TEST(PixdumpGame, AStoppedRunIsCompletedByTheNext)
         const ToolRun again = testing_support::run_tool(kExe, {"extract", "-o", "out", "G"}, dir.path());
         EXPECT_EQ(again.exit_code, 0) << again.err;
         for (const std::string& pair : whole)
-            EXPECT_NE(again.out.find(pair + "    8bpp         -        -        -        -  already extracted\n"),
-                      std::string::npos)
-                << again.out;
+            EXPECT_TRUE(
+                contains(again.out, pair + "    8bpp         -        -        -        -  already extracted\n"));
         EXPECT_TRUE(tree(dir, "out") == expected) << delay;
     }
 
@@ -468,10 +471,8 @@ TEST(PixdumpGame, AStoppedRunIsCompletedByTheNext)
     EXPECT_EQ(changed.err, "pixdump: out/P3: holds the extraction of G/P3.TAB from before G/P3.DAT changed (" +
                                bytes + " bytes, modified " + was + " then; " + bytes + " bytes, modified " + now +
                                " now): redo this pair alone with pixdump extract --force --pairs P3 -o out G\n");
-    EXPECT_NE(changed.out.find("P3    8bpp         -        -        -        -  failed: G/P3.DAT changed since "
-                               "out/P3 was written; see the message above\n"),
-              std::string::npos)
-        << changed.out;
+    EXPECT_TRUE(contains(changed.out, "P3    8bpp         -        -        -        -  failed: G/P3.DAT changed since "
+                                      "out/P3 was written; see the message above\n"));
     // The command it names redoes that pair and no other.
     const ToolRun redone =
         testing_support::run_tool(kExe, {"extract", "--force", "--pairs", "P3", "-o", "out", "G"}, dir.path());
@@ -499,10 +500,8 @@ TEST(PixdumpGame, APairNamedAsAWorkFolderKeepsItsFolder)
     TempDir dir;
     const std::vector<std::pair<std::string, PairBytes>> pairs = {
         {"s", pair8(sprites(3, 1))}, {".s.pixdump-partial", pair8(sprites(40, 7))}, {"t", pair8(sprites(2, 9))}};
-    for (const auto& [base, pair] : pairs) {
-        dir.write("G/" + base + ".TAB", pair.tab);
-        dir.write("G/" + base + ".DAT", pair.dat);
-    }
+    for (const auto& [base, pair] : pairs)
+        write_pair(dir, "G/" + base, pair);
     dir.write("G/G.PAL", kPalette);
     std::map<std::string, Bytes> expected;
     for (const auto& [base, pair] : pairs) {
@@ -555,11 +554,8 @@ TEST(PixdumpGame, LinksToFoldersAreNotFollowed)
 {
     TempDir dir;
     const PairBytes pair = pair8(sprites(2, 5));
-    for (const std::string base : {"G/DATA/P", "elsewhere/Q"}) {
-        dir.write(base + ".TAB", pair.tab);
-        dir.write(base + ".DAT", pair.dat);
-        dir.write(base + ".PAL", kPalette);
-    }
+    for (const std::string base : {"G/DATA/P", "elsewhere/Q"})
+        write_pair(dir, base, pair, true);
     std::filesystem::create_directory_symlink("..", dir.file("G/DATA/up"));
     std::filesystem::create_directory_symlink("../elsewhere", dir.file("G/outside"));
     const ToolRun listed = testing_support::run_tool(kExe, {"list", "G"}, dir.path());
@@ -584,10 +580,8 @@ TEST(PixdumpGame, ALinkUnderOutIsNotWrittenThrough)
 {
     TempDir dir;
     const PairBytes pair = pair8(sprites(2, 5));
-    for (const std::string base : {"G/DATA/SPR8", "G/MENU"}) {
-        dir.write(base + ".TAB", pair.tab);
-        dir.write(base + ".DAT", pair.dat);
-    }
+    for (const std::string base : {"G/DATA/SPR8", "G/MENU"})
+        write_pair(dir, base, pair);
     dir.write("G/G.PAL", kPalette);
     dir.write("G/DATA/G.PAL", kPalette);
     std::filesystem::create_directories(dir.file("out"));
@@ -616,8 +610,7 @@ TEST(PixdumpGame, ASecondRunIntoTheSameOutIsRefused)
 {
     TempDir dir;
     const PairBytes pair = pair8(sprites(2, 5));
-    dir.write("G/P.TAB", pair.tab);
-    dir.write("G/P.DAT", pair.dat);
+    write_pair(dir, "G/P", pair);
     dir.write("G/G.PAL", kPalette);
     std::filesystem::create_directories(dir.file("out"));
     const int held = open(dir.file("out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -641,11 +634,8 @@ TEST(PixdumpGame, AFolderThatCannotBeReadFailsTheRun)
 {
     TempDir dir;
     const PairBytes pair = pair8(sprites(2, 5));
-    for (const std::string base : {"G/P", "G/LOCKED/Q"}) {
-        dir.write(base + ".TAB", pair.tab);
-        dir.write(base + ".DAT", pair.dat);
-        dir.write(base + ".PAL", kPalette);
-    }
+    for (const std::string base : {"G/P", "G/LOCKED/Q"})
+        write_pair(dir, base, pair, true);
     // Run as a user (nobody under root), who makes out/ here.
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
     ASSERT_EQ(chmod(dir.file("G").c_str(), 0755), 0);
@@ -668,11 +658,8 @@ TEST(PixdumpGame, APairNamedAsAFolderOfPairsFails)
 {
     TempDir dir;
     const PairBytes pair = pair8(sprites(2, 5));
-    for (const std::string base : {"G/X", "G/X/Y"}) {
-        dir.write(base + ".TAB", pair.tab);
-        dir.write(base + ".DAT", pair.dat);
-        dir.write(base + ".PAL", kPalette);
-    }
+    for (const std::string base : {"G/X", "G/X/Y"})
+        write_pair(dir, base, pair, true);
     const ToolRun run = testing_support::run_tool(kExe, {"extract", "-j", "2", "-o", "out", "G"}, dir.path());
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err, "pixdump: G/X.TAB: cannot extract: its folder out/X would hold the pairs of G/X too; "
@@ -694,9 +681,7 @@ TEST(PixdumpGame, TheTopPageShowsEveryCompleteFolder)
     TempDir dir;
     for (const char* base : {"A", "B", "C"}) {
         const PairBytes p = pair8(sprites(3, uint32_t(base[0])));
-        dir.write(std::string("G/") + base + ".TAB", p.tab);
-        dir.write(std::string("G/") + base + ".DAT", p.dat);
-        dir.write(std::string("G/") + base + ".PAL", kPalette);
+        write_pair(dir, std::string("G/") + base, p, true);
     }
     const std::vector<std::string> args = {"extract", "-q", "--gallery", "-o", "out", "G"};
     const ToolRun first = testing_support::run_tool(kExe, args, dir.path());
@@ -716,8 +701,8 @@ TEST(PixdumpGame, TheTopPageShowsEveryCompleteFolder)
     const ToolRun third = testing_support::run_tool(kExe, args, dir.path());
     EXPECT_EQ(third.exit_code, 1);
     const std::string shown = file_text(dir, "out/index.html");
-    EXPECT_NE(shown.find("href=\"A/index.html\""), std::string::npos) << shown;
-    EXPECT_NE(shown.find("href=\"B/index.html\""), std::string::npos) << shown;
+    EXPECT_TRUE(contains(shown, "href=\"A/index.html\""));
+    EXPECT_TRUE(contains(shown, "href=\"B/index.html\""));
     EXPECT_EQ(shown.find("C/"), std::string::npos) << shown;
 }
 
@@ -761,10 +746,8 @@ TEST(PixdumpGame, NothingIsWrittenInsideTheGameFolder)
     };
     for (const auto& c : cases) {
         TempDir dir;
-        for (const std::string& base : c.game) {
-            dir.write(base + ".TAB", pair.tab);
-            dir.write(base + ".DAT", pair.dat);
-        }
+        for (const std::string& base : c.game)
+            write_pair(dir, base, pair);
         dir.write(c.game[0].substr(0, c.game[0].rfind('/')) + "/G.PAL", kPalette);
         std::filesystem::create_directories(dir.file("G/sub"));
         if (c.link != nullptr)

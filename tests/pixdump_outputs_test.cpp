@@ -5,7 +5,6 @@
 // messages, its exit code, the exact files afterwards.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +29,8 @@
 using pixfmt::Bytes;
 using pixfmt::Picture;
 using namespace testing_support::pairs;
+using testing_support::contains;
+using testing_support::kHasAnimate;
 using testing_support::TempDir;
 using testing_support::ToolCase;
 using testing_support::ToolRun;
@@ -37,12 +38,6 @@ using testing_support::ToolRun;
 namespace {
 
 const std::string kExe = PIXDUMP_EXE;
-// A build with giflib has the animate subcommand too.
-#ifdef PIXDUMP_HAVE_GIF
-constexpr bool kHasAnimate = true;
-#else
-constexpr bool kHasAnimate = false;
-#endif
 const Bytes kOld = {'o', 'l', 'd'};
 const std::string kFolderHeld =
     "pixdump: out: another pixdump extract is writing into it, or into a folder inside it: let it end, or give "
@@ -74,12 +69,6 @@ std::set<std::string> with(std::set<std::string> a, const std::set<std::string>&
     return a;
 }
 
-void write_all(const TempDir& dir, const std::map<std::string, Bytes>& files)
-{
-    for (const auto& [name, bytes] : files)
-        dir.write(name, bytes);
-}
-
 std::set<std::string> names_of(const std::map<std::string, Bytes>& files)
 {
     std::set<std::string> names;
@@ -94,7 +83,7 @@ std::set<std::string> names_of(const std::map<std::string, Bytes>& files)
 long small_run_peak_kib()
 {
     TempDir dir;
-    write_all(dir, files8(pair8(sprites(2, 1))));
+    dir.write(files8(pair8(sprites(2, 1))));
     return testing_support::run_tool(kExe, {"list", "a"}, dir.path()).peak_memory_kib;
 }
 
@@ -114,8 +103,8 @@ TEST(PixdumpOutputs, AFolderThatCannotBeReadIsRefused)
 {
     for (const char* input : {"a", "G"}) {
         TempDir dir;
-        write_all(dir, files8(pair8(sprites(3, 1))));
-        write_all(dir, files8(pair8(sprites(3, 1)), "G/g"));
+        dir.write(files8(pair8(sprites(3, 1))));
+        dir.write(files8(pair8(sprites(3, 1)), "G/g"));
         ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
         ASSERT_EQ(chmod(dir.file("G").c_str(), 0755), 0);
         ASSERT_EQ(mkdir(dir.file("out").c_str(), 0755), 0);
@@ -147,7 +136,7 @@ TEST(PixdumpOutputs, OfTwoRunsIntoOneFolderOneWinsWhole)
     int a_won = 0, b_won = 0;
     for (int attempt = 0; attempt < 6; ++attempt) {
         TempDir dir;
-        write_all(dir, inputs);
+        dir.write(inputs);
         ToolRun a, b;
         std::thread first([&] { a = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "a"}, dir.path()); });
         std::thread second([&] { b = testing_support::run_tool(kExe, {"extract", "-q", "-o", "out", "b"}, dir.path()); });
@@ -163,7 +152,7 @@ TEST(PixdumpOutputs, OfTwoRunsIntoOneFolderOneWinsWhole)
         // Refused at the folder's lock, or (when the other had ended) at its first conflict.
         if (loser.err != kFolderHeld) {
             EXPECT_EQ(loser.err.rfind("pixdump: out/", 0), 0u) << loser.err;
-            EXPECT_NE(loser.err.find(": already exists: use --force to replace it\n"), std::string::npos) << loser.err;
+            EXPECT_TRUE(contains(loser.err, ": already exists: use --force to replace it\n"));
             EXPECT_EQ(loser.err.find('\n'), loser.err.size() - 1) << loser.err;
         }
         EXPECT_EQ(dir.files(), with(names_of(inputs), extraction(a_wins ? 300 : 120)));
@@ -235,8 +224,8 @@ int expect_whole_extractions(const TempDir& dir, const std::string& top, const R
 TEST(PixdumpOutputs, OfTwoForcedRunsIntoOneFolderOneWinsWhole)
 {
     TempDir dir;
-    write_all(dir, files8(pair8(sprites(300, 1)), "a"));
-    write_all(dir, files8(pair8(sprites(300, 900)), "b"));
+    dir.write(files8(pair8(sprites(300, 1)), "a"));
+    dir.write(files8(pair8(sprites(300, 900)), "b"));
     const References refs = extract_references(dir, {{"a"}, {"b"}});
     int refused = 0;
     for (int trial = 0; trial < 20; ++trial) {
@@ -270,8 +259,8 @@ TEST(PixdumpOutputs, OfTwoForcedRunsIntoOneFolderOneWinsWhole)
 TEST(PixdumpOutputs, RunsIntoAGameRunsFoldersKeepEachOtherOut)
 {
     TempDir dir;
-    write_all(dir, files8(pair8(sprites(114, 1)), "G/d1/s"));
-    write_all(dir, files8(pair8(sprites(114, 500)), "G/d2/t"));
+    dir.write(files8(pair8(sprites(114, 1)), "G/d1/s"));
+    dir.write(files8(pair8(sprites(114, 500)), "G/d2/t"));
     const References refs =
         extract_references(dir, {{"-p", "G/d1/s.pal", "G/d1/s.tab"}, {"-p", "G/d2/t.pal", "G/d2/t.tab"}});
     const std::vector<std::vector<std::string>> runs = {
@@ -309,7 +298,7 @@ TEST(PixdumpOutputs, ARunKilledOutrightLeavesAFolderKnownIncomplete)
     bool incomplete_seen = false;
     for (const int delay_ms : {20, 60, 120, 250}) {
         TempDir dir;
-        write_all(dir, inputs);
+        dir.write(inputs);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -398,7 +387,7 @@ TEST(PixdumpOutputs, AForcedRunThatFailsLeavesNoOldManifest)
     for (uint32_t i = 0; i < 40; ++i)
         pictures.push_back(pixfmt::make_sprite(60, 60, i));
     TempDir dir;
-    write_all(dir, files8(pair8(pictures)));
+    dir.write(files8(pair8(pictures)));
     ASSERT_EQ(testing_support::run_tool(kExe, {"extract", "-q", "--format", "bmp", "-o", "out", "a"}, dir.path())
                   .exit_code,
               0);
@@ -407,7 +396,7 @@ TEST(PixdumpOutputs, AForcedRunThatFailsLeavesNoOldManifest)
     const ToolRun cut = testing_support::run_tool(kExe, {"extract", "-q", "--force", "-o", "out", "a"}, dir.path(),
                                                   options);
     EXPECT_EQ(cut.exit_code, 1);
-    EXPECT_NE(cut.err.find(": cannot write: File too large\n"), std::string::npos) << cut.err;
+    EXPECT_TRUE(contains(cut.err, ": cannot write: File too large\n"));
     const std::set<std::string> files = dir.files();
     EXPECT_EQ(files.count("out/pixdump.json"), 0u);
     for (const std::string& name : files)
@@ -453,10 +442,10 @@ TEST(PixdumpOutputs, NamesWithControlCharactersAreEscapedInEveryLine)
     for (const Run& r : all) {
         TempDir dir;
         const std::map<std::string, Bytes> files = files8(pair8(sprites(40, 1)), n);
-        write_all(dir, files);
+        dir.write(files);
         dir.write(n + ".inf", pixfmt::inf_file({40}));
         ASSERT_EQ(mkdir(dir.file("G").c_str(), 0755), 0);
-        write_all(dir, files8(pair8(sprites(40, 1)), "G/" + n));
+        dir.write(files8(pair8(sprites(40, 1)), "G/" + n));
         ASSERT_EQ(testing_support::run_tool(kExe, {"extract", "-q", "-o", "ex", n}, dir.path()).exit_code, 0);
         const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path());
         const std::string what = r.args[0] + " " + r.args.back();
@@ -493,19 +482,13 @@ TEST(PixdumpOutputs, InputsAreMeasuredBeforeTheyAreRead)
     const long baseline = testing_support::baseline_peak_kib(kExe);
     for (const Run& r : runs) {
         TempDir dir;
-        write_all(dir, files8(pair8(sprites(2, 1))));
+        dir.write(files8(pair8(sprites(2, 1))));
         const PairBytes four = pair4();
-        write_all(dir, {{"b.tab", four.tab}, {"b.dat", four.dat}});
+        dir.write({{"b.tab", four.tab}, {"b.dat", four.dat}});
         ASSERT_EQ(mkdir(dir.file("pics").c_str(), 0755), 0);
-        const int fd = open(dir.file(r.huge).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
-        close(fd);
+        dir.write_sparse(r.huge, int64_t{3} << 30);
         const std::set<std::string> before = dir.files();
-        testing_support::RunOptions options;
-#if !defined(__SANITIZE_ADDRESS__)
-        options.memory_limit = 256ul << 20;
-#endif
+        const testing_support::RunOptions options = testing_support::within_memory(256ul << 20);
         const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);
         EXPECT_EQ(run.exit_code, 1) << r.what;
         EXPECT_EQ(run.err, r.err) << r.what;
@@ -528,7 +511,7 @@ TEST(PixdumpOutputs, AnInfOfMoreGroupsThanPicturesIsNotRead)
     const std::string huge = "805306368" + tail;
     const std::string claimed = "268435456" + tail;
     TempDir plain;
-    write_all(plain, files8(pair8(sprites(2, 1))));
+    plain.write(files8(pair8(sprites(2, 1))));
     const ToolRun bare = testing_support::run_tool(kExe, {"list", "--json", "a"}, plain.path());
     ASSERT_EQ(bare.exit_code, 0);
     // "RNC", method 1, 1 GiB unpacked, 64 bytes packed, CRCs, leeway and chunks; then the 64 bytes.
@@ -553,20 +536,13 @@ TEST(PixdumpOutputs, AnInfOfMoreGroupsThanPicturesIsNotRead)
     };
     for (const Run& r : runs) {
         TempDir dir;
-        write_all(dir, files8(pair8(sprites(2, 1))));
-        if (r.sparse) {
-            const int fd = open(dir.file("a.inf").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
-            close(fd);
-        } else {
+        dir.write(files8(pair8(sprites(2, 1))));
+        if (r.sparse)
+            dir.write_sparse("a.inf", int64_t{3} << 30);
+        else
             dir.write("a.inf", packed);
-        }
         const std::set<std::string> before = dir.files();
-        testing_support::RunOptions options;
-#if !defined(__SANITIZE_ADDRESS__)
-        options.memory_limit = 256ul << 20;
-#endif
+        const testing_support::RunOptions options = testing_support::within_memory(256ul << 20);
         const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);
         EXPECT_EQ(run.exit_code, r.exit_code) << r.what;
         EXPECT_EQ(run.err, r.err) << r.what;
@@ -618,21 +594,18 @@ TEST(PixdumpOutputs, AFileThatReadsOnPastItsSizeIsRefused)
     };
     for (const Run& r : runs) {
         TempDir dir;
-        write_all(dir, files8(pair8(sprites(2, 1))));
+        dir.write(files8(pair8(sprites(2, 1))));
         const PairBytes jty = jty_pair(sprites(2, 3));
-        write_all(dir, {{"c.tab", jty.tab}, {"c.jty", jty.dat}, {"c.pal", kPalette}});
+        dir.write({{"c.tab", jty.tab}, {"c.jty", jty.dat}, {"c.pal", kPalette}});
         ASSERT_EQ(mkdir(dir.file("pics").c_str(), 0755), 0);
         ASSERT_EQ(mkdir(dir.file("m").c_str(), 0755), 0);
         ASSERT_EQ(mkdir(dir.file("G").c_str(), 0755), 0);
-        write_all(dir, files8(pair8(sprites(2, 1)), "G/a"));
+        dir.write(files8(pair8(sprites(2, 1)), "G/a"));
         dir.write("G/evil.dat", pair8(sprites(2, 1)).dat);
         unlink(dir.file(r.endless).c_str());
         ASSERT_EQ(symlink("/proc/self/pagemap", dir.file(r.endless).c_str()), 0) << r.what;
         const std::set<std::string> before = dir.files();
-        testing_support::RunOptions options;
-#if !defined(__SANITIZE_ADDRESS__)
-        options.memory_limit = 256ul << 20;
-#endif
+        const testing_support::RunOptions options = testing_support::within_memory(256ul << 20);
         const ToolRun run = testing_support::run_tool(kExe, r.args, dir.path(), options);
         EXPECT_EQ(run.exit_code, r.exit_code) << r.what;
         EXPECT_EQ(run.err, r.err) << r.what;
@@ -673,7 +646,7 @@ TEST(PixdumpOutputs, WithoutEnoughMemoryItSaysSo)
         GTEST_SKIP() << "memory limits are set by POSIX means";
     const std::map<std::string, Bytes> inputs = files8(pair8(sprites(1000, 3)));
     TempDir extracted;
-    write_all(extracted, inputs);
+    extracted.write(inputs);
     ASSERT_EQ(testing_support::run_tool(kExe, {"extract", "-q", "-o", "e", "a"}, extracted.path()).exit_code, 0);
     const std::set<std::string> before = extracted.files();
     const std::vector<std::vector<std::string>> runs = {
@@ -733,20 +706,27 @@ TEST(PixdumpOutputs, StandardOutputThatCannotBeWrittenFailsTheRun)
         {kExe, {"list", "G"}, "pixdump"},
         {kExe, {"palette", "a"}, "pixdump"},
         {kExe, {"completion", "bash"}, "pixdump"},
+        {kExe, {"--help"}, "pixdump"},
+        {kExe, {"extract", "--help"}, "pixdump"},
+        {kExe, {"--version"}, "pixdump"},
         {DESQUISH_EXE, {"--list", "a.rnc"}, "desquish"},
         {DESQUISH_EXE, {"completion", "fish"}, "desquish"},
+        {DESQUISH_EXE, {"--help"}, "desquish"},
+        {DESQUISH_EXE, {"--version"}, "desquish"},
     };
     for (const Run& r : runs) {
         TempDir dir;
-        write_all(dir, files8(pair8(sprites(2, 1))));
+        dir.write(files8(pair8(sprites(2, 1))));
         ASSERT_EQ(mkdir(dir.file("G").c_str(), 0755), 0);
-        write_all(dir, files8(pair8(sprites(2, 1)), "G/a"));
+        dir.write(files8(pair8(sprites(2, 1)), "G/a"));
         ASSERT_EQ(testing_support::run_tool(DESQUISH_EXE, {"--pack", "a.dat", "a.rnc"}, dir.path()).exit_code, 0);
         const std::set<std::string> before = dir.files();
         testing_support::RunOptions options;
         options.output_full = true;
         const ToolRun run = testing_support::run_tool(r.exe, r.args, dir.path(), options);
-        const std::string what = r.args[0] + " " + r.args[1];
+        std::string what = r.program;
+        for (const std::string& arg : r.args)
+            what += " " + arg;
         EXPECT_EQ(run.exit_code, 1) << what;
         EXPECT_EQ(run.err, std::string(r.program) + ": standard output: cannot write: No space left on device\n")
             << what;

@@ -26,6 +26,7 @@
 using pixfmt::Bytes;
 using pixfmt::Picture;
 using namespace testing_support::pairs;
+using testing_support::contains;
 using testing_support::TempDir;
 using testing_support::ToolCase;
 using testing_support::ToolRun;
@@ -106,8 +107,7 @@ void expect_round_trip(const Pair& pair, const std::string& format)
 {
     SCOPED_TRACE(pair.what + ", " + format + " files");
     TempDir dir;
-    for (const auto& [name, bytes] : pair.files)
-        dir.write(name, bytes);
+    dir.write(pair.files);
     const std::string palette = pair.palette + ".pal";
     run_ok({"extract", "-q", "--format", format, "-p", palette, "-o", "ex", pair.base}, dir);
     run_ok({"pack", "-q", "-o", "new/" + pair.base, "ex"}, dir);
@@ -292,8 +292,7 @@ TEST(PixdumpPack, WritesTheFormatsTheClassicToolsRead)
     const Bytes tab = pixfmt::tab_file(index);
     const Bytes jty_tab = pixfmt::jty_tab_file(index);
     TempDir dir;
-    for (const auto& [name, bytes] : files8(testing_support::pairs::mixed_pair8()))
-        dir.write(name, bytes);
+    dir.write(files8(testing_support::pairs::mixed_pair8()));
     run_ok({"extract", "-q", "-o", "ex", "a"}, dir);
     ToolRun run = run_ok({"pack", "-o", "b", "ex"}, dir);
     EXPECT_EQ(run.err, summary(5, tab.size() + dat.length(), 1, "b.tab", "b.dat"));
@@ -313,8 +312,7 @@ TEST(PixdumpPack, WritesTheFormatsTheClassicToolsRead)
     // encoded anew.
     const testing_support::pairs::PairBytes original4 = testing_support::pairs::pair4();
     TempDir four;
-    for (const auto& [name, bytes] : files8(original4))
-        four.write(name, bytes);
+    four.write(files8(original4));
     run_ok({"extract", "-q", "--format", "bmp", "-o", "ex", "a"}, four);
     run = run_ok({"pack", "-q", "-o", "b", "ex"}, four);
     EXPECT_EQ(run.err, "");
@@ -675,8 +673,7 @@ TEST(PixdumpPack, PacksAFolderOfPictureFiles)
 TEST(PixdumpPack, ReadsTheFolderAsTheModderLeftIt)
 {
     TempDir dir;
-    for (const auto& [name, bytes] : files8(testing_support::pairs::mixed_pair8()))
-        dir.write(name, bytes);
+    dir.write(files8(testing_support::pairs::mixed_pair8()));
     run_ok({"extract", "-q", "-o", "ex", "a"}, dir);
     dir.write("ex/pic0002.png", png_of(kSolid));
     dir.write("ex/pic0006.bmp", bmp_of(kSolid));
@@ -706,7 +703,7 @@ TEST(PixdumpPack, ReadsTheFolderAsTheModderLeftIt)
         set_time(dir, "ex/pic0001.bmp", bmp_time);
         run_ok({"pack", "-q", "--force", "-o", "new", "ex"}, dir);
         list = run_ok({"list", "new"}, dir);
-        EXPECT_NE(list.out.find("     1   00000011      5 x 3       17  ok\n"), std::string::npos) << list.out;
+        EXPECT_TRUE(contains(list.out, "     1   00000011      5 x 3       17  ok\n"));
     }
     // A picture the manifest holds, and no file for it.
     unlink(dir.file("ex/pic0004.png").c_str());
@@ -787,8 +784,7 @@ TEST(PixdumpPack, ComparesColoursOnlyWithAPaletteFile)
 TEST(PixdumpPack, A4bppWalkThatEndsTakesNoPictureAfterItsEnd)
 {
     TempDir dir;
-    for (const auto& [name, bytes] : files8(testing_support::pairs::pair4()))
-        dir.write(name, bytes);
+    dir.write(files8(testing_support::pairs::pair4()));
     run_ok({"extract", "-q", "-o", "ex", "a"}, dir);
     dir.write("ex/pic0004.png", png_of(pixfmt::make_sprite(8, 8, 1, 16), 255));
     const ToolRun run = testing_support::run_tool(kExe, {"pack", "-o", "b", "ex"}, dir.path());
@@ -809,8 +805,7 @@ TEST(PixdumpPack, NeverReplacesAPairWithoutForceNorLeavesOneHalfWritten)
                                             "pixdump: out.dat: already exists: use --force to replace it\n"));
     // A disk that fills: neither file of the pair is replaced, none is left half-written.
     TempDir dir;
-    for (const auto& [name, bytes] : inputs)
-        dir.write(name, bytes);
+    dir.write(inputs);
     dir.write("out.tab", old);
     testing_support::RunOptions options;
     options.file_size_limit = 1000;
@@ -884,9 +879,8 @@ TEST(PixdumpPack, ExtractWritesOverAPictureFileOfItsNameInCapitals)
     if (testing_support::running_windows_tools())
         GTEST_SKIP() << "names that differ only in case are one file there";
     TempDir dir;
-    for (const auto& [name, bytes] : testing_support::pairs::files8(
-             testing_support::pairs::pair8({pixfmt::make_sprite(6, 5, 1), pixfmt::make_sprite(4, 3, 2)})))
-        dir.write(name, bytes);
+    dir.write(testing_support::pairs::files8(
+        testing_support::pairs::pair8({pixfmt::make_sprite(6, 5, 1), pixfmt::make_sprite(4, 3, 2)})));
     const Bytes mine = {'m', 'i', 'n', 'e'};
     dir.write("out/PIC0001.PNG", mine);
     const std::set<std::string> before = dir.files();

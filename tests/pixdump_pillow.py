@@ -19,13 +19,11 @@ import shutil
 import subprocess
 import sys
 
+from pillow_needed import require_pillow
+
 
 def main():
-    try:
-        from PIL import Image
-    except ImportError:
-        print("Pillow (python3-pil) is not installed: the check is skipped")
-        sys.exit(1 if os.environ.get("CI") == "true" else 77)
+    Image = require_pillow()
     exe, folder = os.path.abspath(sys.argv[1]), sys.argv[2]
     with open(os.path.join(folder, "expected.json")) as f:
         expected = json.load(f)

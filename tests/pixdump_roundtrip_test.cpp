@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <string>
@@ -28,10 +29,11 @@
 #include "tools/pixdumpj/jty_write.h"
 #include "testdata/builders.h"
 #include "tests/support/pixdump_pairs.h"
-#include "tests/support/tool_run.h"
+#include "tests/support/tool_case.h"
 
 using pixfmt::Bytes;
 using pixfmt::Picture;
+using testing_support::contains;
 using testing_support::TempDir;
 using testing_support::ToolRun;
 
@@ -84,6 +86,20 @@ ToolRun run_ok(const TempDir& dir, const std::vector<std::string>& args, const s
     const ToolRun r = run(dir, kExe, args, sub);
     EXPECT_EQ(r.exit_code, 0) << args[0] << ": " << r.err;
     return r;
+}
+
+// The pair as a.tab, a.dat and a.pal (the sample palette), extracted into
+// ex with `options` besides -q.
+void extract_pair(const TempDir& dir, const testing_support::pairs::PairBytes& pair,
+                  std::vector<std::string> options = {})
+{
+    dir.write("a.tab", pair.tab);
+    dir.write("a.dat", pair.dat);
+    dir.write("a.pal", testing_support::pairs::kPalette);
+    std::vector<std::string> args = {"extract", "-q"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {"-o", "ex", "a"});
+    run_ok(dir, args);
 }
 
 // The names in `sub` that end in `suffix`.
@@ -215,8 +231,9 @@ testing_support::pairs::PairBytes draws_0_and_15_4bpp()
 
 // An untouched folder packs to the pair's own bytes whatever format extract
 // wrote: a BMP file shows a transparent pixel as a drawn one of index 0
-// (8bpp) or 255 (4bpp), so where a picture draws that index extract writes
-// its mask beside it, and pack reads it.
+// (8bpp) or 255 (4bpp), so where a picture draws that index, with
+// transparent pixels or none, extract writes its mask beside it, and pack
+// reads it.
 TEST(PixdumpRoundTrip, EveryOutputFormatComesBack)
 {
     const Picture all = testing_support::pairs::all_indices();
@@ -226,18 +243,16 @@ TEST(PixdumpRoundTrip, EveryOutputFormatComesBack)
         std::vector<std::string> masks;  // of the BMP files
     } pairs[] = {
         {"8bpp", testing_support::pairs::pair8({testing_support::pairs::kDrawsZero, testing_support::pairs::kSprite,
-                                                all, testing_support::pairs::kSolid}),
-         {"pic0000.mask.png", "pic0002.mask.png"}},
+                                                all, testing_support::pairs::kSolid,
+                                                pixfmt::picture_from_rows({"0a", "b0"})}),
+         {"pic0000.mask.png", "pic0002.mask.png", "pic0004.mask.png"}},
         {"4bpp", draws_0_and_15_4bpp(), {}},
     };
     for (const auto& p : pairs) {
         for (const char* format : {"png", "bmp"}) {
             SCOPED_TRACE(std::string(p.kind) + ", " + format);
             TempDir dir;
-            dir.write("a.tab", p.pair.tab);
-            dir.write("a.dat", p.pair.dat);
-            dir.write("a.pal", testing_support::pairs::kPalette);
-            run_ok(dir, {"extract", "-q", "--format", format, "-o", "ex", "a"});
+            extract_pair(dir, p.pair, {"--format", format});
             if (std::string(format) == "bmp") {
                 EXPECT_EQ(names_in(dir, "ex", ".mask.png"), p.masks);
             }
@@ -329,8 +344,10 @@ TEST(PixdumpRoundTrip, ColoursOutsideThePaletteRefusedOrTakenToTheNearest)
     }
 }
 
-// The picture's colours as RGBA, the palette scaled x 4 or on the full range.
-Bytes rgba_of(const Picture& picture, bool full_range)
+// The picture's colours as RGBA, the palette scaled x 4 or on the full
+// range; pixel i at alpha 255 where drawn, 0 where transparent, or the alpha
+// `alpha` gives it.
+Bytes rgba_of(const Picture& picture, bool full_range, const std::map<size_t, uint16_t>& alpha = {})
 {
     const Bytes& pal = testing_support::pairs::kPalette;
     pixfmt::PngVariant v;
@@ -342,7 +359,8 @@ Bytes rgba_of(const Picture& picture, bool full_range)
             const unsigned six = pal[3 * picture.index[i] + c];
             v.samples.push_back(uint16_t(full_range ? (six * 255 + 31) / 63 : six * 4));
         }
-        v.samples.push_back(picture.opaque[i] ? 255 : 0);
+        const auto given = alpha.find(i);
+        v.samples.push_back(given != alpha.end() ? given->second : picture.opaque[i] ? 255 : 0);
     }
     return pixfmt::png_variant(v);
 }
@@ -379,10 +397,7 @@ TEST(PixdumpRoundTrip, TransparencyLostIsSaid)
         SCOPED_TRACE("4bpp, GIMP's BMP export");
         const testing_support::pairs::PairBytes pair = draws_0_and_15_4bpp();
         TempDir dir;
-        dir.write("a.tab", pair.tab);
-        dir.write("a.dat", pair.dat);
-        dir.write("a.pal", testing_support::pairs::kPalette);
-        run_ok(dir, {"extract", "-q", "--format", "bmp", "-o", "ex", "a"});
+        extract_pair(dir, pair, {"--format", "bmp"});
         Picture a = pixfmt::picture_from_rows({"0.f0....", "..00ff.0"});
         dir.write("ex/pic0000.bmp", pixfmt::bmp8_file(8, 2, a.index, pal_rgb, 256, false));
         const ToolRun packed = run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
@@ -398,10 +413,7 @@ TEST(PixdumpRoundTrip, TransparencyLostIsSaid)
     }
     const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8({kSprite, kDrawsZero, kSprite});
     TempDir dir;
-    dir.write("a.tab", pair.tab);
-    dir.write("a.dat", pair.dat);
-    dir.write("a.pal", testing_support::pairs::kPalette);
-    run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
+    extract_pair(dir, pair);
     // Picture 0 on white, which the palette lacks; picture 1 with one pixel
     // of a colour it lacks; picture 2 on palette entry 7's colour.
     dir.write("ex/pic0000.png", flattened(kSprite, {255, 255, 255}));
@@ -445,10 +457,7 @@ TEST(PixdumpRoundTrip, RemapNamesThePicturesItChanged)
     const Picture sprite = testing_support::pairs::kSprite;
     const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8(std::vector<Picture>(7, sprite));
     TempDir dir;
-    dir.write("a.tab", pair.tab);
-    dir.write("a.dat", pair.dat);
-    dir.write("a.pal", testing_support::pairs::kPalette);
-    run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
+    extract_pair(dir, pair);
     // Each on a background of 1, 2, 3, which the palette lacks.
     for (uint32_t k = 0; k < 7; ++k)
         dir.write("ex/pic000" + std::to_string(k) + ".png", flattened(sprite, {1, 2, 3}));
@@ -471,22 +480,9 @@ TEST(PixdumpRoundTrip, PartlyTransparentPixels)
     const Picture sprite = testing_support::pairs::kSprite;  // ".12", "3.4", "56."
     const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8({sprite});
     TempDir dir;
-    dir.write("a.tab", pair.tab);
-    dir.write("a.dat", pair.dat);
-    dir.write("a.pal", testing_support::pairs::kPalette);
-    run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
+    extract_pair(dir, pair);
     // The picture as RGBA: pixel (1, 0) at alpha 128, (0, 1) at alpha 127.
-    const pixfmt::Rgb256 rgb = testing_support::pairs::scaled_palette();
-    pixfmt::PngVariant v;
-    v.width = 3;
-    v.height = 3;
-    v.colour_type = 6;
-    for (size_t i = 0; i < 9; ++i) {
-        for (size_t c = 0; c < 3; ++c)
-            v.samples.push_back(rgb[3 * sprite.index[i] + c]);
-        v.samples.push_back(i == 1 ? 128 : i == 3 ? 127 : sprite.opaque[i] ? 255 : 0);
-    }
-    dir.write("ex/pic0000.png", pixfmt::png_variant(v));
+    dir.write("ex/pic0000.png", rgba_of(sprite, false, {{1, 128}, {3, 127}}));
     const ToolRun refused = run(dir, kExe, {"pack", "-o", "new", "ex"});
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_EQ(refused.err,
@@ -507,23 +503,13 @@ TEST(PixdumpRoundTrip, A4bppColourPastEntry15IsOutside)
 {
     const testing_support::pairs::PairBytes pair = sprites4();
     TempDir dir;
-    dir.write("a.tab", pair.tab);
-    dir.write("a.dat", pair.dat);
-    dir.write("a.pal", testing_support::pairs::kPalette);
-    run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
+    extract_pair(dir, pair);
     const pixfmt::Rgb256 rgb = testing_support::pairs::scaled_palette();
     // Picture 1 (8 x 1) in RGBA: pixel (5, 0) in entry 200's colour.
-    pixfmt::PngVariant v;
-    v.width = 8;
-    v.height = 1;
-    v.colour_type = 6;
-    for (size_t i = 0; i < 8; ++i) {
-        const size_t index = i == 5 ? 200 : i % 2 ? 3 : 9;
-        for (size_t c = 0; c < 3; ++c)
-            v.samples.push_back(rgb[3 * index + c]);
-        v.samples.push_back(255);
-    }
-    dir.write("ex/pic0001.png", pixfmt::png_variant(v));
+    Picture edited(8, 1);
+    for (uint32_t x = 0; x < 8; ++x)
+        edited.set(x, 0, x == 5 ? 200 : x % 2 ? 3 : 9);
+    dir.write("ex/pic0001.png", rgba_of(edited, false));
     const ToolRun refused = run(dir, kExe, {"pack", "-o", "new", "ex"});
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_EQ(refused.err, "pixdump: ex/pic0001.png: cannot be packed: 1 pixel has a colour that entries 0 to 15 of "
@@ -535,29 +521,41 @@ TEST(PixdumpRoundTrip, A4bppColourPastEntry15IsOutside)
                                "keep the editor on the game's palette\n");
 }
 
+// The two ranges a 6-bit palette is scaled to: x 4, and the full range that
+// --full-range (`option`) asks extract and pack for.
+struct Range {
+    const char* name;
+    bool full;
+    std::vector<std::string> option;
+};
+const Range kRanges[] = {{"x 4", false, {}}, {"full range", true, {"--full-range"}}};
+
+// `check` once for each range, in a folder of its own, traced by the range's name.
+void in_each_range(const std::function<void(const Range&, const TempDir&)>& check)
+{
+    for (const Range& range : kRanges) {
+        SCOPED_TRACE(range.name);
+        TempDir dir;
+        check(range, dir);
+    }
+}
+
 // Colours are matched to the palette as extract scaled it: x 4, or on the
 // full range with --full-range.
 TEST(PixdumpRoundTrip, ColoursOnTheRangeExtractWrote)
 {
     const Picture sprite = testing_support::pairs::kDrawsZero;
     const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8({sprite});
-    for (const bool full : {false, true}) {
-        SCOPED_TRACE(full ? "full range" : "x 4");
-        TempDir dir;
-        dir.write("a.tab", pair.tab);
-        dir.write("a.dat", pair.dat);
-        dir.write("a.pal", testing_support::pairs::kPalette);
-        std::vector<std::string> extract = {"extract", "-q", "-o", "ex", "a"};
-        if (full)
-            extract.insert(extract.begin() + 1, "--full-range");
-        run_ok(dir, extract);
+    in_each_range([&](const Range& range, const TempDir& dir) {
+        const bool full = range.full;
+        extract_pair(dir, pair, range.option);
         dir.write("ex/pic0000.png", rgba_of(sprite, full));
         run_ok(dir, {"pack", "-q", "-o", "new", "ex"});
         EXPECT_TRUE(dir.read("new.dat") == pair.dat);
         // The other range's colours are not the palette's.
         dir.write("ex/pic0000.png", rgba_of(sprite, !full));
         EXPECT_EQ(run(dir, kExe, {"pack", "-q", "--force", "-o", "new", "ex"}).exit_code, 1);
-    }
+    });
 }
 
 // -p names the palette true-colour pictures are matched to: a folder
@@ -567,34 +565,26 @@ TEST(PixdumpRoundTrip, PackTakesAPalette)
 {
     const Picture sprite = testing_support::pairs::kDrawsZero;
     const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8({sprite});
-    for (const bool full : {false, true}) {
-        SCOPED_TRACE(full ? "full range" : "x 4");
-        TempDir dir;
+    in_each_range([&](const Range& range, const TempDir& dir) {
+        const bool full = range.full;
         dir.write("pal/game.pal", testing_support::pairs::kPalette);
         dir.write("bare/pic0000.png", rgba_of(sprite, full));
         std::vector<std::string> pack = {"pack", "-q", "--kind", "8bpp", "-p", "pal/game", "-o", "new", "bare"};
-        if (full)
-            pack.insert(pack.begin() + 1, "--full-range");
+        pack.insert(pack.begin() + 1, range.option.begin(), range.option.end());
         run_ok(dir, pack);
         EXPECT_TRUE(dir.read("new.dat") == pair.dat);
         EXPECT_TRUE(dir.read("new.tab") == pair.tab);
 
         // A folder extract wrote, its palette moved away since.
-        dir.write("a.tab", pair.tab);
-        dir.write("a.dat", pair.dat);
-        dir.write("a.pal", testing_support::pairs::kPalette);
-        std::vector<std::string> extract = {"extract", "-q", "-o", "ex", "a"};
-        if (full)
-            extract.insert(extract.begin() + 1, "--full-range");
-        run_ok(dir, extract);
+        extract_pair(dir, pair, range.option);
         std::remove(dir.file("a.pal").c_str());
         dir.write("ex/pic0000.png", rgba_of(sprite, full));
         const ToolRun refused = run(dir, kExe, {"pack", "-q", "-o", "new2", "ex"});
         EXPECT_EQ(refused.exit_code, 1);
-        EXPECT_NE(refused.err.find("or name it with -p PAL"), std::string::npos) << refused.err;
+        EXPECT_TRUE(contains(refused.err, "or name it with -p PAL"));
         run_ok(dir, {"pack", "-q", "-p", "pal/game.pal", "-o", "new2", "ex"});
         EXPECT_TRUE(dir.read("new2.dat") == pair.dat);
-    }
+    });
 }
 
 // An RNC-packed palette is unpacked in memory for the colours, as extract
@@ -691,14 +681,12 @@ TEST(PixdumpRoundTrip, AnRncPackedPairComesBackPacked)
         run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
         const Bytes manifest = dir.read("ex/pixdump.json");
         const std::string text(manifest.begin(), manifest.end());
-        EXPECT_NE(text.find(pixel_field + std::to_string(c.pixel_method) + ",\n"), std::string::npos) << text;
+        EXPECT_TRUE(contains(text, pixel_field + std::to_string(c.pixel_method) + ",\n"));
         EXPECT_EQ(text.find("\"tab_rnc\": ") != std::string::npos, c.tab_method != 0) << text;
 
         const ToolRun packed = run_ok(dir, {"pack", "-o", "new", "ex"});
-        EXPECT_NE(packed.err.find("new." + std::string(c.pixel) + " (RNC method " + std::to_string(c.pixel_method) +
-                                  ")"),
-                  std::string::npos)
-            << packed.err;
+        EXPECT_TRUE(contains(packed.err,
+                             "new." + std::string(c.pixel) + " (RNC method " + std::to_string(c.pixel_method) + ")"));
         EXPECT_TRUE(dir.read("new.tab") == tab);
         EXPECT_TRUE(dir.read("new." + std::string(c.pixel)) == dat);
         expect_unpacks_to(dir, "new." + std::string(c.pixel), c.pair.dat);
@@ -739,8 +727,7 @@ TEST(PixdumpRoundTrip, RncChoicesWithoutAnOriginal)
 {
     const testing_support::pairs::PairBytes pair = testing_support::pairs::pair8(sprites());
     TempDir dir;
-    for (const auto& [name, bytes] : testing_support::pairs::files8(pair))
-        dir.write(name, bytes);
+    dir.write(testing_support::pairs::files8(pair));
     run_ok(dir, {"extract", "-q", "-o", "ex", "a"});
     std::remove(dir.file("ex/pixdump.json").c_str());
     run_ok(dir, {"pack", "-q", "--kind", "8bpp", "--rnc", "-o", "new", "ex"});
@@ -756,7 +743,7 @@ TEST(PixdumpRoundTrip, RncChoicesWithoutAnOriginal)
     dir.write("ex/pixdump.json", Bytes(text.begin(), text.end()));
     const ToolRun refused = run(dir, kExe, {"pack", "-q", "-o", "x", "ex"});
     EXPECT_EQ(refused.exit_code, 1);
-    EXPECT_NE(refused.err.find("pixels_rnc"), std::string::npos) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "pixels_rnc"));
     EXPECT_EQ(dir.files().count("x.tab"), 0u);
 }
 
@@ -947,8 +934,7 @@ TEST(PixdumpRoundTrip, KeptEntriesKeepTheOriginalBytes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        for (const auto& [name, bytes] : c.files)
-            dir.write(name, bytes);
+        dir.write(c.files);
         dir.write("a.pal", testing_support::pairs::kPalette);
         run_ok(dir, {"extract", "-q", "--pictures", c.pictures, "-o", "ex", "a"});
         if (c.base)
@@ -980,10 +966,7 @@ TEST(PixdumpRoundTrip, UnchangedPicturesKeepTheOriginalBytes)
         for (const char* format : {"png", "bmp"}) {
             SCOPED_TRACE(std::string(kind) + ", " + format);
             TempDir dir;
-            dir.write("a.tab", pair.tab);
-            dir.write("a.dat", pair.dat);
-            dir.write("a.pal", testing_support::pairs::kPalette);
-            run_ok(dir, {"extract", "-q", "--format", format, "-o", "ex", "a"});
+            extract_pair(dir, pair, {"--format", format});
             run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});
             EXPECT_TRUE(dir.read("new/a.dat") == pair.dat);
             EXPECT_TRUE(dir.read("new/a.tab") == pair.tab);
@@ -991,10 +974,7 @@ TEST(PixdumpRoundTrip, UnchangedPicturesKeepTheOriginalBytes)
     }
     // Entry 0 edited: its pixel (0, 0) in index 8.
     TempDir dir;
-    dir.write("a.tab", eight.tab);
-    dir.write("a.dat", eight.dat);
-    dir.write("a.pal", testing_support::pairs::kPalette);
-    run_ok(dir, {"extract", "-q", "--format", "bmp", "-o", "ex", "a"});
+    extract_pair(dir, eight, {"--format", "bmp"});
     const pixfmt::Rgb256 pal = testing_support::pairs::scaled_palette();
     dir.write("ex/pic0000.bmp", pixfmt::bmp8_file(2, 2, {8, 7, 8, 9}, Bytes(pal.begin(), pal.end()), 256, false));
     run_ok(dir, {"pack", "-q", "-o", "new/a", "ex"});

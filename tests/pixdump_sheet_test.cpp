@@ -167,16 +167,12 @@ TEST(PixdumpSheet, KeptTransparencyScaledUp)
 // of index k % 9 + 1.
 TEST(PixdumpSheet, ATallPairSplitsIntoSheetsOfAboutOneHeight)
 {
-    std::vector<Picture> pictures;
-    for (uint32_t k = 0; k < 70; ++k) {
-        Picture p(8, 255);
-        for (uint32_t y = 0; y < 255; ++y)
-            for (uint32_t x = 0; x < 8; ++x)
-                p.set(x, y, static_cast<unsigned char>(k % 9 + 1));
-        pictures.push_back(p);
-    }
-    ToolCase c{"columns 1", {"sheet", "--columns", "1", "-o", "out/tall.sheet.png", "a"}, files8(pair8(pictures)), "",
-               0, {"out/tall.sheet-1.png", "out/tall.sheet-2.png"}};
+    ToolCase c{"columns 1",
+               {"sheet", "--columns", "1", "-o", "out/tall.sheet.png", "a"},
+               files8(pair8(tall_pictures())),
+               "",
+               0,
+               {"out/tall.sheet-1.png", "out/tall.sheet-2.png"}};
     c.err = "pixdump: 70 pictures on 2 sheets, out/tall.sheet-1.png to out/tall.sheet-2.png; 0 skipped, 0 damaged\n";
     testing_support::expect_tool_case(kExe, c, [](const TempDir& dir) {
         for (int s = 0; s < 2; ++s) {
@@ -235,6 +231,13 @@ TEST(PixdumpSheet, CommandLineErrors)
                    "-o s.jpg: a sheet is a PNG file; give a name that ends in .png, such as sheet.png"),
              usage("a name that is only the extension", {"sheet", "-o", "out/.png", "a"}, files,
                    "-o out/.png: a sheet is a PNG file; give a name that ends in .png, such as sheet.png"),
+             usage("an atlas sheet that is no PNG file, said before --scale",
+                   {"sheet", "--atlas", "--scale", "2", "-o", "s.jpg", "a"}, files,
+                   "-o s.jpg: a sheet is a PNG file; give a name that ends in .png, such as sheet.png"),
+             usage("--alpha with --atlas, said before the pair is looked for",
+                   {"sheet", "--atlas", "--alpha", "-o", "s.png", "b"}, files,
+                   "--alpha: an atlas sheet is drawn at scale 1 with its transparent pixels transparent; leave it "
+                   "out with --atlas"),
              usage("no palette", {"sheet", "-o", "s.png", "a"}, no_palette,
                    "no palette a.pal beside the pair; name one with -p"),
              failing("no pair", {"sheet", "-o", "s.png", "b"}, files, "pixdump: b.tab: cannot read: No such file or directory\n"),
@@ -258,6 +261,17 @@ TEST(PixdumpSheet, NeverReplacesAFileWithoutForceAndLeavesNothingPartial)
     testing_support::expect_tool_case(kExe, forced, [](const TempDir& dir) {
         EXPECT_EQ(drawing(dir, "s.png"), kMixedSheet);
     });
+    // An atlas sheet's JSON is one of its files as much as its picture.
+    const std::map<std::string, Bytes> sprite = files8(pair8({kSprite}));
+    ToolCase atlas_taken{"s.json there", {"sheet", "--atlas", "-q", "-o", "s.png", "a"}, sprite, "", 1, {"s.json"},
+                         [&](const TempDir& dir) { dir.write("s.json", old); }};
+    atlas_taken.err = "pixdump: s.json: already exists: use --force to replace it\n";
+    testing_support::expect_tool_case(kExe, atlas_taken,
+                                      [&](const TempDir& dir) { EXPECT_EQ(dir.read("s.json"), old); });
+    ToolCase atlas_forced{"--atlas --force", {"sheet", "--atlas", "-q", "--force", "-o", "s.png", "a"}, sprite, "", 0,
+                          {"s.png", "s.json"}, [&](const TempDir& dir) { dir.write("s.json", old); }};
+    testing_support::expect_tool_case(kExe, atlas_forced,
+                                      [&](const TempDir& dir) { EXPECT_NE(dir.read("s.json"), old); });
 
     // A folder the user may not write in, and a disk that fills half-way.
     ToolCase locked{"a folder not writable", {"sheet", "-q", "-o", "ro/s.png", "a"}, files, "", 1, {},
@@ -270,8 +284,7 @@ TEST(PixdumpSheet, NeverReplacesAFileWithoutForceAndLeavesNothingPartial)
     testing_support::expect_tool_case(kExe, locked);
 
     TempDir dir;
-    for (const auto& [name, bytes] : files)
-        dir.write(name, bytes);
+    dir.write(files);
     testing_support::RunOptions options;
     options.file_size_limit = 200;
     const ToolRun full = testing_support::run_tool(kExe, {"sheet", "-q", "-o", "s.png", "a"}, dir.path(), options);
@@ -284,14 +297,10 @@ TEST(PixdumpSheet, NeverReplacesAFileWithoutForceAndLeavesNothingPartial)
 // whole or not at all.
 TEST(PixdumpSheet, AnInterruptedRunLeavesNothingPartial)
 {
-    std::vector<Picture> pictures;
-    for (uint32_t i = 0; i < 3000; ++i)
-        pictures.push_back(pixfmt::make_sprite(40 + i % 50, 40, i));
-    const PairBytes p = pair8(pictures);
+    const PairBytes p = long_pair8();
     for (const int delay_ms : {5, 30, 80, 150, 400}) {
         TempDir dir;
-        for (const auto& [name, bytes] : files8(p))
-            dir.write(name, bytes);
+        dir.write(files8(p));
         testing_support::run_and_interrupt(kExe, {"sheet", "-q", "-o", "s.png", "a"}, dir.path(), delay_ms);
         std::set<std::string> files = dir.files();
         files.erase("a.tab");

@@ -31,21 +31,17 @@ using pixfmt::Bytes;
 using pixfmt::Picture;
 using pixfmt::Rle8;
 using namespace testing_support::pairs;
+using testing_support::contains;
 using testing_support::failing;
+using testing_support::kHasAnimate;
 using testing_support::TempDir;
-using testing_support::usage;
 using testing_support::ToolCase;
 using testing_support::ToolRun;
+using testing_support::usage;
 
 namespace {
 
 const std::string kExe = PIXDUMP_EXE;
-// A build with giflib has the animate subcommand too.
-#ifdef PIXDUMP_HAVE_GIF
-constexpr bool kHasAnimate = true;
-#else
-constexpr bool kHasAnimate = false;
-#endif
 
 std::string summary(int written, int skipped, int damaged, const std::string& where = ".")
 {
@@ -216,10 +212,10 @@ TEST(Pixdump, HelpGoesToStandardOutput)
         const ToolRun run = testing_support::run_tool(kExe, args, dir.path());
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_EQ(run.err, "");
-        EXPECT_NE(run.out.find("Usage: pixdump"), std::string::npos) << run.out;
+        EXPECT_TRUE(contains(run.out, "Usage: pixdump"));
         if (args.size() == 2) {
-            EXPECT_NE(run.out.find(args[0]), std::string::npos) << run.out;
-            EXPECT_NE(run.out.find("PAIR"), std::string::npos) << run.out;
+            EXPECT_TRUE(contains(run.out, args[0]));
+            EXPECT_TRUE(contains(run.out, "PAIR"));
         }
     }
 }
@@ -311,8 +307,7 @@ TEST(Pixdump, BmpFilesAreTheClassicToolsOwn)
     };
     for (const Kind& kind : kinds) {
         TempDir dir;
-        for (const auto& [name, bytes] : kind.inputs)
-            dir.write(name, bytes);
+        dir.write(kind.inputs);
         mkdir(dir.file("classic").c_str(), 0755);
         const ToolRun classic = testing_support::run_tool(kind.classic, {"../a", "../a"}, dir.file("classic"));
         ASSERT_EQ(classic.exit_code, 0) << kind.classic;
@@ -340,8 +335,7 @@ TEST(Pixdump, PngFilesHoldWhatWasDecoded)
     const Picture all = all_indices();
     const PairBytes p = pair8({kSprite, kDrawsZero, kSolid, all});
     TempDir dir;
-    for (const auto& [name, bytes] : files8(p))
-        dir.write(name, bytes);
+    dir.write(files8(p));
     for (const bool full : {false, true}) {
         std::vector<std::string> args = {"extract", "--force", "-o", "out", "a"};
         if (full)
@@ -406,10 +400,8 @@ TEST(Pixdump, PngFilesHoldWhatWasDecoded)
         for (size_t i = 0; i < all.opaque.size(); ++i)
             EXPECT_EQ(mask.transparent[i], all.opaque[i] ? 0 : 1) << i;
         const std::string manifest = file_text(dir, "out/pixdump.json");
-        EXPECT_NE(manifest.find("{\"number\": 3, \"file\": \"pic0003.png\", \"mask\": \"pic0003.mask.png\", "
-                                "\"transparent\": null, "),
-                  std::string::npos)
-            << manifest;
+        EXPECT_TRUE(contains(manifest, "{\"number\": 3, \"file\": \"pic0003.png\", \"mask\": \"pic0003.mask.png\", "
+                                       "\"transparent\": null, "));
         EXPECT_NE(manifest.find(std::string("\"full_range\": ") + (full ? "true" : "false")), std::string::npos);
     }
 }
@@ -459,13 +451,12 @@ TEST(Pixdump, ExtractsAMixedPairWithItsManifest)
     walk.err = summary(2, 2, 0);
     testing_support::expect_tool_case(kExe, walk, [](const TempDir& dir) {
         const std::string manifest = file_text(dir, "pixdump.json");
-        EXPECT_NE(manifest.find("{\"number\": 2, \"file\": null, \"mask\": null, \"transparent\": null, \"offset\": 2, "
-                                "\"width\": 8, \"height\": 0, \"bytes\": 0, \"status\": \"empty\", \"shares\": 0},\n"
-                                "    {\"number\": 3, \"file\": null, \"mask\": null, \"transparent\": null, \"offset\": 67, "
-                                "\"width\": null, \"height\": null, \"bytes\": 0, \"status\": \"end\", \"shares\": null}\n"
-                                "  ]\n}\n"),
-                  std::string::npos)
-            << manifest;
+        EXPECT_TRUE(contains(
+            manifest, "{\"number\": 2, \"file\": null, \"mask\": null, \"transparent\": null, \"offset\": 2, "
+                      "\"width\": 8, \"height\": 0, \"bytes\": 0, \"status\": \"empty\", \"shares\": 0},\n"
+                      "    {\"number\": 3, \"file\": null, \"mask\": null, \"transparent\": null, \"offset\": 67, "
+                      "\"width\": null, \"height\": null, \"bytes\": 0, \"status\": \"end\", \"shares\": null}\n"
+                      "  ]\n}\n"));
         const Bytes png = dir.read("pic0001.png");
         pixfmt::IndexedImage image;
         pixfmt::ReadLimits limits;
@@ -649,8 +640,7 @@ TEST(Pixdump, AFailedWriteLeavesNothingPartial)
     const PairBytes p = pair8(pictures);
     for (const char* format : {"png", "bmp"}) {
         TempDir dir;
-        for (const auto& [name, bytes] : files8(p))
-            dir.write(name, bytes);
+        dir.write(files8(p));
         testing_support::RunOptions options;
         // Larger than every picture's file (a BMP file of 4,678 bytes), smaller than the manifest.
         options.file_size_limit = 5000;
@@ -666,7 +656,7 @@ TEST(Pixdump, AFailedWriteLeavesNothingPartial)
                                                              "out", "a"},
                                                       dir.path(), options);
         EXPECT_EQ(cut.exit_code, 1);
-        EXPECT_NE(cut.err.find(": cannot write: File too large\n"), std::string::npos) << cut.err;
+        EXPECT_TRUE(contains(cut.err, ": cannot write: File too large\n"));
         EXPECT_EQ(cut.err.find('\n'), cut.err.size() - 1) << cut.err;
         EXPECT_EQ(dir.files(), (std::set<std::string>{"a.tab", "a.dat", "a.pal"}));
     }
@@ -676,14 +666,10 @@ TEST(Pixdump, AFailedWriteLeavesNothingPartial)
 // whole, and pixdump.json is there only when the run finished.
 TEST(Pixdump, AnInterruptedRunLeavesNothingPartial)
 {
-    std::vector<Picture> pictures;
-    for (uint32_t i = 0; i < 3000; ++i)
-        pictures.push_back(pixfmt::make_sprite(40 + i % 50, 40, i));
-    const PairBytes p = pair8(pictures);
+    const PairBytes p = long_pair8();
     for (const int delay_ms : {5, 30, 80, 150, 400}) {
         TempDir dir;
-        for (const auto& [name, bytes] : files8(p))
-            dir.write(name, bytes);
+        dir.write(files8(p));
         const std::string said = testing_support::run_and_interrupt(kExe, {"extract", "-q", "a"}, dir.path(), delay_ms);
         EXPECT_TRUE(said.empty() || said == testing_support::kStopped) << delay_ms << ": " << said;
         const std::set<std::string> files = dir.files();
@@ -712,8 +698,7 @@ TEST(Pixdump, ProgressBarOnlyOnATerminal)
     const PairBytes p = pair8(pictures);
     for (const bool quiet : {false, true}) {
         TempDir dir;
-        for (const auto& [name, bytes] : files8(p))
-            dir.write(name, bytes);
+        dir.write(files8(p));
         const int master = posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(master, 0);
         ASSERT_EQ(grantpt(master), 0);
@@ -744,8 +729,8 @@ TEST(Pixdump, ProgressBarOnlyOnATerminal)
         if (quiet) {
             EXPECT_EQ(seen, "");
         } else {
-            EXPECT_NE(seen.find("\r50/50 pictures, "), std::string::npos) << seen;
-            EXPECT_NE(seen.find(" per second"), std::string::npos) << seen;
+            EXPECT_TRUE(contains(seen, "\r50/50 pictures, "));
+            EXPECT_TRUE(contains(seen, " per second"));
             // Erased before the summary, which stands alone on its line.
             // (The terminal ends lines with "\r\n".)
             const std::string line = summary(50, 0, 0);
@@ -812,8 +797,7 @@ TEST(Pixdump, ReadsRncCompressedFiles)
                 args.insert(args.begin() + 1, "--force");
             }
             TempDir plain_dir;
-            for (const auto& [name, bytes] : pair.files)
-                plain_dir.write(name, bytes);
+            plain_dir.write(pair.files);
             const ToolRun plain = testing_support::run_tool(kExe, args, plain_dir.path());
             ASSERT_EQ(plain.exit_code, 0) << pair.what << plain.err;
             EXPECT_EQ(plain.err, "");
@@ -837,7 +821,7 @@ TEST(Pixdump, ReadsRncCompressedFiles)
                     << run.err;
                 for (size_t at = 0; at < notes.size();) {
                     const size_t end = notes.find('\n', at);
-                    EXPECT_NE(run.err.find(notes.substr(at, end + 1 - at)), std::string::npos) << run.err;
+                    EXPECT_TRUE(contains(run.err, notes.substr(at, end + 1 - at)));
                     at = end + 1;
                 }
                 for (const std::string& name : plain_dir.files()) {

@@ -7,15 +7,12 @@
 
 using pixfmt::Bytes;
 using pixfmt::concat;
-using testing_support::bmp_names;
-using testing_support::expect_tool_case;
-using testing_support::TempDir;
-using testing_support::ToolCase;
+using namespace testing_support;
 
 namespace {
 
 const std::string kExe = PIXDUMPJ_EXE;
-const std::string kBanner = "\nZephrin Engine JTY/TAB Pair Extractor\n-------------------------------\n";
+const std::string kBanner = testing_support::classic_banner("Zephrin Engine JTY/TAB Pair Extractor");
 const std::string kLoaded = "Loading palette ...Done.\nReading TAB file ...Done.\nReading JTY file ...Done.\n\n";
 const std::string kExtracted = "Extracting images into bitmaps...completed.\n";
 
@@ -112,8 +109,7 @@ TEST(Pixdumpj, UnusedEntryBytesAndWrittenPictures)
     std::vector<Bytes> outputs;
     for (unsigned char filler : {0x00, 0x77}) {
         TempDir dir;
-        for (const auto& [name, bytes] : files(pixfmt::jty_tab_file({{j.a, 2, 2}, {j.b, 3, 1}}, filler), j.jty))
-            dir.write(name, bytes);
+        dir.write(files(pixfmt::jty_tab_file({{j.a, 2, 2}, {j.b, 3, 1}}, filler), j.jty));
         const testing_support::ToolRun run = testing_support::run_tool(kExe, {"s", "c"}, dir.path());
         ASSERT_EQ(run.exit_code, 0);
         EXPECT_EQ(dir.read("pic0000.bmp"), testing_support::expected_bmp(2, 2, {1, 0, 2, 3}));

@@ -14,6 +14,13 @@ namespace testing_support {
 
 const std::string kPixdumpSeeHelp = "; see 'pixdump --help'\n";
 
+// A build with giflib has the animate subcommand too.
+#ifdef PIXDUMP_HAVE_GIF
+constexpr bool kHasAnimate = true;
+#else
+constexpr bool kHasAnimate = false;
+#endif
+
 // "pixdump: <problem>; see 'pixdump --help'"
 inline ToolCase usage(const char* what, std::vector<std::string> args, std::map<std::string, pixfmt::Bytes> inputs,
                       const std::string& problem)

@@ -67,6 +67,27 @@ PairBytes pair4()
             dat.bytes()};
 }
 
+PairBytes long_pair8()
+{
+    std::vector<Picture> pictures;
+    for (uint32_t i = 0; i < 3000; ++i)
+        pictures.push_back(pixfmt::make_sprite(40 + i % 50, 40, i));
+    return pair8(pictures);
+}
+
+std::vector<Picture> tall_pictures()
+{
+    std::vector<Picture> pictures;
+    for (uint32_t k = 0; k < 70; ++k) {
+        Picture p(8, 255);
+        for (uint32_t y = 0; y < 255; ++y)
+            for (uint32_t x = 0; x < 8; ++x)
+                p.set(x, y, static_cast<unsigned char>(k % 9 + 1));
+        pictures.push_back(p);
+    }
+    return pictures;
+}
+
 const Bytes kPalette = pixfmt::sample_palette();
 
 pixfmt::Rgb256 scaled_palette()

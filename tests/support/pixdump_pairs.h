@@ -47,6 +47,13 @@ PairBytes jty_pair(const std::vector<Picture>& pictures);
 // height 0, then an offset past the DAT file where the walk ends.
 PairBytes pair4();
 
+// 3000 sprites 40 to 89 wide and 40 high: a pair whose extraction or
+// sheets last long enough to be stopped part-way.
+PairBytes long_pair8();
+
+// 70 pictures 8 x 255, picture k all of index k % 9 + 1.
+std::vector<Picture> tall_pictures();
+
 // The sample palette, 6-bit.
 extern const Bytes kPalette;
 

@@ -41,4 +41,11 @@ void expect_tool_case(const std::string& exe, const ToolCase& c, const std::func
         check(dir);
 }
 
+::testing::AssertionResult contains(const std::string& text, const std::string& part)
+{
+    if (text.find(part) != std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no \"" << part << "\" in:\n" << text;
+}
+
 }  // namespace testing_support

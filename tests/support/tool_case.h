@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/tool_run.h"
 
 namespace testing_support {
@@ -48,6 +50,10 @@ inline ToolCase failing_case(const char* what, std::vector<std::string> args,
     c.err = err;
     return c;
 }
+
+// Success where `text` holds `part`; else a failure that shows the whole
+// text. EXPECT_TRUE(contains(run.err, "...")) for a line among others.
+::testing::AssertionResult contains(const std::string& text, const std::string& part);
 
 // Runs the case in a fresh folder; returns the folder's path contents via
 // `check`, called before the folder is removed, for further comparisons.

@@ -93,6 +93,17 @@ bool running_windows_tools()
     return windows_build() != nullptr;
 }
 
+RunOptions within_memory(unsigned long bytes)
+{
+    RunOptions options;
+#if !defined(__SANITIZE_ADDRESS__)
+    options.memory_limit = bytes;
+#else
+    (void)bytes;
+#endif
+    return options;
+}
+
 ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
                  const RunOptions& options)
 {
@@ -323,6 +334,23 @@ void TempDir::write(const std::string& name, const pixfmt::Bytes& bytes) const
     for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
         mkdir(file(name.substr(0, slash)).c_str(), 0700);
     pixfmt::write_file(file(name), bytes);
+}
+
+void TempDir::write(const std::map<std::string, pixfmt::Bytes>& files) const
+{
+    for (const auto& [name, bytes] : files)
+        write(name, bytes);
+}
+
+void TempDir::write_sparse(const std::string& name, int64_t size) const
+{
+    const int fd = open(file(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot create " + file(name));
+    const bool sized = ftruncate(fd, off_t(size)) == 0;
+    close(fd);
+    if (!sized)
+        throw std::runtime_error("cannot make " + file(name) + " " + std::to_string(size) + " bytes long");
 }
 
 std::set<std::string> bmp_names(std::initializer_list<int> numbers)

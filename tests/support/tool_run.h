@@ -3,6 +3,8 @@
 #ifndef TESTS_SUPPORT_TOOL_RUN_H
 #define TESTS_SUPPORT_TOOL_RUN_H
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -44,6 +46,11 @@ struct RunOptions {
     // holding up the suite. A bound far above any run's length, no timing.
     unsigned wait_bound_seconds = 0;
 };
+
+// Options with `memory_limit` set to `bytes` where the build lets a limit
+// hold (not under the address sanitizer): the bound a run that refuses a
+// huge input is held to.
+RunOptions within_memory(unsigned long bytes);
 
 // Runs `exe` with `args` in the current directory `cwd`.
 ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args, const std::string& cwd,
@@ -89,6 +96,11 @@ public:
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
     void write(const std::string& name, const pixfmt::Bytes& bytes) const;
+    // Each file of `files`, by its name in the folder.
+    void write(const std::map<std::string, pixfmt::Bytes>& files) const;
+    // A file of `size` bytes that are all a hole: an input far larger than
+    // memory that costs nothing on disk.
+    void write_sparse(const std::string& name, int64_t size) const;
     pixfmt::Bytes read(const std::string& name) const { return pixfmt::read_file(file(name)); }
     // Names of the files and links in the folder and its subfolders, relative to it.
     std::set<std::string> files() const;

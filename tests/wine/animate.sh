@@ -9,13 +9,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 native=$(cd "$1" && pwd)
 exe=$(cd "$2" && pwd)/tools/pixdump/pixdump.exe
-mkdir -p "$3"
-work=$(cd "$3" && pwd)
-export WINEDEBUG=${WINEDEBUG:--all}
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
+source "$here/wine_lib.sh" "$3"
 
-status=0
 rm -rf "$work/pair" && "$native/tests/animate_fixture" "$work/pair"
 for side in native windows; do
   rm -rf "$work/pair/$side"

@@ -7,11 +7,8 @@
 set -euo pipefail
 native=$(cd "$1" && pwd)
 windows=$(cd "$2" && pwd)
-mkdir -p "$3"
-work=$(cd "$3" && pwd)
-export WINEDEBUG=${WINEDEBUG:--all}
+source "$(dirname "$0")/wine_lib.sh" "$3"
 
-status=0
 for exe in "$windows"/tools/*/*.exe; do
   dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
   for dll in $dlls; do

@@ -10,13 +10,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 native=$(cd "$1" && pwd)/tests/png_kinds
 exe=$(cd "$2" && pwd)/tests/png_kinds.exe
-mkdir -p "$3"
-work=$(cd "$3" && pwd)
-export WINEDEBUG=${WINEDEBUG:--all}
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
+source "$here/wine_lib.sh" "$3"
 
-status=0
 dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
 [ "$dlls" = "kernel32.dll msvcrt.dll " ] || { echo "png_kinds.exe needs $dlls"; status=1; }
 

@@ -259,9 +259,11 @@ int main(int argc, char** argv)
     list_flag->excludes(pack_flag);
     list_flag->excludes(force_flag);
 
+    // --help and --version print on standard output too: a full disk under
+    // them fails the run as it fails any other listing.
     const int parsed = modern::parse_command_line(app, argc, argv);
     if (parsed != modern::kRunProgram)
-        return parsed;
+        return modern::finish_standard_output(kProgram, parsed);
     if (completion->parsed()) {
         modern::print_completion_script(app, *shell);
         return modern::finish_standard_output(kProgram, 0);

@@ -69,9 +69,11 @@ int run_program(int argc, char** argv)
         pixdump::add_palette_command(app),     completion_command(app),
     };
 
+    // --help and --version print on standard output too: a full disk under
+    // them fails the run as it fails any other listing.
     const int parsed = modern::parse_command_line(app, argc, argv);
     if (parsed != modern::kRunProgram)
-        return parsed;
+        return modern::finish_standard_output(kProgram, parsed);
     // What a subcommand printed on standard output is checked once, here.
     for (const pixdump::Subcommand& command : commands)
         if (command.command->parsed())

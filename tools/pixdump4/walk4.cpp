@@ -16,6 +16,17 @@ void make_mask(const std::vector<unsigned char>& pixels, std::vector<unsigned ch
         mask[i] = pixels[i] == 255 ? 255 : 0;
 }
 
+// Whether a pixel of the rows holds 255, the transparent pixels' fill; the
+// first found says so. Out of line: the classic walk never asks, and its
+// code stays as small as it was.
+[[gnu::noinline]] bool any_transparent(const unsigned char* top, ptrdiff_t stride, int32_t width, int32_t height)
+{
+    for (int32_t r = 0; r < height; ++r)
+        if (memchr(top + ptrdiff_t(r) * stride, 255, size_t(width)) != nullptr)
+            return true;
+    return false;
+}
+
 // The 32-bit little-endian value of the next four TAB bytes, each missing
 // one counting as EOF (-1), as read_long_le_file reads them.
 int32_t tab_long(WALK4_INPUT& input)
@@ -212,6 +223,12 @@ int walk_4bpp(WALK4_INPUT& input, int32_t datlength, PICTURE_SINK& sink, uint32_
         if (want & PICTURE_MASK) {
             make_mask(pixels, mask);
             picture.mask = mask.data();
+        }
+        if ((want & PICTURE_AMBIGUOUS_MASK) && (want & PICTURE_INDICES)) {
+            // No drawn index is the background 255: a BMP file's indices
+            // tell the transparent pixels, and no mask is needed.
+            picture.transparent = any_transparent(picture.in_raster ? raster.top : pixels.data(),
+                                                  picture.in_raster ? raster.stride : width, width, height);
         }
         if ((want & PICTURE_INDICES) && !picture.in_raster)
             picture.indices = pixels.data();

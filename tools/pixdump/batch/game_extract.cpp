@@ -46,6 +46,8 @@
 #include "tools/pixdump/preview/gallery.h"
 #include "tools/pixdump/program.h"
 
+using pixdump::output_path;
+
 namespace {
 
 namespace fs = std::filesystem;

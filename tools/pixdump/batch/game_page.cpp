@@ -9,7 +9,11 @@
 #include "tools/pixdump/preview/gallery.h"
 #include "tools/pixdump/preview/html_text.h"
 
+using pixdump::kLargestManifestFile;
+using pixdump::kManifestName;
 using pixdump::Manifest;
+using pixdump::ManifestEntry;
+using pixdump::output_path;
 
 namespace batch {
 

@@ -11,7 +11,14 @@
 #include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/preview/gallery.h"
 
+using pixdump::InputStamp;
+using pixdump::kLargestManifestFile;
+using pixdump::kManifestName;
 using pixdump::Manifest;
+using pixdump::ManifestEntry;
+using pixdump::ManifestHead;
+using pixdump::output_path;
+using pixdump::stamp_input;
 
 namespace batch {
 

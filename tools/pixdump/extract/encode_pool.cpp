@@ -17,6 +17,8 @@
 #include <signal.h>
 #endif
 
+namespace pixdump {
+
 namespace {
 
 // Holds the stop signals in the threads about to be started, which inherit
@@ -65,7 +67,7 @@ bool caller_may_go(const EncodePool* pool)
 // Encodes the next job no encoder has taken, if the job needs it.
 void encode_taken(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace* workspace)
 {
-    if (pixdump::picture_format(settings.format).encoded_ahead && job->has_picture)
+    if (picture_format(settings.format).encoded_ahead && job->has_picture)
         encode_png(job, settings, workspace);
 }
 
@@ -274,20 +276,16 @@ void encode_png(EncodeJob* job, const EncodeSettings& settings, EncodeWorkspace*
 }
 
 // A BMP file shows a transparent pixel as a drawn one of the background
-// index (0 for 8bpp pictures, 255 for 4bpp ones): a picture that has
-// transparent pixels and draws that index gets the mask the PNG path
-// writes, so that pack tells the two apart. Which other index would be
-// free does not matter here: the quick pass alone says whether the two
-// stand side by side. False with the job's outcome set when the mask
-// cannot be made.
+// index (0 for 8bpp pictures, 255 for 4bpp ones), and pack reads that
+// index as transparent: a picture that draws it gets the mask the PNG path
+// writes, so that pack tells the two apart (with no transparent pixel the
+// mask marks none). The decoder found which pictures those are and gave
+// the mask of those alone (PICTURE_AMBIGUOUS_MASK). False with the job's
+// outcome set when the mask cannot be made.
 bool bmp_mask(EncodeJob* job, const EncodeSettings& settings)
 {
     const size_t pixels = job->indices.size();
     if (pixels == 0 || job->mask.size() != pixels)
-        return true;
-    bool has_transparent = false, background_drawn = false;
-    scan_preferred(job->indices.data(), job->mask.data(), pixels, job->background, &has_transparent, &background_drawn);
-    if (!has_transparent || !background_drawn)
         return true;
     const auto written =
         pixfmt::write_mask_png(job->png.mask_png, job->width, job->height, job->mask.data(), settings.compression);
@@ -307,7 +305,7 @@ void open_files(EncodeJob* job, const EncodeSettings& settings)
 {
     if (!job->has_picture || job->outcome != JobOutcome::Written)
         return;
-    if (pixdump::picture_format(settings.format).encoded_ahead) {
+    if (picture_format(settings.format).encoded_ahead) {
         // The mask first: a picture file never stands without the mask it needs.
         if (!job->mask_name.empty() &&
             !open_file(job, settings, 0, job->mask_name, job->png.mask_png.data(), job->png.mask_png.size()))
@@ -376,9 +374,9 @@ int publish_run_file(const std::string& given, const void* data, size_t size, bo
     return r;
 }
 
-unsigned writers_for_machine(pixdump::PictureFormat format)
+unsigned writers_for_machine(PictureFormat format)
 {
-    return usable_processors() >= pixdump::picture_format(format).two_writers_from ? 2 : 1;
+    return usable_processors() >= picture_format(format).two_writers_from ? 2 : 1;
 }
 
 unsigned encode_workers_for_machine()
@@ -468,7 +466,7 @@ void start_encode_pool(EncodePool* pool, const EncodeSettings& settings, unsigne
         pool->stopping = false;
         return;
     }
-    for (unsigned i = 0; pixdump::picture_format(settings.format).encoded_ahead && i < workers; ++i) {
+    for (unsigned i = 0; picture_format(settings.format).encoded_ahead && i < workers; ++i) {
         try {
             pool->encoders.emplace_back(encoder, pool);
         } catch (const std::system_error&) {
@@ -496,8 +494,7 @@ void add_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job)
         std::lock_guard<std::mutex> guard(pool->lock);
         pool->jobs.push_back(std::move(job));
         pool->unwritten.push_back(added);
-        if (pixdump::picture_format(pool->settings.format).encoded_ahead && added->has_picture &&
-            !pool->encoders.empty()) {
+        if (picture_format(pool->settings.format).encoded_ahead && added->has_picture && !pool->encoders.empty()) {
             pool->waiting.push_back(added);
             pool->encode_ready.notify_one();
         } else {
@@ -559,3 +556,5 @@ void stop_encode_pool(EncodePool* pool)
     pool->writers.clear();
     pool->jobs.clear();
 }
+
+}  // namespace pixdump

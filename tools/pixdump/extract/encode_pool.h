@@ -31,6 +31,8 @@
 #include "tools/pixdump/shared/picture_format.h"
 #include "tools/pixdump/shared/picture_png.h"
 
+namespace pixdump {
+
 // What became of a job's files.
 enum class JobOutcome {
     Written,       // every file of the job is in place (or it had none)
@@ -52,7 +54,7 @@ struct EncodeJob {
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<unsigned char> indices;  // empty for a 4bpp picture of no pixels (its BMP file is made all the same)
-    std::vector<unsigned char> mask;     // 255 transparent; empty: none
+    std::vector<unsigned char> mask;     // 255 transparent; empty: none (BMP: only where it draws its background index)
     int background = 0;
     int preferred = 0;      // the preferred transparent index
     std::string name;       // the picture's file, in the pool's folder
@@ -72,7 +74,7 @@ struct EncodeJob {
 
 // How the jobs of a run are made into files.
 struct EncodeSettings {
-    pixdump::PictureFormat format = pixdump::PictureFormat::Png;
+    PictureFormat format = PictureFormat::Png;
     const pixfmt::Rgb256* scaled = nullptr;  // PNG: the palette
     const unsigned char* raw = nullptr;      // BMP: the palette file's 768 bytes
     int compression = pixfmt::PNG_RUNS;
@@ -135,7 +137,7 @@ void recycle_encode_job(EncodePool* pool, std::unique_ptr<EncodeJob> job);
 // How many writers an extraction with threads uses: two where the process
 // may use the format's two_writers_from processors (picture_format.h), else
 // one.
-unsigned writers_for_machine(pixdump::PictureFormat format);
+unsigned writers_for_machine(PictureFormat format);
 
 // How many encoders an extraction uses beside its writers: none on one
 // processor (no threads at all), one on two, else two less than the
@@ -166,5 +168,7 @@ size_t encode_pool_threads(const EncodePool* pool);
 
 // Ends the threads; jobs not yet finished are dropped.
 void stop_encode_pool(EncodePool* pool);
+
+}  // namespace pixdump
 
 #endif

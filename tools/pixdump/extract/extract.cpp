@@ -47,7 +47,27 @@
 #include "tools/pixdump/preview/gallery.h"
 #include "tools/pixdump/preview/gallery_walks.h"
 #include "tools/pixdump/shared/progress_bar.h"
+#include "tools/pixdump/shared/run_input.h"
 #include "tools/pixdump/pair/selection.h"
+
+using pixdump::add_encode_job;
+using pixdump::encode_jobs_in_flight;
+using pixdump::EncodeJob;
+using pixdump::EncodePool;
+using pixdump::JobOutcome;
+using pixdump::kManifestName;
+using pixdump::manifest_entry;
+using pixdump::ManifestEntry;
+using pixdump::name_is_free;
+using pixdump::name_taken;
+using pixdump::new_encode_job;
+using pixdump::output_path;
+using pixdump::picture_name;
+using pixdump::publish_run_file;
+using pixdump::recycle_encode_job;
+using pixdump::shared_with;
+using pixdump::SharedOffsets;
+using pixdump::take_encoded_job;
 
 namespace {
 
@@ -100,9 +120,10 @@ int read_pair_inf(const pixdump::ExtractOptions& options, const pixdump::OpenedP
 }
 
 // The pictures of group `group` of the INF file: the range actordump
-// reports for it.
+// reports for it, and in *what the option as messages name it, for the
+// check against the pair (load_run_input).
 int group_selection(const pixdump::ExtractOptions& options, const pixdump::OpenedPair& pair, const std::string& inf,
-                    const LEVSPRITESINF& table, pixdump::Selection* selection)
+                    const LEVSPRITESINF& table, pixdump::Selection* selection, std::string* what)
 {
     if (options.group >= table.count) {
         modern::report_usage(kProgram, "--group " + std::to_string(options.group) + ": " + inf + " has " +
@@ -120,8 +141,8 @@ int group_selection(const pixdump::ExtractOptions& options, const pixdump::Opene
     if (last)
         end = std::min(end, pair.count);
     *selection = pixdump::range_selection(first, end);
-    const std::string what = "--group " + std::to_string(options.group) + " (" + inf + ": " + pictures + ")";
-    return selection_fits_pair(*selection, pair.count, pair.files.tab, what) ? PIXDUMP_EXIT_OK : PIXDUMP_EXIT_FAILED;
+    *what = "--group " + std::to_string(options.group) + " (" + inf + ": " + pictures + ")";
+    return PIXDUMP_EXIT_OK;
 }
 
 struct ExtractRun {
@@ -329,8 +350,7 @@ struct ExtractSink : EntrySink {
     ExtractRun* run = nullptr;
 
     bool wants_pixels(uint32_t number) override { return !run->failed && selection_has(run->selection, number); }
-    // BMP files too: a picture that draws its background index needs one.
-    bool wants_mask() override { return true; }
+    int mask_wanted() override { return run->format->mask_wanted; }
     void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
     {
         if (run->failed)
@@ -455,13 +475,10 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
             kProgram, "--full-range applies to PNG files; BMP files are written as the classic tools write them");
         return PIXDUMP_EXIT_USAGE;
     }
-    if (const int failed = parse_pictures_option(options.pictures, &run.selection))
+    pixdump::RunInput input;
+    if (const int failed = open_run_input(options.pair, options.kind, options.palette, options.pictures, &input))
         return failed;
-    pixdump::OpenedPair pair;
-    std::string palette_path;
-    if (const int failed =
-            open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
-        return failed;
+    pixdump::OpenedPair& pair = input.pair;
     run.pair = &pair;
     std::string inf;
     LEVSPRITESINF groups;
@@ -469,15 +486,15 @@ int pixdump::run_extract(const ExtractOptions& options, ExtractTally* tally)
     uint64_t inf_unread = 0;
     if (const int failed = read_pair_inf(options, pair, &inf, &groups, &inf_tail, &inf_unread))
         return failed;
+    std::string selected_by = "--pictures " + options.pictures;
     if (options.has_group) {
-        if (const int failed = group_selection(options, pair, inf, groups, &run.selection))
+        if (const int failed = group_selection(options, pair, inf, groups, &input.selection, &selected_by))
             return failed;
-    } else if (!selection_fits_pair(run.selection, pair.count, pair.files.tab, "--pictures " + options.pictures)) {
-        return PIXDUMP_EXIT_FAILED;
     }
-    pixdump::PaletteFile palette;
-    if (load_palette(palette_path, options.full_range, &palette) != 0)
-        return PIXDUMP_EXIT_FAILED;
+    if (const int failed = load_run_input(selected_by, options.full_range, &input))
+        return failed;
+    const pixdump::PaletteFile& palette = input.palette;
+    run.selection = input.selection;
     run.palette = &palette;
     if (make_output_folder(options.dir) != 0)
         return PIXDUMP_EXIT_FAILED;

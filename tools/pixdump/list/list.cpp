@@ -13,7 +13,11 @@
 #include "tools/pixdump/program.h"
 #include "tools/pixdump/shared/damage_report.h"
 
+using pixdump::manifest_entry;
+using pixdump::ManifestEntry;
 using pixdump::OpenedPair;
+using pixdump::shared_with;
+using pixdump::SharedOffsets;
 
 namespace {
 

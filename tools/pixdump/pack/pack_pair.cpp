@@ -7,9 +7,7 @@
 
 #include "tools/pixdump/pair/pair_extras.h"
 
-using pixdump::PackBuildResult;
-using pixdump::PackedEntry;
-using pixdump::PairBuilder;
+namespace pixdump {
 
 namespace {
 
@@ -33,13 +31,13 @@ bool push_entry(PairBuilder* builder, const PackedEntry& entry)
 }
 
 // Where an entry without a picture points in a pixel file of `length` bytes.
-int64_t kept_offset(pixdump::PairKind kind, const PackedEntry& entry, uint64_t length)
+int64_t kept_offset(PairKind kind, const PackedEntry& entry, uint64_t length)
 {
     const int64_t end = int64_t(length);
     const bool no_size = entry.width == 0 || entry.height == 0;
     if (entry.status == entry::Status::Empty || (entry.status == entry::Status::Skipped && no_size)) {
         // The walk reads every offset it is given: one outside the file is 0.
-        if (!pixdump::pair_kind(kind).walk_statuses)
+        if (!pair_kind(kind).walk_statuses)
             return entry.offset;
         return entry.offset >= 0 && entry.offset < end ? entry.offset : 0;
     }
@@ -50,11 +48,11 @@ int64_t kept_offset(pixdump::PairKind kind, const PackedEntry& entry, uint64_t l
 
 }  // namespace
 
-PackBuildResult start_pair_build(PairBuilder* builder, pixdump::PairKind kind, uint32_t count)
+PackBuildResult start_pair_build(PairBuilder* builder, PairKind kind, uint32_t count)
 {
     builder->kind = kind;
     builder->count = count;
-    const pixdump::PairKindRecord& record = pixdump::pair_kind(kind);
+    const PairKindRecord& record = pair_kind(kind);
     builder->limit = record.max_pixel_file;
     builder->pictures = 0;
     builder->shared = 0;
@@ -66,7 +64,7 @@ PackBuildResult start_pair_build(PairBuilder* builder, pixdump::PairKind kind, u
     builder->word = -1;
     builder->kept_length = 0;
     try {
-        builder->pixels = pixfmt::PixelFile(pixdump::usual_pixel_word(kind, count));
+        builder->pixels = pixfmt::PixelFile(usual_pixel_word(kind, count));
         builder->entries.reserve(count);
     } catch (const std::bad_alloc&) {
         return PackBuildResult::NoMemory;
@@ -79,7 +77,7 @@ PackBuildResult start_pair_build(PairBuilder* builder, pixdump::PairKind kind, u
 PackBuildResult encode_pair_picture(PairBuilder* builder, const pixfmt::Picture& picture)
 {
     builder->scratch.clear();
-    const pixfmt::EncodeResult encoded = pixdump::pair_kind(builder->kind).encode(picture, &builder->scratch);
+    const pixfmt::EncodeResult encoded = pair_kind(builder->kind).encode(picture, &builder->scratch);
     if (encoded != pixfmt::EncodeResult::Ok) {
         builder->encode_result = encoded;
         return encoded == pixfmt::EncodeResult::NoMemory ? PackBuildResult::NoMemory : PackBuildResult::BadPicture;
@@ -156,7 +154,7 @@ PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
             // A 4bpp offset is signed; the file holds its 32 bits alike.
             index[k] = pixfmt::IndexEntry{static_cast<uint32_t>(offset), entry.width, entry.height, entry.rest};
         }
-        const pixdump::PairKindRecord& kind = pixdump::pair_kind(builder->kind);
+        const PairKindRecord& kind = pair_kind(builder->kind);
         *tab = kind.tab_file(index, builder->leading);
         // The walk ended on an entry it read the offset of alone.
         if (builder->tail_after_end && kind.walk_statuses && !builder->entries.empty() &&
@@ -173,11 +171,11 @@ PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab)
     return PackBuildResult::Ok;
 }
 
-bool tab_size_for(pixdump::PairKind kind, uint32_t width, uint32_t height, int32_t listed_width, int32_t listed_height,
+bool tab_size_for(PairKind kind, uint32_t width, uint32_t height, int32_t listed_width, int32_t listed_height,
                   uint32_t* tab_width, uint32_t* tab_height, std::string* why)
 {
     const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
-    const bool raised = pixdump::pair_kind(kind).width_raised_to_8;
+    const bool raised = pair_kind(kind).width_raised_to_8;
     if (height > kMaxSide || (!raised && width > kMaxSide) || width > kMaxSide + 1) {
         *why = size + "; a TAB entry holds at most 255 x 255";
         return false;
@@ -201,3 +199,5 @@ bool tab_size_for(pixdump::PairKind kind, uint32_t width, uint32_t height, int32
     }
     return true;
 }
+
+}  // namespace pixdump

@@ -32,6 +32,8 @@
 #include "picpair8/pair_write.h"
 #include "tools/pixdump/pair/pair_files.h"
 
+namespace pixdump {
+
 // What an entry without a picture keeps follows from its status
 // (common/entry_status.h), as the classic tools passed it by:
 //   Skipped with a width or height of 0, and Empty: 8bpp, JTY: its offset
@@ -43,8 +45,6 @@
 //   End: 4bpp, the walk ends on it: a negative offset as it was, any other
 //       past the new file's end as for Skipped
 // A picture's entry is Ok.
-
-namespace pixdump {
 
 // Result codes of the builder.
 enum class PackBuildResult {
@@ -86,40 +86,38 @@ struct PairBuilder {
                                   // `pixels` (its word its own); 0: `pixels`
 };
 
-}  // namespace pixdump
-
 // Starts a pair of `kind` that will hold `count` entries. Returns a
 // PackBuildResult (Ok, NoMemory).
-pixdump::PackBuildResult start_pair_build(pixdump::PairBuilder* builder, pixdump::PairKind kind, uint32_t count);
+PackBuildResult start_pair_build(PairBuilder* builder, PairKind kind, uint32_t count);
 
 // The next entry: `picture` (4bpp: its width raised to a multiple of 8
 // with transparent pixels), its TAB entry saying `tab_width` x
 // `tab_height`. `shares`: an earlier entry whose data it held, or -1.
 // Returns a PackBuildResult.
-pixdump::PackBuildResult add_pair_picture(pixdump::PairBuilder* builder, const pixfmt::Picture& picture,
-                                          uint32_t tab_width, uint32_t tab_height, int64_t shares);
+PackBuildResult add_pair_picture(PairBuilder* builder, const pixfmt::Picture& picture, uint32_t tab_width,
+                                 uint32_t tab_height, int64_t shares);
 
 // `picture` encoded as add_pair_picture encodes it, into builder->scratch,
 // to be added with add_pair_encoded. Returns a PackBuildResult (Ok,
 // BadPicture with `encode_result` set, NoMemory).
-pixdump::PackBuildResult encode_pair_picture(pixdump::PairBuilder* builder, const pixfmt::Picture& picture);
+PackBuildResult encode_pair_picture(PairBuilder* builder, const pixfmt::Picture& picture);
 
 // The next entry, a picture encoded already: `size` bytes at `encoded`, as
 // an original pair holds them, kept byte for byte. Returns a
 // PackBuildResult, as add_pair_picture does.
-pixdump::PackBuildResult add_pair_encoded(pixdump::PairBuilder* builder, const unsigned char* encoded, size_t size,
-                                          uint32_t tab_width, uint32_t tab_height, int64_t shares);
+PackBuildResult add_pair_encoded(PairBuilder* builder, const unsigned char* encoded, size_t size, uint32_t tab_width,
+                                 uint32_t tab_height, int64_t shares);
 
 // The next entry, one without a picture: `status` Skipped, Empty or End,
 // `offset`, `width` and `height` as the old TAB held them.
 // Returns a PackBuildResult (Ok, NoMemory).
-pixdump::PackBuildResult add_pair_entry(pixdump::PairBuilder* builder, entry::Status status, int64_t offset,
-                                        uint32_t width, uint32_t height);
+PackBuildResult add_pair_entry(PairBuilder* builder, entry::Status status, int64_t offset, uint32_t width,
+                               uint32_t height);
 
 // The TAB file into *tab, once every entry is added; the pixel file is
 // builder->pixels.bytes() (or, with kept_length, the original's, whose
 // offsets the caller gave the entries). Returns a PackBuildResult.
-pixdump::PackBuildResult finish_pair_build(pixdump::PairBuilder* builder, pixfmt::Bytes* tab);
+PackBuildResult finish_pair_build(PairBuilder* builder, pixfmt::Bytes* tab);
 
 // The TAB's width and height for a picture of `width` x `height` pixels
 // packed as `kind`. `listed_width` and `listed_height` are the entry's in
@@ -128,7 +126,9 @@ pixdump::PackBuildResult finish_pair_build(pixdump::PairBuilder* builder, pixfmt
 // picture gets its width raised to a multiple of 8, which must stay within
 // 255. False, with *why saying what is too large, when the TAB cannot hold
 // the size.
-bool tab_size_for(pixdump::PairKind kind, uint32_t width, uint32_t height, int32_t listed_width, int32_t listed_height,
+bool tab_size_for(PairKind kind, uint32_t width, uint32_t height, int32_t listed_width, int32_t listed_height,
                   uint32_t* tab_width, uint32_t* tab_height, std::string* why);
+
+}  // namespace pixdump
 
 #endif

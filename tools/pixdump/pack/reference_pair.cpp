@@ -37,7 +37,6 @@ struct KeepingSink : EntrySink {
 
     Want want_of(uint32_t number) const { return number < wants->size() ? (*wants)[number] : Want::Nothing; }
     bool wants_pixels(uint32_t number) override { return want_of(number) != Want::Nothing; }
-    bool wants_mask() override { return true; }
     void take(const PAIR_ENTRY& entry, const ENTRY_PICTURE* picture) override
     {
         pair->entries.push_back(entry);

@@ -31,13 +31,15 @@ struct EntrySink : PICTURE_SINK {
     // Whether entry `number` is wanted with its pixels; the others are only
     // measured (status and bytes).
     virtual bool wants_pixels(uint32_t number) = 0;
-    // Whether the pixels wanted come with their mask (else `mask` is null).
-    virtual bool wants_mask() { return true; }
+    // The mask wanted with the pixels: PICTURE_MASK every picture's,
+    // PICTURE_AMBIGUOUS_MASK only where the indices cannot tell it (with the
+    // picture's `transparent` and `background_drawn`), 0 none (`mask` null).
+    virtual int mask_wanted() { return PICTURE_MASK; }
     int want(const PAIR_ENTRY& entry) final
     {
         if (!wants_pixels(entry.number))
             return PICTURE_DECODE;
-        return PICTURE_DECODE | PICTURE_INDICES | (wants_mask() ? PICTURE_MASK : 0);
+        return PICTURE_DECODE | PICTURE_INDICES | mask_wanted();
     }
 };
 

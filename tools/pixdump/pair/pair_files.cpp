@@ -9,7 +9,7 @@
 #include "tools/modern/messages.h"
 #include "tools/pixdump/program.h"
 
-using pixdump::PairFiles;
+namespace pixdump {
 
 namespace {
 
@@ -81,3 +81,5 @@ pixdump::FindResult find_pair(const std::string& argument, pixdump::PairKind kin
     }
     return pixdump::FindResult::Found;
 }
+
+}  // namespace pixdump

@@ -19,14 +19,10 @@ struct PairFiles {
     PairKind kind = PairKind::Unknown;  // the kind chosen or named by the pixel file's extension, else its bytes'
 };
 
-}  // namespace pixdump
-
 // The name of a file beside the pair: base + extension, as found ignoring
 // case; base + extension itself when nothing matches.
 //   0 found; 1 not found or two names match (reported as a file that cannot be read)
 int find_pair_file(const std::string& base, const char* extension, std::string* path);
-
-namespace pixdump {
 
 // Results of find_pair.
 enum class FindResult {
@@ -35,10 +31,10 @@ enum class FindResult {
     Usage,    // both a DAT and a JTY file and no kind chosen (reported): exit code 2
 };
 
-}  // namespace pixdump
-
 // Finds the pair's TAB and pixel file. `kind` is the one the user chose, or
 // PairKind::Unknown.
-pixdump::FindResult find_pair(const std::string& argument, pixdump::PairKind kind, pixdump::PairFiles* files);
+FindResult find_pair(const std::string& argument, PairKind kind, PairFiles* files);
+
+}  // namespace pixdump
 
 #endif

@@ -40,6 +40,7 @@
 #include "tools/modern/messages.h"
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/shared/damage_report.h"
+#include "tools/pixdump/shared/run_input.h"
 #include "tools/pixdump/pair/inf_groups.h"
 #include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pair/palette_file.h"
@@ -50,8 +51,13 @@
 #include "tools/pixdump/pair/selection.h"
 
 using pixdump::DamageReport;
+using pixdump::list_names_in_capitals;
+using pixdump::name_is_free;
+using pixdump::name_taken;
 using pixdump::OpenedPair;
+using pixdump::output_path;
 using pixdump::PaletteFile;
+using pixdump::run_file_path;
 using pixdump::Selection;
 using preview::AnimateRun;
 using preview::animation_workers;
@@ -98,9 +104,7 @@ struct AnimateSink : EntrySink {
         const size_t slot = slot_of(*run, entry.number);
         if (run->failed || slot >= run->needed.size())
             return;
-        if (entry.status == entry::Status::NoMemory) {
-            modern::report_out_of_memory(kProgram, run->pair->files.pixel,
-                                         "picture " + std::to_string(entry.number) + ": cannot decode");
+        if (report_undecoded(*run->pair, entry)) {
             run->failed = true;
             return;
         }
@@ -125,10 +129,8 @@ struct AnimateSink : EntrySink {
         const size_t pixels = size_t(picture->width) * picture->height;
         run->held_pixels += pixels;
         if (run->held_pixels > kMaxHeldPixels) {
-            modern::report(kProgram, run->pair->files.pixel,
-                           "the selected groups' pictures hold more than " + std::to_string(kMaxHeldPixels >> 20) +
-                               " million pixels, too many to hold at once",
-                           "animate fewer with --groups");
+            report_too_many_pixels(*run->pair, "groups' pictures", kMaxHeldPixels, "hold",
+                                   "animate fewer with --groups");
             run->failed = true;
             return;
         }
@@ -594,11 +596,10 @@ int pixdump::run_animate(const AnimateOptions& options)
     const StopMessageBack message_back;  // after `run`: it goes first
     run.options = &options;
     run.delay = uint32_t(std::lround(100.0 / options.fps));
-    OpenedPair pair;
-    std::string palette_path;
-    if (const int failed =
-            open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
+    RunInput input;
+    if (const int failed = open_run_input(options.pair, options.kind, options.palette, std::string(), &input))
         return failed;
+    OpenedPair& pair = input.pair;
     run.pair = &pair;
     run.background = pixdump::pair_kind(pair.kind).transparent;
     switch (find_inf(options.inf, pair.files.base, &run.inf)) {
@@ -630,9 +631,10 @@ int pixdump::run_animate(const AnimateOptions& options)
                                           " groups holds the 36 walking and dropping pictures");
         return PIXDUMP_EXIT_FAILED;
     }
-    PaletteFile palette;
-    if (load_palette(palette_path, options.full_range, &palette) != 0)
-        return PIXDUMP_EXIT_FAILED;
+    // No --pictures: the selection is every picture, the plans pick the frames.
+    if (const int failed = load_run_input(std::string(), options.full_range, &input))
+        return failed;
+    const PaletteFile& palette = input.palette;
     if (make_output_folder(options.dir) != 0)
         return PIXDUMP_EXIT_FAILED;
     if (!look_at_names(&run))
@@ -643,10 +645,8 @@ int pixdump::run_animate(const AnimateOptions& options)
     sink.run = &run;
     sink.makers = &makers;
     sink.palette = &palette.scaled;
-    const pixdump::EntriesResult walked = run_pair_entries(&pair, sink);
-    run.failed = report_walk_end(walked, pair, run.failed);
-    if (run.failed)
-        return PIXDUMP_EXIT_FAILED;
+    if (const int failed = walk_run_pictures(&pair, sink, &run.failed))
+        return failed;
     for (const HeldPicture& held : run.held)
         if (held.width != 0 && entry::damaged(held.entry.status))
             report_damage(&run.damage, pair.files.pixel, held.entry, "drawn as decoded");
@@ -681,10 +681,13 @@ int pixdump::run_animate(const AnimateOptions& options)
             tell_progress_on_stop(&run);
         }
     }
+    const std::string left_out =
+        run.left_out > 0 ? "; " + modern::counted(run.left_out, "group", "groups") + " with fewer pictures left out"
+                         : "";
     if (run.written == 0 && groups_there > 0) {
         if (!options.quiet)
-            fprintf(stderr, "%s: the animations of %s were there already in %s\n", kProgram,
-                    modern::counted(groups_there, "group", "groups").c_str(), where(options.dir).c_str());
+            modern::say(kProgram, "the animations of " + modern::counted(groups_there, "group", "groups") +
+                                      " were there already in " + where(options.dir) + left_out);
         return PIXDUMP_EXIT_OK;
     }
     if (run.written == 0) {
@@ -696,10 +699,7 @@ int pixdump::run_animate(const AnimateOptions& options)
                            (groups_written == 1 ? " group" : " groups") + " written into " + where(options.dir);
         if (groups_there > 0)
             line += "; " + modern::counted(groups_there, "group was", "groups were") + " there already";
-        if (run.left_out > 0)
-            line += "; " + std::to_string(run.left_out) + (run.left_out == 1 ? " group" : " groups") +
-                    " with fewer pictures left out";
-        modern::say(kProgram, line);
+        modern::say(kProgram, line + left_out);
     }
     return PIXDUMP_EXIT_OK;
 }

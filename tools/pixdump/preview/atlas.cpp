@@ -87,9 +87,7 @@ struct AtlasSink : EntrySink {
     {
         if (run->failed || entry.number >= run->pair->count)
             return;
-        if (entry.status == entry::Status::NoMemory) {
-            modern::report_out_of_memory(kProgram, run->pair->files.pixel,
-                                         "picture " + std::to_string(entry.number) + ": cannot decode");
+        if (report_undecoded(*run->pair, entry)) {
             run->failed = true;
             return;
         }
@@ -108,10 +106,8 @@ struct AtlasSink : EntrySink {
                 const bool masked = has_transparent && transparent < 0;
                 run->held_pixels += masked ? 2 * uint64_t{pixels} : pixels;
                 if (run->held_pixels > kMaxHeldPixels) {
-                    modern::report(kProgram, run->pair->files.pixel,
-                                   "the selected pictures hold more than " + std::to_string(kMaxHeldPixels >> 20) +
-                                       " million pixels, too many to draw at once",
-                                   "draw fewer with --pictures");
+                    report_too_many_pixels(*run->pair, "pictures", kMaxHeldPixels, "draw",
+                                           "draw fewer with --pictures");
                     run->failed = true;
                     return;
                 }
@@ -436,11 +432,8 @@ int write_files(AtlasRun* run, const std::vector<AtlasSheetBounds>& sheets, cons
         if (masked)
             outputs.paths.push_back(mask_path_of(paths[s]));
     }
-    if (!run->options->force) {
-        for (const std::string& path : outputs.paths)
-            if (!name_is_free(path))
-                return PIXDUMP_EXIT_FAILED;
-    }
+    if (!names_are_free(outputs.paths, run->options->force))
+        return PIXDUMP_EXIT_FAILED;
     if (!open_outputs(*run, &outputs))
         return PIXDUMP_EXIT_FAILED;
     std::vector<AtlasEncoded> encoded(sheets.size());
@@ -464,34 +457,14 @@ int write_files(AtlasRun* run, const std::vector<AtlasSheetBounds>& sheets, cons
 
 }  // namespace
 
-int run_atlas_sheet(const SheetOptions& options)
+int run_atlas_sheet(const SheetOptions& options, RunInput* input)
 {
-    if (!names_a_png_file(options.output)) {
-        modern::report_usage(kProgram, "-o " + options.output +
-                                           ": a sheet is a PNG file; give a name that ends in .png, such as sheet.png");
-        return PIXDUMP_EXIT_USAGE;
-    }
-    if (options.scale != 1 || options.alpha) {
-        modern::report_usage(kProgram, std::string(options.scale != 1 ? "--scale" : "--alpha") +
-                                           ": an atlas sheet is drawn at scale 1 with its transparent pixels "
-                                           "transparent; leave it out with --atlas");
-        return PIXDUMP_EXIT_USAGE;
-    }
     AtlasRun run;
     run.options = &options;
-    if (const int failed = parse_pictures_option(options.pictures, &run.selection))
-        return failed;
-    OpenedPair pair;
-    std::string palette_path;
-    if (const int failed =
-            open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
-        return failed;
+    OpenedPair& pair = input->pair;
+    const PaletteFile& palette = input->palette;
     run.pair = &pair;
-    if (!selection_fits_pair(run.selection, pair.count, pair.files.tab, "--pictures " + options.pictures))
-        return PIXDUMP_EXIT_FAILED;
-    PaletteFile palette;
-    if (load_palette(palette_path, options.full_range, &palette) != 0)
-        return PIXDUMP_EXIT_FAILED;
+    run.selection = input->selection;
     // The groups of an INF file beside the pair go into the manifest, for
     // pack to write it again.
     std::string inf;
@@ -514,13 +487,8 @@ int run_atlas_sheet(const SheetOptions& options)
 
     AtlasSink sink;
     sink.run = &run;
-    const EntriesResult walked = run_pair_entries(&pair, sink);
-    if (walked == EntriesResult::NoMemory && !run.failed) {
-        modern::report_out_of_memory(kProgram, pair.files.pixel, "cannot decode every picture");
-        run.failed = true;
-    }
-    if (run.failed)
-        return PIXDUMP_EXIT_FAILED;
+    if (const int failed = walk_run_pictures(&pair, sink, &run.failed))
+        return failed;
     if (run.cells.empty()) {
         modern::report(kProgram, pair.files.tab, "no pictures to draw");
         return PIXDUMP_EXIT_FAILED;

@@ -38,14 +38,17 @@
 #define PIXDUMP_PREVIEW_ATLAS_H
 
 #include "tools/pixdump/preview/sheet.h"
+#include "tools/pixdump/shared/run_input.h"
 
 namespace pixdump {
 
 // The space between cells and round the sheet, in transparent pixels.
 constexpr uint32_t kAtlasGap = 1;
 
-// run_sheet with --atlas. Returns the exit code (program.h).
-int run_atlas_sheet(const SheetOptions& options);
+// run_sheet with --atlas, once run_sheet has checked the options and
+// opened the pair and read its palette (`input`). Returns the exit code
+// (program.h).
+int run_atlas_sheet(const SheetOptions& options, RunInput* input);
 
 }  // namespace pixdump
 

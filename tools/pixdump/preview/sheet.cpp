@@ -36,6 +36,7 @@
 #include "tools/pixdump/preview/sheet.h"
 #include "tools/pixdump/preview/atlas.h"
 #include "tools/pixdump/shared/damage_report.h"
+#include "tools/pixdump/shared/run_input.h"
 #include "tools/pixdump/shared/output_names.h"
 #include "tools/pixdump/pair/palette_file.h"
 #include "tools/pixdump/pair/pair_entries.h"
@@ -45,6 +46,7 @@
 #include "tools/pixdump/pair/selection.h"
 #include "tools/pixdump/preview/sheets.h"
 
+using pixdump::choose_transparent_index;
 using pixdump::DamageReport;
 using pixdump::OpenedPair;
 using pixdump::PaletteFile;
@@ -241,9 +243,7 @@ struct SheetSink : EntrySink {
     {
         if (run->failed || !selection_has(run->selection, entry.number) || entry.number >= run->pair->count)
             return;
-        if (entry.status == entry::Status::NoMemory) {
-            modern::report_out_of_memory(kProgram, run->pair->files.pixel,
-                                         "picture " + std::to_string(entry.number) + ": cannot decode");
+        if (report_undecoded(*run->pair, entry)) {
             run->failed = true;
             return;
         }
@@ -292,10 +292,7 @@ struct SheetSink : EntrySink {
             kept = 1;
         }
         if (kept == 2)
-            modern::report(kProgram, run->pair->files.pixel,
-                           "the selected pictures hold more than " + std::to_string(kMaxHeldPixels >> 20) +
-                               " million pixels, too many to draw at once",
-                           "draw fewer with --pictures");
+            report_too_many_pixels(*run->pair, "pictures", kMaxHeldPixels, "draw", "draw fewer with --pictures");
         else if (kept == 1)
             modern::report_out_of_memory(kProgram, run->pair->files.pixel,
                                          "picture " + std::to_string(entry.number) + ": cannot hold it for the sheet");
@@ -531,32 +528,34 @@ std::string pixdump::folder_of(const std::string& path)
 
 int pixdump::run_sheet(const SheetOptions& options)
 {
-    if (options.atlas)
-        return run_atlas_sheet(options);
-    SheetRun run;
-    run.options = &options;
     if (!names_a_png_file(options.output)) {
         modern::report_usage(kProgram, "-o " + options.output +
                                            ": a sheet is a PNG file; give a name that ends in .png, such as sheet.png");
         return PIXDUMP_EXIT_USAGE;
     }
-    if (const int failed = parse_pictures_option(options.pictures, &run.selection))
+    if (options.atlas && (options.scale != 1 || options.alpha)) {
+        modern::report_usage(kProgram, std::string(options.scale != 1 ? "--scale" : "--alpha") +
+                                           ": an atlas sheet is drawn at scale 1 with its transparent pixels "
+                                           "transparent; leave it out with --atlas");
+        return PIXDUMP_EXIT_USAGE;
+    }
+    RunInput input;
+    if (const int failed = open_run_input(options.pair, options.kind, options.palette, options.pictures, &input))
         return failed;
+    if (const int failed = load_run_input("--pictures " + options.pictures, options.full_range, &input))
+        return failed;
+    if (options.atlas)
+        return run_atlas_sheet(options, &input);
+    SheetRun run;
+    run.options = &options;
     preview::SheetOptions sheet_options;
     sheet_options.columns = options.columns;
     sheet_options.scale = options.scale;
     sheet_options.alpha = options.alpha;
-    OpenedPair pair;
-    std::string palette_path;
-    if (const int failed =
-            open_pair_and_find_palette(options.pair, options.kind, options.palette, &pair, &palette_path))
-        return failed;
+    OpenedPair& pair = input.pair;
+    const PaletteFile& palette = input.palette;
     run.pair = &pair;
-    if (!selection_fits_pair(run.selection, pair.count, pair.files.tab, "--pictures " + options.pictures))
-        return PIXDUMP_EXIT_FAILED;
-    PaletteFile palette;
-    if (load_palette(palette_path, options.full_range, &palette) != 0)
-        return PIXDUMP_EXIT_FAILED;
+    run.selection = input.selection;
 
     std::unique_ptr<EarlySheets> early = begin_early_sheets(&run, sheet_options, palette.scaled);
     SheetSink sink;
@@ -594,12 +593,8 @@ int pixdump::run_sheet(const SheetOptions& options)
     const std::string folder = folder_of(options.output);
     if (make_output_folder(folder) != 0)
         return PIXDUMP_EXIT_FAILED;
-    if (!options.force) {
-        for (const std::string& path : paths) {
-            if (!name_is_free(path, paths.size() == 1))
-                return PIXDUMP_EXIT_FAILED;
-        }
-    }
+    if (!names_are_free(paths, options.force, paths.size() == 1))
+        return PIXDUMP_EXIT_FAILED;
     for (const PAIR_ENTRY& entry : run.damaged)
         report_damage(&run.damage, pair.files.pixel, entry, "drawn as decoded, framed in red");
     end_damage_report(run.damage, pair.files.pixel, "drawn as decoded, framed in red");

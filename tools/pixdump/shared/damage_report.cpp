@@ -3,8 +3,7 @@
 #include "tools/modern/messages.h"
 #include "tools/pixdump/program.h"
 
-using pixdump::DamageReport;
-using pixdump::ProgressBar;
+namespace pixdump {
 
 void report_damage(DamageReport* report, const std::string& file, const PAIR_ENTRY& entry, const std::string& done,
                    ProgressBar* bar)
@@ -27,10 +26,12 @@ void end_damage_report(const DamageReport& report, const std::string& file, cons
                            ", " + done);
 }
 
-bool report_walk_end(pixdump::EntriesResult walked, const pixdump::OpenedPair& pair, bool failed)
+bool report_walk_end(EntriesResult walked, const OpenedPair& pair, bool failed)
 {
-    if (walked != pixdump::EntriesResult::NoMemory || failed)
+    if (walked != EntriesResult::NoMemory || failed)
         return failed;
     modern::report_out_of_memory(kProgram, pair.files.pixel, "cannot decode every picture");
     return true;
 }
+
+}  // namespace pixdump

@@ -13,29 +13,29 @@
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/shared/progress_bar.h"
 
+namespace pixdump {
+
 // Damaged pictures told one by one; the rest are counted.
 constexpr uint32_t kDamageLines = 10;
-
-namespace pixdump {
 
 struct DamageReport {
     uint64_t count = 0;  // damaged pictures so far
 };
 
-}  // namespace pixdump
-
 // Counts a damaged entry of the pixel file `file` and, among the first ten,
 // tells it; `done` says what became of it ("written as decoded"). A progress
 // bar, when given, is erased first.
-void report_damage(pixdump::DamageReport* report, const std::string& file, const PAIR_ENTRY& entry,
-                   const std::string& done, pixdump::ProgressBar* bar = nullptr);
+void report_damage(DamageReport* report, const std::string& file, const PAIR_ENTRY& entry, const std::string& done,
+                   ProgressBar* bar = nullptr);
 
 // The line for those past the first ten, if any.
-void end_damage_report(const pixdump::DamageReport& report, const std::string& file, const std::string& done);
+void end_damage_report(const DamageReport& report, const std::string& file, const std::string& done);
 
 // After a walk of the pair: one that ended without memory for a picture is
 // said ("cannot decode every picture: out of memory"), unless `failed` (the
 // run's fault was said already). Returns whether the run has failed.
-bool report_walk_end(pixdump::EntriesResult walked, const pixdump::OpenedPair& pair, bool failed);
+bool report_walk_end(EntriesResult walked, const OpenedPair& pair, bool failed);
+
+}  // namespace pixdump
 
 #endif

@@ -9,6 +9,8 @@
 #include "tools/modern/output_report.h"
 #include "tools/pixdump/program.h"
 
+namespace pixdump {
+
 namespace {
 
 std::string folded(const std::string& name)
@@ -149,7 +151,19 @@ bool name_is_free(const std::string& given, bool device_allowed)
     return false;
 }
 
+bool names_are_free(const std::vector<std::string>& paths, bool force, bool device_allowed)
+{
+    if (force)
+        return true;
+    for (const std::string& path : paths)
+        if (!name_is_free(path, device_allowed))
+            return false;
+    return true;
+}
+
 bool name_taken(const std::set<std::string>& names, const std::string& name)
 {
     return names.count(folded(name)) != 0;
 }
+
+}  // namespace pixdump

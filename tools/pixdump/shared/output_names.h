@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
+
+namespace pixdump {
 
 // The digits of the names of a pair of `count` entries.
 int name_digits(uint32_t count);
@@ -43,6 +46,11 @@ bool list_names_ending(const std::string& dir, const std::string& suffix, std::s
 //   true free; false taken or not checkable (said)
 bool name_is_free(const std::string& path, bool device_allowed = false);
 
+// name_is_free for each of the outputs of a run, in order, until one is
+// not; with `force` every name is free (the writer replaces what is there).
+//   true all free; false one taken or not checkable (said)
+bool names_are_free(const std::vector<std::string>& paths, bool force, bool device_allowed = false);
+
 // The names of `dir` that hold a capital letter, in lower case, into
 // *names: where one of the lower-case names an extraction writes is among
 // them, the writer's lookup (output_name) finds the file it is, which
@@ -59,5 +67,7 @@ int run_file_path(const std::string& dir, const std::string& name, const std::se
 
 // Whether `name` is among `names` (ignoring case on Windows).
 bool name_taken(const std::set<std::string>& names, const std::string& name);
+
+}  // namespace pixdump
 
 #endif

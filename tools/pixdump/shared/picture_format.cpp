@@ -8,8 +8,8 @@ namespace {
 // their encoders first: on two, a filling writer made the run 1.2 x as
 // long, while BMP files took 0.67 x.
 constexpr PictureFormatRow kFormats[] = {
-    {PictureFormat::Png, "png", ".png", true, 3, true, true, false, pixfmt::EDITED_PNG},
-    {PictureFormat::Bmp, "bmp", ".bmp", false, 2, false, false, true, pixfmt::EDITED_BMP},
+    {PictureFormat::Png, "png", ".png", true, 3, true, true, false, pixfmt::EDITED_PNG, PICTURE_MASK},
+    {PictureFormat::Bmp, "bmp", ".bmp", false, 2, false, false, true, pixfmt::EDITED_BMP, PICTURE_AMBIGUOUS_MASK},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/picture_sink.h"
 #include "formats/edited_picture.h"
 
 namespace pixdump {
@@ -36,6 +37,11 @@ struct PictureFormatRow {
     // the classic tools write one.
     bool writes_empty;
     pixfmt::EditedFileKind reads_as;  // how pack reads a file of it back
+    // The mask extract asks the decoders for (common/picture_sink.h): a PNG
+    // file marks every transparent pixel (PICTURE_MASK); a BMP file shows
+    // one as a drawn pixel of the background index, and needs the mask
+    // only where the picture draws that index (PICTURE_AMBIGUOUS_MASK).
+    int mask_wanted;
 };
 
 // The row of `format`.

@@ -6,6 +6,8 @@
 
 #include "common/checked_size.h"
 
+namespace pixdump {
+
 namespace {
 
 constexpr uint64_t kLowBits = 0x0101010101010101ull;
@@ -18,9 +20,8 @@ uint64_t eight_bytes(const unsigned char* p)
     return v;
 }
 
-}  // namespace
-
-// Eight pixels at a time: a pixel is a drawn `preferred` where
+// Whether any pixel is transparent, and whether a drawn pixel holds
+// `preferred`, eight pixels at a time: a pixel is a drawn `preferred` where
 // (index XOR preferred) OR mask is a zero byte.
 void scan_preferred(const unsigned char* indices, const unsigned char* mask, size_t pixels, int preferred,
                     bool* any_transparent, bool* preferred_drawn)
@@ -42,6 +43,8 @@ void scan_preferred(const unsigned char* indices, const unsigned char* mask, siz
     *any_transparent = transparent != 0;
     *preferred_drawn = drawn;
 }
+
+}  // namespace
 
 int choose_transparent_index(const unsigned char* indices, const unsigned char* mask, size_t pixels, int preferred,
                              bool* has_transparent)
@@ -86,3 +89,5 @@ int encode_picture_png(uint32_t width, uint32_t height, const unsigned char* ind
         return static_cast<int>(result);
     return static_cast<int>(pixfmt::write_mask_png(out->mask_png, width, height, mask, compression));
 }
+
+}  // namespace pixdump

@@ -17,16 +17,13 @@
 #include "formats/picture_image.h"
 #include "formats/png_write.h"
 
+namespace pixdump {
+
 struct PngPicture {
     std::vector<unsigned char> png;
     std::vector<unsigned char> mask_png;  // empty when the picture needs no mask file
     int transparent = -1;                 // the index tRNS makes transparent, -1 for none
 };
-
-// Whether any pixel is transparent, and whether a drawn pixel holds
-// `preferred`: one quick pass over the picture.
-void scan_preferred(const unsigned char* indices, const unsigned char* mask, size_t pixels, int preferred,
-                    bool* any_transparent, bool* preferred_drawn);
 
 // The index that transparent pixels get, or -1 when no index is free or no
 // pixel is transparent (*has_transparent tells which).
@@ -39,5 +36,7 @@ int choose_transparent_index(const unsigned char* indices, const unsigned char* 
 int encode_picture_png(uint32_t width, uint32_t height, const unsigned char* indices, const unsigned char* mask,
                        int background, int preferred, const pixfmt::Rgb256& palette, int compression,
                        std::vector<unsigned char>* scratch, PngPicture* out);
+
+}  // namespace pixdump
 
 #endif

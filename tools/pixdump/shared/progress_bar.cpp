@@ -4,7 +4,7 @@
 
 #include "common/console.h"
 
-using pixdump::ProgressBar;
+namespace pixdump {
 
 ProgressBar progress_start(uint64_t total, bool enabled, FILE* stream)
 {
@@ -50,3 +50,5 @@ void progress_erase(ProgressBar* bar, FILE* stream)
     bar->drawn = false;
     bar->width = 0;
 }
+
+}  // namespace pixdump

@@ -21,15 +21,15 @@ struct ProgressBar {
     size_t width = 0;  // of the line drawn last, for erasing it
 };
 
-}  // namespace pixdump
-
 // A bar for `total` pictures, drawn when `enabled` and `stream` is a terminal.
-pixdump::ProgressBar progress_start(uint64_t total, bool enabled, FILE* stream = stderr);
+ProgressBar progress_start(uint64_t total, bool enabled, FILE* stream = stderr);
 
 // One more picture done; redraws when a tenth of a second has passed.
-void progress_step(pixdump::ProgressBar* bar, FILE* stream = stderr);
+void progress_step(ProgressBar* bar, FILE* stream = stderr);
 
 // Erases the line (before a message, or at the end).
-void progress_erase(pixdump::ProgressBar* bar, FILE* stream = stderr);
+void progress_erase(ProgressBar* bar, FILE* stream = stderr);
+
+}  // namespace pixdump
 
 #endif

@@ -10,11 +10,11 @@
 #include "tools/modern/messages.h"
 #include "tools/pixdump/shared/picture_format.h"
 
+namespace pixdump {
+
 namespace {
 
 using nlohmann::json;
-using pixdump::Manifest;
-using pixdump::ManifestRead;
 
 // A TAB of the most entries a manifest holds, past which no tail reaches.
 constexpr size_t kMaxTabTail = 6 * (size_t(kMaxManifestEntries) + 1);
@@ -285,9 +285,9 @@ void take_head(const json& top, Manifest* manifest, Problems* problems)
                             std::to_string(kManifestFormat));
     const std::string kind = f.text("kind", true);
     if (problems->ok()) {
-        manifest->head.kind = pixdump::pair_kind_from_name(kind);
-        if (manifest->head.kind == pixdump::PairKind::Unknown)
-            f.bad("kind", quoted(top.at("kind")) + " is no kind: " + pixdump::pair_kind_names());
+        manifest->head.kind = pair_kind_from_name(kind);
+        if (manifest->head.kind == PairKind::Unknown)
+            f.bad("kind", quoted(top.at("kind")) + " is no kind: " + pair_kind_names());
     }
     const json* entries = f.find("entries", true);
     if (entries != nullptr && !entries->is_array())
@@ -314,9 +314,8 @@ void take_head(const json& top, Manifest* manifest, Problems* problems)
     const json* tail = f.find("inf_tail", false);
     if (tail != nullptr && !tail->is_null() && !tail->is_array())
         f.bad("inf_tail", quoted(*tail) + " is not a list");
-    pixdump::PictureFormat pictures;
-    if (problems->ok() && !manifest->head.pictures.empty() &&
-        !pixdump::picture_format_named(manifest->head.pictures, &pictures))
+    PictureFormat pictures;
+    if (problems->ok() && !manifest->head.pictures.empty() && !picture_format_named(manifest->head.pictures, &pictures))
         f.bad("pictures", quoted(top.at("pictures")) + " is neither png nor bmp");
     manifest->head.palette_choice = f.text("palette_choice", false);
     manifest->head.editor_palette = f.text("editor_palette", false);
@@ -334,7 +333,7 @@ void take_head(const json& top, Manifest* manifest, Problems* problems)
 }
 
 // The 8bpp driver's statuses (skipped, leak) or the walk's (the rest).
-bool allowed_for_kind(entry::Status status, const pixdump::PairKindRecord& kind)
+bool allowed_for_kind(entry::Status status, const PairKindRecord& kind)
 {
     switch (status) {
     case entry::Status::Ok:
@@ -351,7 +350,7 @@ bool allowed_for_kind(entry::Status status, const pixdump::PairKindRecord& kind)
 // What the entries promise for their kind and about each other.
 void check_entries(const Manifest& manifest, Problems* problems)
 {
-    const pixdump::PairKindRecord& kind = pixdump::pair_kind(manifest.head.kind);
+    const PairKindRecord& kind = pair_kind(manifest.head.kind);
     for (size_t k = 0; k < manifest.entries.size() && problems->ok(); ++k) {
         const ManifestEntry& m = manifest.entries[k];
         const PAIR_ENTRY& e = m.entry;
@@ -555,8 +554,8 @@ private:
 
 }  // namespace
 
-pixdump::ManifestRead parse_manifest(const unsigned char* data, size_t size, Manifest* manifest, std::string* problem,
-                                     size_t max_entries)
+ManifestRead parse_manifest(const unsigned char* data, size_t size, Manifest* manifest, std::string* problem,
+                            size_t max_entries)
 {
     *manifest = Manifest{};
     problem->clear();
@@ -595,3 +594,5 @@ pixdump::ManifestRead parse_manifest(const unsigned char* data, size_t size, Man
     }
     return problems.result;
 }
+
+}  // namespace pixdump

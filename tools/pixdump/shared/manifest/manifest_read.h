@@ -29,14 +29,14 @@
 
 #include "tools/pixdump/shared/manifest/manifest_write.h"
 
+namespace pixdump {
+
 // The most entries a manifest may hold, as the most a packed TAB holds; one
 // more is refused before it is built.
 constexpr uint32_t kMaxManifestEntries = 1u << 20;
 // The longest manifest read: one of the most entries, as extract writes it,
 // is about a quarter of this.
 constexpr size_t kLargestManifestFile = size_t{1} << 30;
-
-namespace pixdump {
 
 struct Manifest {
     ManifestHead head;
@@ -52,13 +52,13 @@ enum class ManifestRead {
     NoMemory,
 };
 
-}  // namespace pixdump
-
 // Reads the `size` bytes of a pixdump.json. On Ok `manifest` holds it;
 // otherwise *problem names the field and what is wrong with it
 // ("entries[3].width: 300 is over 255") or where the JSON breaks. More than
 // `max_entries` entries are refused.
-pixdump::ManifestRead parse_manifest(const unsigned char* data, size_t size, pixdump::Manifest* manifest,
-                                     std::string* problem, size_t max_entries = kMaxManifestEntries);
+ManifestRead parse_manifest(const unsigned char* data, size_t size, Manifest* manifest, std::string* problem,
+                            size_t max_entries = kMaxManifestEntries);
+
+}  // namespace pixdump
 
 #endif

@@ -16,6 +16,8 @@
 #include "tools/pixdump/pair/pair_extras.h"
 #include "tools/pixdump/program.h"
 
+namespace pixdump {
+
 namespace {
 
 using nlohmann::json;
@@ -110,7 +112,7 @@ bool stamp_input(const std::string& path, InputStamp* stamp)
     return true;
 }
 
-bool collect_offsets(pixdump::OpenedPair* pair, SharedOffsets* offsets)
+bool collect_offsets(OpenedPair* pair, SharedOffsets* offsets)
 {
     std::vector<uint64_t>& keys = offsets->keys;
     const auto key = [](uint32_t offset, uint32_t number) { return uint64_t(offset) << 32 | number; };
@@ -118,7 +120,7 @@ bool collect_offsets(pixdump::OpenedPair* pair, SharedOffsets* offsets)
         modern::report_system(kProgram, pair->files.tab, "cannot read", ENOMEM);
         return false;
     }
-    const pixdump::PairKindRecord& kind = pixdump::pair_kind(pair->kind);
+    const PairKindRecord& kind = pair_kind(pair->kind);
     for (uint32_t k = 0; k < pair->count; ++k)
         keys[k] = key(kind.entry_offset(*pair, k), k);
     std::sort(keys.begin(), keys.end());
@@ -142,12 +144,12 @@ void record_groups(const std::string& path, const LEVSPRITESINF& table, const st
                    ManifestHead* head)
 {
     head->inf = path;
-    head->groups = pixdump::inf_values(table);
+    head->groups = inf_values(table);
     head->has_groups = true;
     head->inf_tail = tail;
 }
 
-ManifestHead pair_manifest_head(const pixdump::OpenedPair& pair, const std::string& palette_path, bool full_range)
+ManifestHead pair_manifest_head(const OpenedPair& pair, const std::string& palette_path, bool full_range)
 {
     ManifestHead head;
     head.kind = pair.kind;
@@ -157,7 +159,7 @@ ManifestHead pair_manifest_head(const pixdump::OpenedPair& pair, const std::stri
     head.pixels_rnc = pair.pixel_rnc;
     head.palette = palette_path;
     head.full_range = full_range;
-    const pixdump::PairExtras extras = pixdump::pair_extras(pair);
+    const PairExtras extras = pair_extras(pair);
     head.tab_leading = extras.leading;
     head.tab_tail = extras.tail;
     head.pixels_word = extras.word;
@@ -298,3 +300,5 @@ std::string working_folder(const std::string& dir)
     const std::filesystem::path relative = here.lexically_relative(out);
     return relative.empty() ? std::string() : relative.generic_string();
 }
+
+}  // namespace pixdump

@@ -50,6 +50,8 @@
 #include "tools/pixdump/pair/pair_entries.h"
 #include "tools/pixdump/pair/pair_input.h"
 
+namespace pixdump {
+
 constexpr char kManifestName[] = "pixdump.json";
 constexpr int kManifestFormat = 1;
 // The palette extract writes beside the pictures for the editors, a GIMP
@@ -73,7 +75,7 @@ bool stamp_input(const std::string& path, InputStamp* stamp);
 std::string working_folder(const std::string& dir);
 
 struct ManifestHead {
-    pixdump::PairKind kind = pixdump::PairKind::Dat8;
+    PairKind kind = PairKind::Dat8;
     std::string tab;
     std::string pixels;
     int tab_rnc = 0;      // the RNC method the TAB was packed with (1 or 2); 0: not packed (left out)
@@ -98,7 +100,7 @@ struct ManifestHead {
 };
 
 // More groups than this are not recorded: no game's INF file holds them.
-constexpr size_t kManifestMaxGroups = size_t{pixdump::kInfMostValues};
+constexpr size_t kManifestMaxGroups = size_t{kInfMostValues};
 
 struct ManifestEntry {
     PAIR_ENTRY entry;
@@ -122,7 +124,7 @@ struct SharedOffsets {
 
 // The keys of every entry the pair's TAB holds.
 //   true; false when memory cannot be had (reported)
-bool collect_offsets(pixdump::OpenedPair* pair, SharedOffsets* offsets);
+bool collect_offsets(OpenedPair* pair, SharedOffsets* offsets);
 
 // The entry's "shares": the first earlier entry with its offset, or -1.
 int64_t shared_with(const SharedOffsets& offsets, const PAIR_ENTRY& entry);
@@ -137,7 +139,7 @@ void record_groups(const std::string& path, const LEVSPRITESINF& table, const st
 // palette read (`palette_path`, scaled as `full_range` says) and the stamps
 // of the three files. The caller adds what is its own (pictures, the
 // working folder, the groups, the palette's choice).
-ManifestHead pair_manifest_head(const pixdump::OpenedPair& pair, const std::string& palette_path, bool full_range);
+ManifestHead pair_manifest_head(const OpenedPair& pair, const std::string& palette_path, bool full_range);
 
 // The text from the opening brace up to the entries' opening bracket.
 std::string manifest_head(const ManifestHead& head);
@@ -145,5 +147,7 @@ std::string manifest_head(const ManifestHead& head);
 std::string manifest_entry(const ManifestEntry& entry, bool first);
 // The closing brackets and the final newline.
 std::string manifest_tail(bool any_entries);
+
+}  // namespace pixdump
 
 #endif
