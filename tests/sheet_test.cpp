@@ -421,16 +421,28 @@ TEST(SheetPixels, KeptTransparencyAndScale)
     EXPECT_EQ(drawing_of(pngs[0]), scaled_drawing(with_transparency(kSmallSheet, kSmallSheetTransparent), 3));
 }
 
+// 70 pictures 8 wide and 255 tall, one a row: two sheets of 35 rows;
+// picture k is all index k % 9 + 1.
+struct TallPair {
+    std::vector<SheetCellInfo> cells = cells_of(70, 8, 255);
+    std::vector<std::vector<unsigned char>> index, alpha;
+    std::vector<SheetPicture> pictures;
+    TallPair() : index(70), alpha(70, std::vector<unsigned char>(8 * 255, 0))
+    {
+        for (uint32_t k = 0; k < 70; ++k) {
+            index[k].assign(8 * 255, static_cast<unsigned char>(k % 9 + 1));
+            pictures.push_back({8, 255, index[k].data(), alpha[k].data()});
+        }
+    }
+    TallPair(const TallPair&) = delete;  // the pictures point into its own rows
+    TallPair& operator=(const TallPair&) = delete;
+};
+
 TEST(SheetPixels, SheetsOfALargePairShowTheirOwnPictures)
 {
-    // 70 pictures 255 tall, one a row: two sheets of 35 rows; picture k is all index k % 9 + 1.
-    std::vector<SheetCellInfo> cells = cells_of(70, 8, 255);
-    std::vector<std::vector<unsigned char>> index(70), alpha(70, std::vector<unsigned char>(8 * 255, 0));
-    std::vector<SheetPicture> pictures;
-    for (uint32_t k = 0; k < 70; ++k) {
-        index[k].assign(8 * 255, static_cast<unsigned char>(k % 9 + 1));
-        pictures.push_back({8, 255, index[k].data(), alpha[k].data()});
-    }
+    const TallPair pair;
+    const std::vector<SheetCellInfo>& cells = pair.cells;
+    const std::vector<SheetPicture>& pictures = pair.pictures;
     SheetLayout layout;
     ASSERT_EQ(plan_sheets(cells, options(1), &layout), SheetLayoutResult::Ok);
     ASSERT_EQ(layout.sheets.size(), 2u);
@@ -553,13 +565,9 @@ int to_gate_sink(void* user, const unsigned char* bytes, size_t length)
 TEST(SheetsAsPicturesCome, ALaterSheetWrittenWholeBeforeAnEarlierOneHasItsPictures)
 {
     // Two sheets of 35 rows; sheet 0's pictures come only once sheet 1 is written.
-    std::vector<SheetCellInfo> cells = cells_of(70, 8, 255);
-    std::vector<std::vector<unsigned char>> index(70), alpha(70, std::vector<unsigned char>(8 * 255, 0));
-    std::vector<SheetPicture> pictures;
-    for (uint32_t k = 0; k < 70; ++k) {
-        index[k].assign(8 * 255, static_cast<unsigned char>(k % 9 + 1));
-        pictures.push_back({8, 255, index[k].data(), alpha[k].data()});
-    }
+    const TallPair pair;
+    const std::vector<SheetCellInfo>& cells = pair.cells;
+    const std::vector<SheetPicture>& pictures = pair.pictures;
     SheetLayout layout;
     ASSERT_EQ(plan_sheets(cells, options(1), &layout), SheetLayoutResult::Ok);
     ASSERT_EQ(layout.sheets.size(), 2u);
